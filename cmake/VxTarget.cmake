@@ -1,0 +1,32 @@
+# Common settings of every project target.
+function(vx_target_defaults target)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# Precompiled headers shared by the project's libraries.
+function(vx_target_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+        <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile>
+        <nlohmann/json.hpp> <memory> <optional> <string> <vector> <functional>)
+endfunction()
+
+# vx_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest binary per area.
+function(vx_add_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    vx_target_defaults(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE vx_test_main ${T_LIBS} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# vx_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark binary, built but not run by CI.
+function(vx_add_bench)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${B_NAME} ${B_SOURCES})
+    vx_target_defaults(${B_NAME})
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()

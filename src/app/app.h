@@ -1,0 +1,5 @@
+#pragma once
+
+namespace vx {
+int runApplication(int argc, char **argv);
+}

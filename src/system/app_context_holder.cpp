@@ -1,0 +1,1 @@
+#include "system/app_context_holder.h"

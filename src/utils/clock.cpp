@@ -1,0 +1,75 @@
+#include "utils/clock.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace vx {
+
+namespace {
+
+class QtTimer final : public Timer
+{
+public:
+    explicit QtTimer(bool singleShot)
+    {
+        _timer.setSingleShot(singleShot);
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout, this, &Timer::timeout);
+    }
+    void start(std::chrono::milliseconds interval) override { _timer.start(interval); }
+    void stop() override { _timer.stop(); }
+    bool isActive() const override { return _timer.isActive(); }
+    bool isSingleShot() const override { return _timer.isSingleShot(); }
+
+private:
+    QTimer _timer;
+};
+
+Clock *g_clock = nullptr;
+
+} // namespace
+
+void Clock::singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> action)
+{
+    auto timer = createTimer(true).release();
+    timer->setParent(context);
+    QObject::connect(timer, &Timer::timeout, timer, [timer, action = std::move(action)] {
+        timer->deleteLater();
+        action();
+    });
+    timer->start(delay);
+}
+
+Clock &Clock::instance()
+{
+    static SystemClock system;
+    return g_clock ? *g_clock : system;
+}
+
+void Clock::setInstance(Clock *clock)
+{
+    g_clock = clock;
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::monotonicMs() const
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+std::unique_ptr<Timer> SystemClock::createTimer(bool singleShot)
+{
+    return std::make_unique<QtTimer>(singleShot);
+}
+
+} // namespace vx
