@@ -1,0 +1,161 @@
+#include "modules/service_registry.h"
+
+#include <QDebug>
+
+namespace vx {
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
+
+void ServiceRegistry::registerEntry(std::type_index type, QString name, Factory factory,
+    std::vector<std::type_index> dependencies)
+{
+    if (_entries.count(type))
+        throw StateError(QStringLiteral("Service registered twice: ") + name);
+    Entry entry;
+    entry.name = std::move(name);
+    entry.factory = std::move(factory);
+    entry.dependencies = std::move(dependencies);
+    _entries.emplace(type, std::move(entry));
+    _order.push_back(type);
+    startDueFactories();
+}
+
+void ServiceRegistry::registerReady(std::type_index type, QString name, AnyPtr instance)
+{
+    if (_entries.count(type))
+        throw StateError(QStringLiteral("Service registered twice: ") + name);
+    Entry entry;
+    entry.name = std::move(name);
+    entry.instance = std::move(instance);
+    entry.started = true;
+    entry.readyEvent->complete();
+    _entries.emplace(type, std::move(entry));
+    _order.push_back(type);
+    startDueFactories();
+}
+
+ServiceRegistry::AnyPtr ServiceRegistry::getAny(std::type_index type) const
+{
+    auto it = _entries.find(type);
+    if (it == _entries.end())
+        throw ServiceUnavailableException(QStringLiteral("Service not registered: ")
+            + QString::fromLatin1(type.name()));
+    if (!it->second.instance)
+        throw ServiceUnavailableException(QStringLiteral("Service not ready: ") + it->second.name);
+    return it->second.instance;
+}
+
+bool ServiceRegistry::isReadyAny(std::type_index type) const
+{
+    auto it = _entries.find(type);
+    return it != _entries.end() && it->second.instance != nullptr;
+}
+
+QCoro::Task<ServiceRegistry::AnyPtr> ServiceRegistry::readyAny(std::type_index type)
+{
+    auto it = _entries.find(type);
+    if (it == _entries.end())
+        throw ServiceUnavailableException(QStringLiteral("Service not registered: ")
+            + QString::fromLatin1(type.name()));
+    auto event = it->second.readyEvent;
+    co_await *event;
+    co_return getAny(type);
+}
+
+QCoro::Task<> ServiceRegistry::allReady()
+{
+    // Services registered while waiting are waited for as well.
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+        auto event = _entries.at(_order[i]).readyEvent;
+        co_await *event;
+    }
+}
+
+void ServiceRegistry::startDueFactories()
+{
+    for (auto type : std::vector(_order)) {
+        Entry &entry = _entries.at(type);
+        if (entry.started)
+            continue;
+        bool due = true;
+        for (auto dep : entry.dependencies) {
+            auto it = _entries.find(dep);
+            if (it == _entries.end() || !it->second.instance) {
+                due = false;
+            }
+            if (it != _entries.end() && !it->second.error.isEmpty()) {
+                onFailed(type, QStringLiteral("dependency ") + it->second.name
+                    + QStringLiteral(" failed"), _generation);
+                due = false;
+                break;
+            }
+        }
+        if (due)
+            startFactory(type, entry);
+    }
+}
+
+void ServiceRegistry::startFactory(std::type_index type, Entry &entry)
+{
+    entry.started = true;
+    const quint64 generation = _generation;
+    // Runs detached; its outcome reaches the registry through onReady/onFailed.
+    [](ServiceRegistry *self, Factory factory, std::type_index type,
+        quint64 generation) -> QCoro::Task<> {
+        try {
+            AnyPtr instance = co_await factory();
+            if (!instance)
+                throw StateError(QStringLiteral("factory yielded nothing"));
+            self->onReady(type, std::move(instance), generation);
+        } catch (const Exception &e) {
+            self->onFailed(type, e.toString(), generation);
+        } catch (const std::exception &e) {
+            self->onFailed(type, QString::fromUtf8(e.what()), generation);
+        } catch (...) {
+            self->onFailed(type, QStringLiteral("unknown error"), generation);
+        }
+    }(this, entry.factory, type, generation);
+}
+
+void ServiceRegistry::onReady(std::type_index type, AnyPtr instance, quint64 generation)
+{
+    if (generation != _generation)
+        return;
+    Entry &entry = _entries.at(type);
+    entry.instance = std::move(instance);
+    entry.readyEvent->complete();
+    startDueFactories();
+}
+
+void ServiceRegistry::onFailed(std::type_index type, const QString &error, quint64 generation)
+{
+    if (generation != _generation)
+        return;
+    Entry &entry = _entries.at(type);
+    if (!entry.error.isEmpty())
+        return;
+    entry.started = true;
+    entry.error = error;
+    if (_reporter)
+        _reporter(entry.name, error);
+    else
+        qWarning().noquote() << "Service" << entry.name << "failed:" << error;
+    entry.readyEvent->fail(std::make_exception_ptr(ServiceUnavailableException(
+        QStringLiteral("Service ") + entry.name + QStringLiteral(" failed: ") + error)));
+    // Dependents can never start now: fail them too.
+    startDueFactories();
+}
+
+void ServiceRegistry::reset()
+{
+    ++_generation;
+    _entries.clear();
+    _order.clear();
+    _reporter = nullptr;
+}
+
+} // namespace vx

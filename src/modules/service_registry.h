@@ -1,0 +1,105 @@
+#pragma once
+
+#include "utils/async_event.h"
+#include "utils/exception.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+namespace vx {
+
+VX_DECLARE_EXCEPTION(ServiceUnavailableException, Exception)
+
+// Long-lived services as single instances looked up by type. An asynchronous registration has a
+// factory and a list of dependencies; the factory runs once, as soon as every dependency is ready.
+// A factory that fails is reported, and every service that depends on it, and the readiness of all
+// services, fails with it instead of waiting for ever.
+class ServiceRegistry
+{
+public:
+    using AnyPtr = std::shared_ptr<void>;
+    using Factory = std::function<QCoro::Task<AnyPtr>()>;
+    using FailureReporter = std::function<void(const QString &service, const QString &error)>;
+
+    static ServiceRegistry &instance();
+
+    // Asynchronous single instance of T, created by `factory` once `Deps...` are all ready.
+    template<typename T, typename... Deps>
+    void registerSingletonAsync(std::function<QCoro::Task<std::shared_ptr<T>>()> factory,
+        QString name = {})
+    {
+        registerEntry(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
+            [factory = std::move(factory)] { return erase<T>(factory); },
+            {std::type_index(typeid(Deps))...});
+    }
+
+    // An instance that is ready at once.
+    template<typename T> void registerSingleton(std::shared_ptr<T> instance, QString name = {})
+    {
+        registerReady(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
+            std::static_pointer_cast<void>(std::move(instance)));
+    }
+
+    // The instance of T; throws ServiceUnavailableException when T is not ready.
+    template<typename T> std::shared_ptr<T> get() const
+    {
+        return std::static_pointer_cast<T>(getAny(typeid(T)));
+    }
+    template<typename T> bool isReady() const { return isReadyAny(typeid(T)); }
+    template<typename T> bool isRegistered() const { return _entries.count(typeid(T)) > 0; }
+
+    // Completes when T is ready (then yields it); throws when T or a dependency failed.
+    template<typename T> QCoro::Task<std::shared_ptr<T>> ready()
+    {
+        AnyPtr any = co_await readyAny(typeid(T));
+        co_return std::static_pointer_cast<T>(any);
+    }
+    // Completes when every registered service is ready; throws when one failed.
+    QCoro::Task<> allReady();
+
+    void setFailureReporter(FailureReporter reporter) { _reporter = std::move(reporter); }
+    // Forgets every registration (tests only; running factories finish into the void).
+    void reset();
+
+private:
+    template<typename T>
+    static QCoro::Task<AnyPtr> erase(std::function<QCoro::Task<std::shared_ptr<T>>()> factory)
+    {
+        co_return std::static_pointer_cast<void>(co_await factory());
+    }
+
+    struct Entry
+    {
+        QString name;
+        Factory factory;
+        std::vector<std::type_index> dependencies;
+        AnyPtr instance;
+        bool started = false;
+        QString error;
+        std::shared_ptr<AsyncEvent> readyEvent = std::make_shared<AsyncEvent>();
+    };
+
+    void registerEntry(std::type_index type, QString name, Factory factory,
+        std::vector<std::type_index> dependencies);
+    void registerReady(std::type_index type, QString name, AnyPtr instance);
+    AnyPtr getAny(std::type_index type) const;
+    bool isReadyAny(std::type_index type) const;
+    QCoro::Task<AnyPtr> readyAny(std::type_index type);
+    void startDueFactories();
+    void startFactory(std::type_index type, Entry &entry);
+    void onReady(std::type_index type, AnyPtr instance, quint64 generation);
+    void onFailed(std::type_index type, const QString &error, quint64 generation);
+
+    std::map<std::type_index, Entry> _entries;
+    std::vector<std::type_index> _order;
+    FailureReporter _reporter;
+    quint64 _generation = 0;
+};
+
+} // namespace vx

@@ -1,0 +1,113 @@
+#include "modules/service_registry.h"
+#include "test_util.h"
+#include "utils/clock.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace vx {
+namespace {
+
+struct A { int value = 1; };
+struct B { std::shared_ptr<A> a; };
+struct C { };
+struct D { };
+struct Abstract { virtual ~Abstract() = default; virtual int kind() const = 0; };
+struct Concrete : Abstract { int kind() const override { return 7; } };
+
+QCoro::Task<> tick()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(1ms);
+    co_await timer;
+}
+
+class ServiceRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { registry.reset(); }
+    void TearDown() override { registry.reset(); }
+    ServiceRegistry &registry = ServiceRegistry::instance();
+};
+
+TEST_F(ServiceRegistryTest, CreatesEachServiceOnceAfterItsDependencies)
+{
+    std::vector<QString> created;
+    registry.registerSingletonAsync<A>([&]() -> QCoro::Task<std::shared_ptr<A>> {
+        co_await tick();
+        created.push_back(QStringLiteral("A"));
+        co_return std::make_shared<A>();
+    });
+    registry.registerSingletonAsync<B, A>([&]() -> QCoro::Task<std::shared_ptr<B>> {
+        created.push_back(QStringLiteral("B"));
+        co_return std::make_shared<B>(B {ServiceRegistry::instance().get<A>()});
+    });
+    EXPECT_FALSE(registry.isReady<B>());
+    EXPECT_THROW(registry.get<B>(), ServiceUnavailableException);
+
+    auto b = test::await(registry.ready<B>());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->a, registry.get<A>());
+    test::await(registry.allReady());
+    EXPECT_EQ(created, (std::vector<QString> {QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(ServiceRegistryTest, ReadyInstanceIsUsableAtOnceAndAbstractTypesResolve)
+{
+    registry.registerSingleton<C>(std::make_shared<C>());
+    EXPECT_TRUE(registry.isReady<C>());
+    registry.registerSingletonAsync<Abstract, C>(
+        []() -> QCoro::Task<std::shared_ptr<Abstract>> { co_return std::make_shared<Concrete>(); });
+    auto service = test::await(registry.ready<Abstract>());
+    EXPECT_EQ(service->kind(), 7);
+}
+
+TEST_F(ServiceRegistryTest, FailedFactoryFailsItsDependentsAndAllReady)
+{
+    QStringList reported;
+    registry.setFailureReporter(
+        [&](const QString &name, const QString &error) { reported << name + QStringLiteral(": ") + error; });
+    registry.registerSingletonAsync<A>(
+        []() -> QCoro::Task<std::shared_ptr<A>> {
+            co_await tick();
+            throw StateError(QStringLiteral("disk full"));
+        },
+        QStringLiteral("A"));
+    registry.registerSingletonAsync<B, A>(
+        []() -> QCoro::Task<std::shared_ptr<B>> { co_return std::make_shared<B>(); },
+        QStringLiteral("B"));
+    registry.registerSingletonAsync<C>(
+        []() -> QCoro::Task<std::shared_ptr<C>> { co_return std::make_shared<C>(); });
+
+    EXPECT_THROW(test::await(registry.ready<B>()), ServiceUnavailableException);
+    EXPECT_THROW(test::await(registry.allReady()), ServiceUnavailableException);
+    EXPECT_TRUE(registry.isReady<C>());
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported[0], QStringLiteral("A: StateError: disk full"));
+    EXPECT_TRUE(reported[1].startsWith(QStringLiteral("B: dependency A failed")));
+}
+
+TEST_F(ServiceRegistryTest, RegistrationAfterFailureOfDependencyFailsAtOnce)
+{
+    registry.setFailureReporter([](const QString &, const QString &) {});
+    registry.registerSingletonAsync<A>(
+        []() -> QCoro::Task<std::shared_ptr<A>> { co_return std::shared_ptr<A> {}; });
+    EXPECT_THROW(test::await(registry.ready<A>()), ServiceUnavailableException);
+    registry.registerSingletonAsync<D, A>(
+        []() -> QCoro::Task<std::shared_ptr<D>> { co_return std::make_shared<D>(); });
+    EXPECT_THROW(test::await(registry.ready<D>()), ServiceUnavailableException);
+}
+
+TEST_F(ServiceRegistryTest, DoubleRegistrationIsRejected)
+{
+    registry.registerSingleton<C>(std::make_shared<C>());
+    EXPECT_THROW(registry.registerSingleton<C>(std::make_shared<C>()), StateError);
+}
+
+} // namespace
+} // namespace vx
