@@ -1,0 +1,119 @@
+#include "system/deployment_config.h"
+
+#include "utils/exception.h"
+
+#include <QHostAddress>
+
+#include <optional>
+
+namespace vx {
+
+namespace {
+
+struct Setting
+{
+    const char *option;
+    const char *environment;
+    QUrl DeploymentConfig::*member;
+};
+
+const Setting kSettings[] = {
+    {"--gateway", "VANTRELUX_GATEWAY", &DeploymentConfig::gateway},
+    {"--document-server", "VANTRELUX_DOCUMENT_SERVER", &DeploymentConfig::documentServer},
+    {"--update-feed", "VANTRELUX_UPDATE_FEED", &DeploymentConfig::updateFeed},
+};
+
+std::optional<DeploymentConfig> &currentConfig()
+{
+    static std::optional<DeploymentConfig> config;
+    return config;
+}
+
+std::optional<QString> optionValue(const QStringList &arguments, const QString &option)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == option && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arg.startsWith(option + QLatin1Char('=')))
+            return arg.mid(option.size() + 1);
+    }
+    return std::nullopt;
+}
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+DeploymentConfig DeploymentConfig::defaults()
+{
+    DeploymentConfig config;
+    config.gateway = QUrl(QStringLiteral("https://gateway.vantrelux.com"));
+    config.documentServer = QUrl(QStringLiteral("https://vantrelux.com"));
+    config.updateFeed = QUrl(QStringLiteral("https://vantrelux.com/updates/"));
+    return config;
+}
+
+bool DeploymentConfig::isAllowed(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return true;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
+        return isLoopback(url.host());
+    return false;
+}
+
+DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
+{
+    DeploymentConfig config = defaults();
+    for (const Setting &setting : kSettings) {
+        std::optional<QString> value = optionValue(arguments, QString::fromLatin1(setting.option));
+        if (!value && qEnvironmentVariableIsSet(setting.environment))
+            value = qEnvironmentVariable(setting.environment);
+        if (!value)
+            continue;
+        QUrl url(value->trimmed(), QUrl::StrictMode);
+        if (!isAllowed(url)) {
+            throw ArgumentError(QStringLiteral("Not an https address (plain http only to a loopback "
+                                               "host): ")
+                + QString::fromLatin1(setting.option) + QLatin1Char(' ') + *value);
+        }
+        config.*(setting.member) = url;
+    }
+    QString feed = config.updateFeed.toString();
+    if (!feed.endsWith(QLatin1Char('/')))
+        config.updateFeed = QUrl(feed + QLatin1Char('/'));
+    return config;
+}
+
+const DeploymentConfig &DeploymentConfig::current()
+{
+    auto &config = currentConfig();
+    if (!config)
+        config = defaults();
+    return *config;
+}
+
+void DeploymentConfig::setCurrent(DeploymentConfig config)
+{
+    currentConfig() = std::move(config);
+}
+
+QUrl DeploymentConfig::webSocketUrl(const QString &path) const
+{
+    QUrl url = gateway;
+    url.setScheme(gateway.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
+    url.setPath(path);
+    return url;
+}
+
+} // namespace vx

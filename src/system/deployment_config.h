@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace vx {
+
+// Where this installation finds the service. Each value comes from the command line
+// (e.g. "--gateway URL"), else the environment (e.g. VANTRELUX_GATEWAY), else the built-in default.
+// Addresses must be https/wss, except plain http/ws to a loopback host (a local test gateway).
+class DeploymentConfig
+{
+public:
+    QUrl gateway;        // one origin for REST, files and the realtime connection
+    QUrl documentServer; // public documents (terms of use, licence)
+    QUrl updateFeed;     // ends with "/"
+
+    static DeploymentConfig defaults();
+    // Reads arguments and environment over the defaults; throws ArgumentError on a bad address.
+    static DeploymentConfig fromEnvironment(const QStringList &arguments);
+
+    // The process-wide configuration (defaults until `setCurrent`).
+    static const DeploymentConfig &current();
+    static void setCurrent(DeploymentConfig config);
+
+    // The realtime endpoint: the gateway origin with ws/wss and the given path.
+    QUrl webSocketUrl(const QString &path = QStringLiteral("/ws")) const;
+    // Whether `url` is acceptable: https/wss, or http/ws to a loopback host.
+    static bool isAllowed(const QUrl &url);
+};
+
+} // namespace vx
