@@ -4,6 +4,8 @@
 #include "utils/clock.h"
 #include "utils/exception.h"
 
+#include <QFile>
+
 #include <boost/core/demangle.hpp>
 #include <nlohmann/json.hpp>
 
@@ -110,7 +112,8 @@ bool ReleaseFilter::isModuleEnabled(Module module)
 Logger::Logger(Module module, QString filePath, qint64 startMs)
     : _filter(module)
     , _startMs(startMs)
-    , _file(filePath)
+    , _path(filePath)
+    , _file(std::make_unique<QFile>(filePath))
 {
     std::lock_guard lock(_mutex);
     ensureOpen();
@@ -202,26 +205,26 @@ void Logger::write(LogLevel level, const LogMessage &message, const LogError &er
 
         std::lock_guard lock(_mutex);
         if (!ensureOpen()) {
-            reportFailure(_file.fileName(), _file.errorString().toLocal8Bit().constData());
+            reportFailure(_path, _file->errorString().toLocal8Bit().constData());
             return;
         }
-        if (_file.write(bytes) != bytes.size() || !_file.flush()) {
-            reportFailure(_file.fileName(), _file.errorString().toLocal8Bit().constData());
+        if (_file->write(bytes) != bytes.size() || !_file->flush()) {
+            reportFailure(_path, _file->errorString().toLocal8Bit().constData());
             // Reopen on the next record; the file may have been removed or the disk freed.
-            _file.close();
+            _file->close();
         }
     } catch (const std::exception &e) {
-        reportFailure(_file.fileName(), e.what());
+        reportFailure(_path, e.what());
     } catch (...) {
-        reportFailure(_file.fileName(), "unknown error");
+        reportFailure(_path, "unknown error");
     }
 }
 
 bool Logger::ensureOpen()
 {
-    if (_file.isOpen())
+    if (_file->isOpen())
         return true;
-    return _file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return _file->open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
 } // namespace vx

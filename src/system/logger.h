@@ -5,13 +5,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <variant>
+
+class QFile;
 
 namespace vx {
 
@@ -122,7 +124,7 @@ public:
     // Whether a record of this level would be written now; lets callers skip costly messages.
     bool isEnabled(LogLevel level) const { return _filter.shouldLog(level); }
     Module module() const { return _filter.module(); }
-    QString filePath() const { return _file.fileName(); }
+    const QString &filePath() const { return _path; }
 
     // The global minimum level of every logger; error unless changed.
     static void setGlobalLevel(LogLevel level);
@@ -135,8 +137,9 @@ private:
 
     ReleaseFilter _filter;
     qint64 _startMs;
+    QString _path;
     std::mutex _mutex;
-    QFile _file;
+    std::unique_ptr<QFile> _file;
 };
 
 } // namespace vx
