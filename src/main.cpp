@@ -1,5 +1,9 @@
 #include "app/app.h"
 
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
+
 int main(int argc, char **argv)
 {
     return vx::runApplication(argc, argv);

@@ -1,11 +1,128 @@
 #include "app/app.h"
 
+#include "app/modules.h"
+#include "app/routes.h"
+#include "app/theme_selection.h"
+#include "app/unix_signals.h"
+#include "app/window_restore.h"
+#include "modules/service_registry.h"
+#include "system/app_context_holder.h"
+#include "system/deployment_config.h"
+#include "system/logger_factory.h"
+#include "system/package_info.h"
+
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
 
 namespace vx {
+
+namespace {
+
+bool systemIsDark()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128;
+}
+
+// Page sources of the route builders that have a screen so far; others show a placeholder.
+QVariantMap pageSources()
+{
+    return {{QStringLiteral("RootConnector"), QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml")}};
+}
+
+QCoro::Task<> runChain(QPointer<StartupSequence> self)
+{
+    auto &registry = ServiceRegistry::instance();
+    // The logger factory moves the previous run's logs aside as it starts.
+    co_await registry.ready<LoggerFactory>();
+    if (!self)
+        co_return;
+    // The database, the settings row and the themes built from it join here. Until then every
+    // setting takes its default: colour 0 of the standard palette, brightness of the system.
+    const std::optional<nlohmann::ordered_json> settings;
+    self->startRootView(startThemeIndex(settings, systemIsDark()));
+
+    auto context = co_await registry.ready<AppContextHolder>();
+    if (!self)
+        co_return;
+    AppDirectoriesPaths paths = AppDirectoriesPaths::compute(QStringLiteral("Vantrelux"));
+    paths.createDirectories();
+    context->setSystemPaths(paths);
+    context->setNavigator(&navigatorKey());
+    if (self->window()) {
+        self->window()->setProperty("contextReady", true);
+        // The "layout" row restores size, position and maximised state once the store lands.
+        restoreWindow(self->window(), std::nullopt);
+        Q_EMIT self->windowShown();
+    }
+}
+
+} // namespace
+
+StartupSequence::StartupSequence() = default;
+StartupSequence::~StartupSequence() = default;
+
+void StartupSequence::start()
+{
+    initModules();
+    [](QPointer<StartupSequence> self) -> QCoro::Task<> {
+        try {
+            co_await runChain(self);
+        } catch (const std::exception &e) {
+            qCritical().noquote() << "Start-up failed:" << e.what();
+            if (ServiceRegistry::instance().isReady<LoggerFactory>())
+                ServiceRegistry::instance().get<LoggerFactory>()->getLogger()->e(
+                    QStringLiteral("Start-up failed"), e);
+            // Queued: the failure may come before the event loop runs.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        }
+    }(this);
+}
+
+void StartupSequence::startRootView(int themeIndex)
+{
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/"));
+    auto &navigator = navigatorKey();
+    if (navigator.depth() == 0)
+        navigator.pushNamed(QStringLiteral("/start"));
+    _engine->setInitialProperties({
+        {QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
+        {QStringLiteral("pageSources"), pageSources()},
+        {QStringLiteral("startThemeIndex"), themeIndex},
+    });
+    _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));
+    const auto roots = _engine->rootObjects();
+    _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!_window)
+        throw StateError(QStringLiteral("The main window could not be created"));
+}
+
 int runApplication(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    return app.exec();
+    const PackageInfo package = PackageInfo::current();
+    QGuiApplication::setApplicationName(package.appName);
+    QGuiApplication::setApplicationVersion(package.version);
+    QGuiApplication::setDesktopFileName(package.packageName);
+    quitOnTerminationSignals();
+
+    try {
+        DeploymentConfig::setCurrent(DeploymentConfig::fromEnvironment(QCoreApplication::arguments()));
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 2;
+    }
+
+    StartupSequence startup;
+    startup.start();
+    return QGuiApplication::exec();
 }
+
 } // namespace vx

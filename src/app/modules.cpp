@@ -1,0 +1,35 @@
+#include "app/modules.h"
+
+#include "modules/service_registry.h"
+#include "system/app_context_holder.h"
+#include "system/logger_factory.h"
+
+namespace vx {
+
+void initModules()
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.setFailureReporter([](const QString &service, const QString &error) {
+        qCritical().noquote() << "Service" << service << "failed:" << error;
+        if (ServiceRegistry::instance().isReady<LoggerFactory>()) {
+            ServiceRegistry::instance().get<LoggerFactory>()->getLogger()->e(
+                QStringLiteral("Service ") + service + QStringLiteral(" failed: ") + error);
+        }
+    });
+
+    registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init, QStringLiteral("LoggerFactory"));
+    // Later services join here as their subsystems land: LocalizationManager, DBProvider, AppStore,
+    // SoundEngine, BaseHttpClient, CallManager, DownloadManager, WSConnectProvider,
+    // MessageProcessorFactory, InetConnectionObserver, SmilesLoader, NotificationsBridge,
+    // LifecycleObserver. AppContextHolder will also wait for AppStore and DBProvider.
+    registry.registerSingletonAsync<AppContextHolder, LoggerFactory>(
+        []() -> QCoro::Task<std::shared_ptr<AppContextHolder>> {
+            auto holder = co_await AppContextHolder::init();
+            ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::COMMON)->i(
+                QStringLiteral("Device id is ") + holder->deviceId());
+            co_return holder;
+        },
+        QStringLiteral("AppContextHolder"));
+}
+
+} // namespace vx

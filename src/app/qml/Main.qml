@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Window
+
+// The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
+Window {
+    id: root
+    required property var navigator
+    required property var pageSources
+    required property int startThemeIndex
+    property bool contextReady: false
+
+    title: "Vantrelux"
+    visible: false
+    width: 550
+    height: 570
+    minimumWidth: 550
+    minimumHeight: 570
+    color: palette.window
+
+    Repeater {
+        model: root.contextReady ? root.navigator : null
+        delegate: Loader {
+            required property string page
+            required property bool isTop
+            anchors.fill: parent
+            visible: isTop
+            source: root.pageSources[page] || "PlaceholderPage.qml"
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// A route whose screen is not built yet.
+Rectangle {
+    color: palette.window
+}

@@ -1,0 +1,81 @@
+#include "app/window_restore.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+std::optional<double> number(const nlohmann::ordered_json &doc, const char *key)
+{
+    auto it = doc.find(key);
+    if (it == doc.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+} // namespace
+
+QSizeF getLayoutWinSize(const std::optional<nlohmann::ordered_json> &layout)
+{
+    if (!layout || !layout->is_object())
+        return {kMinWindowWidth, kMinWindowHeight};
+    const auto width = number(*layout, "windowWidth");
+    const auto height = number(*layout, "windowHeight");
+    if (!width || !height)
+        return {kMinWindowWidth, kMinWindowHeight};
+    return {std::max(*width, kMinWindowWidth), std::max(*height, kMinWindowHeight)};
+}
+
+WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_json> &layout,
+    const std::vector<ScreenInfo> &screens, std::optional<ScreenInfo> current)
+{
+    WindowPlacement placement;
+    placement.size = getLayoutWinSize(layout);
+    if (!layout || !layout->is_object())
+        return placement;
+    const auto left = number(*layout, "windowLeft");
+    const auto top = number(*layout, "windowTop");
+    if (!left || !top || screens.empty() || !current || current->scaleFactor <= 0)
+        return placement;
+    double totalWidth = 0;
+    for (const ScreenInfo &screen : screens)
+        totalWidth += screen.frame.width();
+    double x = std::max(*left, 0.0) / current->scaleFactor;
+    double y = std::max(*top, 0.0) / current->scaleFactor;
+    if (x > totalWidth)
+        x -= current->frame.width();
+    if (y > current->frame.height())
+        y -= current->frame.height();
+    placement.position = QPointF(x, y);
+    auto maximized = layout->find("windowMaximized");
+    placement.maximized = maximized != layout->end() && maximized->is_boolean() && maximized->get<bool>();
+    return placement;
+}
+
+void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout)
+{
+    window->setTitle(QStringLiteral("Vantrelux"));
+    std::vector<ScreenInfo> screens;
+    for (QScreen *screen : QGuiApplication::screens())
+        screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+    std::optional<ScreenInfo> current;
+    if (QScreen *screen = window->screen())
+        current = ScreenInfo {screen->geometry(), screen->devicePixelRatio()};
+    const WindowPlacement placement = computeWindowPlacement(layout, screens, current);
+    if (placement.position)
+        window->setPosition(placement.position->toPoint());
+    window->show();
+    window->setMinimumSize(QSize(static_cast<int>(kMinWindowWidth), static_cast<int>(kMinWindowHeight)));
+    window->resize(placement.size.toSize());
+    if (placement.maximized)
+        window->showMaximized();
+    else
+        window->showNormal();
+}
+
+} // namespace vx

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+class QWindow;
+
+namespace vx {
+
+inline constexpr double kMinWindowWidth = 550;
+inline constexpr double kMinWindowHeight = 570;
+
+// 550 x 570 unless the layout has both "windowWidth" and "windowHeight"; never smaller.
+QSizeF getLayoutWinSize(const std::optional<nlohmann::ordered_json> &layout);
+
+struct ScreenInfo
+{
+    QRectF frame;
+    double scaleFactor = 1;
+};
+
+struct WindowPlacement
+{
+    QSizeF size;
+    std::optional<QPointF> position; // none: where the window manager puts it
+    bool maximized = false;
+};
+
+// Where and how big the window opens, from the stored layout, every screen and the screen that
+// holds the window. Without screen information the position is not restored.
+WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_json> &layout,
+    const std::vector<ScreenInfo> &screens, std::optional<ScreenInfo> current);
+
+// Titles, positions, shows, sizes and maximises the window.
+void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout);
+
+} // namespace vx

@@ -1,0 +1,49 @@
+#include "system/deployment_config.h"
+#include "utils/exception.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+
+TEST(DeploymentConfig, AddressesFromArgumentsThenEnvironmentThenDefaults)
+{
+    qunsetenv("VANTRELUX_GATEWAY");
+    EXPECT_EQ(DeploymentConfig::fromEnvironment({}).gateway, DeploymentConfig::defaults().gateway);
+
+    qputenv("VANTRELUX_GATEWAY", "http://127.0.0.1:8080");
+    EXPECT_EQ(DeploymentConfig::fromEnvironment({}).gateway.toString(), QStringLiteral("http://127.0.0.1:8080"));
+    const auto fromArgs = DeploymentConfig::fromEnvironment(
+        {QStringLiteral("vantrelux"), QStringLiteral("--gateway"), QStringLiteral("https://gw.example.org")});
+    EXPECT_EQ(fromArgs.gateway.host(), QStringLiteral("gw.example.org"));
+    EXPECT_EQ(fromArgs.webSocketUrl().toString(), QStringLiteral("wss://gw.example.org/ws"));
+    qunsetenv("VANTRELUX_GATEWAY");
+
+    const auto feed = DeploymentConfig::fromEnvironment({QStringLiteral("--update-feed=https://u.example.org/f")});
+    EXPECT_EQ(feed.updateFeed.toString(), QStringLiteral("https://u.example.org/f/"));
+}
+
+TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
+{
+    struct Case
+    {
+        const char *url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://gw.example.org", true},
+        {"wss://gw.example.org/ws", true},
+        {"http://127.0.0.1:9000", true},
+        {"ws://localhost:9000/ws", true},
+        {"http://[::1]:9000", true},
+        {"http://gw.example.org", false},
+        {"http://10.0.0.1", false},
+        {"ftp://gw.example.org", false},
+        {"not a url", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DeploymentConfig::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+    EXPECT_THROW(DeploymentConfig::fromEnvironment({QStringLiteral("--gateway"), QStringLiteral("http://gw.example.org")}),
+        ArgumentError);
+}
+
+} // namespace vx
