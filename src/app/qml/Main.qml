@@ -17,14 +17,20 @@ Window {
     minimumHeight: 570
     color: palette.window
 
-    Repeater {
-        model: root.contextReady ? root.navigator : null
-        delegate: Loader {
-            required property string page
-            required property bool isTop
-            anchors.fill: parent
-            visible: isTop
-            source: root.pageSources[page] || "PlaceholderPage.qml"
+    Item {
+        id: stack
+        anchors.fill: parent
+
+        Repeater {
+            model: root.contextReady ? root.navigator : null
+            delegate: Loader {
+                required property string page
+                required property bool isTop
+                width: stack.width
+                height: stack.height
+                visible: isTop
+                source: root.pageSources[page] || "PlaceholderPage.qml"
+            }
         }
     }
 }
