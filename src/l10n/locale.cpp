@@ -10,9 +10,11 @@ namespace {
 const QHash<QString, QString> &deprecatedLanguages()
 {
     static const QHash<QString, QString> map {
-        {QStringLiteral("in"), QStringLiteral("id")}, {QStringLiteral("iw"), QStringLiteral("he")},
-        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")},
+        { QStringLiteral("in"), QStringLiteral("id") },
+        { QStringLiteral("iw"), QStringLiteral("he") },
+        { QStringLiteral("ji"), QStringLiteral("yi") },
+        { QStringLiteral("jw"), QStringLiteral("jv") },
+        { QStringLiteral("mo"), QStringLiteral("ro") },
     };
     return map;
 }
@@ -20,9 +22,12 @@ const QHash<QString, QString> &deprecatedLanguages()
 const QHash<QString, QString> &deprecatedRegions()
 {
     static const QHash<QString, QString> map {
-        {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
-        {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
-        {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")},
+        { QStringLiteral("BU"), QStringLiteral("MM") },
+        { QStringLiteral("DD"), QStringLiteral("DE") },
+        { QStringLiteral("FX"), QStringLiteral("FR") },
+        { QStringLiteral("TP"), QStringLiteral("TL") },
+        { QStringLiteral("YD"), QStringLiteral("YE") },
+        { QStringLiteral("ZR"), QStringLiteral("CD") },
     };
     return map;
 }
@@ -102,7 +107,7 @@ QString shortLocale(const QString &name)
 
 QStringList candidateForms(const QString &name)
 {
-    return {name, canonicalizedLocale(name), shortLocale(name), QStringLiteral("fallback")};
+    return { name, canonicalizedLocale(name), shortLocale(name), QStringLiteral("fallback") };
 }
 
 const QStringList &supportedLocaleNames()
@@ -123,9 +128,9 @@ const QList<Locale> &supportedLocales()
 {
     static const QList<Locale> locales = [] {
         QList<Locale> result;
-        for (const char *code : {"en", "ar", "bg", "cs", "de", "es", "fa", "fr", "he", "hu", "hy",
-                                 "it", "ja", "ko", "ky", "lv", "mn", "nl", "pl", "pt-br", "pt",
-                                 "ru", "sv", "tr", "uk", "ur", "zh"})
+        for (const char *code : { "en", "ar",    "bg", "cs", "de", "es", "fa", "fr", "he",
+                                  "hu", "hy",    "it", "ja", "ko", "ky", "lv", "mn", "nl",
+                                  "pl", "pt-br", "pt", "ru", "sv", "tr", "uk", "ur", "zh" })
             result.append(Locale(QString::fromLatin1(code)));
         return result;
     }();

@@ -23,7 +23,8 @@ struct Locale
         : languageCode(std::move(language))
         , countryCode(std::move(country))
         , scriptCode(std::move(script))
-    {}
+    {
+    }
 
     // Deprecated language and country codes replaced by their current forms (iw becomes he).
     Locale normalized() const;

@@ -116,9 +116,9 @@ QString englishText(Key key, const QStringList &args)
 {
     const KeyInfo &info = kKeys[static_cast<std::size_t>(key)];
     const QStringView english(info.english.text, info.english.size);
-    return info.isTemplate ? applyEntry(english, args)
-                           : QString::fromRawData(reinterpret_cast<const QChar *>(english.data()),
-                                                  english.size());
+    return info.isTemplate
+        ? applyEntry(english, args)
+        : QString::fromRawData(reinterpret_cast<const QChar *>(english.data()), english.size());
 }
 
 QString text(Key key, const QStringList &args)

@@ -15,21 +15,22 @@ struct FormCase
 TEST(LocaleNames, CanonicalAndShortForms)
 {
     const FormCase cases[] = {
-        {"pt-br", "pt_BR", "pt"},
-        {"pt_BR", "pt_BR", "pt"},
-        {"de_ch", "de_CH", "de"},
-        {"ru_d", "ru_d", "ru"}, // under five characters: left as it is
-        {"zh_Hant", "zh_Hant", "zh"}, // a four-letter script keeps its case
-        {"fil-ph", "fil_PH", "fil"}, // separator at index 3
-        {"en", "en", "en"},
-        {"EN", "EN", "en"},
-        {"abcdef", "abcdef", "abcdef"}, // no separator
-        {"C", "en_ISO", "C"},
-        {"invalid", "invalid", "in"},
-        {"x", "x", "x"},
+        { "pt-br", "pt_BR", "pt" },
+        { "pt_BR", "pt_BR", "pt" },
+        { "de_ch", "de_CH", "de" },
+        { "ru_d", "ru_d", "ru" }, // under five characters: left as it is
+        { "zh_Hant", "zh_Hant", "zh" }, // a four-letter script keeps its case
+        { "fil-ph", "fil_PH", "fil" }, // separator at index 3
+        { "en", "en", "en" },
+        { "EN", "EN", "en" },
+        { "abcdef", "abcdef", "abcdef" }, // no separator
+        { "C", "en_ISO", "C" },
+        { "invalid", "invalid", "in" },
+        { "x", "x", "x" },
     };
     for (const FormCase &c : cases) {
-        EXPECT_EQ(canonicalizedLocale(QString::fromLatin1(c.name)), QString::fromLatin1(c.canonical))
+        EXPECT_EQ(canonicalizedLocale(QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.canonical))
             << c.name;
         EXPECT_EQ(shortLocale(QString::fromLatin1(c.name)), QString::fromLatin1(c.shortForm))
             << c.name;
@@ -45,13 +46,14 @@ struct NameCase
 TEST(LocaleNames, NameOfALoad)
 {
     const NameCase cases[] = {
-        {Locale(QStringLiteral("de"), QStringLiteral("CH")), "de_CH"},
-        {Locale(QStringLiteral("de"), QString()), "de"},
-        {Locale(QStringLiteral("de")), "de"},
-        {Locale(QStringLiteral("pt-br"), QString()), "pt-br"},
-        {Locale(QStringLiteral("iw"), QStringLiteral("IL")), "he_IL"},
-        {Locale(QStringLiteral("de"), QStringLiteral("DD")), "de_DE"},
-        {Locale(QStringLiteral("zh"), QStringLiteral("TW"), QStringLiteral("Hant")), "zh_Hant_TW"},
+        { Locale(QStringLiteral("de"), QStringLiteral("CH")), "de_CH" },
+        { Locale(QStringLiteral("de"), QString()), "de" },
+        { Locale(QStringLiteral("de")), "de" },
+        { Locale(QStringLiteral("pt-br"), QString()), "pt-br" },
+        { Locale(QStringLiteral("iw"), QStringLiteral("IL")), "he_IL" },
+        { Locale(QStringLiteral("de"), QStringLiteral("DD")), "de_DE" },
+        { Locale(QStringLiteral("zh"), QStringLiteral("TW"), QStringLiteral("Hant")),
+          "zh_Hant_TW" },
     };
     for (const NameCase &c : cases)
         EXPECT_EQ(c.locale.name(), QString::fromLatin1(c.name)) << c.name;
@@ -76,13 +78,13 @@ TEST(LocaleNames, SystemLanguagesResolveToASupportedEntry)
         const char *language;
     };
     const Case cases[] = {
-        {{QStringLiteral("de-CH"), QStringLiteral("en-US")}, "de"},
+        { { QStringLiteral("de-CH"), QStringLiteral("en-US") }, "de" },
         // No system locale has the language "pt-br": Brazil resolves to Portuguese.
-        {{QStringLiteral("pt-BR")}, "pt"},
-        {{QStringLiteral("pt_BR.UTF-8")}, "pt"},
-        {{QStringLiteral("xx"), QStringLiteral("iw-IL")}, "he"},
-        {{QStringLiteral("xx"), QStringLiteral("yy")}, "en"},
-        {{}, "en"},
+        { { QStringLiteral("pt-BR") }, "pt" },
+        { { QStringLiteral("pt_BR.UTF-8") }, "pt" },
+        { { QStringLiteral("xx"), QStringLiteral("iw-IL") }, "he" },
+        { { QStringLiteral("xx"), QStringLiteral("yy") }, "en" },
+        { {}, "en" },
     };
     for (const Case &c : cases) {
         const Locale resolved = resolveSupportedLocale(c.preferred);

@@ -96,16 +96,16 @@ struct LoadCase
 TEST_F(LookupTest, LocaleNamesResolveToTheirCatalogue)
 {
     const LoadCase cases[] = {
-        {loc("pt-br", ""), "pt_BR", "Contatos"},
-        {loc("pt", "BR"), "pt_BR", "Contatos"},
-        {loc("pt"), "pt", "Contactos"},
-        {loc("pt", ""), "pt", "Contactos"},
-        {loc("pt", "PT"), "pt_PT", "Contactos"},
-        {loc("iw"), "he", "אנשי קשר"},
-        {loc("ru_d", ""), "ru_d", "Контакты"},
-        {loc("ru", "RU"), "ru_RU", "Контакты"},
-        {Locale(q("zz"), std::nullopt, q("Latn")), "zz_Latn", "Contacts"},
-        {loc("xx"), "xx", "Contacts"},
+        { loc("pt-br", ""), "pt_BR", "Contatos" },
+        { loc("pt", "BR"), "pt_BR", "Contatos" },
+        { loc("pt"), "pt", "Contactos" },
+        { loc("pt", ""), "pt", "Contactos" },
+        { loc("pt", "PT"), "pt_PT", "Contactos" },
+        { loc("iw"), "he", "אנשי קשר" },
+        { loc("ru_d", ""), "ru_d", "Контакты" },
+        { loc("ru", "RU"), "ru_RU", "Контакты" },
+        { Locale(q("zz"), std::nullopt, q("Latn")), "zz_Latn", "Contacts" },
+        { loc("xx"), "xx", "Contacts" },
     };
     for (const LoadCase &c : cases) {
         S::load(c.locale);

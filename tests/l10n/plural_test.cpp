@@ -16,11 +16,11 @@ TEST(Plural, FormByCount)
     };
     // Only 10 to 20 are teens: 111 ends in one and 112 is few.
     const Case cases[] = {
-        {1, PluralForm::One}, {2, PluralForm::Few}, {5, PluralForm::Many},
-        {11, PluralForm::Many}, {12, PluralForm::Many}, {14, PluralForm::Many},
-        {20, PluralForm::Many}, {21, PluralForm::EndsInOne}, {22, PluralForm::Few},
-        {25, PluralForm::Many}, {101, PluralForm::EndsInOne}, {111, PluralForm::EndsInOne},
-        {112, PluralForm::Few}, {0, PluralForm::Many}, {-1, PluralForm::Many},
+        { 1, PluralForm::One },   { 2, PluralForm::Few },         { 5, PluralForm::Many },
+        { 11, PluralForm::Many }, { 12, PluralForm::Many },       { 14, PluralForm::Many },
+        { 20, PluralForm::Many }, { 21, PluralForm::EndsInOne },  { 22, PluralForm::Few },
+        { 25, PluralForm::Many }, { 101, PluralForm::EndsInOne }, { 111, PluralForm::EndsInOne },
+        { 112, PluralForm::Few }, { 0, PluralForm::Many },        { -1, PluralForm::Many },
     };
     for (const Case &c : cases)
         EXPECT_EQ(pluralForm(c.n), c.form) << c.n;
@@ -36,8 +36,8 @@ TEST(Plural, ChoosesTheMemberOfAFamily)
         qint64 n;
         const std::string &key;
     };
-    const Case cases[] = {{1, one}, {2, few}, {5, many}, {11, many}, {12, many}, {21, endsInOne},
-                          {111, endsInOne}, {112, few}};
+    const Case cases[] = { { 1, one },   { 2, few },        { 5, many },        { 11, many },
+                           { 12, many }, { 21, endsInOne }, { 111, endsInOne }, { 112, few } };
     for (const Case &c : cases)
         EXPECT_EQ(choosePlural(c.n, one, many, endsInOne, few), c.key) << c.n;
 }
