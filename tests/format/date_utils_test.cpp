@@ -140,6 +140,10 @@ TEST_F(DateFormat, SummerTimeKeepsTheWallClock)
     clock.setNow(at(2024, 7, 2, 9, 0));
     EXPECT_EQ(messageTimeFormat(summer), q("23:30"));
     EXPECT_EQ(messagesDateFormat(summer, true), q("Yesterday at 23:30"));
+    // A value kept in UTC (21:30 on 1 July) still reads as local time.
+    EXPECT_EQ(messageTimeFormat(summer.toUTC()), q("23:30"));
+    EXPECT_EQ(messagesDateFormat(summer.toUTC(), true), q("Yesterday at 23:30"));
+    EXPECT_EQ(serviceDateTimeMessageFormat(at(2024, 1, 1, 0, 30).toUTC()), q("January 1"));
 }
 
 TEST_F(DateFormat, Durations)

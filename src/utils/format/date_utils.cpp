@@ -108,6 +108,12 @@ QString format(const QDateTime &time, const QString &locale, const QString &patt
     return fromIcu(out);
 }
 
+// Every rule reads local dates, whatever zone a caller's value is kept in.
+QDateTime local(const QDateTime &time)
+{
+    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+}
+
 qint64 elapsed(const QDateTime &time, const QDateTime &now)
 {
     return now.toMSecsSinceEpoch() - time.toMSecsSinceEpoch();
@@ -128,13 +134,13 @@ QString apostrophes(QString text)
 
 QString formatDatePattern(const QDateTime &time, const QString &pattern)
 {
-    return format(time, icuLocaleName(), pattern);
+    return format(local(time), icuLocaleName(), pattern);
 }
 
 QString formatDateSkeleton(const QDateTime &time, const QString &skeleton)
 {
     const QString locale = icuLocaleName();
-    return format(time, locale, skeletonPattern(locale, skeleton));
+    return format(local(time), locale, skeletonPattern(locale, skeleton));
 }
 
 QString messageTimeFormat(const QDateTime &time)
@@ -149,9 +155,10 @@ QString messagesDateFormat(const QDateTime &time, bool isShort)
                    : commonMessageDateFormat(time, now, S::yesterday());
 }
 
-QString commonMessageDateFormat(const QDateTime &time, const QDateTime &now,
+QString commonMessageDateFormat(const QDateTime &rawTime, const QDateTime &rawNow,
                                 const QString &yesterday)
 {
+    const QDateTime time = local(rawTime), now = local(rawNow);
     const qint64 d = elapsed(time, now);
     if (isYesterday(time, now) && d < kTwoDays)
         return messageTimeFormat(time) + u' ' + yesterday.toLower();
@@ -165,9 +172,10 @@ QString commonMessageDateFormat(const QDateTime &time, const QDateTime &now,
     return apostrophes(formatDatePattern(time, pattern));
 }
 
-QString commonLastMsgDateFormat(const QDateTime &time, const QDateTime &now, const QString &at,
-                                const QString &yesterday)
+QString commonLastMsgDateFormat(const QDateTime &rawTime, const QDateTime &rawNow,
+                                const QString &at, const QString &yesterday)
 {
+    const QDateTime time = local(rawTime), now = local(rawNow);
     const qint64 d = elapsed(time, now);
     QString lead;
     QString pattern;
@@ -193,14 +201,14 @@ QString serviceDateTimeMessageFormat(const QDateTime &time)
 
 QString commonServiceDateTimeMessageFormat(const QDateTime &time, const QDateTime &now)
 {
-    const bool sameYear = time.date().year() == now.date().year();
+    const bool sameYear = local(time).date().year() == local(now).date().year();
     return apostrophes(
         formatDateSkeleton(time, sameYear ? QStringLiteral("MMMMd") : QStringLiteral("yMMMMd")));
 }
 
 bool isToday(const QDateTime &time)
 {
-    return time.date() == Clock::instance().now().date();
+    return local(time).date() == local(Clock::instance().now()).date();
 }
 
 QString userStatusFormat(const QDateTime &time)
@@ -220,7 +228,8 @@ QString userStatusFormat(const QDateTime &time)
 
 QString commonStatusFormat(const StatusFormatParams &p)
 {
-    const qint64 d = elapsed(p.time, p.now);
+    const QDateTime time = local(p.time), now = local(p.now);
+    const qint64 d = elapsed(time, now);
     if (d < kMinute)
         return p.justNow;
     if (d <= kQuarterHour) {
@@ -230,11 +239,11 @@ QString commonStatusFormat(const StatusFormatParams &p)
     }
     QString yesterdayWord;
     QString prefix;
-    if (isYesterday(p.time, p.now) && d < kTwoDays) {
+    if (isYesterday(time, now) && d < kTwoDays) {
         yesterdayWord = p.yesterday.toLower();
     } else if (d <= kDay || d >= kWeek) {
-        const QDate date = p.time.date();
-        const QDate today = p.now.date();
+        const QDate date = time.date();
+        const QDate today = now.date();
         if (date.year() != today.year())
             prefix = QStringLiteral("d MMM _yy ");
         else if (date.day() != today.day() || date.month() != today.month())
@@ -242,7 +251,7 @@ QString commonStatusFormat(const StatusFormatParams &p)
     } else {
         prefix = QStringLiteral("EEE ");
     }
-    QString formatted = formatDatePattern(p.time, prefix + QStringLiteral("__ HH:mm"));
+    QString formatted = formatDatePattern(time, prefix + QStringLiteral("__ HH:mm"));
     formatted = apostrophes(formatted.replace(QStringLiteral("__"), p.at));
     return yesterdayWord.isEmpty() ? formatted : yesterdayWord + u' ' + formatted;
 }
@@ -269,8 +278,9 @@ QString formatDuration(std::chrono::milliseconds duration)
 QString fileNameFromDate(const QDateTime &time)
 {
     // A file name keeps ASCII digits whatever the language.
-    return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + u'-'
-        + QString::number(time.time().msec()) + QStringLiteral(".m4a");
+    const QDateTime t = local(time);
+    return QLocale::c().toString(t, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + u'-'
+        + QString::number(t.time().msec()) + QStringLiteral(".m4a");
 }
 
 QDateTime minDate(const QList<QDateTime> &times)
