@@ -120,22 +120,22 @@ def load_locale(path, keys_by_name):
         fail(path, "'messages' must be an object")
     entries = {}
     for key, value in messages.items():
-        spec = keys_by_name.get(key)
-        if spec is None:
+        master = keys_by_name.get(key)
+        if master is None:
             fail(path, f"key '{key}' is not in the master list")
-        if spec["template"]:
+        if master["template"]:
             if not isinstance(value, dict) or set(value) != {"args", "text"}:
                 fail(path, f"template '{key}' must be an object with 'args' and 'text'")
-            if value["args"] != spec["args"]:
+            if value["args"] != master["args"]:
                 fail(path, f"template '{key}' takes {value['args']} arguments, "
-                           f"the master list says {spec['args']}")
+                           f"the master list says {master['args']}")
             text = value["text"]
             if not isinstance(text, str):
                 fail(path, f"template '{key}': 'text' must be a string")
             # A catalogue may reorder or leave out arguments, never invent one.
             for n in placeholders(text):
-                if not 1 <= n <= spec["args"]:
-                    fail(path, f"template '{key}' uses argument {{{n}}} of {spec['args']}")
+                if not 1 <= n <= master["args"]:
+                    fail(path, f"template '{key}' uses argument {{{n}}} of {master['args']}")
         else:
             if not isinstance(value, str):
                 fail(path, f"'{key}' is a fixed text in the master list, not a template")
