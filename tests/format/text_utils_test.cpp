@@ -1,4 +1,6 @@
 #include "l10n/text_lookup.h"
+#include "modules/service_registry.h"
+#include "system/app_context_holder.h"
 #include "utils/format/text_utils.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +212,36 @@ TEST_F(TextFormat, LocalizedContent)
     EXPECT_EQ(retrieveText(std::nullopt, true, q("de")), QString());
     EXPECT_EQ(retrieveText(q("plain"), true, q("de")), q("plain"));
     EXPECT_EQ(retrieveText(q(R"({"de": "Hallo"})"), true, q("fr")), QString());
+}
+
+class LanguageSetting : public ContextStateSource
+{
+public:
+    std::optional<QVariant> value;
+    std::optional<double> navPanelWidth() const override { return std::nullopt; }
+    std::optional<QString> channelsWebViewUrl() const override { return std::nullopt; }
+    std::optional<QVariant> settingValue(const QString &key) const override
+    {
+        return key == u"language" ? value : std::nullopt;
+    }
+};
+
+TEST_F(TextFormat, LocalizedContentFollowsTheLanguageSetting)
+{
+    const QString content = q(R"({"en": "Hello", "de": "Hallo"})");
+    // Before the context holder exists the English text is shown.
+    EXPECT_EQ(retrieveText(content, true), q("Hello"));
+
+    LanguageSetting setting;
+    auto holder = std::make_shared<AppContextHolder>(Version(q("1.0.0")), q("1"), q("vx"), q("d"));
+    holder->setStateSource(&setting);
+    ServiceRegistry::instance().registerSingleton(holder);
+    EXPECT_EQ(retrieveText(content, true), q("Hello"));
+    setting.value = QVariant(q("de"));
+    EXPECT_EQ(retrieveText(content, true), q("Hallo"));
+    EXPECT_EQ(retrieveText(content), content);
+    holder->setStateSource(nullptr);
+    ServiceRegistry::instance().reset();
 }
 
 } // namespace

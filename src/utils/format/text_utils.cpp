@@ -2,6 +2,8 @@
 
 #include "l10n/plural.h"
 #include "l10n/s.h"
+#include "modules/service_registry.h"
+#include "system/app_context_holder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,6 +165,17 @@ QString retrieveText(const std::optional<QString> &content, bool isLocalized,
     if (own.isString())
         return own.toString();
     return texts.value(QStringLiteral("en")).toString();
+}
+
+QString retrieveText(const std::optional<QString> &content, bool isLocalized)
+{
+    QString language;
+    auto &registry = ServiceRegistry::instance();
+    if (isLocalized && registry.isReady<AppContextHolder>()) {
+        const auto holder = registry.get<AppContextHolder>();
+        language = holder->getSetting<QString>(QStringLiteral("language"), QString()).value();
+    }
+    return retrieveText(content, isLocalized, language);
 }
 
 } // namespace vx

@@ -42,5 +42,7 @@ QString retrieveTypingString(const QStringList &aliases);
 // `language` (the setting "language"), else in English.
 QString retrieveText(const std::optional<QString> &content, bool isLocalized,
                      const QString &language);
+// The same in the language of the setting "language", read through the context holder.
+QString retrieveText(const std::optional<QString> &content, bool isLocalized = false);
 
 } // namespace vx
