@@ -2,6 +2,7 @@
 
 #include "modules/service_registry.h"
 #include "system/app_context_holder.h"
+#include "system/localization_manager.h"
 #include "system/logger_factory.h"
 
 namespace vx {
@@ -18,7 +19,9 @@ void initModules()
     });
 
     registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init, QStringLiteral("LoggerFactory"));
-    // Later services join here as their subsystems land: LocalizationManager, DBProvider, AppStore,
+    registry.registerSingleton(std::make_shared<LocalizationManager>(),
+        QStringLiteral("LocalizationManager"));
+    // Later services join here as their subsystems land: DBProvider, AppStore,
     // SoundEngine, BaseHttpClient, CallManager, DownloadManager, WSConnectProvider,
     // MessageProcessorFactory, InetConnectionObserver, SmilesLoader, NotificationsBridge,
     // LifecycleObserver. AppContextHolder will also wait for AppStore and DBProvider.
