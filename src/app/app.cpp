@@ -8,11 +8,13 @@
 #include "modules/service_registry.h"
 #include "system/app_context_holder.h"
 #include "system/deployment_config.h"
+#include "system/localization_manager.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -50,7 +52,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     auto context = co_await registry.ready<AppContextHolder>();
     if (!self)
         co_return;
-    AppDirectoriesPaths paths = AppDirectoriesPaths::compute(QStringLiteral("Vantrelux"));
+    AppDirectoriesPaths paths = AppDirectoriesPaths::compute(S::appTitle());
     paths.createDirectories();
     context->setSystemPaths(paths);
     context->setNavigator(&navigatorKey());
@@ -87,6 +89,13 @@ void StartupSequence::start()
 
 void StartupSequence::startRootView(int themeIndex)
 {
+    // The root view's language: the first of the system's languages that has a catalogue.
+    const l10n::Locale locale = l10n::resolveSupportedLocale(QLocale::system().uiLanguages());
+    S::load(locale);
+    auto localization = ServiceRegistry::instance().get<LocalizationManager>();
+    localization->setRootLocale(locale);
+    localization->init();
+
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();
