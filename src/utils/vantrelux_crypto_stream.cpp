@@ -41,8 +41,7 @@ VantreluxCryptoUtils::_chachaStream(QCoro::AsyncGenerator<QByteArray> input, QBy
 QByteArray VantreluxCryptoUtils::decryptBytes(const QByteArray &bytes, const QString &password)
 {
     const QString digest = QString::fromLatin1(crypto::sha512(crypto::hashInput(password)).toHex());
-    QByteArray plain = bytes;
-    plain.detach();
+    QByteArray plain = bytes; // data() below makes it a copy of its own
     crypto::salsa20Xor(plain.data(), plain.size(), _getEncrypterLegacy(digest),
                        cryptovalues::messageIv());
     return plain;
