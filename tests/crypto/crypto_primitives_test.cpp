@@ -89,7 +89,7 @@ TEST(ChaCha20, EncryptionMatchesRfc8439)
 
 // Bernstein's "Salsa20 specification", section 9 (the expansion function): k0 = 1..16,
 // k1 = 201..216, n = 101..116. The last 8 bytes of n are the block counter.
-TEST(Salsa20, ExpansionMatchesTheSpecificationForBothKeySizes)
+TEST(Salsa20, ExpansionMatchesBernsteinsExamplesForBothKeySizes)
 {
     const QByteArray k0 = bytesFrom(1, 16);
     const QByteArray k1 = bytesFrom(201, 16);
