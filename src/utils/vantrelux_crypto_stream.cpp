@@ -1,0 +1,50 @@
+#include "utils/vantrelux_crypto_utils.h"
+
+#include "utils/vantrelux_crypto_values.h"
+
+namespace vx {
+
+namespace {
+
+QByteArray streamKey(const QString &secret)
+{
+    // Unlike password texts, the stream key takes no salt.
+    return crypto::sha256(crypto::hashInput(secret));
+}
+
+} // namespace
+
+QCoro::AsyncGenerator<QByteArray>
+VantreluxCryptoUtils::encryptStream(QCoro::AsyncGenerator<QByteArray> input, const QString &secret)
+{
+    return _chachaStream(std::move(input), streamKey(secret));
+}
+
+QCoro::AsyncGenerator<QByteArray>
+VantreluxCryptoUtils::decryptStream(QCoro::AsyncGenerator<QByteArray> input, const QString &secret)
+{
+    return _chachaStream(std::move(input), streamKey(secret));
+}
+
+QCoro::AsyncGenerator<QByteArray>
+VantreluxCryptoUtils::_chachaStream(QCoro::AsyncGenerator<QByteArray> input, QByteArray key)
+{
+    crypto::ChaCha20 cipher(key, cryptovalues::passwordNonce());
+    // One chunk in flight: the next input chunk is asked for only after the consumer took
+    // this one, so an input error arrives after every chunk read before it.
+    for (auto it = co_await input.begin(); it != input.end(); co_await ++it) {
+        const QByteArray &chunk = *it;
+        co_yield cipher.process(chunk);
+    }
+}
+
+QByteArray VantreluxCryptoUtils::decryptBytes(const QByteArray &bytes, const QString &password)
+{
+    const QString digest = QString::fromLatin1(crypto::sha512(crypto::hashInput(password)).toHex());
+    QByteArray plain = bytes; // data() below makes it a copy of its own
+    crypto::salsa20Xor(plain.data(), plain.size(), _getEncrypterLegacy(digest),
+                       cryptovalues::messageIv());
+    return plain;
+}
+
+} // namespace vx
