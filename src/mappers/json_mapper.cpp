@@ -1,5 +1,7 @@
 #include "mappers/json_mapper.h"
 
+#include <QTimeZone>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -90,7 +92,16 @@ Json DateTimeConverter::toJson(const QDateTime &value)
 
 QDateTime DateTimeConverter::fromJson(const Json &value)
 {
-    return QDateTime::fromMSecsSinceEpoch(integerOf(value, "integer milliseconds"));
+    return localFromMSecs(integerOf(value, "integer milliseconds"));
+}
+
+QDateTime DateTimeConverter::localFromMSecs(qint64 msecsSinceEpoch)
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid()) {
+        return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch);
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, zone);
 }
 
 namespace json {

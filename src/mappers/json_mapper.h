@@ -63,6 +63,11 @@ struct DateTimeConverter
     static Json toJson(const QDateTime &value);
     // Takes only an integer.
     static QDateTime fromJson(const Json &value);
+
+    // The local date-time of an instant, in the system time zone as it was at start. Qt's
+    // LocalTime re-reads the zone file on every conversion, which made it the slowest step of
+    // reading a message.
+    static QDateTime localFromMSecs(qint64 msecsSinceEpoch);
 };
 
 namespace json {

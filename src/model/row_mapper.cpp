@@ -80,7 +80,7 @@ std::optional<QDateTime> ColumnCodec<QDateTime>::read(const ColumnValue &value)
     if (!value.isInteger()) {
         detail::throwWrongType("integer milliseconds", value);
     }
-    return QDateTime::fromMSecsSinceEpoch(value.integer());
+    return DateTimeConverter::localFromMSecs(value.integer());
 }
 
 ColumnValue ColumnCodec<QDateTime>::write(const QDateTime &value)

@@ -90,11 +90,11 @@ MessageDO MessageDO::fromMap(const ColumnMap &map)
     return message;
 }
 
-MessageDO MessageDO::fromServerMessage(const ServerMessage &message)
+MessageDO MessageDO::fromServerMessage(ServerMessage message)
 {
     const bool groupMessage = message.type == ServerMessageType::CHAT_MESSAGE
         || message.type == ServerMessageType::CHAT_FILE_MESSAGE;
-    MessageDO row(message.sender, message.content, message.createDate, message.id,
+    MessageDO row(message.sender, std::move(message.content), message.createDate, message.id,
                   json::text(message.metadata, JsonTextForm::Compact),
                   message.receiveStatus.value_or(MessageStatus::RECEIVED),
                   typeFromServerMetadata(message.metadata));
@@ -106,9 +106,9 @@ MessageDO MessageDO::fromServerMessage(const ServerMessage &message)
     } else {
         row.sender = message.sender;
     }
-    row.receiver = message.receiver;
+    row.receiver = std::move(message.receiver);
     row.userTime = message.userTime;
-    row._decodedMetadata = std::make_shared<const Json>(message.metadata);
+    row._decodedMetadata = std::make_shared<const Json>(std::move(message.metadata));
     return row;
 }
 

@@ -32,7 +32,7 @@ public:
     static MessageDO fromMap(const ColumnMap &map);
     // The row of a received message: the chat is the sender (the group for a group message),
     // the type comes from the metadata.
-    static MessageDO fromServerMessage(const ServerMessage &message);
+    static MessageDO fromServerMessage(ServerMessage message);
 
     ColumnMap toMap() const override;
     QString getId() const override { return id; }
