@@ -313,6 +313,34 @@ TEST_F(ContactReducersTest, ListChanges)
               EXPECT_EQ((*l.selectedContact)->lastVisitTime, 77);
               EXPECT_EQ((*l.findById(QStringLiteral("a")))->onlineStatus, std::nullopt);
           } },
+        { "typing starts and ends", contacts, "a",
+          [](AppStore &s) {
+              ExtendedStatus typing;
+              typing.type = ExtendedStatusType::TYPING_PERSON;
+              s.dispatch(
+                  UpdateContactOnlineStatusReducer(QStringLiteral("a"), std::nullopt, typing),
+                  false);
+              EXPECT_EQ((*s.state().contactList.selectedContact)->extendedStatus.type,
+                        ExtendedStatusType::TYPING_PERSON);
+              s.dispatch(UpdateContactOnlineStatusReducer(
+                  QStringLiteral("a"), OnlineStatusType::ONLINE, ExtendedStatus(), 9));
+          },
+          true,
+          [](const ContactListState &l) {
+              for (const ContactRef &c : { *l.selectedContact, *l.findById(QStringLiteral("a")) }) {
+                  EXPECT_TRUE(c->extendedStatus.isEmpty());
+                  EXPECT_EQ(c->onlineStatus, OnlineStatusType::ONLINE);
+                  EXPECT_EQ(c->lastVisitTime, 9);
+              }
+          } },
+        { "a status for nobody changes nothing",
+          contacts,
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateContactOnlineStatusReducer(std::nullopt, OnlineStatusType::ONLINE));
+          },
+          false,
+          {} },
         { "select and unselect", contacts, std::nullopt,
           [](AppStore &s) {
               s.dispatch(SelectContactReducer(person("c", "Cid")), false);

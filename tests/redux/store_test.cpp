@@ -177,6 +177,34 @@ TEST_F(StoreTest, ThrownErrorsAreLoggedAndSwallowed)
     EXPECT_EQ(notifications, 0);
 }
 
+class FailingCallReducer : public Reducer
+{
+public:
+    std::optional<AppState> reduce() override
+    {
+        handleError(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
+        return std::nullopt;
+    }
+};
+
+TEST_F(StoreTest, HandleErrorShowsTheNoticeAndLogs)
+{
+    QStringList notices;
+    store.setToast([&notices](const QString &text) { notices.append(text); });
+    store.dispatch(FailingCallReducer());
+    EXPECT_EQ(notices, QStringList { QStringLiteral("No connection to server") });
+    const auto blocks = logBlocks();
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0].message, QStringList { QStringLiteral("⛔ Error in FailingCallReducer") });
+}
+
+TEST_F(StoreTest, AnAccessorNotDispatchedHasNoState)
+{
+    FailingCallReducer reducer;
+    EXPECT_FALSE(reducer.isDispatched());
+    EXPECT_THROW(reducer.state(), StateError);
+}
+
 TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
 {
     AppContextHolder holder(Version(), QString(), QString(), QStringLiteral("device"));
