@@ -77,6 +77,18 @@ TEST(ChannelListStateTest, ListsAndLookups)
         ChannelState::fromResponse(QStringLiteral("id1"), {}, {}, {}, {}, {}, {}, {}, {}, 0).color);
 }
 
+TEST(PostStateTest, FromResponseWithoutCountsOrMedia)
+{
+    const PostState post = PostState::fromResponse(QStringLiteral("p"), QStringLiteral("c"), {}, {},
+                                                   5, std::nullopt, std::nullopt, {}, 2, {});
+    EXPECT_EQ(post.viewsCount, 0);
+    EXPECT_EQ(post.likesCount, 2);
+    EXPECT_EQ(post.dislikesCount, 0);
+    EXPECT_TRUE(post.media->isEmpty());
+    EXPECT_EQ(post.localStatus, PostStatus::UNREAD);
+    EXPECT_EQ(post.type, PostType::PUBLISHED);
+}
+
 struct Case
 {
     const char *name;

@@ -89,6 +89,30 @@ PostState PostState::fromModel(const PostDO &row)
     return post;
 }
 
+PostState PostState::fromResponse(QString id, QString channelId, std::optional<QString> header,
+                                  std::optional<QString> content, qint64 createDateMs,
+                                  std::optional<OrderedMap<MediaFile>> media,
+                                  std::optional<Json> metadata, std::optional<qint64> viewsCount,
+                                  std::optional<qint64> likesCount,
+                                  std::optional<qint64> dislikesCount)
+{
+    PostState post;
+    post.id = std::move(id);
+    post.channelId = std::move(channelId);
+    post.header = std::move(header);
+    post.content = std::move(content);
+    post.createDate = QDateTime::fromMSecsSinceEpoch(createDateMs);
+    post.media = Shared<OrderedMap<MediaFile>>(media.value_or(OrderedMap<MediaFile>()));
+    if (metadata)
+        post.metadata = Shared<Json>(std::move(*metadata));
+    post.type = PostType::PUBLISHED;
+    post.localStatus = PostStatus::UNREAD;
+    post.viewsCount = viewsCount.value_or(0);
+    post.likesCount = likesCount.value_or(0);
+    post.dislikesCount = dislikesCount.value_or(0);
+    return post;
+}
+
 ChannelListState ChannelListState::unselectChannel() const
 {
     ChannelListState next = *this;

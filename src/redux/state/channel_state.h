@@ -76,6 +76,14 @@ struct PostState
 
     // Type and status names that match no value read as PUBLISHED and UNREAD.
     static PostState fromModel(const PostDO &row);
+    // From a post as the service gives it: PUBLISHED, UNREAD, missing counts 0, missing media
+    // an empty map.
+    static PostState fromResponse(QString id, QString channelId, std::optional<QString> header,
+                                  std::optional<QString> content, qint64 createDateMs,
+                                  std::optional<OrderedMap<MediaFile>> media,
+                                  std::optional<Json> metadata, std::optional<qint64> viewsCount,
+                                  std::optional<qint64> likesCount,
+                                  std::optional<qint64> dislikesCount);
 
     bool operator==(const PostState &other) const = default;
 };
