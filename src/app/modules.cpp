@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "modules/service_registry.h"
+#include "redux/store.h"
 #include "system/app_context_holder.h"
 #include "system/localization_manager.h"
 #include "system/logger_factory.h"
