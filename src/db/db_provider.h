@@ -1,0 +1,86 @@
+#pragma once
+
+#include "db/database.h"
+#include "db/db_worker.h"
+#include "db/migrator.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace vx {
+
+class Logger;
+
+// The file holds a schema newer than this program knows; it is left untouched.
+VX_DECLARE_EXCEPTION(DatabaseVersionException, DatabaseException)
+
+enum class DbKind { Main, Temp };
+
+// Owns the two databases ("vantrelux_database.db", "vantrelux_temp.db") and the worker thread
+// that runs them. The handles are read and replaced on the event loop only; the connections
+// themselves are used on the worker only.
+class DBProvider
+{
+public:
+    static constexpr const char *kMainName = "vantrelux_database";
+    static constexpr const char *kTempName = "vantrelux_temp";
+    static constexpr const char *kVersionFile = "db.version";
+
+    // The registry's factory: opens, creating or upgrading, both databases in the data
+    // directory. Fails with DatabaseException (MigrationException, DatabaseVersionException)
+    // or LocatorException; an upgrade that fails leaves the file as it was.
+    static QCoro::Task<std::shared_ptr<DBProvider>> init();
+    // The data directory (CachesLocator::findOrCreateAppData).
+    static QCoro::Task<QString> retrieveDirectory();
+
+    ~DBProvider();
+    DBProvider(const DBProvider &) = delete;
+    DBProvider &operator=(const DBProvider &) = delete;
+
+    // Closes both databases and opens them again from the data directory (after a restore or a
+    // wipe).
+    QCoro::Task<> reinitDb();
+    // Closes the main database, then the temp database.
+    QCoro::Task<> closeDb();
+
+    std::shared_ptr<Database> mainDb() const { return _mainDb; }
+    std::shared_ptr<Database> tempDb() const { return _tempDb; }
+    std::shared_ptr<Database> database(DbKind kind) const
+    {
+        return kind == DbKind::Main ? _mainDb : _tempDb;
+    }
+    DbWorker &worker() { return *_worker; }
+    const std::shared_ptr<Logger> &logger() const { return _logger; }
+    const QString &directory() const { return _directory; }
+
+    // Runs a job on a database on the worker; its failure reaches the caller.
+    template<typename R> QCoro::Task<R> run(DbKind kind, std::function<R(Database &)> job)
+    {
+        std::function<R()> bound = [db = database(kind), job = std::move(job)]() -> R {
+            return job(*db);
+        };
+        co_return co_await _worker->run<R>(std::move(bound));
+    }
+
+private:
+    DBProvider(std::shared_ptr<Logger> logger);
+    QCoro::Task<> openAll();
+
+    std::unique_ptr<DbWorker> _worker;
+    std::shared_ptr<Logger> _logger;
+    std::shared_ptr<const Migrator> _mainMigrator;
+    std::shared_ptr<Database> _mainDb;
+    std::shared_ptr<Database> _tempDb;
+    QString _directory;
+};
+
+// Opens one database by its migrator's scripts (worker thread only): creates a new file,
+// upgrades an older one inside one exclusive transaction after copying it aside, refuses a
+// newer one. Exposed for tests.
+std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
+                                                    const Migrator &migrator,
+                                                    const QString &baseName, Logger &logger);
+
+} // namespace vx

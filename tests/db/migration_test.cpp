@@ -1,0 +1,270 @@
+#include "db_fixture.h"
+
+#include "db/migrator.h"
+
+#include <QFileInfo>
+
+#include <map>
+
+#include <sys/stat.h>
+
+namespace vx::test {
+namespace {
+
+using Columns = std::vector<QString>;
+
+const std::map<QString, Columns> kMainSchema = {
+    { QStringLiteral("service"), { "id", "data" } },
+    { QStringLiteral("contacts"),
+      { "serverId", "alias", "type", "color", "avatar", "lastActivityTime", "options", "info",
+        "lastVisitTime", "personalId" } },
+    { QStringLiteral("messages"),
+      { "id", "chatId", "sender", "parentId", "receiver", "content", "createDate", "type",
+        "userTime", "status", "isEdited", "metadata", "expirationDate", "isPinned" } },
+    { QStringLiteral("channels"),
+      { "id", "alias", "description", "category", "color", "avatarId", "subscribersCount", "admin",
+        "postsCount", "isDeleted", "language", "type" } },
+    { QStringLiteral("posts"),
+      { "id", "channelId", "header", "content", "createDate", "type", "localStatus", "viewsCount",
+        "likesCount", "dislikesCount", "metadata", "media" } },
+    { QStringLiteral("sipcalls"), { "id", "number", "name", "duration", "date", "cost" } },
+};
+
+const std::map<QString, Columns> kTempSchema = {
+    { QStringLiteral("draft"), { "serverId", "text" } },
+    { QStringLiteral("messages_buffer"),
+      { "id", "content", "receiver", "sender", "createDate", "userTime", "type", "metadata",
+        "receiveStatus", "isConfirmed", "isProcessed" } },
+};
+
+// Writes a file holding the schema and rows of `version` as the scripts build it.
+void writeAtVersion(const QString &path, const MigrationConfig &config, int version)
+{
+    auto db = Database::open(path);
+    for (const MigrationScript &script : config.initializationScripts) {
+        db->exec(script.sql);
+    }
+    for (int i = 0; i < version - 1; ++i) {
+        const MigrationScript &script = config.migrationScripts[std::size_t(i)];
+        if (script.params.empty()) {
+            db->exec(script.sql);
+        } else {
+            db->execute({ script.sql, script.params });
+        }
+    }
+    db->setUserVersion(version);
+}
+
+std::map<QString, Columns> schemaOf(Database &db)
+{
+    std::map<QString, Columns> schema;
+    for (const ColumnMap &table :
+         db.query({ QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {} })) {
+        const QString name = table.value(u"name").text();
+        Columns columns;
+        for (const ColumnMap &column :
+             db.query({ QStringLiteral("PRAGMA table_info(%1)").arg(name), {} })) {
+            columns.push_back(column.value(u"name").text());
+        }
+        schema[name] = columns;
+    }
+    return schema;
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+class StartVersionTest : public DbTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StartVersionTest, EndsAtTheCurrentSchemaWithSeedRows)
+{
+    const int start = GetParam();
+    QDir().mkpath(dataDir());
+    if (start > 0) {
+        writeAtVersion(mainPath(), mainDbConfig(), start);
+    }
+    auto provider = open();
+
+    EXPECT_EQ(mainQuery(QStringLiteral("PRAGMA user_version")).front().begin()->second,
+              ColumnValue(12));
+    auto schema = await(provider->run<std::map<QString, Columns>>(
+        DbKind::Main, [](Database &db) { return schemaOf(db); }));
+    EXPECT_EQ(schema, kMainSchema);
+
+    const auto contacts
+        = mainQuery(QStringLiteral("SELECT serverId, alias, type, color FROM contacts "
+                                   "ORDER BY serverId"));
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[0].value(u"serverId"), ColumnValue("channelMetaContact"));
+    EXPECT_EQ(contacts[0].value(u"type"), ColumnValue("META"));
+    EXPECT_TRUE(contacts[0].value(u"alias").isNull());
+    EXPECT_EQ(contacts[1],
+              (ColumnMap { { "serverId", "vantrelux" },
+                           { "alias", "Vantrelux" },
+                           { "type", "STATIC" },
+                           { "color", "4290065516" } }));
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT id, data FROM service ORDER BY id")),
+              (std::vector<ColumnMap> { { { "id", "intros" }, { "data", "{}" } },
+                                        { { "id", "migrations" }, { "data", "{}" } },
+                                        { { "id", "stickers" }, { "data", "{}" } } }));
+    EXPECT_EQ(readFile(dataDir() + QStringLiteral("/db.version")), QStringLiteral("12"));
+
+    auto tempSchema = await(provider->run<std::map<QString, Columns>>(
+        DbKind::Temp, [](Database &db) { return schemaOf(db); }));
+    EXPECT_EQ(tempSchema, kTempSchema);
+    EXPECT_EQ(tempQuery(QStringLiteral("PRAGMA user_version")).front().begin()->second,
+              ColumnValue(2));
+    // A successful upgrade leaves no copy of the old file behind.
+    EXPECT_FALSE(QFileInfo::exists(mainPath() + QStringLiteral(".v%1.bak").arg(start)));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStartVersions, StartVersionTest, ::testing::Range(0, 12));
+
+TEST_F(DbTest, UpgradeRunsOnlyTheMissingScripts)
+{
+    QDir().mkpath(dataDir());
+    writeAtVersion(mainPath(), mainDbConfig(), 7);
+    {
+        auto db = Database::open(mainPath());
+        db->exec(QStringLiteral("INSERT INTO messages (id, chatId) VALUES ('m1', 'c1')"));
+    }
+    open();
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT id, chatId, isPinned FROM messages")),
+              (std::vector<ColumnMap> {
+                  { { "id", "m1" }, { "chatId", "c1" }, { "isPinned", nullptr } } }));
+}
+
+TEST_F(DbTest, FailedUpgradeKeepsTheOldFileAndReportsTheFailure)
+{
+    QDir().mkpath(dataDir());
+    writeAtVersion(mainPath(), mainDbConfig(), 9);
+    {
+        // The column that script 9 adds is already there: the upgrade fails at its second step.
+        auto db = Database::open(mainPath());
+        db->exec(QStringLiteral("ALTER TABLE contacts ADD COLUMN personalId TEXT"));
+    }
+    EXPECT_THROW(await(DBProvider::init()), MigrationException);
+
+    auto db = Database::open(mainPath());
+    EXPECT_EQ(db->userVersion(), 9);
+    // Script 8 ran before the failing one and is undone with it.
+    const auto columns = db->query({ QStringLiteral("PRAGMA table_info(messages)"), {} });
+    for (const ColumnMap &column : columns) {
+        EXPECT_NE(column.value(u"name"), ColumnValue("isPinned"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(mainPath() + QStringLiteral(".v9.bak")));
+    EXPECT_TRUE(dbLog().contains(QStringLiteral("Migration of vantrelux_database.db from "
+                                                "version 9 to 12 failed")));
+}
+
+TEST_F(DbTest, NewerDatabaseIsReportedAndLeftUntouched)
+{
+    QDir().mkpath(dataDir());
+    writeAtVersion(mainPath(), mainDbConfig(), 12);
+    Database::open(mainPath())->setUserVersion(13);
+
+    EXPECT_THROW(await(DBProvider::init()), DatabaseVersionException);
+    EXPECT_EQ(Database::open(mainPath())->userVersion(), 13);
+}
+
+TEST_F(DbTest, TempDatabaseGainsTheBufferOnlyWhenMissing)
+{
+    QDir().mkpath(dataDir());
+    struct Case
+    {
+        const char *name;
+        bool bufferPresent;
+    } cases[] = { { "without buffer", false }, { "with buffer", true } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tempPath());
+        {
+            auto db = Database::open(tempPath());
+            db->exec(tempDbConfig().initializationScripts.front().sql);
+            if (c.bufferPresent) {
+                db->exec(QStringLiteral("CREATE TABLE messages_buffer (id TEXT PRIMARY KEY, "
+                                        "legacy TEXT)"));
+                db->exec(QStringLiteral("INSERT INTO messages_buffer VALUES ('a', 'b')"));
+            }
+            db->setUserVersion(1);
+        }
+        auto provider = open();
+        const auto rows = tempQuery(QStringLiteral("SELECT * FROM messages_buffer"));
+        EXPECT_EQ(rows.size(), c.bufferPresent ? 1u : 0u);
+        EXPECT_EQ(tempQuery(QStringLiteral("PRAGMA user_version")).front().begin()->second,
+                  ColumnValue(2));
+        ServiceRegistry::instance().reset();
+        _provider.reset();
+        ServiceRegistry::instance().registerSingleton(_loggers);
+    }
+}
+
+TEST_F(DbTest, FilesAreOwnerOnlyAndTheVersionFileIsRewritten)
+{
+    auto provider = open();
+    for (const QString &path : { mainPath(), tempPath(), mainPath() + QStringLiteral("-wal") }) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+    EXPECT_EQ(modeOf(dataDir()), 0700);
+    EXPECT_EQ(mainQuery(QStringLiteral("PRAGMA journal_mode")).front().begin()->second,
+              ColumnValue("wal"));
+
+    QFile::remove(dataDir() + QStringLiteral("/db.version"));
+    await(provider->reinitDb());
+    EXPECT_EQ(readFile(dataDir() + QStringLiteral("/db.version")), QStringLiteral("12"));
+}
+
+TEST_F(DbTest, ReinitReopensInPlaceAndClosedHandlesFail)
+{
+    auto provider = open();
+    await(provider->closeDb());
+    EXPECT_THROW(mainQuery(QStringLiteral("SELECT 1")), DatabaseException);
+    EXPECT_THROW(tempQuery(QStringLiteral("SELECT 1")), DatabaseException);
+
+    await(provider->reinitDb());
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT COUNT(*) AS n FROM contacts")).front(),
+              (ColumnMap { { "n", 2 } }));
+}
+
+TEST(MigratorTest, RejectsWrongVersionRanges)
+{
+    Migrator migrator(mainDbConfig());
+    auto db = Database::open(QDir::temp().filePath(QStringLiteral("vx_migrator_test.db")));
+    struct Case
+    {
+        int from;
+        int to;
+        const char *message;
+    } cases[] = {
+        { 12, 12, "The newVersion(12) should always be greater than the oldVersion(12)." },
+        { 5, 13, "New version (13) requires exact 12 migrations." },
+    };
+    for (const Case &c : cases) {
+        try {
+            migrator.executeMigration(*db, c.from, c.to);
+            ADD_FAILURE() << "no failure for " << c.from << " -> " << c.to;
+        } catch (const MigrationException &error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Migration fails with \n") + QString::fromUtf8(c.message));
+        }
+    }
+    db->close();
+    QFile::remove(db->path());
+}
+
+} // namespace
+} // namespace vx::test
