@@ -5,6 +5,9 @@
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
+#include "db/dao/service_dao.h"
+#include "db/data_migrations.h"
+#include "db/db_provider.h"
 #include "modules/service_registry.h"
 #include "system/app_context_holder.h"
 #include "system/deployment_config.h"
@@ -42,11 +45,14 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     auto &registry = ServiceRegistry::instance();
     // The logger factory moves the previous run's logs aside as it starts.
     co_await registry.ready<LoggerFactory>();
+    co_await registry.ready<DBProvider>();
     if (!self)
         co_return;
-    // The database, the settings row and the themes built from it join here. Until then every
-    // setting takes its default: colour 0 of the standard palette, brightness of the system.
-    const std::optional<nlohmann::ordered_json> settings;
+    // Missing settings take their defaults: colour 0 of the standard palette, system brightness.
+    const std::optional<nlohmann::ordered_json> settings
+        = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("settings"));
+    if (!self)
+        co_return;
     self->startRootView(startThemeIndex(settings, systemIsDark()));
 
     auto context = co_await registry.ready<AppContextHolder>();
@@ -58,8 +64,11 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     context->setNavigator(&navigatorKey());
     if (self->window()) {
         self->window()->setProperty("contextReady", true);
-        // The "layout" row restores size, position and maximised state once the store lands.
-        restoreWindow(self->window(), std::nullopt);
+        const std::optional<nlohmann::ordered_json> layout
+            = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("layout"));
+        if (!self || !self->window())
+            co_return;
+        restoreWindow(self->window(), layout);
         Q_EMIT self->windowShown();
     }
 }
@@ -71,6 +80,15 @@ StartupSequence::~StartupSequence() = default;
 
 void StartupSequence::start()
 {
+    // An older installation's database files move into the data directory before the database
+    // service opens it (the move only happens while no database is there yet).
+    [](QString executable) -> QCoro::Task<> {
+        try {
+            co_await DataMigrations::moveClassicDBToSnap(executable);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Moving the older database failed:" << e.what();
+        }
+    }(QCoreApplication::applicationFilePath());
     initModules();
     [](QPointer<StartupSequence> self) -> QCoro::Task<> {
         try {
@@ -131,7 +149,11 @@ int runApplication(int argc, char **argv)
 
     StartupSequence startup;
     startup.start();
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    // Services end while the event loop's objects still exist (the database worker joins its
+    // thread through it).
+    ServiceRegistry::instance().reset();
+    return code;
 }
 
 } // namespace vx

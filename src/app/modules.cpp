@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "modules/service_registry.h"
+#include "db/db_provider.h"
 #include "redux/store.h"
 #include "system/app_context_holder.h"
 #include "system/localization_manager.h"
@@ -22,18 +23,21 @@ void initModules()
     registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init, QStringLiteral("LoggerFactory"));
     registry.registerSingleton(std::make_shared<LocalizationManager>(),
         QStringLiteral("LocalizationManager"));
-    // Later services join here as their subsystems land: DBProvider, AppStore,
-    // SoundEngine, BaseHttpClient, CallManager, DownloadManager, WSConnectProvider,
-    // MessageProcessorFactory, InetConnectionObserver, SmilesLoader, NotificationsBridge,
-    // LifecycleObserver. AppContextHolder will also wait for AppStore and DBProvider.
-    registry.registerSingletonAsync<AppContextHolder, LoggerFactory>(
+    registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init, QStringLiteral("DBProvider"));
+    registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init, QStringLiteral("AppStore"));
+    registry.registerSingletonAsync<AppContextHolder, LoggerFactory, AppStore, DBProvider>(
         []() -> QCoro::Task<std::shared_ptr<AppContextHolder>> {
+            auto &services = ServiceRegistry::instance();
             auto holder = co_await AppContextHolder::init();
-            ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::COMMON)->i(
+            holder->setStateSource(&services.get<AppStore>()->contextStateSource());
+            services.get<LoggerFactory>()->getLogger(Module::COMMON)->i(
                 QStringLiteral("Device id is ") + holder->deviceId());
             co_return holder;
         },
         QStringLiteral("AppContextHolder"));
+    // Later services join here as their subsystems land: SoundEngine, BaseHttpClient, CallManager,
+    // DownloadManager, WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
+    // SmilesLoader, NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx

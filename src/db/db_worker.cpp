@@ -1,5 +1,7 @@
 #include "db/db_worker.h"
 
+#include <QCoreApplication>
+
 namespace vx {
 
 DbWorker::DbWorker()
@@ -15,8 +17,13 @@ DbWorker::~DbWorker()
 {
     // Jobs already posted still run: the quit is queued behind them.
     QThread *thread = &_thread;
-    QMetaObject::invokeMethod(
-        _context, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    if (QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            _context, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    } else {
+        // After the application object is gone posted events are no longer delivered.
+        _thread.quit();
+    }
     _thread.wait();
 }
 
