@@ -1,0 +1,56 @@
+#include "http/base/http_types.h"
+
+#include <QUrl>
+
+namespace vx {
+
+QString servicePath(Service service)
+{
+    switch (service) {
+    case Service::AUTH:
+        return QStringLiteral("/api/auth");
+    case Service::SERVER:
+        return QStringLiteral("/api/server");
+    case Service::CALL_MANAGER:
+        return QStringLiteral("/api/call-manager");
+    }
+    return {};
+}
+
+QByteArray methodName(HttpRequestType type)
+{
+    switch (type) {
+    case HttpRequestType::GET:
+        return QByteArrayLiteral("GET");
+    case HttpRequestType::PUT:
+        return QByteArrayLiteral("PUT");
+    case HttpRequestType::POST:
+        return QByteArrayLiteral("POST");
+    case HttpRequestType::DELETE:
+        return QByteArrayLiteral("DELETE");
+    }
+    return {};
+}
+
+QString toString(AuthResultType result)
+{
+    switch (result) {
+    case AuthResultType::AUTH:
+        return QStringLiteral("AUTH");
+    case AuthResultType::TOKEN_REFRESH:
+        return QStringLiteral("TOKEN_REFRESH");
+    case AuthResultType::FAIL:
+        return QStringLiteral("FAIL");
+    }
+    return {};
+}
+
+QString encodePathSegment(const QString &id)
+{
+    // "." and ".." are path steps even when every other byte is plain.
+    const bool onlyDots = !id.isEmpty() && id.count(QLatin1Char('.')) == id.size();
+    return QString::fromLatin1(
+        QUrl::toPercentEncoding(id, QByteArray(), onlyDots ? QByteArray(".") : QByteArray()));
+}
+
+} // namespace vx
