@@ -110,7 +110,7 @@ QCoro::Task<Json> BaseHttpClient::multipartData(QString path, HttpRequestType ty
     HttpCall call;
     call.method = methodName(type);
     call.url = address(QStringLiteral("/api/server/") + path);
-    call.multipart = [fields = upload.fields, files, groupKey = upload.groupKey] {
+    call.makeBody = [fields = upload.fields, files, groupKey = upload.groupKey] {
         return buildMultipart(fields, files, groupKey);
     };
     call.retry = type == HttpRequestType::POST ? RetryMode::NeverSent : RetryMode::Idempotent;

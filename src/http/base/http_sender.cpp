@@ -5,7 +5,6 @@
 #include "utils/clock.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -173,6 +172,9 @@ std::exception_ptr failureOf(QNetworkReply *reply, const ReplyWatch &watch)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyTimeoutError:
         return std::make_exception_ptr(SocketException(text, false));
+    case QNetworkReply::ContentReSendError:
+        // The connection closed before the answer and the body may not go twice.
+        return std::make_exception_ptr(SocketException(text, false));
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return std::make_exception_ptr(HttpProtocolException(text));
@@ -218,18 +220,22 @@ QNetworkReply *HttpSender::start(const HttpCall &call)
     QNetworkRequest request(call.url);
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
-    QNetworkReply *reply = nullptr;
-    if (call.multipart) {
-        QHttpMultiPart *multipart = call.multipart();
-        reply = _manager.sendCustomRequest(request, call.method, multipart);
-        multipart->setParent(reply);
-    } else if (call.body) {
-        reply = _manager.sendCustomRequest(request, call.method, *call.body);
-    } else if (call.method == "GET") {
-        reply = _manager.get(request);
-    } else {
-        reply = _manager.sendCustomRequest(request, call.method);
+    HttpBody body;
+    if (call.makeBody) {
+        body = call.makeBody();
+        request.setRawHeader("content-type", body.contentType);
+    } else if (call.body || call.method == "POST" || call.method == "PUT") {
+        body.device = std::make_unique<OneShotBody>(call.body.value_or(QByteArray()));
     }
+    if (!body.device) {
+        return call.method == "GET" ? _manager.get(request)
+                                    : _manager.sendCustomRequest(request, call.method);
+    }
+    // Streamed as it is, never buffered: a buffered body would be sent again by Qt itself.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.device->size());
+    QNetworkReply *reply = _manager.sendCustomRequest(request, call.method, body.device.get());
+    body.device.release()->setParent(reply);
     return reply;
 }
 

@@ -2,6 +2,7 @@
 
 #include "http/base/cancel_token.h"
 #include "http/base/http_errors.h"
+#include "http/base/one_shot_body.h"
 #include "http/base/retry_policy.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QHttpMultiPart;
 class QNetworkReply;
 
 namespace vx {
@@ -29,9 +29,8 @@ struct HttpCall
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
-    // Builds the multipart body afresh for every attempt, so that its files are opened again
-    // from disk. The sender owns what it returns.
-    std::function<QHttpMultiPart *()> multipart;
+    // Builds the body afresh for every attempt (a multipart body opens its files again).
+    std::function<HttpBody()> makeBody;
     RetryMode retry = RetryMode::None;
     // Whether a status outside 200 to 299 fails the request (HttpStatusException) or is
     // handed back as an answer.

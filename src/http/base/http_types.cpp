@@ -1,5 +1,7 @@
 #include "http/base/http_types.h"
 
+#include "utils/exception.h"
+
 #include <QUrl>
 
 namespace vx {
@@ -47,10 +49,10 @@ QString toString(AuthResultType result)
 
 QString encodePathSegment(const QString &id)
 {
-    // "." and ".." are path steps even when every other byte is plain.
-    const bool onlyDots = !id.isEmpty() && id.count(QLatin1Char('.')) == id.size();
-    return QString::fromLatin1(
-        QUrl::toPercentEncoding(id, QByteArray(), onlyDots ? QByteArray(".") : QByteArray()));
+    // URLs take "%2E" for "." again, and "." and ".." are path steps however they are written.
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        throw ArgumentError(QStringLiteral("Not an id: ") + id);
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 } // namespace vx

@@ -23,7 +23,8 @@ enum class AuthResultType { AUTH, TOKEN_REFRESH, FAIL };
 QString toString(AuthResultType result);
 
 // An id made safe to stand as one path segment: every byte that is not unreserved is
-// percent-encoded, so "/", "?", "#", "%" and ".." cannot change the address.
+// percent-encoded, so "/", "?", "#" and "%" cannot change the address. "." and ".." throw
+// ArgumentError: no encoding keeps them from being path steps.
 QString encodePathSegment(const QString &id);
 
 // A request body, sent as its UTF-8 bytes: JSON text, or a bare text (an id, a token) as is.

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
-#include <QNetworkRequest>
 
 #include <memory>
 
@@ -68,15 +66,14 @@ UploadTempFiles::~UploadTempFiles()
         QDir(_directory).removeRecursively();
 }
 
-QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields,
-                               const QList<UploadFile> &files, const QString &groupKey)
+HttpBody buildMultipart(const QList<QPair<QString, QString>> &fields,
+                        const QList<UploadFile> &files, const QString &groupKey)
 {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    const QByteArray boundary = "vx-" + uuidV1().remove(QLatin1Char('-')).toLatin1();
+    auto body = std::make_unique<OneShotBody>();
     for (const auto &[name, value] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", formDataDisposition(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
+        body->appendBytes("--" + boundary + "\r\nContent-Disposition: " + formDataDisposition(name)
+                          + "\r\n\r\n" + value.toUtf8() + "\r\n");
     }
     for (const UploadFile &file : files) {
         auto device = std::make_unique<QFile>(file.path);
@@ -84,14 +81,14 @@ QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields,
             throw UploadFileException(QStringLiteral("Cannot read ") + file.path
                                       + QStringLiteral(": ") + device->errorString());
         }
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", formDataDisposition(groupKey, &file.name));
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBodyDevice(device.get());
-        device.release()->setParent(multipart.get());
-        multipart->append(part);
+        body->appendBytes("--" + boundary + "\r\nContent-Disposition: "
+                          + formDataDisposition(groupKey, &file.name)
+                          + "\r\nContent-Type: application/octet-stream\r\n\r\n");
+        body->appendFile(std::move(device));
+        body->appendBytes("\r\n");
     }
-    return multipart.release();
+    body->appendBytes("--" + boundary + "--\r\n");
+    return HttpBody {std::move(body), "multipart/form-data; boundary=" + boundary};
 }
 
 } // namespace vx

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "http/base/one_shot_body.h"
 #include "utils/exception.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-class QHttpMultiPart;
 
 namespace vx {
 
@@ -42,10 +41,11 @@ private:
     QList<UploadFile> _files;
 };
 
-// A multipart/form-data body: one part per field, then one per file under `groupKey`, each
-// file opened now from disk. Throws UploadFileException when a file cannot be opened.
-QHttpMultiPart *buildMultipart(const QList<QPair<QString, QString>> &fields,
-                               const QList<UploadFile> &files, const QString &groupKey);
+// A multipart/form-data body: one part per field, then one per file under `groupKey`
+// ("application/octet-stream"), each file opened now from disk and read as the body is sent.
+// Throws UploadFileException when a file cannot be opened.
+HttpBody buildMultipart(const QList<QPair<QString, QString>> &fields,
+                        const QList<UploadFile> &files, const QString &groupKey);
 
 // The Content-Disposition value of a form part. Quotes and line breaks in the names are
 // percent-encoded so that a name cannot end its header or add one.
