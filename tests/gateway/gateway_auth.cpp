@@ -9,9 +9,9 @@ namespace {
 
 Json tokenData(const GatewayModel::Tokens &tokens)
 {
-    return Json {{"access_token", tokens.accessToken.toStdString()},
-                 {"refresh_token", tokens.refreshToken.toStdString()},
-                 {"ttl_access_token_minutes", tokens.ttlMinutes}};
+    return Json { { "access_token", tokens.accessToken.toStdString() },
+                  { "refresh_token", tokens.refreshToken.toStdString() },
+                  { "ttl_access_token_minutes", tokens.ttlMinutes } };
 }
 
 QString text(const Json &object, const char *key)

@@ -14,14 +14,14 @@ QString textOr(const Json &object, const char *key, QString fallback = {})
         return fallback;
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                  : fallback;
+                                                 : fallback;
 }
 
 Json mediaFile(const GatewayModel::StoredFile &file)
 {
-    return Json {{"id", file.id.toStdString()},
-                 {"name", file.name.toStdString()},
-                 {"mediaType", file.mediaType.toStdString()}};
+    return Json { { "id", file.id.toStdString() },
+                  { "name", file.name.toStdString() },
+                  { "mediaType", file.mediaType.toStdString() } };
 }
 
 // One answer per receiver of a sent file message.
@@ -31,11 +31,11 @@ Json uploadAnswers(const Json &receivers, const GatewayModel::StoredFile &file)
     if (!receivers.is_object())
         return answers;
     for (const auto &[receiver, data] : receivers.items()) {
-        Json answer = {{"id", uuidV1().toStdString()},
-                       {"pendingId", textOr(data, "pendingId").toStdString()},
-                       {"createDate", Clock::instance().nowMs()},
-                       {"fileId", file.id.toStdString()},
-                       {"mediaFiles", Json::array({mediaFile(file)})}};
+        Json answer = { { "id", uuidV1().toStdString() },
+                        { "pendingId", textOr(data, "pendingId").toStdString() },
+                        { "createDate", Clock::instance().nowMs() },
+                        { "fileId", file.id.toStdString() },
+                        { "mediaFiles", Json::array({ mediaFile(file) }) } };
         answers.push_back(std::move(answer));
     }
     return answers;
@@ -90,7 +90,7 @@ void TestGateway::installFileEndpoints()
             }
         }
         _model.createContainer(container);
-        return GatewayReply::ok(Json {{"id", container.id.toStdString()}});
+        return GatewayReply::ok(Json { { "id", container.id.toStdString() } });
     });
 
     route("PUT", QStringLiteral("/api/server/file/multi"), [this](const GatewayRequest &request) {
@@ -100,12 +100,12 @@ void TestGateway::installFileEndpoints()
             return GatewayReply::error(40400, QStringLiteral("No such container"));
         auto &file = _model.storeFile(fileOf(request, description));
         if (++container->received < container->countFiles)
-            return GatewayReply::ok(Json {{"fileId", file.id.toStdString()},
-                                          {"mediaFiles", Json::array({mediaFile(file)})}});
+            return GatewayReply::ok(Json { { "fileId", file.id.toStdString() },
+                                           { "mediaFiles", Json::array({ mediaFile(file) }) } });
         Json receivers = Json::object();
         for (qsizetype i = 0; i < container->receivers.size(); ++i)
-            receivers[container->receivers[i].toStdString()] = {
-                {"pendingId", container->pendingIds[i].toStdString()}};
+            receivers[container->receivers[i].toStdString()]
+                = { { "pendingId", container->pendingIds[i].toStdString() } };
         return GatewayReply::ok(uploadAnswers(receivers, file));
     });
 
@@ -116,19 +116,20 @@ void TestGateway::installFileEndpoints()
               return GatewayReply::ok();
           });
 
-    route("PUT", QStringLiteral("/api/server/file/receivers"), [this](const GatewayRequest &request) {
-        const Json body = request.json();
-        for (const auto &id : body.value("fileIds", Json::array())) {
-            auto *file = _model.file(QString::fromStdString(id.get<std::string>()));
-            if (!file)
-                return GatewayReply::error(40400, QStringLiteral("No such file"));
-            for (const char *key : {"receivers", "chats"}) {
-                for (const auto &reader : body.value(key, Json::array()))
-                    file->readers << QString::fromStdString(reader.get<std::string>());
-            }
-        }
-        return GatewayReply::ok();
-    });
+    route("PUT", QStringLiteral("/api/server/file/receivers"),
+          [this](const GatewayRequest &request) {
+              const Json body = request.json();
+              for (const auto &id : body.value("fileIds", Json::array())) {
+                  auto *file = _model.file(QString::fromStdString(id.get<std::string>()));
+                  if (!file)
+                      return GatewayReply::error(40400, QStringLiteral("No such file"));
+                  for (const char *key : { "receivers", "chats" }) {
+                      for (const auto &reader : body.value(key, Json::array()))
+                          file->readers << QString::fromStdString(reader.get<std::string>());
+                  }
+              }
+              return GatewayReply::ok();
+          });
 
     route("GET", QStringLiteral("/api/server/file/presence/{id}"),
           [this](const GatewayRequest &request) {

@@ -8,7 +8,7 @@ namespace vx::gateway {
 const GatewayModel::Account &GatewayModel::addAccount(QString userId, QString serverId,
                                                       QString nickname)
 {
-    Account account {std::move(userId), serverId, std::move(nickname)};
+    Account account { std::move(userId), serverId, std::move(nickname) };
     return *_accounts.insert(serverId, std::move(account));
 }
 
@@ -20,11 +20,11 @@ const GatewayModel::Account *GatewayModel::accountByServerId(const QString &serv
 
 GatewayModel::Tokens GatewayModel::issueTokens(const QString &serverId)
 {
-    Tokens tokens {QStringLiteral("access-") + uuidV1(), QStringLiteral("refresh-") + uuidV1(),
-                   _ttlMinutes};
-    _accessTokens.insert(tokens.accessToken,
-                         AccessToken {serverId, Clock::instance().monotonicMs(),
-                                      qint64(_ttlMinutes) * 60 * 1000});
+    Tokens tokens { QStringLiteral("access-") + uuidV1(), QStringLiteral("refresh-") + uuidV1(),
+                    _ttlMinutes };
+    _accessTokens.insert(
+        tokens.accessToken,
+        AccessToken { serverId, Clock::instance().monotonicMs(), qint64(_ttlMinutes) * 60 * 1000 });
     _refreshTokens.insert(tokens.refreshToken, serverId);
     ++_issued;
     return tokens;

@@ -39,17 +39,19 @@ std::optional<FormPart> GatewayRequest::part(const QString &name) const
 
 GatewayReply GatewayReply::ok(Json data)
 {
-    Json body = {{"status", 200},
-                 {"entity", {{"meta", {{"status", "OK"}}}, {"data", std::move(data)}}}};
+    Json body
+        = { { "status", 200 },
+            { "entity", { { "meta", { { "status", "OK" } } }, { "data", std::move(data) } } } };
     return http(200, QByteArray::fromStdString(body.dump()));
 }
 
 GatewayReply GatewayReply::error(qint64 code, const QString &message, Json data)
 {
-    Json meta = {{"status", "ERROR"}};
+    Json meta = { { "status", "ERROR" } };
     if (!message.isEmpty())
         meta["message"] = message.toStdString();
-    Json body = {{"status", code}, {"entity", {{"meta", meta}, {"data", std::move(data)}}}};
+    Json body
+        = { { "status", code }, { "entity", { { "meta", meta }, { "data", std::move(data) } } } };
     return http(200, QByteArray::fromStdString(body.dump()));
 }
 
@@ -77,17 +79,17 @@ GatewayReply GatewayReply::file(const QString &name, QByteArray bytes, bool with
 
 Fault Fault::status(int httpStatus)
 {
-    return Fault {Kind::Status, GatewayReply::http(httpStatus, "{}")};
+    return Fault { Kind::Status, GatewayReply::http(httpStatus, "{}") };
 }
 
 Fault Fault::answer(GatewayReply reply)
 {
-    return Fault {Kind::Status, std::move(reply)};
+    return Fault { Kind::Status, std::move(reply) };
 }
 
 Fault Fault::logical(qint64 code, const QString &message, Json data)
 {
-    return Fault {Kind::Status, GatewayReply::error(code, message, std::move(data))};
+    return Fault { Kind::Status, GatewayReply::error(code, message, std::move(data)) };
 }
 
 namespace {

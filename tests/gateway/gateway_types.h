@@ -80,23 +80,23 @@ using Handler = std::function<GatewayReply(const GatewayRequest &)>;
 struct Fault
 {
     enum class Kind {
-        Status,   // answer `reply` (any HTTP status or envelope)
-        Drop,     // close the connection without answering
-        Hang,     // never answer
-        Delay,    // answer normally after `delay` on vx::Clock
+        Status, // answer `reply` (any HTTP status or envelope)
+        Drop, // close the connection without answering
+        Hang, // never answer
+        Delay, // answer normally after `delay` on vx::Clock
         Truncate, // announce the whole body, send half of it, close
     };
     Kind kind = Kind::Status;
     GatewayReply reply;
-    std::chrono::milliseconds delay {0};
+    std::chrono::milliseconds delay { 0 };
 
     static Fault status(int httpStatus);
     static Fault answer(GatewayReply reply);
     static Fault logical(qint64 code, const QString &message = {}, Json data = nullptr);
-    static Fault drop() { return Fault {Kind::Drop}; }
-    static Fault hang() { return Fault {Kind::Hang}; }
-    static Fault delayed(std::chrono::milliseconds by) { return Fault {Kind::Delay, {}, by}; }
-    static Fault truncate() { return Fault {Kind::Truncate}; }
+    static Fault drop() { return Fault { Kind::Drop }; }
+    static Fault hang() { return Fault { Kind::Hang }; }
+    static Fault delayed(std::chrono::milliseconds by) { return Fault { Kind::Delay, {}, by }; }
+    static Fault truncate() { return Fault { Kind::Truncate }; }
 };
 
 // Parses a multipart/form-data body; `contentType` carries the boundary.

@@ -95,12 +95,13 @@ void TestGateway::route(QByteArray method, QString pattern, Handler handler, boo
 {
     const QStringList segments = splitPattern(pattern);
     _routes.removeIf([&](const Route &r) { return r.method == method && r.pattern == segments; });
-    _routes.append(Route {std::move(method), segments, std::move(handler), authenticated});
+    _routes.append(Route { std::move(method), segments, std::move(handler), authenticated });
 }
 
 void TestGateway::fail(QByteArray method, QString pattern, Fault fault, int times)
 {
-    _faults.append(PendingFault {std::move(method), splitPattern(pattern), std::move(fault), times});
+    _faults.append(
+        PendingFault { std::move(method), splitPattern(pattern), std::move(fault), times });
 }
 
 QList<GatewayRequest> TestGateway::requests(const QByteArray &method, const QString &path) const
@@ -193,7 +194,9 @@ bool TestGateway::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
 void TestGateway::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
-    write(socket, GatewayReply::http(404, GatewayReply::error(40400, QStringLiteral("No such endpoint")).body));
+    write(socket,
+          GatewayReply::http(404,
+                             GatewayReply::error(40400, QStringLiteral("No such endpoint")).body));
 }
 
 GatewayReply TestGateway::answer(GatewayRequest request)
@@ -204,7 +207,8 @@ GatewayReply TestGateway::answer(GatewayRequest request)
             continue;
         request.params = std::move(params);
         if (route.authenticated) {
-            const QString token = QString::fromUtf8(request.header("authorization").value_or(QByteArray()));
+            const QString token
+                = QString::fromUtf8(request.header("authorization").value_or(QByteArray()));
             auto account = _model.accountOfAccessToken(token);
             if (!account)
                 return GatewayReply::http(401, "{}");
@@ -216,12 +220,14 @@ GatewayReply TestGateway::answer(GatewayRequest request)
             return GatewayReply::http(500, QByteArray("{\"error\":\"") + e.what() + "\"}");
         }
     }
-    return GatewayReply::http(404, GatewayReply::error(40400, QStringLiteral("No such endpoint")).body);
+    return GatewayReply::http(404,
+                              GatewayReply::error(40400, QStringLiteral("No such endpoint")).body);
 }
 
 void TestGateway::write(QTcpSocket *socket, const GatewayReply &reply, bool truncate)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     if (reply.chunked && !truncate)

@@ -31,12 +31,12 @@ TEST(ApiExceptions, TextForms)
         const char *text;
     };
     const Case cases[] = {
-        {std::make_exception_ptr(ForbiddenException(QString())), "Exception"},
-        {std::make_exception_ptr(NotFoundException(QStringLiteral("gone"))), "Exception: gone"},
-        {std::make_exception_ptr(GeneralServerErrorException(fetchErrorText(500))),
-         "Exception: Error while fetching data, status code: 500"},
-        {std::make_exception_ptr(NotAuthorizedException()), "Not authorized yet"},
-        {std::make_exception_ptr(RequestInterruptedException()), "Request interrupted by client"},
+        { std::make_exception_ptr(ForbiddenException(QString())), "Exception" },
+        { std::make_exception_ptr(NotFoundException(QStringLiteral("gone"))), "Exception: gone" },
+        { std::make_exception_ptr(GeneralServerErrorException(fetchErrorText(500))),
+          "Exception: Error while fetching data, status code: 500" },
+        { std::make_exception_ptr(NotAuthorizedException()), "Not authorized yet" },
+        { std::make_exception_ptr(RequestInterruptedException()), "Request interrupted by client" },
     };
     for (const Case &c : cases) {
         try {
@@ -55,15 +55,20 @@ TEST(ApiExceptions, FromCodeGivesTheClassOfExactlyThatCode)
         const char *type;
     };
     const Case cases[] = {
-        {40000, "BadRequestException"},          {40300, "ForbiddenException"},
-        {40400, "NotFoundException"},            {40900, "ConflictException"},
-        {42300, "LockedException"},              {42600, "LocalUpdateRequiredException"},
-        {42601, "RemoteUpdateRequiredException"}, {40401, "GeneralServerErrorException"},
-        {50000, "GeneralServerErrorException"},  {0, "GeneralServerErrorException"},
-        {-1, "GeneralServerErrorException"},
+        { 40000, "BadRequestException" },
+        { 40300, "ForbiddenException" },
+        { 40400, "NotFoundException" },
+        { 40900, "ConflictException" },
+        { 42300, "LockedException" },
+        { 42600, "LocalUpdateRequiredException" },
+        { 42601, "RemoteUpdateRequiredException" },
+        { 40401, "GeneralServerErrorException" },
+        { 50000, "GeneralServerErrorException" },
+        { 0, "GeneralServerErrorException" },
+        { -1, "GeneralServerErrorException" },
     };
     for (const Case &c : cases) {
-        auto error = ApiException::fromCode(c.code, QStringLiteral("m"), Json::array({1}));
+        auto error = ApiException::fromCode(c.code, QStringLiteral("m"), Json::array({ 1 }));
         EXPECT_EQ(typeOf(error), QString::fromUtf8(c.type)) << c.code;
         try {
             std::rethrow_exception(error);
@@ -76,9 +81,9 @@ TEST(ApiExceptions, FromCodeGivesTheClassOfExactlyThatCode)
 TEST(ApiExceptions, OnlyConflictKeepsTheData)
 {
     try {
-        std::rethrow_exception(ApiException::fromCode(40900, {}, Json::array({"a", "b"})));
+        std::rethrow_exception(ApiException::fromCode(40900, {}, Json::array({ "a", "b" })));
     } catch (const ConflictException &e) {
-        EXPECT_EQ(e.data(), Json::array({"a", "b"}));
+        EXPECT_EQ(e.data(), Json::array({ "a", "b" }));
     }
 }
 
@@ -90,13 +95,15 @@ TEST(Envelope, ErrorMessage)
         const char *message;
     };
     const Case cases[] = {
-        {Json::parse(R"({"status":40900,"entity":{"meta":{"status":"ERROR"},"data":["a","b"]}})"),
-         "Logical response code: 40900 - unknown reason"},
-        {Json::parse(R"({"status":40400,"entity":{"meta":{"status":"ERROR","message":"No file"}}})"),
-         "Logical response code: 40400 - No file"},
-        {Json::parse(R"({"status":40400,"entity":{"meta":{"message":null}}})"),
-         "Logical response code: 40400 - unknown reason"},
-        {Json::parse(R"({"status":"x","entity":{}})"), "Logical response code: x - unknown reason"},
+        { Json::parse(R"({"status":40900,"entity":{"meta":{"status":"ERROR"},"data":["a","b"]}})"),
+          "Logical response code: 40900 - unknown reason" },
+        { Json::parse(
+              R"({"status":40400,"entity":{"meta":{"status":"ERROR","message":"No file"}}})"),
+          "Logical response code: 40400 - No file" },
+        { Json::parse(R"({"status":40400,"entity":{"meta":{"message":null}}})"),
+          "Logical response code: 40400 - unknown reason" },
+        { Json::parse(R"({"status":"x","entity":{}})"),
+          "Logical response code: x - unknown reason" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(envelope::errorMessage(c.body), QString::fromUtf8(c.message));
@@ -104,8 +111,10 @@ TEST(Envelope, ErrorMessage)
 
 TEST(Envelope, OkWhateverTheTopLevelStatus)
 {
-    EXPECT_TRUE(envelope::isOk(Json::parse(R"({"status":50000,"entity":{"meta":{"status":"OK"}}})")));
-    EXPECT_FALSE(envelope::isOk(Json::parse(R"({"status":200,"entity":{"meta":{"status":"ok"}}})")));
+    EXPECT_TRUE(
+        envelope::isOk(Json::parse(R"({"status":50000,"entity":{"meta":{"status":"OK"}}})")));
+    EXPECT_FALSE(
+        envelope::isOk(Json::parse(R"({"status":200,"entity":{"meta":{"status":"ok"}}})")));
     EXPECT_FALSE(envelope::isOk(Json::parse(R"({"status":200})")));
     EXPECT_FALSE(envelope::isOk(Json::array()));
 }
@@ -135,10 +144,10 @@ TEST(RetryPolicy, Schedule)
     EXPECT_EQ(retry::delay(0).count(), 1000);
     EXPECT_EQ(retry::delay(1).count(), 3000);
     EXPECT_EQ(retry::delay(2).count(), 5000);
-    for (int status : {408, 429, 440, 460, 499, 500, 502, 503, 504, 520, 521, 522, 523, 524, 525,
-                       527, 598, 599})
+    for (int status : { 408, 429, 440, 460, 499, 500, 502, 503, 504, 520, 521, 522, 523, 524, 525,
+                        527, 598, 599 })
         EXPECT_TRUE(retry::isRetriedStatus(status)) << status;
-    for (int status : {200, 400, 401, 403, 404, 409, 426, 501, 505, 526, 597})
+    for (int status : { 200, 400, 401, 403, 404, 409, 426, 501, 505, 526, 597 })
         EXPECT_FALSE(retry::isRetriedStatus(status)) << status;
 }
 
@@ -156,15 +165,16 @@ TEST(RetryPolicy, PostOnlyWhenItNeverReachedTheServer)
         bool post;
     };
     const Case cases[] = {
-        {"refused", std::make_exception_ptr(SocketException("refused", true)), true, true},
-        {"lost", std::make_exception_ptr(SocketException("closed", false)), true, false},
-        {"connect time-out", std::make_exception_ptr(HttpTimeoutException("t", true)), true, false},
-        {"stall", std::make_exception_ptr(HttpTimeoutException("t", false)), true, false},
-        {"503", std::make_exception_ptr(HttpStatusException(unavailable)), true, false},
-        {"404", std::make_exception_ptr(HttpStatusException(notFound)), false, false},
-        {"no status", std::make_exception_ptr(HttpProtocolException("p")), true, false},
-        {"cancelled", std::make_exception_ptr(RequestCancelledException("c")), false, false},
-        {"format", std::make_exception_ptr(FormatException("f")), false, false},
+        { "refused", std::make_exception_ptr(SocketException("refused", true)), true, true },
+        { "lost", std::make_exception_ptr(SocketException("closed", false)), true, false },
+        { "connect time-out", std::make_exception_ptr(HttpTimeoutException("t", true)), true,
+          false },
+        { "stall", std::make_exception_ptr(HttpTimeoutException("t", false)), true, false },
+        { "503", std::make_exception_ptr(HttpStatusException(unavailable)), true, false },
+        { "404", std::make_exception_ptr(HttpStatusException(notFound)), false, false },
+        { "no status", std::make_exception_ptr(HttpProtocolException("p")), true, false },
+        { "cancelled", std::make_exception_ptr(RequestCancelledException("c")), false, false },
+        { "format", std::make_exception_ptr(FormatException("f")), false, false },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(retry::shouldRetry(RetryMode::Idempotent, c.failure), c.idempotent) << c.name;
@@ -181,13 +191,13 @@ TEST(PathSegments, IdsCannotChangeTheAddress)
         const char *encoded;
     };
     const Case cases[] = {
-        {"abc-123_x.jpg", "abc-123_x.jpg"},
-        {"a/b", "a%2Fb"},
-        {"...", "..."},
-        {"a?b#c", "a%3Fb%23c"},
-        {"100%", "100%25"},
-        {"a b", "a%20b"},
-        {"ü", "%C3%BC"},
+        { "abc-123_x.jpg", "abc-123_x.jpg" },
+        { "a/b", "a%2Fb" },
+        { "...", "..." },
+        { "a?b#c", "a%3Fb%23c" },
+        { "100%", "100%25" },
+        { "a b", "a%20b" },
+        { "ü", "%C3%BC" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(encodePathSegment(QString::fromUtf8(c.id)), QString::fromUtf8(c.encoded)) << c.id;
@@ -204,9 +214,11 @@ TEST(UploadProgress, Percent)
         std::optional<int> percent;
     };
     const Case cases[] = {
-        {0, 1000, 0},   {999, 1000, 99},         {1000, 1000, 100},      {1, 3, 33},
-        {0, 0, {}},     {5, 0, {}},              {5, -1, {}},            {-1, 10, {}},
-        {1200, 1000, 100}, {qint64(1) << 40, (qint64(1) << 40) + 1, 99},
+        { 0, 1000, 0 },      { 999, 1000, 99 },
+        { 1000, 1000, 100 }, { 1, 3, 33 },
+        { 0, 0, {} },        { 5, 0, {} },
+        { 5, -1, {} },       { -1, 10, {} },
+        { 1200, 1000, 100 }, { qint64(1) << 40, (qint64(1) << 40) + 1, 99 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(uploadPercent(c.sent, c.total), c.percent) << c.sent << "/" << c.total;
@@ -217,7 +229,8 @@ TEST(Multipart, NamesCannotBreakTheirHeader)
     const QString file = QStringLiteral("a\"b\r\nX-Injected: 1.txt");
     EXPECT_EQ(formDataDisposition(QStringLiteral("file"), &file),
               QByteArray("form-data; name=\"file\"; filename=\"a%22b%0D%0AX-Injected: 1.txt\""));
-    EXPECT_EQ(formDataDisposition(QStringLiteral("request")), QByteArray("form-data; name=\"request\""));
+    EXPECT_EQ(formDataDisposition(QStringLiteral("request")),
+              QByteArray("form-data; name=\"request\""));
 }
 
 } // namespace

@@ -63,9 +63,9 @@ HttpTest::HttpTest()
     logPath = home.path() + QStringLiteral("/http.log");
     Logger::setGlobalLevel(LogLevel::verbose);
     logger = std::make_shared<Logger>(Module::HTTP, logPath, 0);
-    context = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")),
-                                                 QStringLiteral("1"), QStringLiteral("vantrelux"),
-                                                 kDeviceId);
+    context
+        = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")), QStringLiteral("1"),
+                                             QStringLiteral("vantrelux"), kDeviceId);
     client = makeClient();
 }
 
@@ -108,9 +108,17 @@ bool HttpTest::logContains(const QString &text) const
     return false;
 }
 
-bool HttpTest::waitForLog(const QString &text)
+int HttpTest::logCount(const QString &text) const
 {
-    return pumpUntil([&] { return logContains(text); });
+    int count = 0;
+    for (const QString &line : logLines())
+        count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+bool HttpTest::waitForLog(const QString &text, int times)
+{
+    return pumpUntil([&] { return logCount(text) >= times; });
 }
 
 } // namespace vx::test

@@ -112,8 +112,10 @@ protected:
     // The HTTP log's lines so far.
     QStringList logLines() const;
     bool logContains(const QString &text) const;
+    // Lines holding `text`.
+    int logCount(const QString &text) const;
     // Pumps until the log holds `text`.
-    bool waitForLog(const QString &text);
+    bool waitForLog(const QString &text, int times = 1);
 
     // Declared first: every timer made by the others goes before it.
     FakeClock clock;

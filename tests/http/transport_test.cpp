@@ -29,8 +29,8 @@ TEST_F(TransportTest, NoTokenFailsAtOnceAndSendsNothing)
 {
     auto fresh = makeClient();
     gateway.clearLog();
-    Pending<Json> request(fresh->processAuthenticatedRequest<Json>(HttpRequestType::GET,
-                                                                   QStringLiteral("items")));
+    Pending<Json> request(
+        fresh->processAuthenticatedRequest<Json>(HttpRequestType::GET, QStringLiteral("items")));
     ASSERT_TRUE(request.done()) << "fails before any wait";
     EXPECT_EQ(typeOf(request.error()), QStringLiteral("NotAuthorizedException"));
     EXPECT_EQ(messageOf(request.error()), QStringLiteral("Not authorized yet"));
@@ -47,26 +47,28 @@ TEST_F(TransportTest, HeadersMethodsAndBodies)
         std::optional<QByteArray> body;
     };
     const Case cases[] = {
-        {HttpRequestType::GET, "GET", std::nullopt},
-        {HttpRequestType::GET, "GET", QByteArray(R"(["id1","id2"])")},
-        {HttpRequestType::PUT, "PUT", QByteArray(R"({"a":1})")},
-        {HttpRequestType::POST, "POST", QByteArray("bare-id")},
-        {HttpRequestType::DELETE, "DELETE", QByteArray(R"({"ids":["x"]})")},
-        {HttpRequestType::DELETE, "DELETE", std::nullopt},
+        { HttpRequestType::GET, "GET", std::nullopt },
+        { HttpRequestType::GET, "GET", QByteArray(R"(["id1","id2"])") },
+        { HttpRequestType::PUT, "PUT", QByteArray(R"({"a":1})") },
+        { HttpRequestType::POST, "POST", QByteArray("bare-id") },
+        { HttpRequestType::DELETE, "DELETE", QByteArray(R"({"ids":["x"]})") },
+        { HttpRequestType::DELETE, "DELETE", std::nullopt },
     };
     for (const Case &c : cases) {
-        serve(c.method, QStringLiteral("/api/server/items"), Json {{"ok", true}});
+        serve(c.method, QStringLiteral("/api/server/items"), Json { { "ok", true } });
         gateway.clearLog();
         std::optional<RequestBody> body;
         if (c.body)
             body = RequestBody(*c.body);
-        Json data = await(client->processAuthenticatedRequest<Json>(c.type, QStringLiteral("items"), body));
-        EXPECT_EQ(data, (Json {{"ok", true}}));
+        Json data = await(
+            client->processAuthenticatedRequest<Json>(c.type, QStringLiteral("items"), body));
+        EXPECT_EQ(data, (Json { { "ok", true } }));
         const auto seen = gateway.requests();
         ASSERT_EQ(seen.size(), 1) << c.method;
         EXPECT_EQ(seen[0].method, c.method);
         EXPECT_EQ(seen[0].body, c.body.value_or(QByteArray()));
-        EXPECT_EQ(seen[0].header("authorization"), client->accessToken().toUtf8()) << "no scheme word";
+        EXPECT_EQ(seen[0].header("authorization"), client->accessToken().toUtf8())
+            << "no scheme word";
         EXPECT_EQ(seen[0].header("accept"), QByteArray("application/json"));
         EXPECT_EQ(seen[0].header("content-type"), QByteArray("application/json"));
         EXPECT_EQ(seen[0].header("content-encoding"), QByteArray("UTF-8"));
@@ -82,10 +84,10 @@ TEST_F(TransportTest, ServicePrefixes)
         const char *sent;
     };
     const Case cases[] = {
-        {Service::SERVER, "message/list", "/api/server/message/list"},
-        {Service::CALL_MANAGER, "call", "/api/call-manager/call"},
+        { Service::SERVER, "message/list", "/api/server/message/list" },
+        { Service::CALL_MANAGER, "call", "/api/call-manager/call" },
         // Telephony paths begin with a slash of their own.
-        {Service::SERVER, "/sip/account", "/api/server//sip/account"},
+        { Service::SERVER, "/sip/account", "/api/server//sip/account" },
     };
     for (const Case &c : cases) {
         gateway.clearLog();
@@ -102,22 +104,28 @@ TEST_F(TransportTest, PayloadReadAsTheAskedType)
 {
     serve("GET", QStringLiteral("/api/server/number"), 42);
     serve("GET", QStringLiteral("/api/server/text"), "Zoë 日本");
-    serve("GET", QStringLiteral("/api/server/list"), Json::array({"a", "b"}));
+    serve("GET", QStringLiteral("/api/server/list"), Json::array({ "a", "b" }));
     serve("GET", QStringLiteral("/api/server/none"));
     auto request = [this](const char *path) {
-        return client->processAuthenticatedRequest<Json>(HttpRequestType::GET, QString::fromUtf8(path));
+        return client->processAuthenticatedRequest<Json>(HttpRequestType::GET,
+                                                         QString::fromUtf8(path));
     };
-    EXPECT_EQ(await(client->processAuthenticatedRequest<qint64>(HttpRequestType::GET, QStringLiteral("number"))), 42);
-    EXPECT_EQ(await(client->processAuthenticatedRequest<QString>(HttpRequestType::GET, QStringLiteral("text"))),
+    EXPECT_EQ(await(client->processAuthenticatedRequest<qint64>(HttpRequestType::GET,
+                                                                QStringLiteral("number"))),
+              42);
+    EXPECT_EQ(await(client->processAuthenticatedRequest<QString>(HttpRequestType::GET,
+                                                                 QStringLiteral("text"))),
               QStringLiteral("Zoë 日本"));
-    EXPECT_EQ(await(client->processAuthenticatedRequest<QStringList>(HttpRequestType::GET, QStringLiteral("list"))),
-              (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(await(client->processAuthenticatedRequest<QStringList>(HttpRequestType::GET,
+                                                                     QStringLiteral("list"))),
+              (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(await(request("none")), Json());
-    EXPECT_EQ(await(client->processAuthenticatedRequest<std::optional<qint64>>(HttpRequestType::GET,
-                                                                                QStringLiteral("none"))),
+    EXPECT_EQ(await(client->processAuthenticatedRequest<std::optional<qint64>>(
+                  HttpRequestType::GET, QStringLiteral("none"))),
               std::nullopt);
     await(client->processAuthenticatedRequest(HttpRequestType::GET, QStringLiteral("number")));
-    EXPECT_THROW(await(client->processAuthenticatedRequest<qint64>(HttpRequestType::GET, QStringLiteral("text"))),
+    EXPECT_THROW(await(client->processAuthenticatedRequest<qint64>(HttpRequestType::GET,
+                                                                   QStringLiteral("text"))),
                  TypeError);
 }
 
@@ -131,18 +139,19 @@ TEST_F(TransportTest, LogicalCodesBecomeExceptions)
         const char *message;
     };
     const Case cases[] = {
-        {40000, "low balance", "BadRequestException", "Logical response code: 40000 - low balance"},
-        {40300, nullptr, "ForbiddenException", "Logical response code: 40300 - unknown reason"},
-        {40400, "No file", "NotFoundException", "Logical response code: 40400 - No file"},
-        {40401, "Other", "GeneralServerErrorException", "Logical response code: 40401 - Other"},
-        {40900, nullptr, "ConflictException", "Logical response code: 40900 - unknown reason"},
-        {42300, "busy", "LockedException", "Logical response code: 42300 - busy"},
-        {50000, "boom", "GeneralServerErrorException", "Logical response code: 50000 - boom"},
+        { 40000, "low balance", "BadRequestException",
+          "Logical response code: 40000 - low balance" },
+        { 40300, nullptr, "ForbiddenException", "Logical response code: 40300 - unknown reason" },
+        { 40400, "No file", "NotFoundException", "Logical response code: 40400 - No file" },
+        { 40401, "Other", "GeneralServerErrorException", "Logical response code: 40401 - Other" },
+        { 40900, nullptr, "ConflictException", "Logical response code: 40900 - unknown reason" },
+        { 42300, "busy", "LockedException", "Logical response code: 42300 - busy" },
+        { 50000, "boom", "GeneralServerErrorException", "Logical response code: 50000 - boom" },
     };
     for (const Case &c : cases) {
         gateway.route("GET", QStringLiteral("/api/server/items"), [c](const GatewayRequest &) {
             return GatewayReply::error(c.code, c.reason ? QString::fromUtf8(c.reason) : QString(),
-                                       Json::array({"id1", "id2"}));
+                                       Json::array({ "id1", "id2" }));
         });
         auto request = get();
         ASSERT_TRUE(request.wait());
@@ -153,7 +162,7 @@ TEST_F(TransportTest, LogicalCodesBecomeExceptions)
             try {
                 std::rethrow_exception(request.error());
             } catch (const ConflictException &e) {
-                EXPECT_EQ(e.data(), Json::array({"id1", "id2"}));
+                EXPECT_EQ(e.data(), Json::array({ "id1", "id2" }));
             }
         }
     }
@@ -169,15 +178,19 @@ TEST_F(TransportTest, BadAnswers)
         const char *message;
     };
     const Case cases[] = {
-        {"not an object", GatewayReply::http(200, "[1,2]"), "TypeError", nullptr},
-        {"not JSON", GatewayReply::http(200, "<html>", "text/html"), "GeneralServerErrorException",
-         "Error while fetching data, status code: 500"},
-        {"not UTF-8", GatewayReply::http(200, "{\"status\":200,\"entity\":{\"meta\":{\"status\":\"OK\"},\"data\":\"Zo\xeb\"}}"),
-         "GeneralServerErrorException", "Error while fetching data, status code: 500"},
-        {"empty", GatewayReply::http(204, ""), "GeneralServerErrorException",
-         "Error while fetching data, status code: 500"},
-        {"no status integer", GatewayReply::http(200, R"({"status":"x","entity":{"meta":{"status":"E"}}})"),
-         "TypeError", nullptr},
+        { "not an object", GatewayReply::http(200, "[1,2]"), "TypeError", nullptr },
+        { "not JSON", GatewayReply::http(200, "<html>", "text/html"), "GeneralServerErrorException",
+          "Error while fetching data, status code: 500" },
+        { "not UTF-8",
+          GatewayReply::http(
+              200,
+              "{\"status\":200,\"entity\":{\"meta\":{\"status\":\"OK\"},\"data\":\"Zo\xeb\"}}"),
+          "GeneralServerErrorException", "Error while fetching data, status code: 500" },
+        { "empty", GatewayReply::http(204, ""), "GeneralServerErrorException",
+          "Error while fetching data, status code: 500" },
+        { "no status integer",
+          GatewayReply::http(200, R"({"status":"x","entity":{"meta":{"status":"E"}}})"),
+          "TypeError", nullptr },
     };
     for (const Case &c : cases) {
         gateway.route("GET", QStringLiteral("/api/server/items"),
@@ -199,7 +212,8 @@ TEST_F(TransportTest, HttpErrorStatusThroughEitherClient)
     // The HTTP client: not retried, and network trouble looks like 500.
     auto plain = get();
     ASSERT_TRUE(plain.wait());
-    EXPECT_EQ(messageOf(plain.error()), QStringLiteral("Error while fetching data, status code: 500"));
+    EXPECT_EQ(messageOf(plain.error()),
+              QStringLiteral("Error while fetching data, status code: 500"));
     EXPECT_EQ(gateway.count("GET", QStringLiteral("/api/server/items")), 1);
     EXPECT_TRUE(logContains(QStringLiteral("Error while fetching data, status code: 500")));
     // A GET with a body keeps the status.
@@ -207,7 +221,8 @@ TEST_F(TransportTest, HttpErrorStatusThroughEitherClient)
         HttpRequestType::GET, QStringLiteral("items"), RequestBody(R"(["a"])")));
     ASSERT_TRUE(withBody.wait());
     EXPECT_EQ(typeOf(withBody.error()), QStringLiteral("GeneralServerErrorException"));
-    EXPECT_EQ(messageOf(withBody.error()), QStringLiteral("Error while fetching data, status code: 404"));
+    EXPECT_EQ(messageOf(withBody.error()),
+              QStringLiteral("Error while fetching data, status code: 404"));
     // 400 passes the status check: the envelope decides.
     gateway.route("GET", QStringLiteral("/api/server/items"), [](const GatewayRequest &) {
         return GatewayReply::http(400, GatewayReply::error(40000, QStringLiteral("bad")).body);
@@ -232,7 +247,8 @@ protected:
         pumpFor(30ms);
         EXPECT_EQ(gateway.count(method, path), n) << "too early: retry " << n;
         clock.advance(1ms);
-        EXPECT_TRUE(pumpUntil([&] { return gateway.count(method, path) == n + 1; })) << "retry " << n;
+        EXPECT_TRUE(pumpUntil([&] { return gateway.count(method, path) == n + 1; }))
+            << "retry " << n;
     }
 };
 
@@ -247,7 +263,8 @@ TEST_F(RetryTest, StatusRetriedAfterOneThreeAndFiveSeconds)
     expectRetryAfter(2, 3000ms, "GET", path);
     expectRetryAfter(3, 5000ms, "GET", path);
     ASSERT_TRUE(request.wait());
-    EXPECT_EQ(messageOf(request.error()), QStringLiteral("Error while fetching data, status code: 500"));
+    EXPECT_EQ(messageOf(request.error()),
+              QStringLiteral("Error while fetching data, status code: 500"));
     clock.advance(10000ms);
     pumpFor(30ms);
     EXPECT_EQ(gateway.count("GET", path), 4) << "at most four attempts";
@@ -262,10 +279,10 @@ TEST_F(RetryTest, IdempotentMethodsRecover)
         Fault fault;
     };
     const Case cases[] = {
-        {HttpRequestType::GET, "GET", Fault::status(502)},
-        {HttpRequestType::PUT, "PUT", Fault::drop()},
-        {HttpRequestType::DELETE, "DELETE", Fault::truncate()},
-        {HttpRequestType::GET, "GET", Fault::status(429)},
+        { HttpRequestType::GET, "GET", Fault::status(502) },
+        { HttpRequestType::PUT, "PUT", Fault::drop() },
+        { HttpRequestType::DELETE, "DELETE", Fault::truncate() },
+        { HttpRequestType::GET, "GET", Fault::status(429) },
     };
     const QString path = QStringLiteral("/api/server/items");
     for (const Case &c : cases) {
@@ -298,10 +315,10 @@ TEST_F(RetryTest, PostIsNeverSentTwiceOnceItMayHaveArrived)
         bool withBody;
     };
     const Case cases[] = {
-        {"503", Fault::status(503), true},
-        {"connection dropped", Fault::drop(), true},
-        {"connection dropped, no body", Fault::drop(), false},
-        {"answer cut off", Fault::truncate(), true},
+        { "503", Fault::status(503), true },
+        { "connection dropped", Fault::drop(), true },
+        { "connection dropped, no body", Fault::drop(), false },
+        { "answer cut off", Fault::truncate(), true },
     };
     const QString path = QStringLiteral("/api/server/message");
     serve("POST", path, "sent");
@@ -314,7 +331,8 @@ TEST_F(RetryTest, PostIsNeverSentTwiceOnceItMayHaveArrived)
         Pending<QString> request(client->processAuthenticatedRequest<QString>(
             HttpRequestType::POST, QStringLiteral("message"), body));
         ASSERT_TRUE(request.wait()) << c.name;
-        EXPECT_EQ(messageOf(request.error()), QStringLiteral("Error while fetching data, status code: 500"))
+        EXPECT_EQ(messageOf(request.error()),
+                  QStringLiteral("Error while fetching data, status code: 500"))
             << c.name;
         clock.advance(10000ms);
         pumpFor(30ms);
@@ -329,8 +347,9 @@ TEST_F(RetryTest, PostThatNeverArrivedIsRetried)
     const quint16 port = later.listen();
     later.stopListening();
     later.model().addAccount(kUserId, kServerId);
-    later.route("POST", QStringLiteral("/api/server/user"),
-                [](const GatewayRequest &) { return GatewayReply::ok("registered"); }, false);
+    later.route(
+        "POST", QStringLiteral("/api/server/user"),
+        [](const GatewayRequest &) { return GatewayReply::ok("registered"); }, false);
     auto fresh = makeClient(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     Pending<QString> request(fresh->processNotAuthenticatedRequest<QString>(RequestBody("{}")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Retry 1 of 3")));
@@ -346,22 +365,29 @@ TEST_F(RetryTest, StalledAnswerTimesOut)
     const QString path = QStringLiteral("/api/server/items");
     serve("GET", path, "late");
     serve("POST", path, "late");
+    const int idle = clock.activeTimers();
+    // The request is out and the client watches it.
+    auto held = [&](int n) {
+        ASSERT_TRUE(pumpUntil([&] { return gateway.held() == n && clock.activeTimers() > idle; }));
+        pumpFor(20ms);
+    };
     // GET: given up after the stall time-out, then retried.
     gateway.fail("GET", path, Fault::hang());
     auto get = this->get();
-    ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
+    held(1);
     clock.advance(HttpTimeouts().stall);
     expectRetryAfter(1, 1000ms, "GET", path);
     ASSERT_TRUE(get.wait());
     EXPECT_EQ(get.get(), Json("late"));
     // POST: a timed-out answer may have been processed; no second try.
     gateway.fail("POST", path, Fault::hang());
-    Pending<Json> post(client->processAuthenticatedRequest<Json>(HttpRequestType::POST,
-                                                                 QStringLiteral("items"), RequestBody("{}")));
-    ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 2; }));
+    Pending<Json> post(client->processAuthenticatedRequest<Json>(
+        HttpRequestType::POST, QStringLiteral("items"), RequestBody("{}")));
+    held(2);
     clock.advance(HttpTimeouts().stall);
     ASSERT_TRUE(post.wait());
-    EXPECT_EQ(messageOf(post.error()), QStringLiteral("Error while fetching data, status code: 500"));
+    EXPECT_EQ(messageOf(post.error()),
+              QStringLiteral("Error while fetching data, status code: 500"));
     clock.advance(10000ms);
     pumpFor(30ms);
     EXPECT_EQ(gateway.count("POST", path), 1);
@@ -388,11 +414,13 @@ TEST_F(TransportTest, RejectedTokenRefreshesOnceAndRetriesOnce)
 TEST_F(TransportTest, TokenRejectedAgainEndsTheRequest)
 {
     const QString path = QStringLiteral("/api/server/items");
-    gateway.route("GET", path, [](const GatewayRequest &) { return GatewayReply::http(401, "{}"); });
+    gateway.route("GET", path,
+                  [](const GatewayRequest &) { return GatewayReply::http(401, "{}"); });
     auto request = get();
     ASSERT_TRUE(request.wait());
     EXPECT_EQ(typeOf(request.error()), QStringLiteral("GeneralServerErrorException"));
-    EXPECT_EQ(messageOf(request.error()), QStringLiteral("Error while fetching data, status code: 401"));
+    EXPECT_EQ(messageOf(request.error()),
+              QStringLiteral("Error while fetching data, status code: 401"));
     EXPECT_EQ(gateway.count("GET", path), 2);
     EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/auth/refresh")), 1);
 }
@@ -402,7 +430,7 @@ TEST_F(TransportTest, IdsArriveAsOneSegment)
     gateway.route("GET", QStringLiteral("/api/server/file/{id}"), [](const GatewayRequest &r) {
         return GatewayReply::ok(r.params.value(QStringLiteral("id")).toStdString());
     });
-    for (const char *id : {"a/../b", "x?y#z", "100% ü", "..."}) {
+    for (const char *id : { "a/../b", "x?y#z", "100% ü", "..." }) {
         gateway.clearLog();
         const QString path = QStringLiteral("file/") + encodePathSegment(QString::fromUtf8(id));
         EXPECT_EQ(await(client->processAuthenticatedRequest<QString>(HttpRequestType::GET, path)),
@@ -433,10 +461,12 @@ TEST_F(TransportTest, UpdateDialogOpensOnceForManyFailures)
 {
     auto dialogs = std::make_shared<CountingDialogs>();
     client->setUpdateDialogs(dialogs);
-    gateway.route("GET", QStringLiteral("/api/server/items"),
-                  [](const GatewayRequest &) { return GatewayReply::error(42600, QStringLiteral("old")); });
-    gateway.route("GET", QStringLiteral("/api/server/other"),
-                  [](const GatewayRequest &) { return GatewayReply::error(42601, QStringLiteral("peer")); });
+    gateway.route("GET", QStringLiteral("/api/server/items"), [](const GatewayRequest &) {
+        return GatewayReply::error(42600, QStringLiteral("old"));
+    });
+    gateway.route("GET", QStringLiteral("/api/server/other"), [](const GatewayRequest &) {
+        return GatewayReply::error(42601, QStringLiteral("peer"));
+    });
     std::vector<Pending<Json>> requests;
     for (int i = 0; i < 3; ++i)
         requests.push_back(get());
@@ -463,13 +493,15 @@ TEST_F(TransportTest, LogsHoldNoTokensBodiesOrHeaders)
     const QString path = QStringLiteral("/api/server/items");
     serve("POST", path, "ok");
     const QString secretBody = QStringLiteral(R"({"content":"very secret message text"})");
-    await(client->processAuthenticatedRequest(HttpRequestType::POST, QStringLiteral("items"), RequestBody(secretBody)));
+    await(client->processAuthenticatedRequest(HttpRequestType::POST, QStringLiteral("items"),
+                                              RequestBody(secretBody)));
     gateway.fail("POST", path, Fault::status(500));
-    Pending<void> failed(client->processAuthenticatedRequest(HttpRequestType::POST, QStringLiteral("items"),
-                                                             RequestBody(secretBody)));
+    Pending<void> failed(client->processAuthenticatedRequest(
+        HttpRequestType::POST, QStringLiteral("items"), RequestBody(secretBody)));
     ASSERT_TRUE(failed.wait());
     gateway.model().revokeAccessTokens();
-    await(client->processAuthenticatedRequest(HttpRequestType::POST, QStringLiteral("items"), RequestBody(secretBody)));
+    await(client->processAuthenticatedRequest(HttpRequestType::POST, QStringLiteral("items"),
+                                              RequestBody(secretBody)));
     const QString log = logLines().join(QLatin1Char('\n'));
     EXPECT_TRUE(log.contains(QStringLiteral("Start authorization"))) << "the log was written";
     for (const auto &request : gateway.requests()) {

@@ -81,14 +81,14 @@ HttpBody buildMultipart(const QList<QPair<QString, QString>> &fields,
             throw UploadFileException(QStringLiteral("Cannot read ") + file.path
                                       + QStringLiteral(": ") + device->errorString());
         }
-        body->appendBytes("--" + boundary + "\r\nContent-Disposition: "
-                          + formDataDisposition(groupKey, &file.name)
+        body->appendBytes("--" + boundary
+                          + "\r\nContent-Disposition: " + formDataDisposition(groupKey, &file.name)
                           + "\r\nContent-Type: application/octet-stream\r\n\r\n");
         body->appendFile(std::move(device));
         body->appendBytes("\r\n");
     }
     body->appendBytes("--" + boundary + "--\r\n");
-    return HttpBody {std::move(body), "multipart/form-data; boundary=" + boundary};
+    return HttpBody { std::move(body), "multipart/form-data; boundary=" + boundary };
 }
 
 } // namespace vx
