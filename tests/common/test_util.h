@@ -5,8 +5,15 @@
 #include <QTemporaryDir>
 
 #include <exception>
+#include <ostream>
 #include <optional>
 #include <utility>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace vx::test {
 

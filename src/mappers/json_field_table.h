@@ -1,0 +1,277 @@
+#pragma once
+
+// Field tables of mapped classes. Include this only in the .cpp that defines a class's table:
+//
+//   VX_JSON_MAPPING(MediaFile,
+//       json::field("id", &MediaFile::id).withDefault(""),
+//       json::field("mediaType", &MediaFile::mediaType).alias("type"),
+//       json::field("ttl", &Request::ttl).omitWhenNull(),
+//       json::field("type", &ServerMessage::type).converter<MessageTypeConverter>(),
+//       json::derived("cacheName", &MediaFile::cacheName))
+//
+// A member of type std::optional<X> may be null (reads as none, writes null); any other member
+// is required: reading fails when it is missing or null and no default is declared.
+
+#include "mappers/json_mapper.h"
+
+#include <array>
+#include <tuple>
+
+namespace vx::json {
+
+enum class WriteMode {
+    Written, // a null value is written as null (or as the default, when one is declared)
+    OmitWhenNull, // a null value leaves the key out; on read a null keeps the member's own default
+    NeverWritten, // read, never written
+};
+
+namespace detail {
+
+template<typename T> struct Unwrap
+{
+    using type = T;
+    static constexpr bool optional = false;
+};
+template<typename T> struct Unwrap<std::optional<T>>
+{
+    using type = T;
+    static constexpr bool optional = true;
+};
+
+const Json *findMember(const Json &object, std::string_view key);
+// Appends without looking for the key: keys of a table are unique.
+void appendMember(Json &object, std::string_view key, Json value);
+void reserveMembers(Json &object, std::size_t count);
+Json decodeObjectText(const Json &value, std::string_view typeName);
+[[noreturn]] void throwFieldError(std::string_view typeName, std::string_view key,
+                                  const QString &message);
+
+} // namespace detail
+
+template<typename C, typename M> class Field
+{
+public:
+    using Value = typename detail::Unwrap<M>::type;
+    static constexpr bool nullable = detail::Unwrap<M>::optional;
+
+    Field(std::string_view key, M C::*member)
+        : _key(key)
+        , _member(member)
+    {
+    }
+
+    // Further member names tried in order on read when the key is missing or null.
+    Field alias(std::string_view name) const
+    {
+        Q_ASSERT(_aliasCount < _aliases.size());
+        Field copy = *this;
+        copy._aliases[copy._aliasCount++] = name;
+        return copy;
+    }
+    // Read when the member is missing or null; written in place of a null value.
+    Field withDefault(Json value) const
+    {
+        Field copy = *this;
+        copy._default = std::move(value);
+        return copy;
+    }
+    Field omitWhenNull() const { return withMode(WriteMode::OmitWhenNull); }
+    Field neverWritten() const { return withMode(WriteMode::NeverWritten); }
+    // A converter of this field alone: `static Json toJson(const Value &)` and
+    // `static Value fromJson(const Json &)`; it sees no null values.
+    template<typename Converter> Field converter() const
+    {
+        Field copy = *this;
+        copy._read = [](const Json &value) -> std::optional<Value> {
+            return Converter::fromJson(value);
+        };
+        copy._write = [](const Value &value) -> Json {
+            return Converter::toJson(value);
+        };
+        return copy;
+    }
+
+    void read(const Json &object, C &out, std::string_view typeName) const
+    {
+        const Json *value = detail::findMember(object, _key);
+        for (std::size_t i = 0; i < _aliasCount && (!value || value->is_null()); ++i) {
+            value = detail::findMember(object, _aliases[i]);
+        }
+        if ((!value || value->is_null()) && _default) {
+            value = &*_default;
+        }
+        if (!value || value->is_null()) {
+            readNull(out, typeName);
+            return;
+        }
+        std::optional<Value> result;
+        try {
+            result = _read(*value);
+        } catch (const JsonMappingException &error) {
+            detail::throwFieldError(typeName, _key, error.message());
+        }
+        if (!result) {
+            readNull(out, typeName);
+            return;
+        }
+        out.*_member = std::move(*result);
+    }
+
+    void write(const C &in, Json &object) const
+    {
+        if (_mode == WriteMode::NeverWritten) {
+            return;
+        }
+        const M &member = in.*_member;
+        if (isNull(member)) {
+            if (_mode != WriteMode::OmitWhenNull) {
+                detail::appendMember(object, _key, _default ? *_default : Json());
+            }
+            return;
+        }
+        if constexpr (nullable) {
+            detail::appendMember(object, _key, _write(*member));
+        } else {
+            detail::appendMember(object, _key, _write(member));
+        }
+    }
+
+private:
+    Field withMode(WriteMode mode) const
+    {
+        Field copy = *this;
+        copy._mode = mode;
+        return copy;
+    }
+
+    static bool isNull(const M &member)
+    {
+        if constexpr (nullable) {
+            return !member.has_value();
+        } else if constexpr (std::is_same_v<M, Json>) {
+            return member.is_null();
+        } else {
+            return false;
+        }
+    }
+
+    void readNull(C &out, std::string_view typeName) const
+    {
+        if (_mode == WriteMode::OmitWhenNull) {
+            return;
+        }
+        if constexpr (nullable) {
+            out.*_member = std::nullopt;
+        } else {
+            detail::throwFieldError(typeName, _key, QStringLiteral("missing required value"));
+        }
+    }
+
+    std::string_view _key;
+    M C::*_member;
+    std::array<std::string_view, 2> _aliases {};
+    std::size_t _aliasCount = 0;
+    std::optional<Json> _default;
+    WriteMode _mode = WriteMode::Written;
+    std::optional<Value> (*_read)(const Json &) = &Codec<Value>::read;
+    Json (*_write)(const Value &) = &Codec<Value>::write;
+};
+
+// A value computed from the fields: written after them under its own key, never read.
+template<typename C, typename R> class Derived
+{
+public:
+    Derived(std::string_view key, R (C::*getter)() const)
+        : _key(key)
+        , _getter(getter)
+    {
+    }
+    Derived neverWritten() const
+    {
+        Derived copy = *this;
+        copy._written = false;
+        return copy;
+    }
+
+    void read(const Json &, C &, std::string_view) const { }
+    void write(const C &in, Json &object) const
+    {
+        if (_written) {
+            detail::appendMember(object, _key, json::write((in.*_getter)()));
+        }
+    }
+
+private:
+    std::string_view _key;
+    R (C::*_getter)() const;
+    bool _written = true;
+};
+
+template<typename C, typename M> Field<C, M> field(std::string_view key, M C::*member)
+{
+    return Field<C, M>(key, member);
+}
+
+template<typename C, typename R> Derived<C, R> derived(std::string_view key, R (C::*getter)() const)
+{
+    return Derived<C, R>(key, getter);
+}
+
+template<typename C, typename... Members> class Table
+{
+public:
+    Table(std::string_view typeName, Members... members)
+        : _typeName(typeName)
+        , _members(std::move(members)...)
+    {
+    }
+
+    // Members that match no field are ignored; a text holding an object is decoded first.
+    void read(const Json &value, C &out) const
+    {
+        if (!value.is_object()) {
+            const Json decoded = detail::decodeObjectText(value, _typeName);
+            read(decoded, out);
+            return;
+        }
+        std::apply([&](const auto &...member) { (member.read(value, out, _typeName), ...); },
+                   _members);
+    }
+
+    Json write(const C &in) const
+    {
+        Json object = Json::object();
+        detail::reserveMembers(object, sizeof...(Members));
+        std::apply([&](const auto &...member) { (member.write(in, object), ...); }, _members);
+        return object;
+    }
+
+private:
+    std::string_view _typeName;
+    std::tuple<Members...> _members;
+};
+
+template<typename C, typename... Members>
+Table<C, Members...> table(std::string_view typeName, Members... members)
+{
+    return Table<C, Members...>(typeName, std::move(members)...);
+}
+
+} // namespace vx::json
+
+// Defines JsonMapping<Type> from its fields and derived values, in writing order. Use inside
+// namespace vx.
+#define VX_JSON_MAPPING(Type, ...)                                                                 \
+    const auto &JsonMapping<Type>::table()                                                         \
+    {                                                                                              \
+        static const auto instance = ::vx::json::table<Type>(#Type, __VA_ARGS__);                  \
+        return instance;                                                                           \
+    }                                                                                              \
+    void JsonMapping<Type>::read(const Json &json, Type &out)                                      \
+    {                                                                                              \
+        table().read(json, out);                                                                   \
+    }                                                                                              \
+    Json JsonMapping<Type>::write(const Type &value)                                               \
+    {                                                                                              \
+        return table().write(value);                                                               \
+    }

@@ -1,0 +1,288 @@
+#pragma once
+
+// The JSON mapper: one set of rules for every value that travels as JSON (wire classes, enums,
+// date-times, durations, lists and maps). Mapped classes declare a field table in their .cpp
+// (see json_field_table.h); this header holds only what callers need.
+
+#include "mappers/enum_table.h"
+#include "mappers/json_number.h"
+#include "mappers/ordered_map.h"
+#include "utils/exception.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace vx {
+
+// Keeps key order and tells integers from reals.
+using Json = nlohmann::ordered_json;
+
+// A read that cannot build the asked value: bad JSON text, a missing required member, a value
+// of the wrong type.
+VX_DECLARE_EXCEPTION(JsonMappingException, FormatException)
+
+// Indented: one space per level, each member and element on its own line, ": " after keys, "[]"
+// and "{}" for empty containers. Compact: no whitespace at all.
+enum class JsonTextForm { Indented, Compact };
+
+// A class with a field table. Declared after the class with VX_JSON_MAPPED(Class), defined in the
+// class's .cpp with VX_JSON_MAPPING (json_field_table.h).
+template<typename T> struct JsonMapping;
+
+template<typename T>
+concept JsonMappedClass = requires(const T &value, const Json &json, T &out)
+{
+    JsonMapping<T>::read(json, out);
+    {
+        JsonMapping<T>::write(value)
+        } -> std::same_as<Json>;
+};
+
+#define VX_JSON_MAPPED(Type)                                                                       \
+    template<> struct JsonMapping<Type>                                                            \
+    {                                                                                              \
+        static void read(const Json &json, Type &out);                                             \
+        static Json write(const Type &value);                                                      \
+        static const auto &table();                                                                \
+    };
+
+// Date-times travel as integer milliseconds since the epoch and come back as local date-times.
+struct DateTimeConverter
+{
+    static Json toJson(const QDateTime &value);
+    // Takes only an integer.
+    static QDateTime fromJson(const Json &value);
+
+    // The local date-time of an instant, in the system time zone as it was at start. Qt's
+    // LocalTime re-reads the zone file on every conversion, which made it the slowest step of
+    // reading a message.
+    static QDateTime localFromMSecs(qint64 msecsSinceEpoch);
+};
+
+namespace json {
+
+// Decodes JSON text; throws JsonMappingException when it is not valid JSON.
+Json parse(std::string_view text);
+Json parse(const QString &text);
+Json parse(const QByteArray &text);
+
+std::string dump(const Json &value, JsonTextForm form = JsonTextForm::Indented);
+QString text(const Json &value, JsonTextForm form = JsonTextForm::Indented);
+
+[[noreturn]] void throwMappingError(const QString &message);
+
+// Codec<T>: how one type reads from a non-null JSON value and writes to JSON. `read` gives none
+// for a value that reads as null (an enum name that matches no value) and throws on a value of
+// the wrong type.
+template<typename T> struct Codec;
+
+template<typename T> struct IsOptional : std::false_type
+{
+};
+template<typename T> struct IsOptional<std::optional<T>> : std::true_type
+{
+};
+
+// Reads a member of declared type T: std::optional<X> takes null as none, every other type
+// fails on null.
+template<typename T> T read(const Json &value);
+
+template<typename T> Json write(const T &value)
+{
+    if constexpr (IsOptional<T>::value) {
+        return value ? Codec<typename T::value_type>::write(*value) : Json();
+    } else {
+        return Codec<T>::write(value);
+    }
+}
+
+template<typename T> T read(const Json &value)
+{
+    if constexpr (IsOptional<T>::value) {
+        if (value.is_null()) {
+            return std::nullopt;
+        }
+        return Codec<typename T::value_type>::read(value);
+    } else {
+        if (value.is_null()) {
+            throwMappingError(QStringLiteral("null where a value is required"));
+        }
+        std::optional<T> result = Codec<T>::read(value);
+        if (!result) {
+            throwMappingError(QStringLiteral("no value matches ")
+                              + QString::fromStdString(value.dump()));
+        }
+        return std::move(*result);
+    }
+}
+
+template<typename T> T fromText(std::string_view text)
+{
+    return read<T>(parse(text));
+}
+template<typename T> T fromText(const QString &text)
+{
+    return read<T>(parse(text));
+}
+template<typename T> T fromText(const QByteArray &text)
+{
+    return read<T>(parse(text));
+}
+template<typename T> QString toText(const T &value, JsonTextForm form = JsonTextForm::Indented)
+{
+    return text(write(value), form);
+}
+
+template<> struct Codec<QString>
+{
+    static std::optional<QString> read(const Json &value);
+    static Json write(const QString &value);
+};
+template<> struct Codec<bool>
+{
+    static std::optional<bool> read(const Json &value);
+    static Json write(const bool &value);
+};
+// Integers take only JSON integers (or a text holding one): 5.0 is no integer.
+template<> struct Codec<qint64>
+{
+    static std::optional<qint64> read(const Json &value);
+    static Json write(const qint64 &value);
+};
+template<> struct Codec<int>
+{
+    static std::optional<int> read(const Json &value);
+    static Json write(const int &value);
+};
+// Reals take reals and integers alike (a server may send 5 for 5.0).
+template<> struct Codec<double>
+{
+    static std::optional<double> read(const Json &value);
+    static Json write(const double &value);
+};
+// Any number, kept as read.
+template<> struct Codec<Number>
+{
+    static std::optional<Number> read(const Json &value);
+    static Json write(const Number &value);
+};
+template<> struct Codec<QDateTime>
+{
+    static std::optional<QDateTime> read(const Json &value);
+    static Json write(const QDateTime &value);
+};
+// Durations travel as integer microseconds.
+template<> struct Codec<std::chrono::microseconds>
+{
+    static std::optional<std::chrono::microseconds> read(const Json &value);
+    static Json write(const std::chrono::microseconds &value);
+};
+// A JSON object with values of any type (or a text that holds one).
+template<> struct Codec<Json>
+{
+    static std::optional<Json> read(const Json &value);
+    static Json write(const Json &value);
+};
+
+template<NamedEnum E> struct Codec<E>
+{
+    static std::optional<E> read(const Json &value)
+    {
+        if (!value.is_string()) {
+            return std::nullopt;
+        }
+        return enumFromWireName<E>(value.get_ref<const std::string &>());
+    }
+    static Json write(const E &value) { return Json(std::string(enumName(value))); }
+};
+
+// Lists read from a JSON array; a list of text also from a JSON text that holds one.
+template<typename L> struct ListCodec
+{
+    using Element = typename L::value_type;
+
+    static std::optional<L> read(const Json &value)
+    {
+        if constexpr (std::is_same_v<Element, QString>) {
+            if (value.is_string()) {
+                return read(parse(value.get_ref<const std::string &>()));
+            }
+        }
+        if (!value.is_array()) {
+            throwMappingError(QStringLiteral("expected a list"));
+        }
+        L list;
+        list.reserve(qsizetype(value.size()));
+        for (const Json &element : value) {
+            list.push_back(json::read<Element>(element));
+        }
+        return list;
+    }
+    static Json write(const L &list)
+    {
+        Json array = Json::array();
+        for (const Element &element : list) {
+            array.push_back(json::write(element));
+        }
+        return array;
+    }
+};
+template<typename V> struct Codec<QList<V>> : ListCodec<QList<V>>
+{
+};
+template<typename V> struct Codec<std::vector<V>> : ListCodec<std::vector<V>>
+{
+};
+
+// Maps from text keys read from a JSON object, or from a text that holds one.
+template<typename V> struct Codec<OrderedMap<V>>
+{
+    static std::optional<OrderedMap<V>> read(const Json &value)
+    {
+        if (value.is_string()) {
+            return read(parse(value.get_ref<const std::string &>()));
+        }
+        if (!value.is_object()) {
+            throwMappingError(QStringLiteral("expected a map"));
+        }
+        OrderedMap<V> map;
+        map.reserve(qsizetype(value.size()));
+        for (const auto &[key, element] : value.items()) {
+            map.insert(QString::fromStdString(key), json::read<V>(element));
+        }
+        return map;
+    }
+    static Json write(const OrderedMap<V> &map)
+    {
+        Json object = Json::object();
+        for (const auto &[key, element] : map) {
+            object[key.toStdString()] = json::write(element);
+        }
+        return object;
+    }
+};
+
+template<JsonMappedClass T> struct Codec<T>
+{
+    static std::optional<T> read(const Json &value)
+    {
+        T out {};
+        JsonMapping<T>::read(value, out);
+        return out;
+    }
+    static Json write(const T &value) { return JsonMapping<T>::write(value); }
+};
+
+} // namespace json
+} // namespace vx

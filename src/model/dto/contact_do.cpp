@@ -1,0 +1,184 @@
+#include "model/dto/contact_do.h"
+
+#include "model/contact_color.h"
+#include "model/model_enums.h"
+#include "model/row_mapper.h"
+
+namespace vx {
+
+namespace {
+
+QString randomColorText()
+{
+    return contactColorText(randomContactColor());
+}
+
+const auto &contactColumns()
+{
+    static const auto table = row::table<ContactDO>(
+        "ContactDO", row::column("serverId", &ContactDO::serverId),
+        row::column("personalId", &ContactDO::personalId), row::column("alias", &ContactDO::alias),
+        row::column("type", &ContactDO::type),
+        row::column("color", &ContactDO::color).orElse(&randomColorText),
+        row::column("avatar", &ContactDO::avatar), row::column("options", &ContactDO::options),
+        row::column("info", &ContactDO::info),
+        row::column("lastActivityTime", &ContactDO::lastActivityTime),
+        row::column("lastVisitTime", &ContactDO::lastVisitTime));
+    return table;
+}
+
+Json decodeDocument(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty()) {
+        return Json::object();
+    }
+    Json decoded = Json::parse(text->toUtf8(), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_object()) {
+        return Json::object();
+    }
+    return decoded;
+}
+
+QString encodeDocument(const Json &document)
+{
+    return json::text(document, JsonTextForm::Compact);
+}
+
+// The list under the key, or a new one when the key is absent or null.
+Json listUnder(const Json &document, const std::string &key)
+{
+    const auto found = document.find(key);
+    if (found == document.end() || found->is_null()) {
+        return Json::array();
+    }
+    if (!found->is_array()) {
+        json::throwMappingError(
+            QStringLiteral("info \"%1\" is not a list").arg(QString::fromStdString(key)));
+    }
+    return *found;
+}
+
+} // namespace
+
+ContactDO ContactDO::fromMap(const ColumnMap &map)
+{
+    ContactDO contact;
+    contactColumns().read(map, contact);
+    return contact;
+}
+
+ColumnMap ContactDO::toMap() const
+{
+    return contactColumns().write(*this);
+}
+
+Json ContactDO::getOptions() const
+{
+    return decodeDocument(options);
+}
+
+Json ContactDO::getInfo() const
+{
+    return decodeDocument(info);
+}
+
+void ContactDO::setOptions(const Json &document)
+{
+    options = encodeDocument(document);
+}
+
+void ContactDO::setInfo(const Json &document)
+{
+    info = encodeDocument(document);
+}
+
+void ContactDO::setOption(const QString &key, Json value)
+{
+    Json document = getOptions();
+    document[key.toStdString()] = std::move(value);
+    setOptions(document);
+}
+
+void ContactDO::setInfoItem(const QString &key, Json value)
+{
+    Json document = getInfo();
+    document[key.toStdString()] = std::move(value);
+    setInfo(document);
+}
+
+void ContactDO::addArrayItemsToInfo(const QString &key, const QStringList &items)
+{
+    const std::string name = key.toStdString();
+    Json document = getInfo();
+    Json list = listUnder(document, name);
+    for (const QString &item : items) {
+        list.push_back(item.toStdString());
+    }
+    Json unique = Json::array();
+    for (const Json &entry : list) {
+        if (std::find(unique.begin(), unique.end(), entry) == unique.end()) {
+            unique.push_back(entry);
+        }
+    }
+    document[name] = std::move(unique);
+    setInfo(document);
+}
+
+void ContactDO::removeArrayItemsFromInfo(const QString &key, const QStringList &items)
+{
+    const std::string name = key.toStdString();
+    Json document = getInfo();
+    Json kept = Json::array();
+    for (const Json &entry : listUnder(document, name)) {
+        const bool removed = entry.is_string()
+            && items.contains(QString::fromStdString(entry.get_ref<const std::string &>()));
+        if (!removed) {
+            kept.push_back(entry);
+        }
+    }
+    document[name] = std::move(kept);
+    setInfo(document);
+}
+
+void ContactDO::removeOption()
+{
+    Json document = getOptions();
+    document.erase("customAlias");
+    setOptions(document);
+}
+
+bool ContactDO::typeIs(std::initializer_list<ContactType> types) const
+{
+    if (!type) {
+        return false;
+    }
+    const std::optional<ContactType> value = enumFromName<ContactType>(QStringView(*type));
+    return value && std::find(types.begin(), types.end(), *value) != types.end();
+}
+
+bool ContactDO::isGroup() const
+{
+    return typeIs({ ContactType::GROUP });
+}
+
+bool ContactDO::isTemporary() const
+{
+    return typeIs({ ContactType::TEMPORARY });
+}
+
+bool ContactDO::isPersonInvite() const
+{
+    return typeIs({ ContactType::INVITE_SENT, ContactType::INVITE_RECEIVED });
+}
+
+bool ContactDO::isGroupArchivedExtended() const
+{
+    return typeIs({ ContactType::GROUP_ARCHIVED, ContactType::INVITE_GROUP_ARCHIVED });
+}
+
+bool ContactDO::orderPinned() const
+{
+    return getOptionsOrDefault<bool>(QStringLiteral("isPined"), false).value_or(false);
+}
+
+} // namespace vx

@@ -1,0 +1,57 @@
+#include "model/dto/sip_call_do.h"
+
+#include "model/row_mapper.h"
+
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+ColumnValue durationToColumn(const std::chrono::milliseconds &duration)
+{
+    return qint64(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+}
+
+std::optional<std::chrono::milliseconds> durationFromColumn(const ColumnValue &value)
+{
+    return std::chrono::seconds(*row::ColumnCodec<qint64>::read(value));
+}
+
+ColumnValue costToColumn(const double &cost)
+{
+    return qint64(std::llround(cost * 100));
+}
+
+std::optional<double> costFromColumn(const ColumnValue &value)
+{
+    return *row::ColumnCodec<double>::read(value) / 100;
+}
+
+const auto &sipCallColumns()
+{
+    static const auto table = row::table<SipCallDO>(
+        "SipCallDO", row::column("id", &SipCallDO::id), row::column("number", &SipCallDO::number),
+        row::column("name", &SipCallDO::name),
+        row::column("duration", &SipCallDO::duration)
+            .converter(&durationToColumn, &durationFromColumn),
+        row::column("date", &SipCallDO::date),
+        row::column("cost", &SipCallDO::cost).converter(&costToColumn, &costFromColumn));
+    return table;
+}
+
+} // namespace
+
+SipCallDO SipCallDO::fromMap(const ColumnMap &map)
+{
+    SipCallDO call;
+    sipCallColumns().read(map, call);
+    return call;
+}
+
+ColumnMap SipCallDO::toMap() const
+{
+    return sipCallColumns().write(*this);
+}
+
+} // namespace vx

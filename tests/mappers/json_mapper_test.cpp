@@ -1,0 +1,428 @@
+#include "mappers/json_field_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace vx {
+
+VX_ENUM(Shade, RED, GREEN, inBlue)
+
+struct Part
+{
+    QString name;
+    std::optional<qint64> size;
+
+    bool operator==(const Part &other) const = default;
+};
+VX_JSON_MAPPED(Part)
+
+// One member of each kind the mapper handles.
+struct Sample
+{
+    QString text;
+    std::optional<QString> optionalText;
+    QString sender = QStringLiteral("unset");
+    std::optional<QString> omitted;
+    std::optional<qint64> ttl = 7;
+    std::optional<QString> fallback;
+    qint64 integer = 0;
+    std::optional<double> real;
+    std::optional<Number> number;
+    std::optional<QDateTime> date;
+    std::optional<std::chrono::microseconds> duration;
+    std::optional<Shade> shade;
+    Shade requiredShade = Shade::RED;
+    std::optional<bool> flag;
+    QStringList texts;
+    std::optional<Part> part;
+    std::optional<QList<Part>> parts;
+    std::optional<OrderedMap<QString>> labels;
+    std::optional<Json> object;
+    bool local = false;
+
+    QString shout() const { return text.toUpper(); }
+};
+VX_JSON_MAPPED(Sample)
+
+VX_JSON_MAPPING(Part, json::field("name", &Part::name), json::field("size", &Part::size))
+
+VX_JSON_MAPPING(Sample, json::field("text", &Sample::text),
+                json::field("optionalText", &Sample::optionalText),
+                json::field("sender", &Sample::sender).withDefault("nobody"),
+                json::field("omitted", &Sample::omitted).omitWhenNull(),
+                json::field("ttl", &Sample::ttl).omitWhenNull(),
+                json::field("fallback", &Sample::fallback).withDefault("none yet"),
+                json::field("integer", &Sample::integer).withDefault(0),
+                json::field("real", &Sample::real), json::field("number", &Sample::number),
+                json::field("date", &Sample::date), json::field("duration", &Sample::duration),
+                json::field("shade", &Sample::shade).alias("colour").alias("color"),
+                json::field("requiredShade", &Sample::requiredShade).withDefault("GREEN"),
+                json::field("flag", &Sample::flag),
+                json::field("texts", &Sample::texts).withDefault(Json::array()),
+                json::field("part", &Sample::part), json::field("parts", &Sample::parts),
+                json::field("labels", &Sample::labels), json::field("object", &Sample::object),
+                json::field("local", &Sample::local).withDefault(false).neverWritten(),
+                json::derived("shout", &Sample::shout))
+
+namespace {
+
+Sample readSample(const char *text)
+{
+    return json::fromText<Sample>(std::string_view(text));
+}
+
+struct ReadCase
+{
+    const char *name;
+    const char *json;
+    // Null: the read must fail.
+    std::function<void(const Sample &)> check;
+};
+
+class SampleRead : public testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(SampleRead, ReadsOrFails)
+{
+    const ReadCase &c = GetParam();
+    if (!c.check) {
+        EXPECT_THROW(readSample(c.json), JsonMappingException) << c.json;
+        return;
+    }
+    Sample sample;
+    ASSERT_NO_THROW(sample = readSample(c.json)) << c.json;
+    c.check(sample);
+}
+
+const ReadCase kReadCases[] = {
+    { "MinimalObjectTakesDefaults", R"({"text": "t"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.text, "t");
+          EXPECT_FALSE(s.optionalText);
+          EXPECT_EQ(s.sender, "nobody");
+          EXPECT_EQ(s.fallback, "none yet");
+          EXPECT_EQ(s.integer, 0);
+          EXPECT_EQ(s.requiredShade, Shade::GREEN);
+          EXPECT_TRUE(s.texts.isEmpty());
+          EXPECT_FALSE(s.local);
+      } },
+    { "RequiredMissing", R"({"optionalText": "x"})", nullptr },
+    { "RequiredNull", R"({"text": null})", nullptr },
+    { "RequiredWrongType", R"({"text": 5})", nullptr },
+    { "OptionalNullIsNone", R"({"text": "t", "optionalText": null})",
+      [](const Sample &s) {
+          EXPECT_FALSE(s.optionalText);
+      } },
+    { "OptionalWrongTypeFails", R"({"text": "t", "optionalText": true})", nullptr },
+    { "DefaultForNull", R"({"text": "t", "sender": null})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.sender, "nobody");
+      } },
+    { "PresentValueBeatsDefault", R"({"text": "t", "sender": "ann"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.sender, "ann");
+      } },
+    { "OmittedNullKeepsOwnDefault", R"({"text": "t", "ttl": null})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.ttl, 7);
+      } },
+    { "OmittedPresentIsRead", R"({"text": "t", "ttl": 60})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.ttl, 60);
+      } },
+    { "NeverWrittenIsStillRead", R"({"text": "t", "local": true})",
+      [](const Sample &s) {
+          EXPECT_TRUE(s.local);
+      } },
+    { "UnknownKeysAndDerivedIgnored", R"({"text": "t", "shout": "X", "whatever": [1]})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shout(), "T");
+      } },
+    { "AliasWhenKeyMissing", R"({"text": "t", "colour": "GREEN"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shade, Shade::GREEN);
+      } },
+    { "SecondAliasInOrder", R"({"text": "t", "color": "RED"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shade, Shade::RED);
+      } },
+    { "AliasWhenKeyNull", R"({"text": "t", "shade": null, "colour": "GREEN"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shade, Shade::GREEN);
+      } },
+    { "KeyBeatsAlias", R"({"text": "t", "shade": "RED", "colour": "GREEN"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shade, Shade::RED);
+      } },
+    { "EnumAfterLastDot", R"({"text": "t", "shade": "Shade.inBlue"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.shade, Shade::inBlue);
+      } },
+    { "EnumCaseSensitive", R"({"text": "t", "shade": "INBLUE"})",
+      [](const Sample &s) {
+          EXPECT_FALSE(s.shade);
+      } },
+    { "EnumWithBlankIsNoName", R"({"text": "t", "shade": "RED "})",
+      [](const Sample &s) {
+          EXPECT_FALSE(s.shade);
+      } },
+    { "RequiredEnumWithoutMatchFails", R"({"text": "t", "requiredShade": "PURPLE"})", nullptr },
+    { "BooleanTakesOnlyBooleans", R"({"text": "t", "flag": 1})", nullptr },
+    { "DateFromMilliseconds", R"({"text": "t", "date": 1700000000123})",
+      [](const Sample &s) {
+          ASSERT_TRUE(s.date);
+          EXPECT_EQ(s.date->toMSecsSinceEpoch(), 1700000000123);
+          // A local date-time: the wall-clock reading of this machine's zone.
+          const QDateTime local = QDateTime::fromMSecsSinceEpoch(1700000000123);
+          EXPECT_EQ(s.date->date(), local.date());
+          EXPECT_EQ(s.date->time(), local.time());
+          EXPECT_EQ(s.date->offsetFromUtc(), local.offsetFromUtc());
+      } },
+    { "DateAsTextFails", R"({"text": "t", "date": "2023-11-14T22:13:20Z"})", nullptr },
+    { "DateAsRealFails", R"({"text": "t", "date": 1.5})", nullptr },
+    { "DurationFromMicroseconds", R"({"text": "t", "duration": 1500000})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.duration, 1500ms);
+      } },
+    { "DurationNotIntegerFails", R"({"text": "t", "duration": 1.5})", nullptr },
+    { "ListOfTextFromArray", R"({"text": "t", "texts": ["a", "b"]})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.texts, QStringList({ "a", "b" }));
+      } },
+    { "ListOfTextFromJsonText", R"({"text": "t", "texts": "[\"a\", \"b\"]"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.texts, QStringList({ "a", "b" }));
+      } },
+    { "ListOfTextFromBadText", R"({"text": "t", "texts": "a, b"})", nullptr },
+    { "ListElementOfWrongType", R"({"text": "t", "texts": ["a", 2]})", nullptr },
+    { "NestedObject", R"({"text": "t", "part": {"name": "p", "size": 3}})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.part, (Part { "p", 3 }));
+      } },
+    { "NestedObjectFromJsonText", R"({"text": "t", "part": "{\"name\": \"p\"}"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.part, (Part { "p", std::nullopt }));
+      } },
+    { "NestedObjectMissingRequired", R"({"text": "t", "part": {"size": 3}})", nullptr },
+    { "NestedObjectNotAnObject", R"({"text": "t", "part": [1]})", nullptr },
+    { "ListOfObjectsFailsAsAWhole", R"({"text": "t", "parts": [{"name": "a"}, {"size": 1}]})",
+      nullptr },
+    { "ListOfObjects", R"({"text": "t", "parts": [{"name": "a"}, {"name": "b"}]})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.parts->size(), 2);
+      } },
+    { "MapKeepsOrder", R"({"text": "t", "labels": {"z": "1", "a": "2"}})",
+      [](const Sample &s) {
+          ASSERT_TRUE(s.labels);
+          EXPECT_EQ(s.labels->begin()->first, "z");
+          EXPECT_EQ(s.labels->value(u"a"), "2");
+      } },
+    { "MapFromJsonText", R"({"text": "t", "labels": "{\"k\": \"v\"}"})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.labels->value(u"k"), "v");
+      } },
+    { "MapValueOfWrongType", R"({"text": "t", "labels": {"k": 1}})", nullptr },
+    { "ObjectTakesAnyValues", R"({"text": "t", "object": {"a": [1, {"b": null}]}})",
+      [](const Sample &s) {
+          EXPECT_EQ(s.object->at("a").size(), 2u);
+      } },
+    { "ObjectMustBeAnObject", R"({"text": "t", "object": [1]})", nullptr },
+    { "TopLevelNotAnObject", R"([1, 2])", nullptr },
+    { "InvalidJsonText", R"({"text": )", nullptr },
+};
+
+INSTANTIATE_TEST_SUITE_P(Mapper, SampleRead, testing::ValuesIn(kReadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Integer, real and any-number members, each given one JSON value.
+struct NumberCase
+{
+    const char *value;
+    std::optional<qint64> integer; // none: the integer member fails
+    std::optional<double> real; // none: the real member fails
+    std::optional<Number> number; // none: the number member fails
+};
+
+const NumberCase kNumberCases[] = {
+    { "5", 5, 5.0, Number::integer(5) },
+    { "-3", -3, -3.0, Number::integer(-3) },
+    { "5.0", std::nullopt, 5.0, Number::real(5.0) },
+    { "2.5e1", std::nullopt, 25.0, Number::real(25.0) },
+    { "\"50\"", 50, 50.0, Number::integer(50) },
+    { "\"5.5\"", std::nullopt, 5.5, Number::real(5.5) },
+    { "\"12abc\"", std::nullopt, std::nullopt, std::nullopt },
+    { "\"\"", std::nullopt, std::nullopt, std::nullopt },
+    { "\"inf\"", std::nullopt, std::nullopt, std::nullopt },
+    { "true", std::nullopt, std::nullopt, std::nullopt },
+    { "[1]", std::nullopt, std::nullopt, std::nullopt },
+};
+
+TEST(MapperNumbers, KeepIntegerAndRealStrictness)
+{
+    for (const NumberCase &c : kNumberCases) {
+        SCOPED_TRACE(c.value);
+        const std::string base = R"({"text": "t", )";
+        const auto read = [&](const char *key) {
+            return readSample((base + "\"" + key + "\": " + c.value + "}").c_str());
+        };
+        if (c.integer) {
+            EXPECT_EQ(read("integer").integer, *c.integer);
+        } else {
+            EXPECT_THROW(read("integer"), JsonMappingException);
+        }
+        if (c.real) {
+            EXPECT_EQ(read("real").real, *c.real);
+        } else {
+            EXPECT_THROW(read("real"), JsonMappingException);
+        }
+        if (c.number) {
+            EXPECT_EQ(read("number").number, *c.number);
+        } else {
+            EXPECT_THROW(read("number"), JsonMappingException);
+        }
+    }
+}
+
+TEST(MapperNumbers, AnyNumberIsWrittenInTheFormItWasRead)
+{
+    const Sample sample = readSample(R"({"text": "t", "number": 3, "real": 2})");
+    const Json written = json::write(sample);
+    EXPECT_EQ(written["number"].dump(), "3");
+    EXPECT_EQ(written["real"].dump(), "2.0");
+    EXPECT_EQ(json::write(readSample(R"({"text": "t", "number": 3.0})"))["number"].dump(), "3.0");
+}
+
+TEST(MapperWrite, WritesEveryFieldInTableOrderThenDerivedValues)
+{
+    Sample sample;
+    sample.text = QStringLiteral("héllo");
+    sample.omitted = QStringLiteral("o");
+    sample.integer = 12;
+    sample.date = QDateTime::fromMSecsSinceEpoch(1700000000123).addMSecs(0);
+    sample.duration = std::chrono::microseconds(1500000);
+    sample.shade = Shade::inBlue;
+    sample.texts = { QStringLiteral("a") };
+    sample.part = Part { QStringLiteral("p"), 2 };
+    sample.labels = OrderedMap<QString> { { QStringLiteral("z"), QStringLiteral("1") } };
+    sample.local = true;
+    const Json written = json::write(sample);
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : written.items()) {
+        keys.push_back(key);
+    }
+    const std::vector<std::string> expected {
+        "text",  "optionalText", "sender", "omitted",  "ttl",    "fallback",      "integer",
+        "real",  "number",       "date",   "duration", "shade",  "requiredShade", "flag",
+        "texts", "part",         "parts",  "labels",   "object", "shout"
+    };
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(written["text"], "héllo");
+    EXPECT_EQ(written["optionalText"], nullptr);
+    EXPECT_EQ(written["date"], 1700000000123);
+    EXPECT_EQ(written["duration"], 1500000);
+    EXPECT_EQ(written["shade"], "inBlue");
+    EXPECT_EQ(written["part"], Json::parse(R"({"name": "p", "size": 2})"));
+    EXPECT_EQ(written["shout"], "HÉLLO");
+}
+
+TEST(MapperWrite, NullFieldsTakeTheirRule)
+{
+    Sample sample;
+    sample.text = QStringLiteral("t");
+    sample.ttl = std::nullopt;
+    const Json written = json::write(sample);
+    EXPECT_FALSE(written.contains("omitted")) << "omitted when null";
+    EXPECT_FALSE(written.contains("ttl"));
+    EXPECT_EQ(written["fallback"], "none yet") << "the default is written in place of null";
+    EXPECT_TRUE(written.contains("real"));
+    EXPECT_EQ(written["real"], nullptr) << "neither rule: written as null";
+    EXPECT_FALSE(written.contains("local")) << "never written";
+}
+
+TEST(MapperWrite, WrittenTextReadsBackToTheSameValue)
+{
+    Sample sample;
+    sample.text = QStringLiteral("t");
+    sample.optionalText = QStringLiteral("quote \" and \\ and ünï");
+    sample.real = 0.1;
+    sample.date = QDateTime::fromMSecsSinceEpoch(1700000000000).addMSecs(1);
+    sample.parts = QList<Part> { { QStringLiteral("a"), std::nullopt } };
+    sample.object = Json::parse(R"({"k": [true, null]})");
+    for (const JsonTextForm form : { JsonTextForm::Indented, JsonTextForm::Compact }) {
+        const Sample back = json::fromText<Sample>(json::toText(sample, form));
+        EXPECT_EQ(back.optionalText, sample.optionalText);
+        EXPECT_EQ(back.real, sample.real);
+        EXPECT_EQ(back.date, sample.date);
+        EXPECT_EQ(back.parts, sample.parts);
+        EXPECT_EQ(back.object, sample.object);
+    }
+}
+
+TEST(MapperDates, DropEverythingBelowOneMillisecond)
+{
+    // Qt keeps milliseconds only, so the cut happens before the mapper; the instant survives.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(-1);
+    EXPECT_EQ(DateTimeConverter::toJson(date), -1);
+    EXPECT_EQ(DateTimeConverter::fromJson(Json(-1)), date);
+    EXPECT_EQ(DateTimeConverter::toJson(QDateTime()), nullptr);
+    EXPECT_THROW(DateTimeConverter::fromJson(Json("1")), JsonMappingException);
+}
+
+TEST(MapperTextForms, IndentedFormIsOneSpacePerLevel)
+{
+    Json value = Json::object();
+    value["a"] = 1;
+    value["b"] = Json::array();
+    EXPECT_EQ(json::text(value), "{\n \"a\": 1,\n \"b\": []\n}");
+    EXPECT_EQ(json::text(value, JsonTextForm::Compact), R"({"a":1,"b":[]})");
+
+    value["c"] = Json::parse(R"({"d": [1, {}]})");
+    EXPECT_EQ(json::text(value),
+              "{\n \"a\": 1,\n \"b\": [],\n \"c\": {\n  \"d\": [\n   1,\n   {}\n  ]\n }\n}");
+}
+
+TEST(MapperTextForms, ReadersAcceptBothForms)
+{
+    for (const char *text : { "{\n \"text\": \"t\",\n \"texts\": [\n  \"a\"\n ]\n}",
+                              R"({"text":"t","texts":["a"]})" }) {
+        const Sample sample = readSample(text);
+        EXPECT_EQ(sample.texts, QStringList({ "a" })) << text;
+    }
+}
+
+TEST(MapperTextForms, KeepsKeyOrderAsRead)
+{
+    const Json value = json::parse(std::string_view(R"({"z": 1, "a": 2, "m": 3})"));
+    EXPECT_EQ(json::text(value, JsonTextForm::Compact), R"({"z":1,"a":2,"m":3})");
+}
+
+TEST(MapperErrors, NameTheClassAndKey)
+{
+    try {
+        readSample(R"({"text": "t", "part": {"name": 1}})");
+        FAIL() << "no error";
+    } catch (const JsonMappingException &error) {
+        EXPECT_TRUE(error.message().startsWith("Sample.part: Part.name: "))
+            << error.toString().toStdString();
+        EXPECT_TRUE(error.toString().startsWith("JsonMappingException: "));
+    }
+}
+
+TEST(MapperCollections, TopLevelListsAndMaps)
+{
+    const auto parts = json::fromText<QList<Part>>(std::string_view(R"([{"name": "a"}])"));
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].name, "a");
+    EXPECT_THROW(json::fromText<QList<Part>>(std::string_view(R"({"name": "a"})")),
+                 JsonMappingException);
+    const auto map = json::fromText<OrderedMap<Part>>(std::string_view(R"({"k": {"name": "b"}})"));
+    EXPECT_EQ(map.value(u"k").name, "b");
+    EXPECT_EQ(json::toText(map, JsonTextForm::Compact), R"({"k":{"name":"b","size":null}})");
+}
+
+} // namespace
+} // namespace vx

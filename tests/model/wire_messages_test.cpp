@@ -1,0 +1,199 @@
+#include "model/wire/messages.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace vx {
+namespace {
+
+struct ServerMessageCase
+{
+    const char *name;
+    const char *json;
+    // Null: the read must fail.
+    std::function<void(const ServerMessage &)> check;
+};
+
+class ServerMessageRead : public testing::TestWithParam<ServerMessageCase>
+{
+};
+
+TEST_P(ServerMessageRead, ReadsOrFails)
+{
+    const ServerMessageCase &c = GetParam();
+    if (!c.check) {
+        EXPECT_THROW(json::fromText<ServerMessage>(std::string_view(c.json)), JsonMappingException);
+        return;
+    }
+    c.check(json::fromText<ServerMessage>(std::string_view(c.json)));
+}
+
+const ServerMessageCase kServerMessageCases[] = {
+    { "Complete",
+      R"({"id": "m1", "receiver": "r", "sender": "s", "content": "c", "createDate": 1000,
+            "userTime": 900, "type": "CHAT_MESSAGE", "metadata": {"k": 1},
+            "receiveStatus": "READ"})",
+      [](const ServerMessage &m) {
+          EXPECT_EQ(m.id, "m1");
+          EXPECT_EQ(m.sender, "s");
+          EXPECT_EQ(m.content, "c");
+          EXPECT_EQ(m.createDate.toMSecsSinceEpoch(), 1000);
+          EXPECT_EQ(m.userTime->toMSecsSinceEpoch(), 900);
+          EXPECT_EQ(m.type, ServerMessageType::CHAT_MESSAGE);
+          EXPECT_EQ(m.metadata, Json::parse(R"({"k": 1})"));
+          EXPECT_EQ(m.receiveStatus, MessageStatus::READ);
+      } },
+    { "Minimal", R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "INVITE"})",
+      [](const ServerMessage &m) {
+          EXPECT_EQ(m.sender, "mixing-server");
+          EXPECT_FALSE(m.content);
+          EXPECT_FALSE(m.userTime);
+          EXPECT_EQ(m.metadata, Json::object());
+          EXPECT_FALSE(m.receiveStatus);
+          EXPECT_FALSE(m.isConfirmed);
+          EXPECT_FALSE(m.isProcessed);
+      } },
+    { "NullSenderAndMetadata",
+      R"({"id": "m1", "receiver": "r", "sender": null, "createDate": 1, "type": "INVITE",
+            "metadata": null})",
+      [](const ServerMessage &m) {
+          EXPECT_EQ(m.sender, "mixing-server");
+          EXPECT_EQ(m.metadata, Json::object());
+      } },
+    { "UnknownTypeName", R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "NEW_THING"})",
+      [](const ServerMessage &m) {
+          EXPECT_EQ(m.type, ServerMessageType::UNKNOWN);
+      } },
+    { "LowerCaseTypeName", R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "invite"})",
+      [](const ServerMessage &m) {
+          EXPECT_EQ(m.type, ServerMessageType::UNKNOWN);
+      } },
+    { "LocalFlagsAreRead",
+      R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "INVITE", "isConfirmed": true})",
+      [](const ServerMessage &m) {
+          EXPECT_TRUE(m.isConfirmed);
+          EXPECT_FALSE(m.isProcessed);
+      } },
+    { "StatusOfNoValueIsNone",
+      R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "INVITE",
+            "receiveStatus": "read"})",
+      [](const ServerMessage &m) {
+          EXPECT_FALSE(m.receiveStatus);
+      } },
+    { "MissingCreateDate", R"({"id": "m1", "receiver": "r", "type": "INVITE"})", nullptr },
+    { "CreateDateAsText",
+      R"({"id": "m1", "receiver": "r", "createDate": "1970-01-01", "type": "INVITE"})", nullptr },
+    { "MissingType", R"({"id": "m1", "receiver": "r", "createDate": 1})", nullptr },
+    { "NullType", R"({"id": "m1", "receiver": "r", "createDate": 1, "type": null})", nullptr },
+    { "TypeNotText", R"({"id": "m1", "receiver": "r", "createDate": 1, "type": 19})", nullptr },
+    { "MissingId", R"({"receiver": "r", "createDate": 1, "type": "INVITE"})", nullptr },
+    { "MissingReceiver", R"({"id": "m1", "createDate": 1, "type": "INVITE"})", nullptr },
+    { "MetadataNotAnObject",
+      R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "INVITE", "metadata": [1]})",
+      nullptr },
+};
+
+INSTANTIATE_TEST_SUITE_P(Wire, ServerMessageRead, testing::ValuesIn(kServerMessageCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ServerMessageWrite, WritesAllButTheLocalFlags)
+{
+    auto message = json::fromText<ServerMessage>(std::string_view(
+        R"({"id": "m1", "receiver": "r", "createDate": 5, "type": "NEW_THING",
+            "isConfirmed": true, "isProcessed": true})"));
+    const Json written = json::write(message);
+    EXPECT_EQ(json::text(written, JsonTextForm::Compact),
+              R"({"id":"m1","receiver":"r","sender":"mixing-server","content":null,"createDate":5,)"
+              R"("userTime":null,"type":"UNKNOWN","metadata":{},"receiveStatus":null})");
+}
+
+TEST(ServerMessageWrite, ListFailsAsAWholeOnOneBadEntry)
+{
+    const char *list = R"([{"id": "a", "receiver": "r", "createDate": 1, "type": "INVITE"},
+                          {"id": "b", "receiver": "r", "type": "INVITE"}])";
+    EXPECT_THROW(json::fromText<QList<ServerMessage>>(std::string_view(list)),
+                 JsonMappingException);
+}
+
+struct MediaFileCase
+{
+    const char *json;
+    const char *cacheName;
+    const char *thumbnailCacheName;
+};
+
+TEST(MediaFileJson, DerivedCacheNames)
+{
+    const MediaFileCase cases[] = {
+        { R"({"id": "f1", "name": "clip.mp4", "mediaType": "VIDEO"})", "f1.mp4", "f1.jpg" },
+        { R"({"id": "f1", "name": "notes", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "dir.old/notes", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "/tmp/.hidden", "mediaType": "FILE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "/tmp/a.b.png", "mediaType": "IMAGE"})", "f1.png", "f1.png" },
+        { R"({"name": "a.png", "type": "IMAGE"})", ".png", ".png" },
+    };
+    for (const MediaFileCase &c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto file = json::fromText<MediaFile>(std::string_view(c.json));
+        EXPECT_EQ(file.cacheName(), c.cacheName);
+        EXPECT_EQ(file.thumbnailCacheName(), c.thumbnailCacheName);
+        const Json written = json::write(file);
+        EXPECT_EQ(written["cacheName"], c.cacheName);
+        EXPECT_EQ(written["thumbnailCacheName"], c.thumbnailCacheName);
+    }
+}
+
+TEST(MediaFileJson, ReadsTheAliasAndWritesTheKey)
+{
+    const auto file
+        = json::fromText<MediaFile>(std::string_view(R"({"name": "a.png", "type": "IMAGE"})"));
+    EXPECT_EQ(file.id, "");
+    EXPECT_EQ(file.mediaType, MediaType::IMAGE);
+    const Json written = json::write(file);
+    EXPECT_EQ(written["mediaType"], "IMAGE");
+    EXPECT_FALSE(written.contains("type"));
+
+    const auto both = json::fromText<MediaFile>(
+        std::string_view(R"({"name": "a", "mediaType": "VOICE", "type": "IMAGE"})"));
+    EXPECT_EQ(both.mediaType, MediaType::VOICE);
+}
+
+TEST(MediaFileJson, RequiredAndTypedMembers)
+{
+    const char *failing[] = {
+        R"({"mediaType": "IMAGE"})",
+        R"({"name": "a"})",
+        R"({"name": "a", "mediaType": "PICTURE"})",
+        R"({"name": "a", "mediaType": "IMAGE", "duration": 1.5})",
+        R"({"name": "a", "mediaType": "IMAGE", "order": "first"})",
+    };
+    for (const char *text : failing) {
+        EXPECT_THROW(json::fromText<MediaFile>(std::string_view(text)), JsonMappingException)
+            << text;
+    }
+}
+
+TEST(MediaFileJson, WritesEveryFieldAndRoundTrips)
+{
+    MediaFile file;
+    file.id = QStringLiteral("f1");
+    file.name = QStringLiteral("voice.m4a");
+    file.mediaType = MediaType::VOICE;
+    file.order = Number::integer(2);
+    file.aspectRatio = Number::real(1.5);
+    file.duration = 1500ms;
+    EXPECT_EQ(
+        json::toText(file),
+        "{\n \"id\": \"f1\",\n \"name\": \"voice.m4a\",\n \"mediaType\": \"VOICE\",\n"
+        " \"order\": 2,\n \"blurHash\": null,\n \"aspectRatio\": 1.5,\n \"duration\": 1500000,\n"
+        " \"cacheName\": \"f1.m4a\",\n \"thumbnailCacheName\": \"f1.m4a\"\n}");
+    EXPECT_EQ(json::fromText<MediaFile>(json::toText(file)), file);
+    EXPECT_EQ(json::fromText<MediaFile>(json::toText(file, JsonTextForm::Compact)), file);
+}
+
+} // namespace
+} // namespace vx
