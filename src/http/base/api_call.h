@@ -95,20 +95,21 @@ QStringList stackOf(const std::exception_ptr &error);
 void routeFailure(const std::exception_ptr &error, const FailureCallback &onFailure,
                   const QList<ErrorCase> &cases);
 
-// Awaits the call and hands its answer to `onSuccess` (awaited). The success callback runs
-// inside the same error handling, so whatever it throws reaches the cases and `onFailure`
-// like a failed request.
-template<typename T>
-QCoro::Task<> deliver(QCoro::Task<T> call, SuccessCallback<T> onSuccess, FailureCallback onFailure,
+// Starts the call (`call()` gives its task) and hands its answer to `onSuccess` (awaited).
+// Whatever goes wrong, from starting the call (no client registered, an id that is no path
+// segment) to the success callback itself, reaches the cases and `onFailure` like a failed
+// request.
+template<typename T, typename F>
+QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, FailureCallback onFailure,
                       QList<ErrorCase> cases = {})
 {
     std::exception_ptr failure;
     try {
         if constexpr (std::is_void_v<T>) {
-            co_await std::move(call);
+            co_await call();
             co_await onSuccess();
         } else {
-            T value = co_await std::move(call);
+            T value = co_await call();
             co_await onSuccess(std::move(value));
         }
     } catch (...) {

@@ -34,19 +34,6 @@ QByteArray methodName(HttpRequestType type)
     return {};
 }
 
-QString toString(AuthResultType result)
-{
-    switch (result) {
-    case AuthResultType::AUTH:
-        return QStringLiteral("AUTH");
-    case AuthResultType::TOKEN_REFRESH:
-        return QStringLiteral("TOKEN_REFRESH");
-    case AuthResultType::FAIL:
-        return QStringLiteral("FAIL");
-    }
-    return {};
-}
-
 QString encodePathSegment(const QString &id)
 {
     // URLs take "%2E" for "." again, and "." and ".." are path steps however they are written.

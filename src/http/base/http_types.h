@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/wire_enums.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -7,20 +9,13 @@
 
 namespace vx {
 
-// The gateway's services; each selects a path prefix.
-enum class Service { AUTH, SERVER, CALL_MANAGER };
+// Service, HttpRequestType and AuthResultType are wire enums (model/wire_enums.h).
 
 // "/api/auth", "/api/server" or "/api/call-manager".
 QString servicePath(Service service);
 
-enum class HttpRequestType { GET, PUT, POST, DELETE };
-
 // The HTTP method name, e.g. "GET".
 QByteArray methodName(HttpRequestType type);
-
-enum class AuthResultType { AUTH, TOKEN_REFRESH, FAIL };
-
-QString toString(AuthResultType result);
 
 // An id made safe to stand as one path segment: every byte that is not unreserved is
 // percent-encoded, so "/", "?", "#" and "%" cannot change the address. "." and ".." throw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/base/api_exceptions.h"
+#include "mappers/json_mapper.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,13 @@
 
 namespace vx {
 
-// How the payload of an answer ("entity"."data") becomes the type a caller asks for.
+// How the payload of an answer ("entity"."data") becomes the type a caller asks for: the JSON
+// itself, a plain value, or anything the JSON mapper reads (wire classes, lists of them).
 // Specialize PayloadReader<T> for further types.
-template<typename T, typename Enable = void> struct PayloadReader;
+template<typename T, typename Enable = void> struct PayloadReader
+{
+    static T read(const nlohmann::ordered_json &data) { return json::read<T>(data); }
+};
 
 template<> struct PayloadReader<nlohmann::ordered_json>
 {
