@@ -12,8 +12,8 @@ MultipartUpload FileMessageHttpAPI::fileUpload(QString request, const FileData &
                                                QString listenerId)
 {
     MultipartUpload upload;
-    upload.fields = {{QStringLiteral("request"), std::move(request)}};
-    upload.files = {UploadFile {file.name, file.file}};
+    upload.fields = { { QStringLiteral("request"), std::move(request) } };
+    upload.files = { UploadFile { file.name, file.file } };
     upload.progressListenerId = std::move(listenerId);
     return upload;
 }
@@ -33,7 +33,8 @@ QCoro::Task<> FileMessageHttpAPI::deleteFileMessageContainer(QString containerId
     return deliver<void>(
         [containerId] {
             return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("file/multi/") + encodePathSegment(containerId));
+                HttpRequestType::DELETE,
+                QStringLiteral("file/multi/") + encodePathSegment(containerId));
         },
         SuccessCallback<void>(), std::move(onFailure));
 }
@@ -60,7 +61,7 @@ QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> c
             return httpClient()->processAuthenticatedRequest<void>(
                 HttpRequestType::PUT, QStringLiteral("file/receivers"), RequestBody(body));
         },
-        std::move(onSuccess), std::move(onFailure), {onError<NotFoundException>(CaseCallback())});
+        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
 }
 
 QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback onFailure,
@@ -73,7 +74,7 @@ QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback o
                 HttpRequestType::GET, QStringLiteral("file/presence/") + encodePathSegment(fileId));
         },
         std::move(onSuccess), std::move(onFailure),
-        {onError<NotFoundException>(std::move(onNotFound))});
+        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback onFailure,
@@ -83,17 +84,18 @@ QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback o
     return deliver<std::optional<QByteArray>>(
         [fileId] { return httpClient()->downloadFile(QStringLiteral("file"), fileId); },
         std::move(onSuccess), std::move(onFailure),
-        {onError<NotFoundException>(std::move(onNotFound))});
+        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
-QCoro::Task<> FileMessageHttpAPI::downloadThumbnail(
-    QString fileId, FailureCallback onFailure, CaseCallback onNotFound,
-    SuccessCallback<std::optional<QByteArray>> onSuccess)
+QCoro::Task<>
+FileMessageHttpAPI::downloadThumbnail(QString fileId, FailureCallback onFailure,
+                                      CaseCallback onNotFound,
+                                      SuccessCallback<std::optional<QByteArray>> onSuccess)
 {
     return deliver<std::optional<QByteArray>>(
         [fileId] { return httpClient()->downloadFile(QStringLiteral("file/thumbnail"), fileId); },
         std::move(onSuccess), std::move(onFailure),
-        {onError<NotFoundException>(std::move(onNotFound))});
+        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 } // namespace vx

@@ -41,20 +41,20 @@ public:
     // "fileId" (null for a FILE, else the file's base name), "messageId" (the container) and
     // "mediaType".
     template<typename T = Json>
-    static QCoro::Task<> uploadFileToContainer(FileData file, QString containerId,
-                                               CaseCallback onInterrupted, FailureCallback onFailure,
-                                               SuccessCallback<T> onSuccess,
-                                               QString progressListenerId = {})
+    static QCoro::Task<>
+    uploadFileToContainer(FileData file, QString containerId, CaseCallback onInterrupted,
+                          FailureCallback onFailure, SuccessCallback<T> onSuccess,
+                          QString progressListenerId = {})
     {
-        MultipartUpload upload = fileUpload(containerRequest(file, containerId), file,
-                                            std::move(progressListenerId));
+        MultipartUpload upload
+            = fileUpload(containerRequest(file, containerId), file, std::move(progressListenerId));
         return deliver<T>(
             [upload] {
                 return httpClient()->sendListenableMultipartRequest<T>(
                     QStringLiteral("file/multi"), HttpRequestType::PUT, upload);
             },
             std::move(onSuccess), std::move(onFailure),
-            {onError<RequestInterruptedException>(std::move(onInterrupted))});
+            { onError<RequestInterruptedException>(std::move(onInterrupted)) });
     }
 
     // DELETE file/multi/{containerId}; failures only.
@@ -62,10 +62,10 @@ public:
 
     // Multipart POST file/message (to persons): the "request" field and one file part.
     template<typename T = Json>
-    static QCoro::Task<> sendSingleFileMessage(Json request, FileData file,
-                                               CaseCallback onInterrupted, FailureCallback onFailure,
-                                               SuccessCallback<T> onSuccess,
-                                               QString progressListenerId = {})
+    static QCoro::Task<>
+    sendSingleFileMessage(Json request, FileData file, CaseCallback onInterrupted,
+                          FailureCallback onFailure, SuccessCallback<T> onSuccess,
+                          QString progressListenerId = {})
     {
         return sendSingle<T>(QStringLiteral("file/message"), std::move(request), std::move(file),
                              std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
@@ -74,11 +74,10 @@ public:
 
     // The same to a group: multipart POST file/chat.
     template<typename T = Json>
-    static QCoro::Task<> sendChatSingleFileMessage(Json request, FileData file,
-                                                   CaseCallback onInterrupted,
-                                                   FailureCallback onFailure,
-                                                   SuccessCallback<T> onSuccess,
-                                                   QString progressListenerId = {})
+    static QCoro::Task<>
+    sendChatSingleFileMessage(Json request, FileData file, CaseCallback onInterrupted,
+                              FailureCallback onFailure, SuccessCallback<T> onSuccess,
+                              QString progressListenerId = {})
     {
         return sendSingle<T>(QStringLiteral("file/chat"), std::move(request), std::move(file),
                              std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
@@ -88,7 +87,8 @@ public:
     // PUT "file/receivers": {"fileIds", then "receivers" and "chats" when given}. A
     // NotFoundException reaches no callback at all.
     static QCoro::Task<> addFilePermission(std::optional<QStringList> chatIds, QStringList fileIds,
-                                           FailureCallback onFailure, SuccessCallback<void> onSuccess,
+                                           FailureCallback onFailure,
+                                           SuccessCallback<void> onSuccess,
                                            std::optional<QStringList> receiverIds = std::nullopt);
 
     // GET file/presence/{fileId}.
@@ -117,15 +117,15 @@ private:
                                     CaseCallback onInterrupted, FailureCallback onFailure,
                                     SuccessCallback<T> onSuccess, QString progressListenerId)
     {
-        MultipartUpload upload =
-            fileUpload(json::text(request), file, std::move(progressListenerId));
+        MultipartUpload upload
+            = fileUpload(json::text(request), file, std::move(progressListenerId));
         return deliver<T>(
             [path, upload] {
                 return httpClient()->sendListenableMultipartRequest<T>(path, HttpRequestType::POST,
                                                                        upload);
             },
             std::move(onSuccess), std::move(onFailure),
-            {onError<RequestInterruptedException>(std::move(onInterrupted))});
+            { onError<RequestInterruptedException>(std::move(onInterrupted)) });
     }
 };
 

@@ -47,7 +47,8 @@ public:
               [this, onProgress = call.onUploadProgress](qint64 sent, qint64 total) {
                   if (sent > 0)
                       connected();
-                  if (onProgress)
+                  // Qt ends with (0, 0); an upload's size is always known.
+                  if (onProgress && total > 0)
                       onProgress(sent, total);
               });
         watch(&QNetworkReply::downloadProgress,
