@@ -370,6 +370,17 @@ TEST_F(DownloadTest, HeadersAndProgress)
         "authorization"));
 }
 
+TEST_F(DownloadTest, RejectedWithoutATokenEndsAtOnce)
+{
+    // No token yet: nothing to refresh, and no waiting for an authorization nobody started.
+    auto fresh = makeClient();
+    auto request = Pending<std::optional<QByteArray>>(
+        fresh->downloadFile(QStringLiteral("file"), QStringLiteral("abc")));
+    ASSERT_TRUE(request.wait());
+    EXPECT_EQ(typeOf(request.error()), QStringLiteral("NotAuthorizedException"));
+    EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/auth/refresh")), 0);
+}
+
 TEST_F(DownloadTest, CancelledDownloadGivesNothing)
 {
     gateway.fail("GET", QStringLiteral("/api/server/file/{id}"), Fault::hang());

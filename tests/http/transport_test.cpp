@@ -517,3 +517,53 @@ TEST_F(TransportTest, LogsHoldNoTokensBodiesOrHeaders)
 
 } // namespace
 } // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(TransportTest, ClientGoneWhileRequestsRun)
+{
+    const QString path = QStringLiteral("/api/server/items");
+    serve("GET", path, "never");
+    gateway.fail("GET", path, Fault::hang());
+    gateway.fail("GET", path, Fault::status(503));
+    auto hanging = get();
+    auto retrying = get();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return gateway.held() == 1 && logContains(QStringLiteral("Retry 1 of 3")); }));
+    client.reset();
+    ASSERT_TRUE(hanging.wait());
+    EXPECT_EQ(typeOf(hanging.error()), QStringLiteral("HttpClientClosedException"));
+    // The waiting retry wakes to a closed client and sends nothing.
+    clock.advance(10s);
+    ASSERT_TRUE(retrying.wait());
+    EXPECT_EQ(typeOf(retrying.error()), QStringLiteral("HttpClientClosedException"));
+    pumpFor(30ms);
+    EXPECT_EQ(gateway.count("GET", path), 2);
+}
+
+TEST(TestGateway, WebSocketOnTheSamePort)
+{
+    gateway::TestGateway gateway;
+    gateway.listen();
+    QStringList received;
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    gateway.setWebSocketHandler([&](std::unique_ptr<QWebSocket> socket) {
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [&](const QString &text) { received << text; });
+        sockets.push_back(std::move(socket));
+    });
+    QWebSocket client;
+    QUrl url = gateway.url();
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/ws"));
+    client.open(url);
+    ASSERT_TRUE(pumpUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.sendTextMessage(QStringLiteral("CONNECT"));
+    ASSERT_TRUE(pumpUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList { QStringLiteral("CONNECT") });
+    EXPECT_TRUE(gateway.requests().isEmpty()) << "the upgrade is no REST request";
+}
+
+} // namespace
+} // namespace vx::test

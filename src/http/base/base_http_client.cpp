@@ -81,6 +81,19 @@ QCoro::Task<> BaseHttpClient::requireAuthorization()
         throw NotAuthorizedException();
 }
 
+QCoro::Task<> BaseHttpClient::renewRejectedToken(QString rejected)
+{
+    // Another request may have brought a new token meanwhile.
+    if (_accessToken != rejected)
+        co_return;
+    // Nothing to refresh: waiting would last until some later authorization.
+    if (!hasToken())
+        throw NotAuthorizedException();
+    const AuthResultType result = co_await forceTokenRefresh();
+    if (result == AuthResultType::FAIL)
+        throw NotAuthorizedException();
+}
+
 QCoro::Task<BaseHttpClient::Json>
 BaseHttpClient::authenticatedData(HttpRequestType type, QString path,
                                   std::optional<RequestBody> payload, Service service)
@@ -123,12 +136,8 @@ BaseHttpClient::fetchAPIRequest(HttpRequestType type, QString address,
         // A rejected token: one refresh (unless another request already brought a new token)
         // and one more try.
         if (authenticated && answer.status == 401 && !refreshed) {
-            if (_accessToken == token) {
-                const AuthResultType result = co_await forceTokenRefresh();
-                ensureAlive(alive);
-                if (result == AuthResultType::FAIL)
-                    throw NotAuthorizedException();
-            }
+            co_await renewRejectedToken(token);
+            ensureAlive(alive);
             continue;
         }
         checkResponseCode(answer.status);

@@ -196,6 +196,10 @@ private:
 
     // Requests
     QCoro::Task<> requireAuthorization();
+    // After an HTTP 401 to a request sent with `rejected`: one refresh, unless the token has
+    // changed since. Throws NotAuthorizedException when there is no token to refresh or the
+    // refresh fails.
+    QCoro::Task<> renewRejectedToken(QString rejected);
     QCoro::Task<Json> fetchAPIRequest(HttpRequestType type, QString address,
                                       std::optional<RequestBody> payload, HttpHeaders extraHeaders,
                                       bool authenticated);

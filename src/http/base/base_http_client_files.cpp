@@ -145,12 +145,8 @@ QCoro::Task<Json> BaseHttpClient::multipartData(QString path, HttpRequestType ty
             failure = std::current_exception();
         }
         if (unauthorized) {
-            if (_accessToken == token) {
-                const AuthResultType result = co_await forceTokenRefresh();
-                ensureAlive(alive);
-                if (result == AuthResultType::FAIL)
-                    throw NotAuthorizedException();
-            }
+            co_await renewRejectedToken(token);
+            ensureAlive(alive);
             continue;
         }
         // The temporary files go whatever the outcome.
@@ -229,12 +225,8 @@ QCoro::Task<std::optional<QByteArray>> BaseHttpClient::downloadFile(QString area
         }
         ensureAlive(alive);
         if (unauthorized) {
-            if (_accessToken == token) {
-                const AuthResultType result = co_await forceTokenRefresh();
-                ensureAlive(alive);
-                if (result == AuthResultType::FAIL)
-                    throw NotAuthorizedException();
-            }
+            co_await renewRejectedToken(token);
+            ensureAlive(alive);
             continue;
         }
         checkResponseCode(answer.status);

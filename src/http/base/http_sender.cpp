@@ -23,16 +23,10 @@ public:
         : _reply(reply)
         , _timeouts(timeouts)
     {
-        auto &clock = Clock::instance();
-        _connectTimer = clock.createTimer(true);
-        _stallTimer = clock.createTimer(true);
-        QObject::connect(_connectTimer.get(), &Timer::timeout, [this] { timeOut(true); });
-        QObject::connect(_stallTimer.get(), &Timer::timeout, [this] { timeOut(false); });
-
         // A request waiting for a free connection has no timers yet: only its own connection
         // attempt, or the connection it is given, starts them.
         watch(&QNetworkReply::socketStartedConnecting, [this] {
-            _connectTimer->start(_timeouts.connect);
+            connectTimer().start(_timeouts.connect);
             active();
         });
         watch(&QNetworkReply::requestSent, [this] { connected(); });
@@ -58,8 +52,7 @@ public:
                       onProgress(received, total);
               });
         watch(&QNetworkReply::finished, [this] {
-            _connectTimer->stop();
-            _stallTimer->stop();
+            stopTimers();
             head->complete();
         });
         if (call.cancel) {
@@ -85,8 +78,7 @@ public:
         for (const auto &connection : _connections)
             QObject::disconnect(connection);
         _connections.clear();
-        _connectTimer->stop();
-        _stallTimer->stop();
+        stopTimers();
     }
 
     bool cancelled = false;
@@ -100,11 +92,46 @@ private:
     {
         _connections << QObject::connect(_reply, signal, _reply, std::move(slot));
     }
-    void active() { _stallTimer->start(_timeouts.stall); }
+    Timer &connectTimer()
+    {
+        if (!_connectTimer) {
+            _connectTimer = Clock::instance().createTimer(true);
+            QObject::connect(_connectTimer.get(), &Timer::timeout, [this] { timeOut(true); });
+        }
+        return *_connectTimer;
+    }
+    // Marks activity; the stall timer is armed once and, when it fires, looks at the last
+    // activity before giving up (restarting a timer on every signal costs more than the rest).
+    void active()
+    {
+        _lastActivityMs = Clock::instance().monotonicMs();
+        if (!_stallTimer) {
+            _stallTimer = Clock::instance().createTimer(true);
+            QObject::connect(_stallTimer.get(), &Timer::timeout, [this] { stallCheck(); });
+        }
+        if (!_stallTimer->isActive())
+            _stallTimer->start(_timeouts.stall);
+    }
+    void stallCheck()
+    {
+        const qint64 quiet = Clock::instance().monotonicMs() - _lastActivityMs;
+        if (quiet < _timeouts.stall.count())
+            _stallTimer->start(std::chrono::milliseconds(_timeouts.stall.count() - quiet));
+        else
+            timeOut(false);
+    }
     void connected()
     {
-        _connectTimer->stop();
+        if (_connectTimer)
+            _connectTimer->stop();
         active();
+    }
+    void stopTimers()
+    {
+        if (_connectTimer)
+            _connectTimer->stop();
+        if (_stallTimer)
+            _stallTimer->stop();
     }
     void timeOut(bool connecting)
     {
@@ -131,6 +158,7 @@ private:
     HttpSender::Timeouts _timeouts;
     std::unique_ptr<Timer> _connectTimer;
     std::unique_ptr<Timer> _stallTimer;
+    qint64 _lastActivityMs = 0;
     QList<QMetaObject::Connection> _connections;
 };
 
