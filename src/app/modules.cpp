@@ -19,10 +19,9 @@ void initModules()
         }
     });
 
-    registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init,
-                                                   QStringLiteral("LoggerFactory"));
+    registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init, QStringLiteral("LoggerFactory"));
     registry.registerSingleton(std::make_shared<LocalizationManager>(),
-                               QStringLiteral("LocalizationManager"));
+        QStringLiteral("LocalizationManager"));
     // Later services join here as their subsystems land: DBProvider, AppStore,
     // SoundEngine, CallManager, DownloadManager, WSConnectProvider,
     // MessageProcessorFactory, InetConnectionObserver, SmilesLoader, NotificationsBridge,
@@ -30,10 +29,8 @@ void initModules()
     registry.registerSingletonAsync<AppContextHolder, LoggerFactory>(
         []() -> QCoro::Task<std::shared_ptr<AppContextHolder>> {
             auto holder = co_await AppContextHolder::init();
-            ServiceRegistry::instance()
-                .get<LoggerFactory>()
-                ->getLogger(Module::COMMON)
-                ->i(QStringLiteral("Device id is ") + holder->deviceId());
+            ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::COMMON)->i(
+                QStringLiteral("Device id is ") + holder->deviceId());
             co_return holder;
         },
         QStringLiteral("AppContextHolder"));
