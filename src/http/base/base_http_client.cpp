@@ -62,7 +62,11 @@ void BaseHttpClient::setUpdateDialogs(std::shared_ptr<UpdateRequiredDialogs> dia
 
 QUrl BaseHttpClient::address(const QString &path) const
 {
-    return QUrl::fromEncoded(_gatewayPrefix + path.toUtf8(), QUrl::StrictMode);
+    // Paths come encoded (encodePathSegment); one that is not is refused, not repaired.
+    QUrl url = QUrl::fromEncoded(_gatewayPrefix + path.toUtf8(), QUrl::StrictMode);
+    if (!url.isValid())
+        throw ArgumentError(QStringLiteral("Not an encoded path: ") + path);
+    return url;
 }
 
 HttpHeaders BaseHttpClient::jsonHeaders() const
