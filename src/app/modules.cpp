@@ -2,6 +2,7 @@
 
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
+#include "redux/store.h"
 #include "system/app_context_holder.h"
 #include "system/localization_manager.h"
 #include "system/logger_factory.h"

@@ -75,6 +75,13 @@ public:
         copy._default = std::move(value);
         return copy;
     }
+    // As withDefault, with a value that is only known at run time (a deployment setting).
+    Field withDefaultFrom(Json (*makeDefault)()) const
+    {
+        Field copy = *this;
+        copy._makeDefault = makeDefault;
+        return copy;
+    }
     Field omitWhenNull() const { return withMode(WriteMode::OmitWhenNull); }
     Field neverWritten() const { return withMode(WriteMode::NeverWritten); }
     // A converter of this field alone: `static Json toJson(const Value &)` and
@@ -97,8 +104,12 @@ public:
         for (std::size_t i = 0; i < _aliasCount && (!value || value->is_null()); ++i) {
             value = detail::findMember(object, _aliases[i]);
         }
+        Json madeDefault;
         if ((!value || value->is_null()) && _default) {
             value = &*_default;
+        } else if ((!value || value->is_null()) && _makeDefault) {
+            madeDefault = _makeDefault();
+            value = &madeDefault;
         }
         if (!value || value->is_null()) {
             readNull(out, typeName);
@@ -125,7 +136,10 @@ public:
         const M &member = in.*_member;
         if (isNull(member)) {
             if (_mode != WriteMode::OmitWhenNull) {
-                detail::appendMember(object, _key, _default ? *_default : Json());
+                detail::appendMember(object, _key,
+                                     _default           ? *_default
+                                         : _makeDefault ? _makeDefault()
+                                                        : Json());
             }
             return;
         }
@@ -172,6 +186,7 @@ private:
     std::array<std::string_view, 2> _aliases {};
     std::size_t _aliasCount = 0;
     std::optional<Json> _default;
+    Json (*_makeDefault)() = nullptr;
     WriteMode _mode = WriteMode::Written;
     std::optional<Value> (*_read)(const Json &) = &Codec<Value>::read;
     Json (*_write)(const Value &) = &Codec<Value>::write;

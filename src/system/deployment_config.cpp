@@ -21,7 +21,28 @@ const Setting kSettings[] = {
     {"--gateway", "VANTRELUX_GATEWAY", &DeploymentConfig::gateway},
     {"--document-server", "VANTRELUX_DOCUMENT_SERVER", &DeploymentConfig::documentServer},
     {"--update-feed", "VANTRELUX_UPDATE_FEED", &DeploymentConfig::updateFeed},
+    {"--channel-link-base", "VANTRELUX_CHANNEL_LINK_BASE", &DeploymentConfig::channelLinkBase},
 };
+
+struct TextSetting
+{
+    // None: the environment only.
+    const char *option;
+    const char *environment;
+    QString DeploymentConfig::*member;
+};
+
+const TextSetting kTextSettings[] = {
+    {"--turn-url", "VANTRELUX_TURN_URL", &DeploymentConfig::turnUrl},
+    {"--turn-username", "VANTRELUX_TURN_USERNAME", &DeploymentConfig::turnUsername},
+    {nullptr, "VANTRELUX_TURN_CREDENTIAL", &DeploymentConfig::turnCredential},
+};
+
+QUrl withTrailingSlash(const QUrl &url)
+{
+    const QString text = url.toString();
+    return text.endsWith(QLatin1Char('/')) ? url : QUrl(text + QLatin1Char('/'));
+}
 
 std::optional<DeploymentConfig> &currentConfig()
 {
@@ -57,6 +78,10 @@ DeploymentConfig DeploymentConfig::defaults()
     config.gateway = QUrl(QStringLiteral("https://gateway.vantrelux.com"));
     config.documentServer = QUrl(QStringLiteral("https://vantrelux.com"));
     config.updateFeed = QUrl(QStringLiteral("https://vantrelux.com/updates/"));
+    config.channelLinkBase = QUrl(QStringLiteral("https://vantrelux.com/channel/"));
+    config.turnUrl = QStringLiteral("turn:turn.vantrelux.com:3478");
+    config.turnUsername = QStringLiteral("vantrelux");
+    config.turnCredential = QStringLiteral("k7mq2zpx4wtn8vb");
     return config;
 }
 
@@ -89,9 +114,17 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
         }
         config.*(setting.member) = url;
     }
-    QString feed = config.updateFeed.toString();
-    if (!feed.endsWith(QLatin1Char('/')))
-        config.updateFeed = QUrl(feed + QLatin1Char('/'));
+    for (const TextSetting &setting : kTextSettings) {
+        std::optional<QString> value;
+        if (setting.option)
+            value = optionValue(arguments, QString::fromLatin1(setting.option));
+        if (!value && qEnvironmentVariableIsSet(setting.environment))
+            value = qEnvironmentVariable(setting.environment);
+        if (value)
+            config.*(setting.member) = value->trimmed();
+    }
+    config.updateFeed = withTrailingSlash(config.updateFeed);
+    config.channelLinkBase = withTrailingSlash(config.channelLinkBase);
     return config;
 }
 

@@ -15,6 +15,13 @@ public:
     QUrl gateway;        // one origin for REST, files and the realtime connection
     QUrl documentServer; // public documents (terms of use, licence)
     QUrl updateFeed;     // ends with "/"
+    QUrl channelLinkBase; // web links to channels and posts; ends with "/"
+
+    // The TURN server calls fall back to when the service's configuration names none.
+    QString turnUrl;
+    QString turnUsername;
+    // Environment only (VANTRELUX_TURN_CREDENTIAL): command lines are visible to other users.
+    QString turnCredential;
 
     static DeploymentConfig defaults();
     // Reads arguments and environment over the defaults; throws ArgumentError on a bad address.

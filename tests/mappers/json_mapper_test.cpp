@@ -67,7 +67,38 @@ VX_JSON_MAPPING(Sample, json::field("text", &Sample::text),
                 json::field("local", &Sample::local).withDefault(false).neverWritten(),
                 json::derived("shout", &Sample::shout))
 
+// A default known only at run time, like a deployment setting.
+QString gLinkBase = QStringLiteral("https://a.example/");
+Json linkBase()
+{
+    return json::write(gLinkBase);
+}
+
+struct Linked
+{
+    std::optional<QString> base;
+    QString required;
+};
+VX_JSON_MAPPED(Linked)
+VX_JSON_MAPPING(Linked, json::field("base", &Linked::base).withDefaultFrom(&linkBase),
+                json::field("required", &Linked::required).withDefaultFrom(&linkBase))
+
 namespace {
+
+TEST(MapperDefaults, RuntimeDefaultIsTakenAtEachReadAndWrite)
+{
+    const Linked first = json::fromText<Linked>(std::string_view("{}"));
+    EXPECT_EQ(first.base, QStringLiteral("https://a.example/"));
+    EXPECT_EQ(first.required, QStringLiteral("https://a.example/"));
+
+    gLinkBase = QStringLiteral("https://b.example/");
+    const Linked second = json::fromText<Linked>(std::string_view(R"({"base": null})"));
+    EXPECT_EQ(second.base, QStringLiteral("https://b.example/"));
+    EXPECT_EQ(json::write(Linked {})["base"], "https://b.example/") << "written in place of null";
+    EXPECT_EQ(json::fromText<Linked>(std::string_view(R"({"base": "own"})")).base,
+              QStringLiteral("own"));
+    gLinkBase = QStringLiteral("https://a.example/");
+}
 
 Sample readSample(const char *text)
 {

@@ -22,6 +22,30 @@ TEST(DeploymentConfig, AddressesFromArgumentsThenEnvironmentThenDefaults)
     EXPECT_EQ(feed.updateFeed.toString(), QStringLiteral("https://u.example.org/f/"));
 }
 
+TEST(DeploymentConfig, ChannelLinkBaseAndFallbackTurnServer)
+{
+    const auto defaults = DeploymentConfig::fromEnvironment({});
+    EXPECT_TRUE(defaults.channelLinkBase.toString().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(defaults.turnUrl.startsWith(QStringLiteral("turn:")));
+    EXPECT_TRUE(defaults.turnUrl.endsWith(QStringLiteral(":3478")));
+
+    qputenv("VANTRELUX_TURN_CREDENTIAL", "from-env");
+    const auto configured = DeploymentConfig::fromEnvironment({QStringLiteral("--channel-link-base"),
+        QStringLiteral("https://c.example.org/ch"), QStringLiteral("--turn-url=turn:t.example.org:3478"),
+        QStringLiteral("--turn-username"), QStringLiteral("u"), QStringLiteral("--turn-credential"),
+        QStringLiteral("from-args")});
+    qunsetenv("VANTRELUX_TURN_CREDENTIAL");
+    EXPECT_EQ(configured.channelLinkBase.toString(), QStringLiteral("https://c.example.org/ch/"));
+    EXPECT_EQ(configured.turnUrl, QStringLiteral("turn:t.example.org:3478"));
+    EXPECT_EQ(configured.turnUsername, QStringLiteral("u"));
+    // The credential is taken from the environment only, never from the visible command line.
+    EXPECT_EQ(configured.turnCredential, QStringLiteral("from-env"));
+
+    EXPECT_THROW(DeploymentConfig::fromEnvironment({QStringLiteral("--channel-link-base"),
+                     QStringLiteral("http://c.example.org/")}),
+        ArgumentError);
+}
+
 TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
 {
     struct Case

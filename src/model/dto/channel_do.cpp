@@ -1,6 +1,8 @@
 #include "model/dto/channel_do.h"
 
+#include "model/contact_color.h"
 #include "model/row_mapper.h"
+#include "model/wire/channels.h"
 
 namespace vx {
 
@@ -27,6 +29,24 @@ ChannelDO ChannelDO::fromMap(const ColumnMap &map)
 {
     ChannelDO channel;
     channelColumns().read(map, channel);
+    return channel;
+}
+
+ChannelDO ChannelDO::fromResponse(const ChannelResponse &response)
+{
+    ChannelDO channel;
+    channel.id = response.id;
+    channel.alias = response.alias;
+    channel.description = response.description;
+    channel.category = response.category;
+    channel.languageCode = response.languageCode.value_or(QStringLiteral("en"));
+    channel.type = response.type;
+    channel.color = contactColorText(randomContactColor(response.id));
+    channel.avatarId = response.avatarRefId;
+    channel.subscribersCount = response.subscribersCount;
+    channel.admin = response.admin;
+    channel.postsCount = response.postsCount;
+    channel.isDeleted = false;
     return channel;
 }
 

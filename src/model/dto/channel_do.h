@@ -9,6 +9,8 @@
 
 namespace vx {
 
+struct ChannelResponse;
+
 // A channel the user follows or owns, as kept in the table "channels".
 class ChannelDO : public AbstractModel
 {
@@ -18,6 +20,9 @@ public:
     // Throws RowMappingException when "id", "alias" or "postsCount" is missing, or a column
     // holds a value of another type. A type name that matches no value reads as none.
     static ChannelDO fromMap(const ColumnMap &map);
+    // A channel as the service sends it: language "en" when it has none, the colour chosen by
+    // the id, not deleted.
+    static ChannelDO fromResponse(const ChannelResponse &response);
 
     ColumnMap toMap() const override;
     QString getId() const override { return id; }

@@ -3,8 +3,25 @@
 #include "model/contact_color.h"
 #include "model/dto/contact_do.h"
 #include "model/model_enums.h"
+#include "model/wire/chats.h"
 
 namespace vx {
+
+ChatDO ChatDO::fromResponse(const ChatInfoResponse &response)
+{
+    ChatDO chat;
+    chat.serverId = response.id;
+    chat.admin = response.admin;
+    chat.alias = response.alias;
+    if (response.createDate) {
+        chat.createDate = DateTimeConverter::localFromMSecs(*response.createDate);
+    }
+    chat.members = response.members;
+    chat.moderators = response.moderators;
+    chat.invites = response.invites;
+    chat.avatarRefId = response.avatarId;
+    return chat;
+}
 
 Json ChatDO::toMap() const
 {

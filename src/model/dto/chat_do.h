@@ -12,6 +12,7 @@
 namespace vx {
 
 class ContactDO;
+struct ChatInfoResponse;
 
 // A group chat as the service describes it. It has no table of its own: it is stored as a group
 // ContactDO, and its map serves only its text form.
@@ -26,6 +27,10 @@ struct ChatDO
     QStringList invites;
     std::optional<QString> avatarRefId;
     std::optional<QByteArray> avatar;
+
+    // A group as the service describes it; no avatar bytes, and no creation date when the answer
+    // has none.
+    static ChatDO fromResponse(const ChatInfoResponse &response);
 
     // "chatId", "admin", "alias", "createDate", "moderators", "members", "invites", "avatar". The
     // lists are no column values, so this is a JSON object rather than a ColumnMap.

@@ -3,6 +3,7 @@
 #include "model/contact_color.h"
 #include "model/model_enums.h"
 #include "model/row_mapper.h"
+#include "model/wire/contacts.h"
 
 namespace vx {
 
@@ -64,6 +65,17 @@ ContactDO ContactDO::fromMap(const ColumnMap &map)
 {
     ContactDO contact;
     contactColumns().read(map, contact);
+    return contact;
+}
+
+ContactDO ContactDO::fromResponse(const ContactInfoResponse &response)
+{
+    ContactDO contact;
+    contact.serverId = response.serverId;
+    contact.personalId = response.personalId;
+    contact.alias = response.alias;
+    contact.lastActivityTime = response.lastActivity;
+    contact.color = randomColorText();
     return contact;
 }
 

@@ -13,6 +13,8 @@
 
 namespace vx {
 
+struct ContactInfoResponse;
+
 // One entry of the contact list as kept in the table "contacts": a person, a group, an
 // invitation, a static, meta or temporary entry. Its options and info are JSON documents kept as
 // text; the accessors below read and change single keys of them.
@@ -24,6 +26,9 @@ public:
     // Throws RowMappingException when "serverId" is missing or not text, or a column holds a
     // value of another type than its field. A missing colour is drawn at random.
     static ContactDO fromMap(const ColumnMap &map);
+    // A person's data as the service sends it, with a random colour; the type, options and info
+    // are left to the caller.
+    static ContactDO fromResponse(const ContactInfoResponse &response);
 
     ColumnMap toMap() const override;
     QString getId() const override { return serverId; }

@@ -2,6 +2,7 @@
 
 #include "model/model_enums.h"
 #include "model/row_mapper.h"
+#include "model/wire/posts.h"
 
 namespace vx {
 
@@ -25,6 +26,24 @@ PostDO PostDO::fromMap(const ColumnMap &map)
     columns().read(map, post);
     post.setMedia(post._media);
     post.setMetadata(post._metadata);
+    return post;
+}
+
+PostDO PostDO::fromResponse(const PostResponse &response)
+{
+    PostDO post;
+    post.id = response.id;
+    post.channelId = response.channelId;
+    post.header = response.header;
+    post.content = response.content;
+    post.createDate = response.createDate;
+    post.type = enumText(PostType::PUBLISHED);
+    post.localStatus = enumText(PostStatus::READ);
+    post.viewsCount = response.viewsCount.value_or(0);
+    post.likesCount = response.likesCount.value_or(0);
+    post.dislikesCount = response.dislikesCount.value_or(0);
+    post.setMedia(response.media);
+    post.setMetadata(response.metadata);
     return post;
 }
 

@@ -10,6 +10,8 @@
 
 namespace vx {
 
+struct PostResponse;
+
 // A post of a channel, as kept in the table "posts". Its media and metadata are JSON texts,
 // decoded when set; decoding never fails (an unreadable text decodes as an empty map).
 class PostDO : public AbstractModel
@@ -20,6 +22,8 @@ public:
     // Throws RowMappingException when "id", "channelId", "content", "createDate" or a counter is
     // missing, or a column holds a value of another type.
     static PostDO fromMap(const ColumnMap &map);
+    // A post as the service sends it: PUBLISHED and READ, a missing counter as 0.
+    static PostDO fromResponse(const PostResponse &response);
 
     ColumnMap toMap() const override;
     QString getId() const override { return id; }

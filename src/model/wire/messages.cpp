@@ -16,6 +16,20 @@ QString MediaFile::thumbnailCacheName() const
     return id + (mediaType == MediaType::VIDEO ? QStringLiteral(".jpg") : pathExtension(name));
 }
 
+ServerMessage ServerMessage::buildConfirmed() const
+{
+    ServerMessage copy = *this;
+    copy.isConfirmed = true;
+    return copy;
+}
+
+ServerMessage ServerMessage::buildProcessed() const
+{
+    ServerMessage copy = *this;
+    copy.isProcessed = true;
+    return copy;
+}
+
 VX_JSON_MAPPING(MediaFile, json::field("id", &MediaFile::id).withDefault(""),
                 json::field("name", &MediaFile::name),
                 json::field("mediaType", &MediaFile::mediaType).alias("type"),
@@ -38,5 +52,56 @@ VX_JSON_MAPPING(
     json::field("receiveStatus", &ServerMessage::receiveStatus),
     json::field("isConfirmed", &ServerMessage::isConfirmed).withDefault(false).neverWritten(),
     json::field("isProcessed", &ServerMessage::isProcessed).withDefault(false).neverWritten())
+
+VX_JSON_MAPPING(
+    CreateMessageRequest, json::field("pendingId", &CreateMessageRequest::pendingId),
+    json::field("receivers", &CreateMessageRequest::receivers).withDefault(Json::object()),
+    json::field("content", &CreateMessageRequest::content),
+    json::field("metadata", &CreateMessageRequest::metadata),
+    json::field("userTime", &CreateMessageRequest::userTime),
+    json::field("ttl", &CreateMessageRequest::ttl).omitWhenNull())
+
+VX_JSON_MAPPING(CreateMessageResponse, json::field("id", &CreateMessageResponse::id),
+                json::field("messageId", &CreateMessageResponse::messageId),
+                json::field("pendingId", &CreateMessageResponse::pendingId),
+                json::field("createDate", &CreateMessageResponse::createDate))
+
+VX_JSON_MAPPING(UploadFileResponse, json::field("id", &UploadFileResponse::id),
+                json::field("messageId", &UploadFileResponse::messageId),
+                json::field("pendingId", &UploadFileResponse::pendingId),
+                json::field("createDate", &UploadFileResponse::createDate),
+                json::field("fileId", &UploadFileResponse::fileId),
+                json::field("mediaFiles", &UploadFileResponse::mediaFiles))
+
+VX_JSON_MAPPING(FileMessageRequestData, json::field("text", &FileMessageRequestData::text),
+                json::field("pendingId", &FileMessageRequestData::pendingId))
+
+VX_JSON_MAPPING(CreateFileMessageRequest,
+                json::field("receivers", &CreateFileMessageRequest::receivers),
+                json::field("fileId", &CreateFileMessageRequest::fileId),
+                json::field("countFiles", &CreateFileMessageRequest::countFiles),
+                json::field("ttl", &CreateFileMessageRequest::ttl),
+                json::field("type", &CreateFileMessageRequest::type).omitWhenNull(),
+                json::field("mediaType", &CreateFileMessageRequest::mediaType).omitWhenNull(),
+                json::field("metadata", &CreateFileMessageRequest::metadata))
+
+VX_JSON_MAPPING(CreateFileMessageContainerResponse,
+                json::field("id", &CreateFileMessageContainerResponse::id))
+
+VX_JSON_MAPPING(UploadFileToContainerRequest,
+                json::field("fileId", &UploadFileToContainerRequest::fileId),
+                json::field("messageId", &UploadFileToContainerRequest::containerId),
+                json::field("mediaType", &UploadFileToContainerRequest::mediaType))
+
+VX_JSON_MAPPING(ConfirmMessagesRequest, json::field("status", &ConfirmMessagesRequest::status),
+                json::field("confirmable", &ConfirmMessagesRequest::confirmable),
+                json::field("notifiable", &ConfirmMessagesRequest::notifiable),
+                json::field("invisible", &ConfirmMessagesRequest::invisible))
+
+VX_JSON_MAPPING(StickerData, json::field("id", &StickerData::id),
+                json::field("packId", &StickerData::packId))
+
+VX_JSON_MAPPING(FrameBody, json::field("objectType", &FrameBody::objectType),
+                json::field("body", &FrameBody::data).alias("data"))
 
 } // namespace vx

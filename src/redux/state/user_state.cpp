@@ -1,0 +1,68 @@
+#include "redux/state/user_state.h"
+
+#include "utils/value_utils.h"
+
+#include <algorithm>
+
+namespace vx {
+
+Json StickerPackState::toMap() const
+{
+    Json map = Json::object();
+    map["id"] = id.toStdString();
+    map["leadSticker"] = leadSticker ? Json(leadSticker->toStdString()) : Json();
+    Json list = Json::array();
+    for (const QString &sticker : stickers)
+        list.push_back(sticker.toStdString());
+    map["stickers"] = std::move(list);
+    return map;
+}
+
+StickerPackState StickerPackState::fromStickersData(const QString &packId, const Json &stickers)
+{
+    StickerPackState pack;
+    pack.id = packId;
+    QStringList ids;
+    if (stickers.is_array()) {
+        for (const Json &entry : stickers) {
+            const auto id = entry.find("id");
+            if (!entry.is_object() || id == entry.end() || !id->is_string())
+                continue;
+            const QString text = QString::fromStdString(id->get<std::string>());
+            ids.append(text);
+            const auto lead = entry.find("lead");
+            if (!pack.leadSticker && lead != entry.end() && lead->is_boolean() && lead->get<bool>())
+                pack.leadSticker = text;
+        }
+    }
+    if (!pack.leadSticker && !ids.isEmpty())
+        pack.leadSticker = ids.first();
+    if (pack.leadSticker)
+        ids.removeOne(*pack.leadSticker);
+    std::stable_sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) {
+        return uuidToInt(a) < uuidToInt(b);
+    });
+    if (pack.leadSticker)
+        ids.prepend(*pack.leadSticker);
+    pack.stickers = ids;
+    return pack;
+}
+
+UserState UserState::setAvatar(std::optional<QByteArray> bytes, QString id) const
+{
+    UserState next = *this;
+    next.avatar = std::move(bytes);
+    next.avatarId = std::move(id);
+    return next;
+}
+
+const StickerPackState *UserState::stickerPack(const QString &packId) const
+{
+    for (const auto &[id, pack] : stickerPacks) {
+        if (id == packId)
+            return &pack;
+    }
+    return nullptr;
+}
+
+} // namespace vx

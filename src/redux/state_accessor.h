@@ -1,0 +1,77 @@
+#pragma once
+
+#include "redux/state/app_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+class AppStore;
+class Logger;
+
+// True for the errors that are logged as a warning without their trace: a missing or failed
+// authorization and a general server error (network trouble). Tells them by their exact class
+// name, so the store needs nothing of the HTTP layer.
+bool isQuietError(const std::exception_ptr &error);
+
+// Logs "Error in " + name: as a warning with the error for the quiet errors, otherwise as an
+// error with the error and its stack trace (`stack`, else the one the error was made with).
+void logErrorInterceptor(Logger &logger, const QString &name, const std::exception_ptr &error,
+                         const QStringList &stack = {});
+
+// What every action and reducer has: the store it was dispatched to, the current slices, and
+// uniform error logging.
+class StateAccessor
+{
+public:
+    virtual ~StateAccessor() = default;
+
+    // The class name without namespace, e.g. "SendTextMessageAction".
+    QString name() const;
+
+    // Set when dispatched; reading it before throws StateError.
+    AppStore &store() const;
+    bool isDispatched() const { return _store != nullptr; }
+
+    const AppState &state() const;
+    const UserState &user() const { return state().user; }
+    const ContactListState &contactList() const { return state().contactList; }
+    const ChannelListState &channelList() const { return state().channelList; }
+    const CommonState &common() const { return state().common; }
+    const SettingsState &settings() const { return state().settings; }
+    const HighlightState &highlight() const { return state().highlight; }
+
+    // The STATE logger.
+    Logger &logger() const;
+    // Logs under the bare class name.
+    void logError(const std::exception_ptr &error, const QStringList &stack = {}) const;
+    // Shows "No connection to server", then logError.
+    void handleError(const std::exception_ptr &error, const QStringList &stack = {}) const;
+
+private:
+    friend class AppStore;
+    AppStore *_store = nullptr;
+};
+
+// A reducer: computes the next state at once, or none when nothing changes.
+class Reducer : public StateAccessor
+{
+public:
+    virtual std::optional<AppState> reduce() = 0;
+};
+
+// An action whose work is asynchronous: it may dispatch reducers on its way and may give a
+// state of its own at the end.
+class AsyncAction : public StateAccessor
+{
+public:
+    virtual QCoro::Task<std::optional<AppState>> reduce() = 0;
+};
+
+} // namespace vx

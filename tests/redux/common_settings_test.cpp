@@ -1,0 +1,143 @@
+#include "redux/reducers/common_reducers.h"
+#include "redux/reducers/settings_reducers.h"
+#include "redux_fixture.h"
+#include "utils/uuid.h"
+
+namespace vx {
+namespace {
+
+using CommonReducersTest = test::StoreFixture;
+
+TEST_F(CommonReducersTest, Player)
+{
+    store.dispatch(StartPlayerReducer(QStringLiteral("a1"), QString()));
+    EXPECT_EQ(notifications, 0);
+    store.dispatch(PauseResumePlayerReducer());
+    EXPECT_EQ(notifications, 0);
+    store.dispatch(StartPlayerReducer(QStringLiteral("a1"), QStringLiteral("/a.m4a")));
+    store.dispatch(PauseResumePlayerReducer());
+    EXPECT_EQ(store.state().common.playerState, AudioPlayerStatus::PAUSED);
+    store.dispatch(PauseResumePlayerReducer());
+    EXPECT_EQ(store.state().common.playerState, AudioPlayerStatus::PLAYED);
+    store.dispatch(StopPlayerReducer());
+    EXPECT_EQ(store.state().common.audioId, QString());
+    EXPECT_EQ(store.state().common.playerState, AudioPlayerStatus::STOPPED);
+}
+
+TEST_F(CommonReducersTest, LayoutAndConfig)
+{
+    store.dispatch(
+        UpdateLayoutSettingsReducer(Json { { "windowWidth", 800 }, { "windowHeight", 600 } }));
+    EXPECT_EQ(notifications, 0);
+    store.dispatch(
+        UpdateLayoutSettingsReducer(Json { { "navPanelWidth", 300 }, { "windowWidth", 800 } }));
+    store.dispatch(UpdateLayoutSettingsReducer(Json { { "navPanelWidth", 310 } }));
+    const LayoutSettingsState &layout = store.state().common.layoutSettings;
+    EXPECT_EQ(layout.navPanelWidth(), 310);
+    EXPECT_EQ(layout.windowWidth(), 800);
+    EXPECT_EQ(layout.windowHeight(), std::nullopt);
+
+    EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 50);
+    store.dispatch(SetConfigReducer(std::nullopt));
+    EXPECT_EQ(notifications, 2);
+    store.dispatch(SetConfigReducer(Json { { "fileSizeLimitMb", 10 } }));
+    EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 10);
+    EXPECT_EQ((*store.state().common.remoteConfig)["rtc"], defaultRtcConfig());
+}
+
+TEST_F(CommonReducersTest, StickersAndHighlights)
+{
+    const QString first = uuidV1();
+    const QString second = uuidV1();
+    const Json data = Json::array({ Json { { "id", second.toStdString() }, { "lead", false } },
+                                    Json { { "id", "lead" }, { "lead", false } },
+                                    Json { { "id", first.toStdString() }, { "lead", false } } });
+    const StickerPackState pack = StickerPackState::fromStickersData(QStringLiteral("p"), data);
+    EXPECT_EQ(pack.leadSticker, second);
+    EXPECT_EQ(pack.stickers, QStringList({ second, QStringLiteral("lead"), first }));
+
+    store.dispatch(AddStickersReducer(QStringLiteral("p"), { "a", "b" }));
+    store.dispatch(AddStickersReducer(QStringLiteral("p"), { "b", "c", "d" }));
+    const StickerPackState *added = store.state().user.stickerPack(QStringLiteral("p"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->stickers, QStringList({ "a", "b", "c", "d" }));
+    EXPECT_EQ(added->leadSticker, QStringLiteral("a"));
+    notifications = 0;
+    store.dispatch(AddStickersReducer(QStringLiteral("q"), {}));
+    EXPECT_EQ(notifications, 0);
+
+    store.dispatch(SetHighlightReducer({ "settings/functional", "faq" }));
+    EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("settings")));
+    EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("functional")));
+    store.dispatch(DeleteHighlightItemReducer(QStringLiteral("settings/functional")));
+    EXPECT_FALSE(store.state().highlight.contains(QStringLiteral("settings")));
+    EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("faq")));
+}
+
+SettingsItemState item(const QString &key, ItemType type, Json value)
+{
+    SettingsItemState i;
+    i.key = key;
+    i.type = type;
+    i.value = std::move(value);
+    return i;
+}
+
+TEST(SettingsStateTest, ValuesAndTitles)
+{
+    SettingsState settings;
+    EXPECT_EQ(settings.getValue<bool>(QStringLiteral("minimizeOnClosing"), false), false);
+    settings.data = { { QStringLiteral("minimizeOnClosing"),
+                        item("minimizeOnClosing", ItemType::CHECK, Json()) } };
+    EXPECT_EQ(settings.getValue<bool>(QStringLiteral("minimizeOnClosing"), false), false);
+    settings.data[0].second.value = "yes";
+    EXPECT_EQ(settings.getValue<bool>(QStringLiteral("minimizeOnClosing"), false), false);
+    settings.data[0].second.value = true;
+    EXPECT_EQ(settings.getValue<bool>(QStringLiteral("minimizeOnClosing"), false), true);
+
+    struct Case
+    {
+        Json value;
+        bool expected;
+    };
+    for (const Case &c : { Case { 0, false }, Case { "0", true }, Case { Json(), false },
+                           Case { "", false }, Case { 2.5, true } }) {
+        EXPECT_EQ(item("k", ItemType::CHECK, c.value).valueToBool(), c.expected) << c.value.dump();
+    }
+
+    EXPECT_EQ(item("l", ItemType::LIST, Json()).listValues(), QStringList());
+    EXPECT_EQ(item("l", ItemType::LIST, R"(["a","b"])").listValues(), QStringList({ "a", "b" }));
+    EXPECT_EQ(item("c", ItemType::CHECK, R"(["a"])").listValues(), QStringList());
+
+    SettingsItemState language = item("language", ItemType::SELECT, "de_CH");
+    language.keys = { "en", "de" };
+    language.valuesTitles = QStringList { "English", "Deutsch" };
+    EXPECT_EQ(language.getValueTitle(), QStringLiteral("Deutsch"));
+}
+
+using SettingsReducersTest = test::StoreFixture;
+
+TEST_F(SettingsReducersTest, ItemsAndView)
+{
+    store.dispatch(
+        SetUserSettingsReducer({ { QStringLiteral("theme"), item("theme", ItemType::RADIO, 1) } }));
+    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("theme"), Json()));
+    EXPECT_EQ(store.state().settings.getValue<int>(QStringLiteral("theme")), 1);
+    EXPECT_EQ(notifications, 2);
+    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("theme"), 0));
+    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("audioInput"), "mic"));
+    EXPECT_EQ(store.state().settings.getValue<int>(QStringLiteral("theme")), 0);
+    const SettingsItemState *added = store.state().settings.item(QStringLiteral("audioInput"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->type, std::nullopt);
+    EXPECT_TRUE(added->keys.isEmpty());
+    EXPECT_EQ(added->value, "mic");
+
+    store.dispatch(SetSettingsViewReducer(QStringLiteral("privacy"), QStringLiteral("lock")));
+    store.dispatch(SetSettingsViewReducer(std::nullopt, std::nullopt));
+    EXPECT_EQ(store.state().settings.selectedKey, QStringLiteral("privacy"));
+    EXPECT_EQ(store.state().settings.searchFilter, QStringLiteral("lock"));
+}
+
+} // namespace
+} // namespace vx

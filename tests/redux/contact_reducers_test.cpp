@@ -1,0 +1,466 @@
+#include "redux/reducers/common_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux_fixture.h"
+
+namespace vx {
+namespace {
+
+using test::idsOf;
+using test::person;
+
+const qint64 kNow = 1'700'000'000'000;
+
+QStringList infoIds(const ContactState &contact, const char *key)
+{
+    QStringList ids;
+    for (const Json &id : contact.getInfoOrDefault(key, Json::array()))
+        ids.append(QString::fromStdString(id.get<std::string>()));
+    return ids;
+}
+
+ContactState group(const QString &id, Json info)
+{
+    ContactState contact = person(id, id, 0);
+    contact.type = ContactType::GROUP;
+    contact.info = Shared<Json>(std::move(info));
+    return contact;
+}
+
+MessageDO serviceRow(const QString &chatId)
+{
+    return MessageDO(chatId, QStringLiteral("joined"), QDateTime::fromMSecsSinceEpoch(5),
+                     QStringLiteral("svc"), QStringLiteral("{}"), MessageStatus::READ,
+                     MessageType::SERVICE);
+}
+
+struct Case
+{
+    const char *name;
+    QList<ContactState> contacts;
+    std::optional<QString> selected;
+    std::function<void(AppStore &)> act;
+    bool changes;
+    std::function<void(const ContactListState &)> check;
+};
+
+class ContactReducersTest : public test::StoreFixture
+{
+protected:
+    void runCases(const QList<Case> &cases)
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            AppState state = AppState::initialState();
+            ContactList all;
+            for (const ContactState &contact : c.contacts)
+                all.append(ContactRef(contact));
+            state.contactList = state.contactList.withAllContacts(all);
+            if (c.selected)
+                state.contactList.selectedContact = *state.contactList.findById(*c.selected);
+            setState(state);
+            notifications = 0;
+            const AppState before = store.state();
+            c.act(store);
+            EXPECT_EQ(notifications, c.changes ? 1 : 0);
+            if (!c.changes) {
+                EXPECT_EQ(store.state(), before);
+            }
+            if (c.check)
+                c.check(store.state().contactList);
+        }
+    }
+};
+
+TEST_F(ContactReducersTest, LiftUpAndLastMessage)
+{
+    const QList<ContactState> pinnedTwo { person("p1", "P1", 50, true),
+                                          person("p2", "P2", 40, true), person("a", "A", 30),
+                                          person("b", "B", 20) };
+    LastMessageState read;
+    read.id = QStringLiteral("m1");
+    read.status = MessageStatus::READ;
+    ContactState withRead = person("r", "R", 10);
+    withRead.lastMsg = read;
+    LastMessageState fresh;
+    fresh.id = QStringLiteral("m2");
+    fresh.content = QStringLiteral("hi");
+
+    runCases({
+        { "an unpinned chat goes below the pinned ones", pinnedTwo, std::nullopt,
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("b"))); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "p1", "p2", "b", "a" }));
+              EXPECT_EQ(l.chats.at(2)->lastActivityTime, kNow);
+              EXPECT_EQ((*l.findById(QStringLiteral("b")))->lastActivityTime, kNow);
+              EXPECT_TRUE(l.chats.at(2).isSameObject(*l.findById(QStringLiteral("b"))));
+          } },
+        { "a pinned chat goes to the very top", pinnedTwo, std::nullopt,
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("p2"))); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "p2", "p1", "a", "b" }));
+          } },
+        { "a contact without chat enters the chats",
+          { person("a", "A", 30), person("n", "N", 0, false, false) },
+          "n",
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("n"))); },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "n", "a" }));
+              EXPECT_EQ((*l.selectedContact)->lastActivityTime, kNow);
+          } },
+        { "an unknown id changes nothing",
+          pinnedTwo,
+          std::nullopt,
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("zz"))); },
+          false,
+          {} },
+        { "only a status sets it even on a read message",
+          { withRead },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(
+                  UpdateLastMsgReducer(QStringLiteral("r"), std::nullopt, MessageStatus::SENT));
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(l.chats.at(0)->lastMsg->status, MessageStatus::SENT);
+              EXPECT_EQ(l.chats.at(0)->lastMsg->id, QStringLiteral("m1"));
+          } },
+        { "a new last message keeps the chat's place", pinnedTwo, "b",
+          [fresh](AppStore &s) { s.dispatch(UpdateLastMsgReducer(QStringLiteral("b"), fresh)); },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "p1", "p2", "a", "b" }));
+              EXPECT_EQ(l.chats.at(3)->lastMsg->content, QStringLiteral("hi"));
+              EXPECT_EQ((*l.selectedContact)->lastMsg->content, QStringLiteral("hi"));
+              EXPECT_EQ(l.contacts.at(indexOfContact(l.contacts, "b"))->lastMsg->content,
+                        QStringLiteral("hi"));
+          } },
+        { "no chat id changes nothing",
+          pinnedTwo,
+          std::nullopt,
+          [fresh](AppStore &s) { s.dispatch(UpdateLastMsgReducer(QString(), fresh)); },
+          false,
+          {} },
+    });
+}
+
+TEST_F(ContactReducersTest, UnreadCounts)
+{
+    ContactState marked = person("m", "M");
+    marked.unreadCount = -1;
+    ContactState two = person("t", "T");
+    two.unreadCount = 2;
+    const QList<ContactState> contacts { marked, person("z", "Z"), two };
+    auto unread = [](const ContactListState &l, const char *id) {
+        return (*l.findById(QString::fromLatin1(id)))->unreadCount;
+    };
+    runCases({
+        { "a chat marked unread goes to 1", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(IncrementUnreadCountReducer(QStringLiteral("m"))); }, true,
+          [&](const ContactListState &l) {
+              EXPECT_EQ(unread(l, "m"), 1);
+          } },
+        { "0 stays 0", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(DecrementUnreadCountReducer(QStringLiteral("z"))); }, true,
+          [&](const ContactListState &l) {
+              EXPECT_EQ(unread(l, "z"), 0);
+          } },
+        { "an empty id changes nothing",
+          contacts,
+          std::nullopt,
+          [](AppStore &s) { s.dispatch(IncrementUnreadCountReducer(QString())); },
+          false,
+          {} },
+        { "marking stores the count as an option", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(SetUnreadCountReducer(QStringLiteral("z"), -1, true)); },
+          true,
+          [&](const ContactListState &l) {
+              EXPECT_EQ(unread(l, "z"), -1);
+              EXPECT_EQ((*l.findById(QStringLiteral("z")))->getOptionsOrDefault("mark"), Json(-1));
+          } },
+        { "marking a contact without options gives it options",
+          { ContactState::createTempContact("x") },
+          std::nullopt,
+          [](AppStore &s) { s.dispatch(SetUnreadCountReducer(QStringLiteral("x"), 0, true)); },
+          true,
+          [&](const ContactListState &l) {
+              EXPECT_EQ((*l.findById(QStringLiteral("x")))->getOptionsOrDefault("mark"), Json(0));
+          } },
+        { "the selected chat at 0 while active stays",
+          contacts,
+          "z",
+          [](AppStore &s) { s.dispatch(IncrementSelectedContactUnreadCountReducer(1, false)); },
+          false,
+          {} },
+        { "the selected chat at 2 gains the amount, its list entry not", contacts, "t",
+          [](AppStore &s) { s.dispatch(IncrementSelectedContactUnreadCountReducer(3, false)); },
+          true,
+          [&](const ContactListState &l) {
+              EXPECT_EQ((*l.selectedContact)->unreadCount, 5);
+              EXPECT_EQ(unread(l, "t"), 2);
+          } },
+        { "the selected chat at 0 gains while suspended", contacts, "z",
+          [](AppStore &s) {
+              s.dispatch(SetSuspendingStatusReducer(true), false);
+              s.dispatch(IncrementSelectedContactUnreadCountReducer(1, false));
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ((*l.selectedContact)->unreadCount, 1);
+          } },
+        { "reset of the selected chat", contacts, "t",
+          [](AppStore &s) { s.dispatch(ResetSelectedContactUnreadCountReducer()); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ((*l.selectedContact)->unreadCount, 0);
+          } },
+        { "reset of a selected chat at 0 changes nothing",
+          contacts,
+          "z",
+          [](AppStore &s) { s.dispatch(ResetSelectedContactUnreadCountReducer()); },
+          false,
+          {} },
+    });
+}
+
+TEST_F(ContactReducersTest, ListChanges)
+{
+    const QList<ContactState> contacts { person("a", "Ann", 30), person("c", "Cid", 10) };
+    ContactState selected = person("a", "Ann", 30);
+    runCases({
+        { "adding a contact sorts it in", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(AddContactReducer(person("b", "Bea", 20))); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.allContacts()), QStringList({ "a", "b", "c" }));
+              EXPECT_EQ(idsOf(l.contacts), QStringList({ "a", "b", "c" }));
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "a", "b", "c" }));
+          } },
+        { "adding a present contact replaces it", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(AddContactReducer(person("c", "Cyd", 10))); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.allContacts()), QStringList({ "a", "c" }));
+              EXPECT_EQ(l.contacts.at(1)->alias, QStringLiteral("Cyd"));
+          } },
+        { "renaming re-sorts the contacts list, also without selection", contacts, std::nullopt,
+          [](AppStore &s) { s.dispatch(RenameContactReducer(QStringLiteral("a"), "Zed")); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.contacts), QStringList({ "c", "a" }));
+              EXPECT_EQ(l.contacts.at(1)->alias, QStringLiteral("Zed"));
+          } },
+        { "renaming an unknown id changes nothing",
+          contacts,
+          std::nullopt,
+          [](AppStore &s) { s.dispatch(RenameContactReducer(QStringLiteral("q"), "Zed")); },
+          false,
+          {} },
+        { "deleting takes a contact out of every list but blocked", contacts, "a",
+          [](AppStore &s) { s.dispatch(DeleteContactsReducer({ QStringLiteral("a") })); }, true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.allContacts()), QStringList { "c" });
+              EXPECT_EQ(idsOf(l.chats), QStringList { "c" });
+              EXPECT_EQ(l.findById(QStringLiteral("a")), std::nullopt);
+              EXPECT_TRUE(l.selectedContact);
+          } },
+        { "clearing a person's history takes it out of the chats for good", contacts, std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(ClearContactHistoryReducer({ QStringLiteral("a") }));
+              s.dispatch(AddContactReducer(person("b", "Bea", 20)), false);
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "b", "c" }));
+              EXPECT_EQ(*(*l.findById(QStringLiteral("a")))->lastMsg, LastMessageState());
+              EXPECT_EQ(idsOf(l.contacts), QStringList({ "a", "b", "c" }));
+          } },
+        { "an update of the selected contact keeps what only the store knows", contacts, "a",
+          [selected](AppStore &s) {
+              s.dispatch(
+                  UpdateContactOnlineStatusReducer(QStringLiteral("a"), OnlineStatusType::ONLINE),
+                  false);
+              s.dispatch(SetUnreadCountReducer(QStringLiteral("a"), 4), false);
+              ContactState update = selected;
+              update.alias = QStringLiteral("Anna");
+              update.unreadCount = 0;
+              update.onlineStatus = OnlineStatusType::OFFLINE;
+              update.lastMsg.reset();
+              s.dispatch(UpdateContactReducer(update));
+          },
+          true,
+          [](const ContactListState &l) {
+              const ContactRef entry = *l.findById(QStringLiteral("a"));
+              EXPECT_EQ(entry->alias, QStringLiteral("Anna"));
+              EXPECT_EQ(entry->unreadCount, 4);
+              EXPECT_EQ(entry->onlineStatus, OnlineStatusType::ONLINE);
+              EXPECT_EQ(entry->lastMsg->id, QStringLiteral("m-a"));
+              EXPECT_EQ((*l.selectedContact)->alias, QStringLiteral("Anna"));
+              EXPECT_EQ((*l.selectedContact)->onlineStatus, OnlineStatusType::ONLINE);
+          } },
+        { "an update of an unknown contact changes nothing",
+          contacts,
+          std::nullopt,
+          [](AppStore &s) { s.dispatch(UpdateContactReducer(person("q", "Q"))); },
+          false,
+          {} },
+        { "statuses of many contacts", contacts, "c",
+          [](AppStore &s) {
+              s.dispatch(UpdateContactListOnlineStatusReducer(
+                  { { QStringLiteral("c"), StatusDO { OnlineStatusType::ONLINE, 77 } } }));
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ((*l.findById(QStringLiteral("c")))->onlineStatus, OnlineStatusType::ONLINE);
+              EXPECT_EQ((*l.findById(QStringLiteral("c")))->lastVisitTime, 77);
+              EXPECT_EQ((*l.selectedContact)->lastVisitTime, 77);
+              EXPECT_EQ((*l.findById(QStringLiteral("a")))->onlineStatus, std::nullopt);
+          } },
+        { "typing starts and ends", contacts, "a",
+          [](AppStore &s) {
+              ExtendedStatus typing;
+              typing.type = ExtendedStatusType::TYPING_PERSON;
+              s.dispatch(
+                  UpdateContactOnlineStatusReducer(QStringLiteral("a"), std::nullopt, typing),
+                  false);
+              EXPECT_EQ((*s.state().contactList.selectedContact)->extendedStatus.type,
+                        ExtendedStatusType::TYPING_PERSON);
+              s.dispatch(UpdateContactOnlineStatusReducer(
+                  QStringLiteral("a"), OnlineStatusType::ONLINE, ExtendedStatus(), 9));
+          },
+          true,
+          [](const ContactListState &l) {
+              for (const ContactRef &c : { *l.selectedContact, *l.findById(QStringLiteral("a")) }) {
+                  EXPECT_TRUE(c->extendedStatus.isEmpty());
+                  EXPECT_EQ(c->onlineStatus, OnlineStatusType::ONLINE);
+                  EXPECT_EQ(c->lastVisitTime, 9);
+              }
+          } },
+        { "a status for nobody changes nothing",
+          contacts,
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateContactOnlineStatusReducer(std::nullopt, OnlineStatusType::ONLINE));
+          },
+          false,
+          {} },
+        { "select and unselect", contacts, std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(SelectContactReducer(person("c", "Cid")), false);
+              EXPECT_EQ((*s.state().contactList.selectedContact)->serverId, QStringLiteral("c"));
+              s.dispatch(UnselectContactReducer());
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_FALSE(l.selectedContact);
+          } },
+    });
+}
+
+TEST_F(ContactReducersTest, BlockedListAndGroups)
+{
+    AppState state = AppState::initialState();
+    state.contactList.blocked = ContactList { ContactRef(person("x", "X")) };
+    auto blockedWith = [](std::optional<QList<ContactState>> add, QList<ContactState> remove) {
+        return [add, remove](AppStore &s) {
+            AppState st = s.state();
+            st.contactList.blocked = ContactList { ContactRef(person("x", "X")) };
+            s.dispatch(test::ReplaceStateReducer(st), false);
+            s.dispatch(UpdateBlockedContactListReducer(add, remove));
+        };
+    };
+    const ContactState team = group("g",
+                                    Json { { "members", { "a", "b" } },
+                                           { "invites", { "c" } },
+                                           { "moderators", { "a", "c" } } });
+    runCases({
+        { "an empty add list empties the list",
+          {},
+          std::nullopt,
+          blockedWith(QList<ContactState>(), {}),
+          true,
+          [](const ContactListState &l) {
+              EXPECT_TRUE(l.blocked.isEmpty());
+          } },
+        { "no add list keeps it",
+          {},
+          std::nullopt,
+          blockedWith(std::nullopt, {}),
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.blocked), QStringList { "x" });
+          } },
+        { "added ones are appended once, removed ones dropped",
+          {},
+          std::nullopt,
+          blockedWith(QList<ContactState> { person("x", "Other"), person("y", "Y") },
+                      { person("x", "") }),
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(idsOf(l.blocked), QStringList { "y" });
+          } },
+        { "adding a member already there still sets the last message",
+          { team },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateChatMembersReducer(QStringLiteral("g"), serviceRow("g"),
+                                                  QStringLiteral("a"), std::nullopt));
+          },
+          true,
+          [](const ContactListState &l) {
+              const ContactRef g = *l.findById(QStringLiteral("g"));
+              EXPECT_EQ(infoIds(*g, "members"), QStringList({ "a", "b" }));
+              EXPECT_EQ(infoIds(*g, "invites"), QStringList { "c" });
+              EXPECT_EQ(g->lastMsg->id, QStringLiteral("svc"));
+          } },
+        { "a new member leaves the invites; removed ones lose moderation",
+          { team },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateChatMembersReducer(QStringLiteral("g"), serviceRow("g"),
+                                                  QStringLiteral("c"), QStringList { "a" }));
+          },
+          true,
+          [](const ContactListState &l) {
+              const ContactRef g = *l.findById(QStringLiteral("g"));
+              EXPECT_EQ(infoIds(*g, "members"), QStringList({ "b", "c" }));
+              EXPECT_EQ(infoIds(*g, "invites"), QStringList());
+              EXPECT_EQ(infoIds(*g, "moderators"), QStringList { "c" });
+          } },
+        { "moderators b, a added to a, c",
+          { team },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateChatModeratorsReducer(QStringLiteral("g"), serviceRow("g"),
+                                                     QStringList({ "b", "a" }), std::nullopt));
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(infoIds(**l.findById(QStringLiteral("g")), "moderators"),
+                        QStringList({ "a", "c", "b" }));
+          } },
+        { "invites keep their places",
+          { team },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(UpdateChatInvitesReducer(QStringLiteral("g"), QStringList({ "d", "c" }),
+                                                  QStringList { "x" }));
+          },
+          true,
+          [](const ContactListState &l) {
+              EXPECT_EQ(infoIds(**l.findById(QStringLiteral("g")), "invites"),
+                        QStringList({ "c", "d" }));
+          } },
+        { "a group that is not there changes nothing",
+          { team },
+          std::nullopt,
+          [](AppStore &s) {
+              s.dispatch(
+                  UpdateChatInvitesReducer(QStringLiteral("h"), QStringList { "d" }, std::nullopt));
+          },
+          false,
+          {} },
+    });
+    // The documents of the state before were not touched.
+    EXPECT_EQ(infoIds(team, "invites"), QStringList { "c" });
+}
+
+} // namespace
+} // namespace vx
