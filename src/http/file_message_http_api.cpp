@@ -2,12 +2,6 @@
 
 namespace vx {
 
-RequestBody FileMessageHttpAPI::requestBody(const Json &request)
-{
-    // A request class is written by the mapper: indented by one space.
-    return RequestBody(json::text(request));
-}
-
 MultipartUpload FileMessageHttpAPI::fileUpload(QString request, const FileData &file,
                                                QString listenerId)
 {
@@ -18,13 +12,67 @@ MultipartUpload FileMessageHttpAPI::fileUpload(QString request, const FileData &
     return upload;
 }
 
-QString FileMessageHttpAPI::containerRequest(const FileData &file, const QString &containerId)
+UploadFileToContainerRequest FileMessageHttpAPI::containerRequest(const FileData &file,
+                                                                  const QString &containerId)
 {
-    Json request = Json::object();
-    request["fileId"] = file.mediaType == MediaType::FILE ? Json() : Json(file.id().toStdString());
-    request["messageId"] = containerId.toStdString();
-    request["mediaType"] = std::string(enumName(file.mediaType));
-    return json::text(request);
+    UploadFileToContainerRequest request;
+    if (file.mediaType != MediaType::FILE)
+        request.fileId = file.id();
+    request.containerId = containerId;
+    request.mediaType = file.mediaType;
+    return request;
+}
+
+QCoro::Task<> FileMessageHttpAPI::createFileMessageContainer(
+    CreateFileMessageRequest request, FailureCallback onFailure,
+    SuccessCallback<CreateFileMessageContainerResponse> onSuccess)
+{
+    // A request class is written by the mapper: indented by one space.
+    return deliver<CreateFileMessageContainerResponse>(
+        [request] {
+            return httpClient()->processAuthenticatedRequest<CreateFileMessageContainerResponse>(
+                HttpRequestType::POST, QStringLiteral("file/multi"),
+                RequestBody(json::toText(request)));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+QCoro::Task<> FileMessageHttpAPI::sendSingle(QString path, CreateFileMessageRequest request,
+                                             FileData file, CaseCallback onInterrupted,
+                                             FailureCallback onFailure,
+                                             SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                             QString progressListenerId)
+{
+    MultipartUpload upload = fileUpload(json::toText(request), file, std::move(progressListenerId));
+    return deliver<QList<UploadFileResponse>>(
+        [path, upload] {
+            return httpClient()->sendListenableMultipartRequest<QList<UploadFileResponse>>(
+                path, HttpRequestType::POST, upload);
+        },
+        std::move(onSuccess), std::move(onFailure),
+        { onError<RequestInterruptedException>(std::move(onInterrupted)) });
+}
+
+QCoro::Task<>
+FileMessageHttpAPI::sendSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                                          CaseCallback onInterrupted, FailureCallback onFailure,
+                                          SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                          QString progressListenerId)
+{
+    return sendSingle(QStringLiteral("file/message"), std::move(request), std::move(file),
+                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(progressListenerId));
+}
+
+QCoro::Task<>
+FileMessageHttpAPI::sendChatSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                                              CaseCallback onInterrupted, FailureCallback onFailure,
+                                              SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                              QString progressListenerId)
+{
+    return sendSingle(QStringLiteral("file/chat"), std::move(request), std::move(file),
+                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(progressListenerId));
 }
 
 QCoro::Task<> FileMessageHttpAPI::deleteFileMessageContainer(QString containerId,
@@ -44,6 +92,7 @@ QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> c
                                                     SuccessCallback<void> onSuccess,
                                                     std::optional<QStringList> receiverIds)
 {
+    using Json = nlohmann::ordered_json;
     auto list = [](const QStringList &ids) {
         Json array = Json::array();
         for (const QString &id : ids)

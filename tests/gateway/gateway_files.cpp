@@ -82,7 +82,9 @@ void TestGateway::installFileEndpoints()
         GatewayModel::Container container;
         container.id = uuidV1();
         container.owner = request.serverId;
-        container.countFiles = description.value("countFiles", 0);
+        const auto count = description.find("countFiles");
+        container.countFiles
+            = count != description.end() && count->is_number_integer() ? count->get<int>() : 0;
         if (description.contains("receivers") && description["receivers"].is_object()) {
             for (const auto &[receiver, data] : description["receivers"].items()) {
                 container.receivers << QString::fromStdString(receiver);

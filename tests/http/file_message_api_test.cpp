@@ -15,7 +15,9 @@ struct Outcome
     int interrupted = 0;
     int notFound = 0;
     QStringList failures;
-    Json answer;
+    QList<UploadFileResponse> answers;
+    std::optional<UploadFileResponse> answer;
+    std::optional<CreateFileMessageContainerResponse> container;
     std::optional<QByteArray> bytes;
 
     FailureCallback failure()
@@ -37,11 +39,25 @@ struct Outcome
             ++notFound;
         };
     }
-    SuccessCallback<Json> json()
+    SuccessCallback<QList<UploadFileResponse>> list()
     {
-        return [this](Json value) {
+        return [this](QList<UploadFileResponse> value) {
+            ++successes;
+            answers = std::move(value);
+        };
+    }
+    SuccessCallback<UploadFileResponse> one()
+    {
+        return [this](UploadFileResponse value) {
             ++successes;
             answer = std::move(value);
+        };
+    }
+    SuccessCallback<CreateFileMessageContainerResponse> created()
+    {
+        return [this](CreateFileMessageContainerResponse value) {
+            ++successes;
+            container = std::move(value);
         };
     }
     SuccessCallback<void> done()
@@ -80,13 +96,16 @@ protected:
         return FileData(name, path, type);
     }
 
-    static Json receivers()
+    static CreateFileMessageRequest receivers()
     {
-        return Json { { "receivers",
-                        { { "bob", { { "text", "caption" }, { "pendingId", "p1" } } },
-                          { "carol", { { "pendingId", "p2" } } } } },
-                      { "fileId", "abc" },
-                      { "mediaType", "IMAGE" } };
+        OrderedMap<FileMessageRequestData> to;
+        to.insert(QStringLiteral("bob"), { QStringLiteral("caption"), QStringLiteral("p1") });
+        to.insert(QStringLiteral("carol"), { std::nullopt, QStringLiteral("p2") });
+        CreateFileMessageRequest request;
+        request.receivers = to;
+        request.fileId = QStringLiteral("abc");
+        request.mediaType = MediaType::IMAGE;
+        return request;
     }
 };
 
@@ -101,26 +120,29 @@ TEST_F(FileMessageApiTest, SingleFileMessages)
          { Case { "/api/server/file/message", false }, Case { "/api/server/file/chat", true } }) {
         Outcome outcome;
         const FileData file = localFile(QStringLiteral("abc.jpg"), MediaType::IMAGE, "JPEGDATA");
-        const Json request = receivers();
+        const CreateFileMessageRequest request = receivers();
         if (c.chat) {
             await(FileMessageHttpAPI::sendChatSingleFileMessage(request, file, outcome.interrupt(),
-                                                                outcome.failure(), outcome.json()));
+                                                                outcome.failure(), outcome.list()));
         } else {
             await(FileMessageHttpAPI::sendSingleFileMessage(request, file, outcome.interrupt(),
-                                                            outcome.failure(), outcome.json()));
+                                                            outcome.failure(), outcome.list()));
         }
         EXPECT_EQ(outcome.successes, 1) << c.path;
         EXPECT_TRUE(outcome.failures.isEmpty())
             << outcome.failures.join(QLatin1Char(',')).toStdString();
-        ASSERT_TRUE(outcome.answer.is_array());
-        ASSERT_EQ(outcome.answer.size(), 2u);
-        EXPECT_EQ(outcome.answer[0]["pendingId"], "p1");
-        EXPECT_EQ(outcome.answer[0]["fileId"], "abc");
+        ASSERT_EQ(outcome.answers.size(), 2);
+        EXPECT_EQ(outcome.answers[0].pendingId, QStringLiteral("p1"));
+        EXPECT_EQ(outcome.answers[1].pendingId, QStringLiteral("p2"));
+        EXPECT_EQ(outcome.answers[0].fileId, QStringLiteral("abc"));
+        EXPECT_TRUE(outcome.answers[0].getId());
+        ASSERT_TRUE(outcome.answers[0].mediaFiles);
+        EXPECT_EQ(outcome.answers[0].mediaFiles->at(0).name, QStringLiteral("abc.jpg"));
         const auto sent = gateway.requests("POST", QString::fromUtf8(c.path));
         ASSERT_EQ(sent.size(), 1);
         const auto requestPart = sent[0].part(QStringLiteral("request"));
         ASSERT_TRUE(requestPart);
-        EXPECT_EQ(QString::fromUtf8(requestPart->data), json::text(request))
+        EXPECT_EQ(QString::fromUtf8(requestPart->data), json::toText(request))
             << "the mapper's layout";
         const auto filePart = sent[0].part(QStringLiteral("file"));
         ASSERT_TRUE(filePart);
@@ -137,7 +159,7 @@ TEST_F(FileMessageApiTest, StoppedUploadIsInterruptedNotFailed)
     gateway.fail("POST", QStringLiteral("/api/server/file/message"), Fault::hang());
     Outcome outcome;
     Pending<void> sending(FileMessageHttpAPI::sendSingleFileMessage(
-        receivers(), file, outcome.interrupt(), outcome.failure(), outcome.json(), file.file));
+        receivers(), file, outcome.interrupt(), outcome.failure(), outcome.list(), file.file));
     ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
     EXPECT_TRUE(client->isUploading(file.file));
     EXPECT_TRUE(client->stopUploading({ file.file }));
@@ -149,31 +171,33 @@ TEST_F(FileMessageApiTest, StoppedUploadIsInterruptedNotFailed)
 
 TEST_F(FileMessageApiTest, ContainerOfSeveralFiles)
 {
+    OrderedMap<FileMessageRequestData> to;
+    to.insert(QStringLiteral("bob"), { std::nullopt, QStringLiteral("p1") });
+    CreateFileMessageRequest containerRequest;
+    containerRequest.receivers = to;
+    containerRequest.countFiles = 2;
+    containerRequest.type = ContainerType::MESSAGE;
     Outcome created;
-    await(FileMessageHttpAPI::createFileMessageContainer(
-        Json { { "receivers", { { "bob", { { "pendingId", "p1" } } } } },
-               { "countFiles", 2 },
-               { "type", "MESSAGE" } },
-        created.failure(), created.json()));
+    await(FileMessageHttpAPI::createFileMessageContainer(containerRequest, created.failure(),
+                                                         created.created()));
     ASSERT_EQ(created.successes, 1);
-    const QString containerId = QString::fromStdString(created.answer["id"].get<std::string>());
+    ASSERT_TRUE(created.container);
+    const QString containerId = created.container->id;
     EXPECT_EQ(gateway.requests("POST", QStringLiteral("/api/server/file/multi"))[0].body,
-              json::text(Json { { "receivers", { { "bob", { { "pendingId", "p1" } } } } },
-                                { "countFiles", 2 },
-                                { "type", "MESSAGE" } })
-                  .toUtf8());
+              json::toText(containerRequest).toUtf8());
 
     const FileData document = localFile(QStringLiteral("notes.txt"), MediaType::FILE, "text");
     const FileData image = localFile(QStringLiteral("abc.jpg"), MediaType::IMAGE, "jpeg");
     Outcome first;
-    await(FileMessageHttpAPI::uploadFileToContainer(document, containerId, first.interrupt(),
-                                                    first.failure(), first.json()));
-    EXPECT_TRUE(first.answer.is_object()) << "one answer before the last file";
+    await(FileMessageHttpAPI::uploadFileToContainer<UploadFileResponse>(
+        document, containerId, first.interrupt(), first.failure(), first.one()));
+    ASSERT_TRUE(first.answer) << "one answer before the last file";
+    EXPECT_TRUE(first.answer->fileId);
     Outcome last;
-    await(FileMessageHttpAPI::uploadFileToContainer(image, containerId, last.interrupt(),
-                                                    last.failure(), last.json()));
-    ASSERT_TRUE(last.answer.is_array()) << "one answer per receiver for the last";
-    EXPECT_EQ(last.answer[0]["pendingId"], "p1");
+    await(FileMessageHttpAPI::uploadFileToContainer<QList<UploadFileResponse>>(
+        image, containerId, last.interrupt(), last.failure(), last.list()));
+    ASSERT_EQ(last.answers.size(), 1) << "one answer per receiver for the last";
+    EXPECT_EQ(last.answers[0].pendingId, QStringLiteral("p1"));
 
     const auto puts = gateway.requests("PUT", QStringLiteral("/api/server/file/multi"));
     ASSERT_EQ(puts.size(), 2);
