@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "db/db_provider.h"
 #include "redux/store.h"
@@ -31,11 +32,14 @@ void initModules()
             auto holder = co_await AppContextHolder::init();
             holder->setStateSource(&services.get<AppStore>()->contextStateSource());
             services.get<LoggerFactory>()->getLogger(Module::COMMON)->i(
-                QStringLiteral("Device id is ") + holder->deviceId());
+                // Only a prefix: logs never hold the whole device id.
+                QStringLiteral("Device id is ") + holder->deviceId().left(4) + QStringLiteral("…"));
             co_return holder;
         },
         QStringLiteral("AppContextHolder"));
-    // Later services join here as their subsystems land: SoundEngine, BaseHttpClient, CallManager,
+    registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
+        &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+    // Later services join here as their subsystems land: SoundEngine, CallManager,
     // DownloadManager, WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
     // SmilesLoader, NotificationsBridge, LifecycleObserver.
 }

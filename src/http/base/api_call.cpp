@@ -1,0 +1,39 @@
+#include "http/base/api_call.h"
+
+#include "http/base/base_http_client.h"
+#include "modules/service_registry.h"
+#include "utils/exception.h"
+
+namespace vx {
+
+QStringList stackOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        return e.stackFrames();
+    } catch (...) {
+        return captureStackFrames(1);
+    }
+}
+
+void routeFailure(const std::exception_ptr &error, const FailureCallback &onFailure,
+                  const QList<ErrorCase> &cases)
+{
+    for (const ErrorCase &errorCase : cases) {
+        if (errorCase.matches(error)) {
+            if (errorCase.run)
+                errorCase.run();
+            return;
+        }
+    }
+    if (onFailure)
+        onFailure(error, stackOf(error));
+}
+
+std::shared_ptr<BaseHttpClient> httpClient()
+{
+    return ServiceRegistry::instance().get<BaseHttpClient>();
+}
+
+} // namespace vx

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+namespace vx {
+
+class BaseHttpClient;
+
+// The conventions of the area API classes: a failure callback taking the exception and the
+// stack where it was made, per-case callbacks taking nothing, success callbacks that may be
+// plain functions or coroutines (awaited).
+
+using FailureCallback = std::function<void(std::exception_ptr error, const QStringList &stack)>;
+using CaseCallback = std::function<void()>;
+
+// A callback that is either a plain function or a coroutine returning QCoro::Task<>.
+// An empty one does nothing.
+template<typename... Args> class Callback
+{
+public:
+    Callback() = default;
+    Callback(std::nullptr_t) { }
+    template<typename F>
+    requires(std::invocable<F &, Args...> && !std::is_same_v<std::decay_t<F>, Callback>)
+        Callback(F f)
+    {
+        if constexpr (std::is_same_v<std::invoke_result_t<F &, Args...>, QCoro::Task<>>)
+            _async = std::move(f);
+        else
+            _sync = std::move(f);
+    }
+
+    explicit operator bool() const { return _sync || _async; }
+
+    // Runs it and awaits a coroutine; `this` is not used once the coroutine has started.
+    QCoro::Task<> operator()(Args... args) const
+    {
+        if (_async)
+            co_await _async(std::move(args)...);
+        else if (_sync)
+            _sync(std::move(args)...);
+    }
+
+private:
+    std::function<void(Args...)> _sync;
+    std::function<QCoro::Task<>(Args...)> _async;
+};
+
+namespace detail {
+template<typename T> struct SuccessCallbackOf
+{
+    using type = Callback<T>;
+};
+template<> struct SuccessCallbackOf<void>
+{
+    using type = Callback<>;
+};
+} // namespace detail
+
+// The success callback of an operation whose answer is T (none for void).
+template<typename T> using SuccessCallback = typename detail::SuccessCallbackOf<T>::type;
+
+// One per-case callback: the exceptions it takes (class E and its subclasses) and what it runs.
+struct ErrorCase
+{
+    std::function<bool(const std::exception_ptr &)> matches;
+    CaseCallback run;
+};
+
+template<typename E> ErrorCase onError(CaseCallback callback)
+{
+    return ErrorCase { [](const std::exception_ptr &error) {
+                          try {
+                              std::rethrow_exception(error);
+                          } catch (const E &) {
+                              return true;
+                          } catch (...) {
+                              return false;
+                          }
+                      },
+                       std::move(callback) };
+}
+
+// The frames where the exception was made (a vx::Exception's), else the current stack.
+QStringList stackOf(const std::exception_ptr &error);
+
+// Hands an exception to the first case that takes it, else to `onFailure` (when given).
+void routeFailure(const std::exception_ptr &error, const FailureCallback &onFailure,
+                  const QList<ErrorCase> &cases);
+
+// Starts the call (`call()` gives its task) and hands its answer to `onSuccess` (awaited).
+// Whatever goes wrong, from starting the call (no client registered, an id that is no path
+// segment) to the success callback itself, reaches the cases and `onFailure` like a failed
+// request.
+template<typename T, typename F>
+QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, FailureCallback onFailure,
+                      QList<ErrorCase> cases = {})
+{
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await call();
+            co_await onSuccess();
+        } else {
+            T value = co_await call();
+            co_await onSuccess(std::move(value));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        routeFailure(failure, onFailure, cases);
+}
+
+// The registered BaseHttpClient; throws ServiceUnavailableException before it is ready.
+std::shared_ptr<BaseHttpClient> httpClient();
+
+} // namespace vx

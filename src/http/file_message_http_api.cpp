@@ -1,0 +1,150 @@
+#include "http/file_message_http_api.h"
+
+namespace vx {
+
+MultipartUpload FileMessageHttpAPI::fileUpload(QString request, const FileData &file,
+                                               QString listenerId)
+{
+    MultipartUpload upload;
+    upload.fields = { { QStringLiteral("request"), std::move(request) } };
+    upload.files = { UploadFile { file.name, file.file } };
+    upload.progressListenerId = std::move(listenerId);
+    return upload;
+}
+
+UploadFileToContainerRequest FileMessageHttpAPI::containerRequest(const FileData &file,
+                                                                  const QString &containerId)
+{
+    UploadFileToContainerRequest request;
+    if (file.mediaType != MediaType::FILE)
+        request.fileId = file.id();
+    request.containerId = containerId;
+    request.mediaType = file.mediaType;
+    return request;
+}
+
+QCoro::Task<> FileMessageHttpAPI::createFileMessageContainer(
+    CreateFileMessageRequest request, FailureCallback onFailure,
+    SuccessCallback<CreateFileMessageContainerResponse> onSuccess)
+{
+    // A request class is written by the mapper: indented by one space.
+    return deliver<CreateFileMessageContainerResponse>(
+        [request] {
+            return httpClient()->processAuthenticatedRequest<CreateFileMessageContainerResponse>(
+                HttpRequestType::POST, QStringLiteral("file/multi"),
+                RequestBody(json::toText(request)));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+QCoro::Task<> FileMessageHttpAPI::sendSingle(QString path, CreateFileMessageRequest request,
+                                             FileData file, CaseCallback onInterrupted,
+                                             FailureCallback onFailure,
+                                             SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                             QString progressListenerId)
+{
+    MultipartUpload upload = fileUpload(json::toText(request), file, std::move(progressListenerId));
+    return deliver<QList<UploadFileResponse>>(
+        [path, upload] {
+            return httpClient()->sendListenableMultipartRequest<QList<UploadFileResponse>>(
+                path, HttpRequestType::POST, upload);
+        },
+        std::move(onSuccess), std::move(onFailure),
+        { onError<RequestInterruptedException>(std::move(onInterrupted)) });
+}
+
+QCoro::Task<>
+FileMessageHttpAPI::sendSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                                          CaseCallback onInterrupted, FailureCallback onFailure,
+                                          SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                          QString progressListenerId)
+{
+    return sendSingle(QStringLiteral("file/message"), std::move(request), std::move(file),
+                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(progressListenerId));
+}
+
+QCoro::Task<>
+FileMessageHttpAPI::sendChatSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                                              CaseCallback onInterrupted, FailureCallback onFailure,
+                                              SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                              QString progressListenerId)
+{
+    return sendSingle(QStringLiteral("file/chat"), std::move(request), std::move(file),
+                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(progressListenerId));
+}
+
+QCoro::Task<> FileMessageHttpAPI::deleteFileMessageContainer(QString containerId,
+                                                             FailureCallback onFailure)
+{
+    return deliver<void>(
+        [containerId] {
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::DELETE,
+                QStringLiteral("file/multi/") + encodePathSegment(containerId));
+        },
+        SuccessCallback<void>(), std::move(onFailure));
+}
+
+QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> chatIds,
+                                                    QStringList fileIds, FailureCallback onFailure,
+                                                    SuccessCallback<void> onSuccess,
+                                                    std::optional<QStringList> receiverIds)
+{
+    using Json = nlohmann::ordered_json;
+    auto list = [](const QStringList &ids) {
+        Json array = Json::array();
+        for (const QString &id : ids)
+            array.push_back(id.toStdString());
+        return array;
+    };
+    Json body = Json::object();
+    body["fileIds"] = list(fileIds);
+    if (receiverIds)
+        body["receivers"] = list(*receiverIds);
+    if (chatIds)
+        body["chats"] = list(*chatIds);
+    return deliver<void>(
+        [body] {
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::PUT, QStringLiteral("file/receivers"), RequestBody(body));
+        },
+        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
+}
+
+QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback onFailure,
+                                               CaseCallback onNotFound,
+                                               SuccessCallback<void> onSuccess)
+{
+    return deliver<void>(
+        [fileId] {
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::GET, QStringLiteral("file/presence/") + encodePathSegment(fileId));
+        },
+        std::move(onSuccess), std::move(onFailure),
+        { onError<NotFoundException>(std::move(onNotFound)) });
+}
+
+QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback onFailure,
+                                               CaseCallback onNotFound,
+                                               SuccessCallback<std::optional<QByteArray>> onSuccess)
+{
+    return deliver<std::optional<QByteArray>>(
+        [fileId] { return httpClient()->downloadFile(QStringLiteral("file"), fileId); },
+        std::move(onSuccess), std::move(onFailure),
+        { onError<NotFoundException>(std::move(onNotFound)) });
+}
+
+QCoro::Task<>
+FileMessageHttpAPI::downloadThumbnail(QString fileId, FailureCallback onFailure,
+                                      CaseCallback onNotFound,
+                                      SuccessCallback<std::optional<QByteArray>> onSuccess)
+{
+    return deliver<std::optional<QByteArray>>(
+        [fileId] { return httpClient()->downloadFile(QStringLiteral("file/thumbnail"), fileId); },
+        std::move(onSuccess), std::move(onFailure),
+        { onError<NotFoundException>(std::move(onNotFound)) });
+}
+
+} // namespace vx

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "http/base/api_call.h"
+#include "http/base/api_exceptions.h"
+#include "http/base/base_http_client.h"
+#include "model/dto/file_data.h"
+#include "model/wire/messages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vx {
+
+// File messages: single-file messages to a person or a group, multi-file containers, file
+// permissions, presence checks and downloads. Stateless; every call uses the registered
+// BaseHttpClient and hands its outcome to the callbacks (api_call.h).
+class FileMessageHttpAPI
+{
+public:
+    // POST "file/multi": a container for a message of several files.
+    static QCoro::Task<>
+    createFileMessageContainer(CreateFileMessageRequest request, FailureCallback onFailure,
+                               SuccessCallback<CreateFileMessageContainerResponse> onSuccess);
+
+    // Multipart PUT "file/multi": one file into a container, with the field "request" (an
+    // UploadFileToContainerRequest: no file id for a FILE, else the file's base name). T is one
+    // UploadFileResponse for every file but the last, and the list of them (one per receiver)
+    // for the last.
+    template<typename T>
+    static QCoro::Task<>
+    uploadFileToContainer(FileData file, QString containerId, CaseCallback onInterrupted,
+                          FailureCallback onFailure, SuccessCallback<T> onSuccess,
+                          QString progressListenerId = {})
+    {
+        MultipartUpload upload = fileUpload(json::toText(containerRequest(file, containerId)), file,
+                                            std::move(progressListenerId));
+        return deliver<T>(
+            [upload] {
+                return httpClient()->sendListenableMultipartRequest<T>(
+                    QStringLiteral("file/multi"), HttpRequestType::PUT, upload);
+            },
+            std::move(onSuccess), std::move(onFailure),
+            { onError<RequestInterruptedException>(std::move(onInterrupted)) });
+    }
+
+    // DELETE file/multi/{containerId}; failures only.
+    static QCoro::Task<> deleteFileMessageContainer(QString containerId, FailureCallback onFailure);
+
+    // Multipart POST file/message (to persons): the field "request" and one file part; one
+    // answer per receiver.
+    static QCoro::Task<> sendSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                                               CaseCallback onInterrupted,
+                                               FailureCallback onFailure,
+                                               SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                               QString progressListenerId = {});
+
+    // The same to a group: multipart POST file/chat.
+    static QCoro::Task<>
+    sendChatSingleFileMessage(CreateFileMessageRequest request, FileData file,
+                              CaseCallback onInterrupted, FailureCallback onFailure,
+                              SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                              QString progressListenerId = {});
+
+    // PUT "file/receivers": {"fileIds", then "receivers" and "chats" when given}. A
+    // NotFoundException reaches no callback at all.
+    static QCoro::Task<> addFilePermission(std::optional<QStringList> chatIds, QStringList fileIds,
+                                           FailureCallback onFailure,
+                                           SuccessCallback<void> onSuccess,
+                                           std::optional<QStringList> receiverIds = std::nullopt);
+
+    // GET file/presence/{fileId}.
+    static QCoro::Task<> isFileExists(QString fileId, FailureCallback onFailure,
+                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+
+    // GET file/{fileId}: the bytes, or none.
+    static QCoro::Task<> downloadFile(QString fileId, FailureCallback onFailure,
+                                      CaseCallback onNotFound,
+                                      SuccessCallback<std::optional<QByteArray>> onSuccess);
+
+    // GET file/thumbnail/{fileId}.
+    static QCoro::Task<> downloadThumbnail(QString fileId, FailureCallback onFailure,
+                                           CaseCallback onNotFound,
+                                           SuccessCallback<std::optional<QByteArray>> onSuccess);
+
+    // The "request" field of a container upload.
+    static UploadFileToContainerRequest containerRequest(const FileData &file,
+                                                         const QString &containerId);
+
+private:
+    static MultipartUpload fileUpload(QString request, const FileData &file, QString listenerId);
+    static QCoro::Task<> sendSingle(QString path, CreateFileMessageRequest request, FileData file,
+                                    CaseCallback onInterrupted, FailureCallback onFailure,
+                                    SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                    QString progressListenerId);
+};
+
+} // namespace vx

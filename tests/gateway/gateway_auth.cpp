@@ -1,0 +1,65 @@
+// The auth service: authorization and token refresh.
+#include "test_gateway.h"
+
+#include "system/version.h"
+
+namespace vx::gateway {
+
+namespace {
+
+Json tokenData(const GatewayModel::Tokens &tokens)
+{
+    return Json { { "access_token", tokens.accessToken.toStdString() },
+                  { "refresh_token", tokens.refreshToken.toStdString() },
+                  { "ttl_access_token_minutes", tokens.ttlMinutes } };
+}
+
+QString text(const Json &object, const char *key)
+{
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        throw std::invalid_argument(std::string("missing ") + key);
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+void TestGateway::installAuthEndpoints()
+{
+    route(
+        "POST", QStringLiteral("/api/auth"),
+        [this](const GatewayRequest &request) {
+            Json body;
+            QString userId, serverId, version;
+            try {
+                body = request.json();
+                userId = text(body, "userId");
+                serverId = text(body, "serverId");
+                text(body, "deviceId");
+                version = text(body, "version");
+                text(body, "platform");
+            } catch (const std::exception &) {
+                return GatewayReply::http(400, "{}");
+            }
+            if (!_minimumVersion.isEmpty()
+                && Version(version).compareTo(Version(_minimumVersion)) < 0)
+                return GatewayReply::http(426, "{}");
+            const auto *account = _model.accountByServerId(serverId);
+            if (!account || account->userId != userId)
+                return GatewayReply::http(401, "{}");
+            return GatewayReply::ok(tokenData(_model.issueTokens(serverId)));
+        },
+        false);
+
+    route(
+        "POST", QStringLiteral("/api/auth/refresh"),
+        [this](const GatewayRequest &request) {
+            auto serverId = _model.redeemRefreshToken(QString::fromUtf8(request.body));
+            if (!serverId)
+                return GatewayReply::http(403, "{}");
+            return GatewayReply::ok(tokenData(_model.issueTokens(*serverId)));
+        },
+        false);
+}
+
+} // namespace vx::gateway
