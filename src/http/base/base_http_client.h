@@ -216,6 +216,14 @@ private:
     void startRefresh();
     QCoro::Task<> processAuthorization(AuthResultType successResult);
     QCoro::Task<> processTokenRefresh();
+    // What an authorization or refresh request came to. `gone`: the client closed meanwhile.
+    struct TokenAnswer
+    {
+        bool gone = false;
+        bool withoutTokens = false; // a 2xx other than 200
+        std::exception_ptr failure;
+    };
+    QCoro::Task<TokenAnswer> sendTokenRequest(HttpCall call);
     QCoro::Task<> afterFirstAuthorization(std::shared_ptr<AuthCompleter> completer);
     void onAuthResult(AuthResultType result);
     void renewCompleter();

@@ -239,21 +239,11 @@ QCoro::Task<> BaseHttpClient::processAuthorization(AuthResultType successResult)
     call.body = QByteArray::fromStdString(body.dump());
     call.retry = RetryMode::NeverSent;
 
-    std::exception_ptr failure;
-    bool settled = false;
-    try {
-        HttpAnswer answer = co_await _sender->send(std::move(call));
-        if (!*alive)
-            co_return;
-        if (answer.status == 200)
-            updateTokens(envelope::data(envelope::parse(answer.body)));
-        else
-            settled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive || (failure && isClosed(failure)))
+    const TokenAnswer outcome = co_await sendTokenRequest(std::move(call));
+    if (outcome.gone)
         co_return;
+    const std::exception_ptr failure = outcome.failure;
+    const bool settled = outcome.withoutTokens;
     if (settled) {
         _logger->w(QStringLiteral("Authorization answered without tokens"));
         settleWaiters();
@@ -270,6 +260,27 @@ QCoro::Task<> BaseHttpClient::processAuthorization(AuthResultType successResult)
         onAuthResult(AuthResultType::FAIL);
         authRetryTimer().start(kAuthRetryDelay);
     }
+}
+
+QCoro::Task<BaseHttpClient::TokenAnswer> BaseHttpClient::sendTokenRequest(HttpCall call)
+{
+    auto alive = _alive;
+    TokenAnswer outcome;
+    try {
+        HttpAnswer answer = co_await _sender->send(std::move(call));
+        if (!*alive) {
+            outcome.gone = true;
+            co_return outcome;
+        }
+        if (answer.status == 200)
+            updateTokens(envelope::data(envelope::parse(answer.body)));
+        else
+            outcome.withoutTokens = true;
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    outcome.gone = !*alive || (outcome.failure && isClosed(outcome.failure));
+    co_return outcome;
 }
 
 QCoro::Task<> BaseHttpClient::processTokenRefresh()
@@ -294,21 +305,11 @@ QCoro::Task<> BaseHttpClient::processTokenRefresh()
     call.body = _refreshToken.toUtf8();
     call.retry = RetryMode::NeverSent;
 
-    std::exception_ptr failure;
-    bool settled = false;
-    try {
-        HttpAnswer answer = co_await _sender->send(std::move(call));
-        if (!*alive)
-            co_return;
-        if (answer.status == 200)
-            updateTokens(envelope::data(envelope::parse(answer.body)));
-        else
-            settled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive || (failure && isClosed(failure)))
+    const TokenAnswer outcome = co_await sendTokenRequest(std::move(call));
+    if (outcome.gone)
         co_return;
+    const std::exception_ptr failure = outcome.failure;
+    const bool settled = outcome.withoutTokens;
     if (settled) {
         _logger->w(QStringLiteral("Token refresh answered without tokens"));
         settleWaiters();
