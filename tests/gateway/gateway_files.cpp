@@ -8,15 +8,6 @@ namespace vx::gateway {
 
 namespace {
 
-QString textOr(const Json &object, const char *key, QString fallback = {})
-{
-    if (!object.is_object())
-        return fallback;
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                 : fallback;
-}
-
 Json mediaFile(const GatewayModel::StoredFile &file)
 {
     return Json { { "id", file.id.toStdString() },
@@ -32,7 +23,7 @@ Json uploadAnswers(const Json &receivers, const GatewayModel::StoredFile &file)
         return answers;
     for (const auto &[receiver, data] : receivers.items()) {
         Json answer = { { "id", uuidV1().toStdString() },
-                        { "pendingId", textOr(data, "pendingId").toStdString() },
+                        { "pendingId", textOf(data, "pendingId").toStdString() },
                         { "createDate", Clock::instance().nowMs() },
                         { "fileId", file.id.toStdString() },
                         { "mediaFiles", Json::array({ mediaFile(file) }) } };
@@ -47,11 +38,11 @@ GatewayModel::StoredFile fileOf(const GatewayRequest &request, const Json &descr
     const auto part = request.part(QStringLiteral("file"));
     if (!part)
         throw std::invalid_argument("no file part");
-    file.id = textOr(description, "fileId");
+    file.id = textOf(description, "fileId");
     if (file.id.isEmpty())
         file.id = uuidV1();
     file.name = part->fileName.value_or(QString());
-    file.mediaType = textOr(description, "mediaType", QStringLiteral("FILE"));
+    file.mediaType = textOf(description, "mediaType", QStringLiteral("FILE"));
     file.bytes = part->data;
     file.owner = request.serverId;
     return file;
@@ -88,7 +79,7 @@ void TestGateway::installFileEndpoints()
         if (description.contains("receivers") && description["receivers"].is_object()) {
             for (const auto &[receiver, data] : description["receivers"].items()) {
                 container.receivers << QString::fromStdString(receiver);
-                container.pendingIds << textOr(data, "pendingId");
+                container.pendingIds << textOf(data, "pendingId");
             }
         }
         _model.createContainer(container);
@@ -97,7 +88,7 @@ void TestGateway::installFileEndpoints()
 
     route("PUT", QStringLiteral("/api/server/file/multi"), [this](const GatewayRequest &request) {
         const Json description = requestField(request);
-        auto *container = _model.container(textOr(description, "messageId"));
+        auto *container = _model.container(textOf(description, "messageId"));
         if (!container)
             return GatewayReply::error(40400, QStringLiteral("No such container"));
         auto &file = _model.storeFile(fileOf(request, description));

@@ -8,8 +8,78 @@ namespace vx::gateway {
 const GatewayModel::Account &GatewayModel::addAccount(QString userId, QString serverId,
                                                       QString nickname)
 {
-    Account account { std::move(userId), serverId, std::move(nickname) };
+    Account account;
+    account.userId = std::move(userId);
+    account.serverId = serverId;
+    account.alias = nickname;
+    account.nickname = std::move(nickname);
+    account.lastActivityMs = Clock::instance().nowMs();
     return *_accounts.insert(serverId, std::move(account));
+}
+
+GatewayModel::Account *GatewayModel::account(const QString &serverId)
+{
+    auto it = _accounts.find(serverId);
+    return it == _accounts.end() ? nullptr : &*it;
+}
+
+Json GatewayModel::postMessage(const QString &receiver, Json message)
+{
+    if (!_accounts.contains(receiver))
+        return nullptr;
+    if (!message.is_object())
+        message = Json::object();
+    Json queued = Json::object();
+    const auto id = message.find("id");
+    queued["id"] = id != message.end() && id->is_string() && !id->get<std::string>().empty()
+        ? id->get<std::string>()
+        : uuidV1().toStdString();
+    queued["receiver"] = receiver.toStdString();
+    for (const char *key : { "sender", "type", "content" }) {
+        if (message.contains(key))
+            queued[key] = message[key];
+    }
+    queued["createDate"]
+        = message.contains("createDate") ? message["createDate"] : Json(Clock::instance().nowMs());
+    if (message.contains("userTime"))
+        queued["userTime"] = message["userTime"];
+    queued["metadata"] = message.contains("metadata") && message["metadata"].is_object()
+        ? message["metadata"]
+        : Json::object();
+    for (const auto &[key, value] : message.items()) {
+        if (!queued.contains(key))
+            queued[key] = value;
+    }
+    _queues[receiver].append(queued);
+    _posted.append(queued);
+    return queued;
+}
+
+QList<Json> GatewayModel::pendingMessages(const QString &serverId) const
+{
+    return _queues.value(serverId);
+}
+
+int GatewayModel::removeMessages(const QString &serverId, const QStringList &ids)
+{
+    auto it = _queues.find(serverId);
+    if (it == _queues.end())
+        return 0;
+    return int(it->removeIf([&](const Json &message) {
+        return ids.contains(QString::fromStdString(message.value("id", std::string())));
+    }));
+}
+
+Json *GatewayModel::pendingMessage(const QString &serverId, const QString &id)
+{
+    auto it = _queues.find(serverId);
+    if (it == _queues.end())
+        return nullptr;
+    for (Json &message : *it) {
+        if (QString::fromStdString(message.value("id", std::string())) == id)
+            return &message;
+    }
+    return nullptr;
 }
 
 const GatewayModel::Account *GatewayModel::accountByServerId(const QString &serverId) const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "gateway_types.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +12,10 @@
 
 namespace vx::gateway {
 
-// The gateway's in-memory state: accounts, tokens, files. Later endpoints add their own.
-// Token ages are taken from vx::Clock's monotonic clock, so tests move them with FakeClock.
+// The gateway's in-memory state: accounts, tokens, files and every account's queue of server
+// messages not yet confirmed. Each area's endpoints keep their own state in a class of their
+// own, reached from here. Token ages are taken from vx::Clock's monotonic clock and message
+// dates from its wall clock, so tests move them with FakeClock.
 class GatewayModel
 {
 public:
@@ -19,6 +24,13 @@ public:
         QString userId;
         QString serverId;
         QString nickname;
+        // The public profile (user/{id}); keys as the client registered them.
+        QString alias;
+        QString personalId;
+        QString avatarRefId;
+        QString publicKey;
+        QString privateKey;
+        qint64 lastActivityMs = 0;
     };
     struct Tokens
     {
@@ -49,6 +61,23 @@ public:
     // --- accounts
     const Account &addAccount(QString userId, QString serverId, QString nickname = {});
     const Account *accountByServerId(const QString &serverId) const;
+    Account *account(const QString &serverId);
+    QList<QString> accountIds() const { return _accounts.keys(); }
+
+    // --- server messages
+    // Queues a server message for `receiver` (an account's server id) and gives it as queued:
+    // "id" (a new one when absent or empty), "receiver", "sender" (when given), "type",
+    // "content", "createDate" (now, epoch ms, when absent), "userTime", "metadata" ({} when
+    // absent). A receiver without an account gets nothing (null is returned).
+    Json postMessage(const QString &receiver, Json message);
+    // The queue of an account, oldest first.
+    QList<Json> pendingMessages(const QString &serverId) const;
+    // Takes messages out of an account's queue; the number taken.
+    int removeMessages(const QString &serverId, const QStringList &ids);
+    // The queued message of that id for that account, or null.
+    Json *pendingMessage(const QString &serverId, const QString &id);
+    // Every message queued so far for anybody, in order, also those taken out since.
+    const QList<Json> &postedMessages() const { return _posted; }
 
     // --- tokens
     void setTokenTtlMinutes(int minutes) { _ttlMinutes = minutes; }
@@ -80,6 +109,8 @@ private:
     };
 
     QHash<QString, Account> _accounts;
+    QHash<QString, QList<Json>> _queues;
+    QList<Json> _posted;
     QHash<QString, AccessToken> _accessTokens;
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;

@@ -37,6 +37,43 @@ std::optional<FormPart> GatewayRequest::part(const QString &name) const
     return std::nullopt;
 }
 
+QString textOf(const Json &object, const char *key, QString fallback)
+{
+    if (!object.is_object())
+        return fallback;
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                 : fallback;
+}
+
+QStringList textsOf(const Json &list)
+{
+    QStringList texts;
+    if (!list.is_array())
+        return texts;
+    for (const Json &entry : list) {
+        if (entry.is_string())
+            texts << QString::fromStdString(entry.get<std::string>());
+    }
+    return texts;
+}
+
+Json jsonTexts(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(text.toStdString());
+    return list;
+}
+
+QString bareText(const QByteArray &body)
+{
+    QString text = QString::fromUtf8(body).trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
 GatewayReply GatewayReply::ok(Json data)
 {
     Json body

@@ -99,6 +99,16 @@ struct Fault
     static Fault truncate() { return Fault { Kind::Truncate }; }
 };
 
+// Readers of request bodies, lenient as a handler wants them.
+// The text under `key` of an object, or `fallback` when it is absent or no text.
+QString textOf(const Json &object, const char *key, QString fallback = {});
+// The texts of a JSON list (other entries skipped); empty for anything but a list.
+QStringList textsOf(const Json &list);
+// A JSON list of texts.
+Json jsonTexts(const QStringList &texts);
+// The body of a request whose body is a bare text (an id), without surrounding quotes.
+QString bareText(const QByteArray &body);
+
 // Parses a multipart/form-data body; `contentType` carries the boundary.
 QList<FormPart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
 

@@ -2,6 +2,7 @@
 
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
+#include "system/app_context_holder.h"
 #include "utils/exception.h"
 
 namespace vx {
@@ -34,6 +35,16 @@ void routeFailure(const std::exception_ptr &error, const FailureCallback &onFail
 std::shared_ptr<BaseHttpClient> httpClient()
 {
     return ServiceRegistry::instance().get<BaseHttpClient>();
+}
+
+std::shared_ptr<AppContextHolder> appContext()
+{
+    return ServiceRegistry::instance().get<AppContextHolder>();
+}
+
+QString clientVersion()
+{
+    return appContext()->version().version();
 }
 
 } // namespace vx

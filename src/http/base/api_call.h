@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class AppContextHolder;
 class BaseHttpClient;
 
 // The conventions of the area API classes: a failure callback taking the exception and the
@@ -121,5 +122,9 @@ QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, FailureCallback onFa
 
 // The registered BaseHttpClient; throws ServiceUnavailableException before it is ready.
 std::shared_ptr<BaseHttpClient> httpClient();
+// The registered AppContextHolder; throws ServiceUnavailableException before it is ready.
+std::shared_ptr<AppContextHolder> appContext();
+// The application's version text, as request metadata carries it under "client-version".
+QString clientVersion();
 
 } // namespace vx
