@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gateway_calls_model.h"
+#include "gateway_service_model.h"
 #include "gateway_types.h"
 
 #include <QByteArray>
@@ -100,6 +102,9 @@ public:
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
 
+    CallsModel &calls() { return _calls; }
+    ServiceModel &service() { return _service; }
+
 private:
     struct AccessToken
     {
@@ -115,6 +120,8 @@ private:
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;
     QHash<QString, Container> _containers;
+    CallsModel _calls;
+    ServiceModel _service;
     int _ttlMinutes = 15;
     int _issued = 0;
 };

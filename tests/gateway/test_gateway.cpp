@@ -62,6 +62,8 @@ TestGateway::TestGateway(QObject *parent)
     });
     installAuthEndpoints();
     installFileEndpoints();
+    installCallsEndpoints();
+    installServiceEndpoints();
 }
 
 TestGateway::~TestGateway()

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "http/base/api_call.h"
+#include "http/base/api_exceptions.h"
+#include "http/base/base_http_client.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+// The account's encrypted database backup on the server: upload, date, download (by the
+// account's server id and the check string that was stored with it, without authorization) and
+// deletion. Stateless; every call uses the registered BaseHttpClient and hands its outcome to the
+// callbacks (api_call.h).
+class BackupHttpApi
+{
+public:
+    // Multipart POST "backup": the field "check-string", the field "ttl" (seconds, only when
+    // given) and the file under "database". Success with the backup's creation time.
+    static QCoro::Task<> createBackup(QString checkString, QString databaseFile,
+                                      FailureCallback onFailure, ProgressCallback onProgress,
+                                      SuccessCallback<QDateTime> onSuccess,
+                                      std::optional<qint64> ttlSeconds = std::nullopt);
+
+    // GET "backup/info": the stored backup's creation time.
+    static QCoro::Task<> getBackupInfo(FailureCallback onFailure, CaseCallback onNotFound,
+                                       SuccessCallback<QDateTime> onSuccess);
+
+    // GET backup/database/{serverId} as a stream, with the header "check-string" and no token.
+    // A wrong check string: onForbidden; too many wrong ones: onLocked.
+    static QCoro::Task<> getBackup(QString serverId, QString checkString, CaseCallback onLocked,
+                                   FailureCallback onFailure, CaseCallback onForbidden,
+                                   CaseCallback onNotFound, ProgressCallback onProgress,
+                                   SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess);
+
+    // The same as bytes, for backups of the older format; a wrong check string and no backup
+    // both end in onRefused.
+    static QCoro::Task<> getBackupLegacy(QString serverId, QString checkString,
+                                         CaseCallback onLocked, FailureCallback onFailure,
+                                         CaseCallback onRefused, ProgressCallback onProgress,
+                                         SuccessCallback<std::optional<QByteArray>> onSuccess);
+
+    // DELETE "backup".
+    static QCoro::Task<> deleteBackup(FailureCallback onFailure, SuccessCallback<void> onSuccess);
+};
+
+} // namespace vx

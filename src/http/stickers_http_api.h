@@ -1,0 +1,42 @@
+#pragma once
+
+#include "http/base/api_call.h"
+#include "http/base/api_exceptions.h"
+#include "redux/state/user_state.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace vx {
+
+// Pack id to pack, in the order the service lists them (as UserState keeps them).
+using StickerPacks = QList<std::pair<QString, StickerPackState>>;
+
+// Sticker packs and sticker images. Stateless; every call uses the registered BaseHttpClient and
+// hands its outcome to the callbacks (api_call.h).
+class StickersHttpAPI
+{
+public:
+    // GET "sticker/packs": every pack with its stickers.
+    static QCoro::Task<> getPacks(FailureCallback onFailure,
+                                  SuccessCallback<StickerPacks> onSuccess);
+
+    // GET sticker/pack/{packId}.
+    static QCoro::Task<> getPack(QString packId, FailureCallback onFailure,
+                                 SuccessCallback<StickerPackState> onSuccess);
+
+    // GET sticker/{stickerId}: the image's bytes, or none.
+    static QCoro::Task<> downloadSticker(QString stickerId, FailureCallback onFailure,
+                                         CaseCallback onNotFound,
+                                         SuccessCallback<std::optional<QByteArray>> onSuccess);
+
+    // The packs of a "sticker/packs" answer: an object of pack id to sticker entries; none
+    // (null) is no packs.
+    static StickerPacks packsOf(const Json &data);
+};
+
+} // namespace vx
