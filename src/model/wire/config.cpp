@@ -40,7 +40,8 @@ TurnServer TurnServer::fallback()
 Json PCConfiguration::toMap() const
 {
     Json map = json::write(*this);
-    if (!map.contains("iceServers")) {
+    // Candidates are relayed only, so an empty list would leave nothing to connect through.
+    if (!iceServers || iceServers->isEmpty()) {
         map["iceServers"] = Json::array({ TurnServer::fallback().toMap() });
     }
     return map;
