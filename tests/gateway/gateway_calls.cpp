@@ -74,7 +74,8 @@ QString sdpOf(const Json &body)
 
 void TestGateway::installCallsEndpoints()
 {
-    CallsModel &calls = _model.calls();
+    // Lambdas keep the pointer: the model lives as long as the gateway.
+    CallsModel *const calls = &_model.calls();
 
     const auto post = [this](const QString &receiver, const char *type, const QString &sender,
                              std::optional<QString> content = std::nullopt) {
@@ -111,13 +112,13 @@ void TestGateway::installCallsEndpoints()
         QStringList compatible;
         QStringList dialled;
     };
-    const auto reach = [this, &calls](const QStringList &requested) {
+    const auto reach = [this, calls](const QStringList &requested) {
         Reach result;
         for (const QString &id : requested) {
-            if (!_model.accountByServerId(id) || !calls.isCompatible(id))
+            if (!_model.accountByServerId(id) || !calls->isCompatible(id))
                 continue;
             result.compatible << id;
-            if (!calls.isBusy(id))
+            if (!calls->isBusy(id))
                 result.dialled << id;
         }
         return result;
@@ -132,58 +133,57 @@ void TestGateway::installCallsEndpoints()
         return std::optional<GatewayReply>();
     };
     // Ends the call when it cannot go on: nobody left in the room, or fewer than two members.
-    const auto endIfOver = [&calls, members, postAll](Call &call, const QString &by) {
+    const auto endIfOver = [calls, members, postAll](Call &call, const QString &by) {
         const QStringList left = members(call);
         if (!call.active.isEmpty() && left.size() >= 2)
             return;
         postAll(left, "RTC_END_CALL", by);
         const QString id = call.id;
-        calls.removeCall(id);
+        calls->removeCall(id);
     };
 
-    route("POST", kCallManager + QStringLiteral("call"),
-          [=, this, &calls](const GatewayRequest &request) {
-              const Json body = request.json();
-              const Json offer = body.value("description", Json());
-              if (sdpOf(offer).isEmpty())
-                  return GatewayReply::error(40000, QStringLiteral("No offer"));
-              if (calls.isBusy(request.serverId))
-                  return GatewayReply::error(42300, QStringLiteral("Already in a call"));
-              QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
-              requested.removeAll(request.serverId);
-              if (requested.isEmpty())
-                  return GatewayReply::error(40000, QStringLiteral("No receivers"));
-              const Reach found = reach(requested);
-              if (auto refused = reachError(requested, found))
-                  return *refused;
+    route("POST", kCallManager + QStringLiteral("call"), [=, this](const GatewayRequest &request) {
+        const Json body = request.json();
+        const Json offer = body.value("description", Json());
+        if (sdpOf(offer).isEmpty())
+            return GatewayReply::error(40000, QStringLiteral("No offer"));
+        if (calls->isBusy(request.serverId))
+            return GatewayReply::error(42300, QStringLiteral("Already in a call"));
+        QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
+        requested.removeAll(request.serverId);
+        if (requested.isEmpty())
+            return GatewayReply::error(40000, QStringLiteral("No receivers"));
+        const Reach found = reach(requested);
+        if (auto refused = reachError(requested, found))
+            return *refused;
 
-              Call call;
-              call.id = uuidV1();
-              call.admin = request.serverId;
-              if (body.contains("chatId") && body["chatId"].is_string())
-                  call.chatId = textOf(body, "chatId");
-              call.callType = textOf(body, "callType", QStringLiteral("AUDIO"));
-              call.startedAtMs = Clock::instance().nowMs();
-              call.active = { request.serverId };
-              call.dial = found.dialled;
-              call.descriptions.insert(request.serverId, offer);
-              for (const QString &member : found.dialled)
-                  call.dialedAtMs.insert(member, call.startedAtMs);
-              const Call &added = calls.addCall(call);
-              calls.join(request.serverId, added.id);
-              for (const QString &member : found.dialled)
-                  calls.join(member, added.id);
-              postAll(found.dialled, "RTC_HANDSHAKE", request.serverId, handshake(added));
-              return GatewayReply::ok(
-                  Json { { "receivers", jsonTexts(found.dialled) },
-                         { "compatibleReceivers", jsonTexts(found.compatible) },
-                         { "description", description(answerTo(sdpOf(offer)), "answer") } });
-          });
+        Call call;
+        call.id = uuidV1();
+        call.admin = request.serverId;
+        if (body.contains("chatId") && body["chatId"].is_string())
+            call.chatId = textOf(body, "chatId");
+        call.callType = textOf(body, "callType", QStringLiteral("AUDIO"));
+        call.startedAtMs = Clock::instance().nowMs();
+        call.active = { request.serverId };
+        call.dial = found.dialled;
+        call.descriptions.insert(request.serverId, offer);
+        for (const QString &member : found.dialled)
+            call.dialedAtMs.insert(member, call.startedAtMs);
+        const Call &added = calls->addCall(call);
+        calls->join(request.serverId, added.id);
+        for (const QString &member : found.dialled)
+            calls->join(member, added.id);
+        postAll(found.dialled, "RTC_HANDSHAKE", request.serverId, handshake(added));
+        return GatewayReply::ok(
+            Json { { "receivers", jsonTexts(found.dialled) },
+                   { "compatibleReceivers", jsonTexts(found.compatible) },
+                   { "description", description(answerTo(sdpOf(offer)), "answer") } });
+    });
 
     route("POST", kCallManager + QStringLiteral("accept"),
-          [=, this, &calls](const GatewayRequest &request) {
+          [=, this](const GatewayRequest &request) {
               const Json body = request.json();
-              Call *call = calls.callOf(request.serverId);
+              Call *call = calls->callOf(request.serverId);
               if (!call || !call->dial.contains(request.serverId))
                   return GatewayReply::error(40400, QStringLiteral("No call to accept"));
               if (sdpOf(body).isEmpty())
@@ -199,9 +199,9 @@ void TestGateway::installCallsEndpoints()
               return GatewayReply::ok(description(answerTo(sdpOf(body)), "answer"));
           });
 
-    route("PUT", kCallManager + QStringLiteral("call"), [&calls](const GatewayRequest &request) {
+    route("PUT", kCallManager + QStringLiteral("call"), [calls](const GatewayRequest &request) {
         const Json body = request.json();
-        Call *call = calls.callOf(request.serverId);
+        Call *call = calls->callOf(request.serverId);
         if (!call)
             return GatewayReply::error(40400, QStringLiteral("No call"));
         if (sdpOf(body).isEmpty())
@@ -210,9 +210,9 @@ void TestGateway::installCallsEndpoints()
         return GatewayReply::ok(description(answerTo(sdpOf(body)), "answer"));
     });
 
-    route("POST", kCallManager + QStringLiteral("answer"), [&calls](const GatewayRequest &request) {
+    route("POST", kCallManager + QStringLiteral("answer"), [calls](const GatewayRequest &request) {
         const Json body = request.json();
-        Call *call = calls.callOf(request.serverId);
+        Call *call = calls->callOf(request.serverId);
         if (!call)
             return GatewayReply::error(40400, QStringLiteral("No call"));
         call->descriptions.insert(request.serverId, body);
@@ -220,9 +220,9 @@ void TestGateway::installCallsEndpoints()
     });
 
     route("POST", kCallManager + QStringLiteral("candidate"),
-          [&calls](const GatewayRequest &request) {
+          [calls](const GatewayRequest &request) {
               const Json body = request.json();
-              Call *call = calls.callOf(request.serverId);
+              Call *call = calls->callOf(request.serverId);
               if (!call)
                   return GatewayReply::error(40400, QStringLiteral("No call"));
               if (textOf(body, "candidate").isEmpty())
@@ -231,27 +231,26 @@ void TestGateway::installCallsEndpoints()
               return GatewayReply::ok();
           });
 
-    route("DELETE", kCallManager + QStringLiteral("call"),
-          [=, &calls](const GatewayRequest &request) {
-              Call *call = calls.callOf(request.serverId);
-              if (!call)
-                  return GatewayReply::error(40400, QStringLiteral("No call"));
-              const bool declined = call->dial.contains(request.serverId);
-              call->active.removeAll(request.serverId);
-              call->dial.removeAll(request.serverId);
-              call->dialedAtMs.remove(request.serverId);
-              if (!call->disconnected.contains(request.serverId))
-                  call->disconnected.append(request.serverId);
-              calls.leave(request.serverId);
-              if (declined)
-                  postAll(members(*call), "RTC_REJECT", request.serverId);
-              endIfOver(*call, request.serverId);
-              return GatewayReply::ok();
-          });
+    route("DELETE", kCallManager + QStringLiteral("call"), [=](const GatewayRequest &request) {
+        Call *call = calls->callOf(request.serverId);
+        if (!call)
+            return GatewayReply::error(40400, QStringLiteral("No call"));
+        const bool declined = call->dial.contains(request.serverId);
+        call->active.removeAll(request.serverId);
+        call->dial.removeAll(request.serverId);
+        call->dialedAtMs.remove(request.serverId);
+        if (!call->disconnected.contains(request.serverId))
+            call->disconnected.append(request.serverId);
+        calls->leave(request.serverId);
+        if (declined)
+            postAll(members(*call), "RTC_REJECT", request.serverId);
+        endIfOver(*call, request.serverId);
+        return GatewayReply::ok();
+    });
 
     route("GET", kCallManager + QStringLiteral("call"),
-          [this, &calls](const GatewayRequest &request) {
-              const Call *call = calls.callOf(request.serverId);
+          [this, calls](const GatewayRequest &request) {
+              const Call *call = calls->callOf(request.serverId);
               if (!call)
                   return GatewayReply::error(40400, QStringLiteral("No call"));
               const qint64 now = Clock::instance().nowMs();
@@ -286,70 +285,65 @@ void TestGateway::installCallsEndpoints()
               return GatewayReply::ok(state);
           });
 
-    route("GET", kCallManager + QStringLiteral("link"), [&calls](const GatewayRequest &request) {
-        const Call *call = calls.callOf(request.serverId);
+    route("GET", kCallManager + QStringLiteral("link"), [calls](const GatewayRequest &request) {
+        const Call *call = calls->callOf(request.serverId);
         if (!call)
             return GatewayReply::error(40400, QStringLiteral("No call"));
         return GatewayReply::ok(Json {
             { "link", text(QStringLiteral("https://vantrelux.com/call/join/") + call->id) } });
     });
 
-    route("POST", kCallManager + QStringLiteral("members"),
-          [=, &calls](const GatewayRequest &request) {
-              const Json body = request.json();
-              Call *call = calls.callOf(request.serverId);
-              if (!call)
-                  return GatewayReply::error(40400, QStringLiteral("No call"));
-              if (!call->active.contains(request.serverId))
-                  return GatewayReply::error(40300, QStringLiteral("Not in the room"));
-              QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
-              requested.removeAll(request.serverId);
-              Reach found = reach(requested);
-              if (auto refused = reachError(requested, found))
-                  return *refused;
-              const QStringList before = others(*call, request.serverId);
-              for (const QString &member : found.dialled) {
-                  call->disconnected.removeAll(member);
-                  call->dial.append(member);
-                  call->dialedAtMs.insert(member, Clock::instance().nowMs());
-                  calls.join(member, call->id);
-              }
-              postAll(found.dialled, "RTC_HANDSHAKE", request.serverId, handshake(*call));
-              const Json added = { { "members", jsonTexts(found.dialled) } };
-              postAll(before, "RTC_ADD_MEMBERS", request.serverId,
-                      QString::fromStdString(added.dump()));
-              return GatewayReply::ok(
-                  Json { { "receivers", jsonTexts(found.dialled) },
-                         { "compatibleReceivers", jsonTexts(found.compatible) } });
-          });
+    route("POST", kCallManager + QStringLiteral("members"), [=](const GatewayRequest &request) {
+        const Json body = request.json();
+        Call *call = calls->callOf(request.serverId);
+        if (!call)
+            return GatewayReply::error(40400, QStringLiteral("No call"));
+        if (!call->active.contains(request.serverId))
+            return GatewayReply::error(40300, QStringLiteral("Not in the room"));
+        QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
+        requested.removeAll(request.serverId);
+        Reach found = reach(requested);
+        if (auto refused = reachError(requested, found))
+            return *refused;
+        const QStringList before = others(*call, request.serverId);
+        for (const QString &member : found.dialled) {
+            call->disconnected.removeAll(member);
+            call->dial.append(member);
+            call->dialedAtMs.insert(member, Clock::instance().nowMs());
+            calls->join(member, call->id);
+        }
+        postAll(found.dialled, "RTC_HANDSHAKE", request.serverId, handshake(*call));
+        const Json added = { { "members", jsonTexts(found.dialled) } };
+        postAll(before, "RTC_ADD_MEMBERS", request.serverId, QString::fromStdString(added.dump()));
+        return GatewayReply::ok(Json { { "receivers", jsonTexts(found.dialled) },
+                                       { "compatibleReceivers", jsonTexts(found.compatible) } });
+    });
 
-    route("DELETE", kCallManager + QStringLiteral("members"),
-          [=, &calls](const GatewayRequest &request) {
-              const Json body = request.json();
-              Call *call = calls.callOf(request.serverId);
-              if (!call)
-                  return GatewayReply::error(40400, QStringLiteral("No call"));
-              if (call->admin != request.serverId)
-                  return GatewayReply::error(40300,
-                                             QStringLiteral("Only the caller removes members"));
-              QStringList kicked;
-              for (const QString &member : textsOf(body.value("members", Json()))) {
-                  if (member == request.serverId || !members(*call).contains(member))
-                      continue;
-                  call->active.removeAll(member);
-                  call->dial.removeAll(member);
-                  call->dialedAtMs.remove(member);
-                  call->disconnected.append(member);
-                  calls.leave(member);
-                  kicked << member;
-              }
-              if (!kicked.isEmpty()) {
-                  const Json data = { { "members", jsonTexts(kicked) } };
-                  postAll(others(*call, request.serverId) + kicked, "RTC_KICK_MEMBERS",
-                          request.serverId, QString::fromStdString(data.dump()));
-              }
-              return GatewayReply::ok();
-          });
+    route("DELETE", kCallManager + QStringLiteral("members"), [=](const GatewayRequest &request) {
+        const Json body = request.json();
+        Call *call = calls->callOf(request.serverId);
+        if (!call)
+            return GatewayReply::error(40400, QStringLiteral("No call"));
+        if (call->admin != request.serverId)
+            return GatewayReply::error(40300, QStringLiteral("Only the caller removes members"));
+        QStringList kicked;
+        for (const QString &member : textsOf(body.value("members", Json()))) {
+            if (member == request.serverId || !members(*call).contains(member))
+                continue;
+            call->active.removeAll(member);
+            call->dial.removeAll(member);
+            call->dialedAtMs.remove(member);
+            call->disconnected.append(member);
+            calls->leave(member);
+            kicked << member;
+        }
+        if (!kicked.isEmpty()) {
+            const Json data = { { "members", jsonTexts(kicked) } };
+            postAll(others(*call, request.serverId) + kicked, "RTC_KICK_MEMBERS", request.serverId,
+                    QString::fromStdString(data.dump()));
+        }
+        return GatewayReply::ok();
+    });
 
     route("POST", QStringLiteral("/api/server/rtc/v2/callback"),
           [=, this](const GatewayRequest &request) {
@@ -364,29 +358,29 @@ void TestGateway::installCallsEndpoints()
 
     // --- telephony
 
-    route("GET", kSip + QStringLiteral("account"), [&calls](const GatewayRequest &request) {
-        const auto *account = calls.sipAccount(request.serverId);
+    route("GET", kSip + QStringLiteral("account"), [calls](const GatewayRequest &request) {
+        const auto *account = calls->sipAccount(request.serverId);
         if (!account)
             return GatewayReply::error(40400, QStringLiteral("No telephony account"));
         return GatewayReply::ok(Json { { "encryptedPassword", text(account->encryptedPassword) },
                                        { "balance", account->balance } });
     });
 
-    route("GET", kSip + QStringLiteral("balance"), [&calls](const GatewayRequest &request) {
-        const auto *account = calls.sipAccount(request.serverId);
+    route("GET", kSip + QStringLiteral("balance"), [calls](const GatewayRequest &request) {
+        const auto *account = calls->sipAccount(request.serverId);
         if (!account)
             return GatewayReply::error(40400, QStringLiteral("No telephony account"));
         return GatewayReply::ok(account->balance);
     });
 
-    route("POST", kSip + QStringLiteral("call"), [&calls](const GatewayRequest &request) {
-        auto *account = calls.sipAccount(request.serverId);
+    route("POST", kSip + QStringLiteral("call"), [calls](const GatewayRequest &request) {
+        auto *account = calls->sipAccount(request.serverId);
         if (!account)
             return GatewayReply::error(40400, QStringLiteral("No telephony account"));
         if (account->callStartedMs)
             return GatewayReply::error(42300, QStringLiteral("A call is running"));
         const QString countryCode = bareText(request.body);
-        const double price = calls.minutePrice(countryCode);
+        const double price = calls->minutePrice(countryCode);
         const qint64 minutes = qint64(std::floor(account->balance / price));
         if (minutes < 1)
             return GatewayReply::error(40000, QStringLiteral("Balance too low"));
@@ -395,8 +389,8 @@ void TestGateway::installCallsEndpoints()
         return GatewayReply::ok(minutes);
     });
 
-    route("POST", kSip + QStringLiteral("charge"), [&calls](const GatewayRequest &request) {
-        auto *account = calls.sipAccount(request.serverId);
+    route("POST", kSip + QStringLiteral("charge"), [calls](const GatewayRequest &request) {
+        auto *account = calls->sipAccount(request.serverId);
         if (!account)
             return GatewayReply::error(40400, QStringLiteral("No telephony account"));
         if (!account->callStartedMs)

@@ -22,18 +22,19 @@ Json stickersOf(const ServiceModel::StickerPack &pack)
 
 void TestGateway::installServiceEndpoints()
 {
-    ServiceModel &service = _model.service();
+    // Lambdas keep the pointer: the model lives as long as the gateway.
+    ServiceModel *const service = &_model.service();
 
     route("GET", QStringLiteral("/api/server/system/client-config"),
-          [&service](const GatewayRequest &) {
-              if (!service.config())
+          [service](const GatewayRequest &) {
+              if (!service->config())
                   return GatewayReply::error(40400, QStringLiteral("No configuration"));
-              return GatewayReply::ok(*service.config());
+              return GatewayReply::ok(*service->config());
           });
 
     // --- backups
 
-    route("POST", QStringLiteral("/api/server/backup"), [&service](const GatewayRequest &request) {
+    route("POST", QStringLiteral("/api/server/backup"), [service](const GatewayRequest &request) {
         const auto check = request.part(QStringLiteral("check-string"));
         const auto database = request.part(QStringLiteral("database"));
         if (!check || check->data.isEmpty() || !database || !database->fileName)
@@ -50,35 +51,34 @@ void TestGateway::installServiceEndpoints()
             backup.ttlSeconds = seconds;
         }
         const qint64 created = backup.createdMs;
-        service.storeBackup(request.serverId, std::move(backup));
+        service->storeBackup(request.serverId, std::move(backup));
         return GatewayReply::ok(created);
     });
 
     route("GET", QStringLiteral("/api/server/backup/info"),
-          [&service](const GatewayRequest &request) {
-              const auto *backup = service.backup(request.serverId);
+          [service](const GatewayRequest &request) {
+              const auto *backup = service->backup(request.serverId);
               if (!backup)
                   return GatewayReply::error(40400, QStringLiteral("No backup"));
               return GatewayReply::ok(backup->createdMs);
           });
 
-    route("DELETE", QStringLiteral("/api/server/backup"),
-          [&service](const GatewayRequest &request) {
-              if (!service.removeBackup(request.serverId))
-                  return GatewayReply::error(40400, QStringLiteral("No backup"));
-              return GatewayReply::ok();
-          });
+    route("DELETE", QStringLiteral("/api/server/backup"), [service](const GatewayRequest &request) {
+        if (!service->removeBackup(request.serverId))
+            return GatewayReply::error(40400, QStringLiteral("No backup"));
+        return GatewayReply::ok();
+    });
 
     // A restore runs before the account has a token: the check string is the proof.
     route(
         "GET", QStringLiteral("/api/server/backup/database/{serverId}"),
-        [&service](const GatewayRequest &request) {
+        [service](const GatewayRequest &request) {
             const QString serverId = request.params.value(QStringLiteral("serverId"));
             const QString check = QString::fromUtf8(request.header("check-string").value_or(""));
-            switch (service.checkDownload(serverId, check)) {
+            switch (service->checkDownload(serverId, check)) {
             case 0:
                 return GatewayReply::file(QStringLiteral("database"),
-                                          service.backup(serverId)->bytes);
+                                          service->backup(serverId)->bytes);
             case 40300:
                 return GatewayReply::error(40300, QStringLiteral("Wrong check string"));
             case 42300:
@@ -91,24 +91,24 @@ void TestGateway::installServiceEndpoints()
 
     // --- stickers ("sticker/packs" before "sticker/{id}", which would take it too)
 
-    route("GET", QStringLiteral("/api/server/sticker/packs"), [&service](const GatewayRequest &) {
+    route("GET", QStringLiteral("/api/server/sticker/packs"), [service](const GatewayRequest &) {
         Json packs = Json::object();
-        for (const ServiceModel::StickerPack &pack : service.stickerPacks())
+        for (const ServiceModel::StickerPack &pack : service->stickerPacks())
             packs[pack.id.toStdString()] = stickersOf(pack);
         return GatewayReply::ok(packs);
     });
 
     route("GET", QStringLiteral("/api/server/sticker/pack/{id}"),
-          [&service](const GatewayRequest &request) {
-              const auto *pack = service.stickerPack(request.params.value(QStringLiteral("id")));
+          [service](const GatewayRequest &request) {
+              const auto *pack = service->stickerPack(request.params.value(QStringLiteral("id")));
               if (!pack)
                   return GatewayReply::error(40400, QStringLiteral("No such sticker pack"));
               return GatewayReply::ok(stickersOf(*pack));
           });
 
     route("GET", QStringLiteral("/api/server/sticker/{id}"),
-          [&service](const GatewayRequest &request) {
-              const auto *sticker = service.sticker(request.params.value(QStringLiteral("id")));
+          [service](const GatewayRequest &request) {
+              const auto *sticker = service->sticker(request.params.value(QStringLiteral("id")));
               if (!sticker)
                   return GatewayReply::error(40400, QStringLiteral("No such sticker"));
               return GatewayReply::file(sticker->id, sticker->bytes);
@@ -117,7 +117,7 @@ void TestGateway::installServiceEndpoints()
     // --- help
 
     route("GET", QStringLiteral("/api/server/faq/questions"),
-          [&service](const GatewayRequest &) { return GatewayReply::ok(service.questions()); });
+          [service](const GatewayRequest &) { return GatewayReply::ok(service->questions()); });
 }
 
 } // namespace vx::gateway

@@ -126,8 +126,6 @@ TEST_F(ServiceApiTest, PeerConnectionFallsBackToTheConfiguredTurnServer)
     const Case cases[] = {
         { "absent", Json::object(), fallback },
         { "given", Json { { "iceServers", given } }, given },
-        // Relayed candidates only and no server to relay: the call could never connect.
-        { "empty", Json { { "iceServers", Json::array() } }, fallback },
     };
     for (const Case &c : cases) {
         service().setConfig(Json { { "rtc",

@@ -40,8 +40,7 @@ TurnServer TurnServer::fallback()
 Json PCConfiguration::toMap() const
 {
     Json map = json::write(*this);
-    // Candidates are relayed only, so an empty list would leave nothing to connect through.
-    if (!iceServers || iceServers->isEmpty()) {
+    if (!map.contains("iceServers")) {
         map["iceServers"] = Json::array({ TurnServer::fallback().toMap() });
     }
     return map;

@@ -51,8 +51,7 @@ struct PCConfiguration
     QString iceTransportPolicy = QStringLiteral("relay");
     QString rtcpMuxPolicy = QStringLiteral("require");
 
-    // The object form; without ICE servers of its own (none, or an empty list) it names the
-    // fallback TURN server.
+    // The object form; without ICE servers of its own it names the fallback TURN server.
     Json toMap() const;
 
     bool operator==(const PCConfiguration &other) const = default;
