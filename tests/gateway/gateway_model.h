@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway_channels_model.h"
 #include "gateway_types.h"
 
 #include <QByteArray>
@@ -100,6 +101,8 @@ public:
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
 
+    ChannelsModel &channels() { return _channels; }
+
 private:
     struct AccessToken
     {
@@ -117,6 +120,7 @@ private:
     QHash<QString, Container> _containers;
     int _ttlMinutes = 15;
     int _issued = 0;
+    ChannelsModel _channels;
 };
 
 } // namespace vx::gateway

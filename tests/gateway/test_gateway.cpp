@@ -62,6 +62,7 @@ TestGateway::TestGateway(QObject *parent)
     });
     installAuthEndpoints();
     installFileEndpoints();
+    installChannelEndpoints();
 }
 
 TestGateway::~TestGateway()

@@ -89,6 +89,7 @@ private:
 
     void installAuthEndpoints();
     void installFileEndpoints();
+    void installChannelEndpoints();
     GatewayReply answer(GatewayRequest request);
     void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
     static bool matches(const QStringList &pattern, const QStringList &segments,
