@@ -11,6 +11,9 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vx::gateway {
 
 namespace {
@@ -334,11 +337,13 @@ void TestGateway::installChannelEndpoints()
                   file.thumbnail = part->data;
               file.owner = request.serverId;
               const auto &stored = _model.storeFile(std::move(file));
+              // Files keep the order in which they came.
+              const auto order = post->media.size();
               post->media[stored.id.toStdString()]
                   = Json { { "id", stored.id.toStdString() },
                            { "name", stored.name.toStdString() },
                            { "mediaType", stored.mediaType.toStdString() },
-                           { "order", post->media.size() } };
+                           { "order", order } };
               if (--post->missingFiles > 0)
                   return GatewayReply::ok(Json { { "fileId", stored.id.toStdString() },
                                                  { "currentCount", post->media.size() } });
