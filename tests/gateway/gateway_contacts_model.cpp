@@ -14,12 +14,6 @@ ContactsModel::registration(const QString &serverId) const
     return it == _registrations.constEnd() ? std::nullopt : std::optional(*it);
 }
 
-std::optional<QByteArray> ContactsModel::avatar(const QString &avatarId) const
-{
-    auto it = _avatars.constFind(avatarId);
-    return it == _avatars.constEnd() ? std::nullopt : std::optional(*it);
-}
-
 void ContactsModel::addInvitation(const QString &inviter, const QString &invitee)
 {
     _invitations.insert({ inviter, invitee });

@@ -14,7 +14,7 @@
 namespace vx::gateway {
 
 // The gateway's state about people beyond the account profile: what each account registered
-// with, avatars, contacts and pending invitations, each account's blocked and muted lists, and
+// with, contacts and pending invitations, each account's blocked and muted lists, and
 // online status. Relations are kept by server id; accounts themselves live in GatewayModel.
 class ContactsModel
 {
@@ -36,14 +36,6 @@ public:
     // --- registrations
     void setRegistration(const QString &serverId, Registration registration);
     std::optional<Registration> registration(const QString &serverId) const;
-
-    // --- avatars
-    void storeAvatar(const QString &avatarId, QByteArray bytes)
-    {
-        _avatars.insert(avatarId, bytes);
-    }
-    std::optional<QByteArray> avatar(const QString &avatarId) const;
-    void removeAvatar(const QString &avatarId) { _avatars.remove(avatarId); }
 
     // --- invitations: from an inviter to an invitee, until accepted, rejected or dropped
     void addInvitation(const QString &inviter, const QString &invitee);
@@ -85,7 +77,6 @@ public:
 
 private:
     QHash<QString, Registration> _registrations;
-    QHash<QString, QByteArray> _avatars;
     QSet<QPair<QString, QString>> _invitations;
     QHash<QString, QSet<QString>> _contacts;
     QHash<QString, QStringList> _blocked;

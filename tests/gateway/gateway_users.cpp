@@ -114,9 +114,8 @@ void TestGateway::installUserEndpoints()
         if (const auto field = request.part(QStringLiteral("receivers")))
             receivers = textsOf(Json::parse(field->data.constBegin(), field->data.constEnd()));
         if (!account->avatarRefId.isEmpty())
-            _model.contacts().removeAvatar(account->avatarRefId);
-        account->avatarRefId = uuidV1();
-        _model.contacts().storeAvatar(account->avatarRefId, file->data);
+            _model.removeAvatar(account->avatarRefId);
+        account->avatarRefId = _model.storeAvatar(file->data);
         for (const QString &receiver : receivers) {
             _model.postMessage(receiver,
                                Json { { "sender", request.serverId.toStdString() },
@@ -129,7 +128,7 @@ void TestGateway::installUserEndpoints()
     route("GET", QStringLiteral("/api/server/user/avatar/{id}"),
           [this](const GatewayRequest &request) {
               const QString id = request.params.value(QStringLiteral("id"));
-              const auto bytes = _model.contacts().avatar(id);
+              const auto bytes = _model.avatar(id);
               if (!bytes)
                   return GatewayReply::error(40400, QStringLiteral("No such avatar"));
               return GatewayReply::file(id + QStringLiteral(".jpg"), *bytes);
@@ -143,7 +142,7 @@ void TestGateway::installUserEndpoints()
                   return GatewayReply::error(40300, QStringLiteral("No avatar"));
               const QStringList receivers
                   = request.body.isEmpty() ? QStringList() : textsOf(request.json());
-              _model.contacts().removeAvatar(account->avatarRefId);
+              _model.removeAvatar(account->avatarRefId);
               account->avatarRefId.clear();
               for (const QString &receiver : receivers) {
                   _model.postMessage(receiver,

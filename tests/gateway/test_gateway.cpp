@@ -64,6 +64,7 @@ TestGateway::TestGateway(QObject *parent)
     installFileEndpoints();
     installUserEndpoints();
     installContactsEndpoints();
+    installChannelEndpoints();
 }
 
 TestGateway::~TestGateway()

@@ -91,6 +91,7 @@ private:
     void installFileEndpoints();
     void installUserEndpoints();
     void installContactsEndpoints();
+    void installChannelEndpoints();
     GatewayReply answer(GatewayRequest request);
     void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
     static bool matches(const QStringList &pattern, const QStringList &segments,
