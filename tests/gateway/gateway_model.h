@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gateway_calls_model.h"
 #include "gateway_channels_model.h"
 #include "gateway_contacts_model.h"
-#include "gateway_calls_model.h"
 #include "gateway_service_model.h"
 #include "gateway_types.h"
 
