@@ -8,45 +8,6 @@ namespace vx {
 
 namespace {
 
-// A case whose callback is awaited: deliver() only notes which case came, and the callback runs
-// once deliver() is done. What that callback throws goes to the failure callback.
-struct AwaitedCase
-{
-    std::function<bool(const std::exception_ptr &)> matches;
-    AwaitedCaseCallback run;
-};
-
-template<typename E> AwaitedCase awaitedOn(AwaitedCaseCallback callback)
-{
-    return AwaitedCase { onError<E>(CaseCallback()).matches, std::move(callback) };
-}
-
-template<typename T, typename F>
-QCoro::Task<> deliverAwaiting(F call, SuccessCallback<T> onSuccess, FailureCallback onFailure,
-                              QList<AwaitedCase> awaited, QList<ErrorCase> cases = {})
-{
-    auto chosen = std::make_shared<std::optional<AwaitedCaseCallback>>();
-    QList<ErrorCase> all;
-    for (const AwaitedCase &awaitedCase : awaited) {
-        AwaitedCaseCallback run = awaitedCase.run;
-        all.append(ErrorCase { awaitedCase.matches, [chosen, run] {
-                                  chosen->emplace(run);
-                              } });
-    }
-    all += cases;
-    co_await deliver<T>(std::move(call), std::move(onSuccess), onFailure, std::move(all));
-    if (!*chosen)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await (**chosen)();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && onFailure)
-        onFailure(failure, stackOf(failure));
-}
-
 // Request classes are written by the mapper: indented by one space.
 template<typename R> RequestBody bodyOf(const R &request)
 {
@@ -87,19 +48,19 @@ QStringList RTCHttpApi::incompatible(const QStringList &requested,
 }
 
 QCoro::Task<> RTCHttpApi::startCall(CaseCallback onLocked, FailureCallback onFailure,
-                                    AwaitedCaseCallback onRemoteUpdate,
+                                    CaseCallback onRemoteUpdate,
                                     SuccessCallback<StartCallResponse> onSuccess,
                                     StartCallRequest request)
 {
-    return deliverAwaiting<StartCallResponse>(
+    return deliver<StartCallResponse>(
         [request] {
             return httpClient()->processAuthenticatedRequest<StartCallResponse>(
                 HttpRequestType::POST, QStringLiteral("call"), bodyOf(request),
                 Service::CALL_MANAGER);
         },
         std::move(onSuccess), std::move(onFailure),
-        { awaitedOn<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)) },
-        { onError<LockedException>(std::move(onLocked)) });
+        { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
+          onError<LockedException>(std::move(onLocked)) });
 }
 
 QCoro::Task<> RTCHttpApi::acceptCall(FailureCallback onFailure,
@@ -150,28 +111,28 @@ QCoro::Task<> RTCHttpApi::sendIceCandidate(Candidate candidate, FailureCallback 
         SuccessCallback<void>(), std::move(onFailure));
 }
 
-QCoro::Task<> RTCHttpApi::hangup(FailureCallback onFailure, AwaitedCaseCallback onNotFound)
+QCoro::Task<> RTCHttpApi::hangup(FailureCallback onFailure, CaseCallback onNotFound)
 {
-    return deliverAwaiting<void>(
+    return deliver<void>(
         [] {
             return httpClient()->processAuthenticatedRequest<void>(
                 HttpRequestType::DELETE, QStringLiteral("call"), std::nullopt,
                 Service::CALL_MANAGER);
         },
         SuccessCallback<void>(), std::move(onFailure),
-        { awaitedOn<NotFoundException>(std::move(onNotFound)) });
+        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
-QCoro::Task<> RTCHttpApi::getCallState(FailureCallback onFailure, AwaitedCaseCallback onNotFound,
+QCoro::Task<> RTCHttpApi::getCallState(FailureCallback onFailure, CaseCallback onNotFound,
                                        SuccessCallback<ServerCallState> onSuccess)
 {
-    return deliverAwaiting<ServerCallState>(
+    return deliver<ServerCallState>(
         [] {
             return httpClient()->processAuthenticatedRequest<ServerCallState>(
                 HttpRequestType::GET, QStringLiteral("call"), std::nullopt, Service::CALL_MANAGER);
         },
         std::move(onSuccess), std::move(onFailure),
-        { awaitedOn<NotFoundException>(std::move(onNotFound)) });
+        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> RTCHttpApi::getGuestLink(FailureCallback onFailure,
@@ -185,8 +146,8 @@ QCoro::Task<> RTCHttpApi::getGuestLink(FailureCallback onFailure,
         std::move(onSuccess), std::move(onFailure));
 }
 
-QCoro::Task<> RTCHttpApi::addMembers(AwaitedCaseCallback onLocked, FailureCallback onFailure,
-                                     AwaitedCaseCallback onRemoteUpdate,
+QCoro::Task<> RTCHttpApi::addMembers(CaseCallback onLocked, FailureCallback onFailure,
+                                     CaseCallback onRemoteUpdate,
                                      Callback<QStringList, QStringList> onSuccess,
                                      AddMembersRequest request)
 {
@@ -195,15 +156,15 @@ QCoro::Task<> RTCHttpApi::addMembers(AwaitedCaseCallback onLocked, FailureCallba
         = [onSuccess, requested](AddMembersResponse response) -> QCoro::Task<> {
         return onSuccess(notDialled(response), incompatible(requested, response));
     };
-    return deliverAwaiting<AddMembersResponse>(
+    return deliver<AddMembersResponse>(
         [request] {
             return httpClient()->processAuthenticatedRequest<AddMembersResponse>(
                 HttpRequestType::POST, QStringLiteral("members"), bodyOf(request),
                 Service::CALL_MANAGER);
         },
         std::move(split), std::move(onFailure),
-        { awaitedOn<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
-          awaitedOn<LockedException>(std::move(onLocked)) });
+        { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
+          onError<LockedException>(std::move(onLocked)) });
 }
 
 QCoro::Task<> RTCHttpApi::kickMembers(FailureCallback onFailure, SuccessCallback<void> onSuccess,

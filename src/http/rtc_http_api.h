@@ -8,9 +8,6 @@
 
 namespace vx {
 
-// A per-case callback whose coroutine the operation awaits before it ends.
-using AwaitedCaseCallback = Callback<>;
-
 // The call manager's calls: starting, joining, renegotiating and ending the account's current
 // call, its SDP answers and ICE candidates, its members, its state and guest link; and the
 // callback request, which goes to the server service. Stateless; every call uses the registered
@@ -20,7 +17,7 @@ class RTCHttpApi
 public:
     // POST "call" on the call manager: the media server's answer to the offer, and who is dialled.
     static QCoro::Task<> startCall(CaseCallback onLocked, FailureCallback onFailure,
-                                   AwaitedCaseCallback onRemoteUpdate,
+                                   CaseCallback onRemoteUpdate,
                                    SuccessCallback<StartCallResponse> onSuccess,
                                    StartCallRequest request);
 
@@ -42,10 +39,10 @@ public:
     static QCoro::Task<> sendIceCandidate(Candidate candidate, FailureCallback onFailure);
 
     // DELETE "call": leaves (or ends) the current call.
-    static QCoro::Task<> hangup(FailureCallback onFailure, AwaitedCaseCallback onNotFound);
+    static QCoro::Task<> hangup(FailureCallback onFailure, CaseCallback onNotFound);
 
     // GET "call".
-    static QCoro::Task<> getCallState(FailureCallback onFailure, AwaitedCaseCallback onNotFound,
+    static QCoro::Task<> getCallState(FailureCallback onFailure, CaseCallback onNotFound,
                                       SuccessCallback<ServerCallState> onSuccess);
 
     // GET "link": a link by which someone without the app joins the call.
@@ -54,8 +51,8 @@ public:
 
     // POST "members". The success callback gets the compatible receivers that are not dialled,
     // then the requested ones that are not compatible (see notDialled / incompatible).
-    static QCoro::Task<> addMembers(AwaitedCaseCallback onLocked, FailureCallback onFailure,
-                                    AwaitedCaseCallback onRemoteUpdate,
+    static QCoro::Task<> addMembers(CaseCallback onLocked, FailureCallback onFailure,
+                                    CaseCallback onRemoteUpdate,
                                     Callback<QStringList, QStringList> onSuccess,
                                     AddMembersRequest request);
 

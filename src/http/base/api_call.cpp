@@ -22,10 +22,18 @@ QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
                            QList<ErrorCase> cases)
 {
     for (const ErrorCase &errorCase : cases) {
-        if (errorCase.matches(error)) {
+        if (!errorCase.matches(error))
+            continue;
+        // What the case callback throws is a failure of the operation like any other.
+        std::exception_ptr thrown;
+        try {
             co_await errorCase.run();
-            co_return;
+        } catch (...) {
+            thrown = std::current_exception();
         }
+        if (thrown && onFailure)
+            onFailure(thrown, stackOf(thrown));
+        co_return;
     }
     if (onFailure)
         onFailure(error, stackOf(error));

@@ -95,7 +95,7 @@ template<typename E> ErrorCase onError(CaseCallback callback)
 QStringList stackOf(const std::exception_ptr &error);
 
 // Hands an exception to the first case that takes it (awaited), else to `onFailure` (when
-// given).
+// given). What a case callback throws goes to `onFailure` as well.
 QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
                            QList<ErrorCase> cases);
 
