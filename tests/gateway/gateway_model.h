@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway_chats_model.h"
 #include "gateway_types.h"
 
 #include <QByteArray>
@@ -100,6 +101,8 @@ public:
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
 
+    ChatsModel &chats() { return _chats; }
+
 private:
     struct AccessToken
     {
@@ -115,6 +118,7 @@ private:
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;
     QHash<QString, Container> _containers;
+    ChatsModel _chats;
     int _ttlMinutes = 15;
     int _issued = 0;
 };

@@ -62,6 +62,8 @@ TestGateway::TestGateway(QObject *parent)
     });
     installAuthEndpoints();
     installFileEndpoints();
+    installMessageEndpoints();
+    installChatEndpoints();
 }
 
 TestGateway::~TestGateway()

@@ -89,6 +89,8 @@ private:
 
     void installAuthEndpoints();
     void installFileEndpoints();
+    void installMessageEndpoints();
+    void installChatEndpoints();
     GatewayReply answer(GatewayRequest request);
     void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
     static bool matches(const QStringList &pattern, const QStringList &segments,
