@@ -19,6 +19,27 @@ Json textList(const QStringList &texts)
     return list;
 }
 
+// Runs `call` and hands its answer to `onSuccess`; a failure goes to `onFailure`, and both
+// are awaited.
+template<typename T, typename F>
+QCoro::Task<> deliverAwaited(F call, SuccessCallback<T> onSuccess, AwaitedFailureCallback onFailure)
+{
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await call();
+            co_await onSuccess();
+        } else {
+            T value = co_await call();
+            co_await onSuccess(std::move(value));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await onFailure(failure, stackOf(failure));
+}
+
 QCoro::Task<QList<ServerMessage>> offlineMessages()
 {
     QList<ServerMessage> messages;
@@ -34,6 +55,19 @@ QCoro::Task<QList<ServerMessage>> offlineMessages()
         messages.begin(), messages.end(),
         [](const ServerMessage &a, const ServerMessage &b) { return a.createDate < b.createDate; });
     co_return messages;
+}
+
+// The body of both receipts; "invisible" is the setting "invisibleMode".
+ConfirmMessagesRequest confirmation(ServerMessageType status, QStringList confirmable,
+                                    OrderedMap<QStringList> notifiable)
+{
+    ConfirmMessagesRequest request;
+    request.status = status;
+    request.confirmable = std::move(confirmable);
+    request.notifiable = std::move(notifiable);
+    request.invisible
+        = appContext()->getSetting<bool>(QStringLiteral("invisibleMode")).value_or(false);
+    return request;
 }
 
 } // namespace
@@ -58,19 +92,6 @@ MessageHttpAPI::sendTextMessage(OrderedMap<CreateMessageRequest> requests,
                 HttpRequestType::POST, QStringLiteral("message/list"), RequestBody(body));
         },
         std::move(onSuccess), std::move(onFailure));
-}
-
-ConfirmMessagesRequest MessageHttpAPI::confirmation(ServerMessageType status,
-                                                    QStringList confirmable,
-                                                    OrderedMap<QStringList> notifiable)
-{
-    ConfirmMessagesRequest request;
-    request.status = status;
-    request.confirmable = std::move(confirmable);
-    request.notifiable = std::move(notifiable);
-    request.invisible
-        = appContext()->getSetting<bool>(QStringLiteral("invisibleMode")).value_or(false);
-    return request;
 }
 
 QCoro::Task<> MessageHttpAPI::confirm(ServerMessageType status, QStringList confirmable,

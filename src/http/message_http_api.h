@@ -53,36 +53,10 @@ public:
     static QCoro::Task<> editMessage(QString content, QString messageId, FailureCallback onFailure,
                                      SuccessCallback<void> onSuccess, QString receiver);
 
-    // The body of both receipts; "invisible" is the setting "invisibleMode".
-    static ConfirmMessagesRequest confirmation(ServerMessageType status, QStringList confirmable,
-                                               OrderedMap<QStringList> notifiable);
-
     // The compact edit body shared with group edits: "receiver", "content", "userTime" (now),
     // "type", and "metadata" as the text of {"id", "client-version"}.
     static Json editBody(const QString &receiver, const QString &content, const QString &messageId,
                          const char *type);
-
-    // Runs `call` and hands its answer to `onSuccess`; a failure goes to `onFailure`, and both
-    // are awaited.
-    template<typename T, typename F>
-    static QCoro::Task<> deliverAwaited(F call, SuccessCallback<T> onSuccess,
-                                        AwaitedFailureCallback onFailure)
-    {
-        std::exception_ptr failure;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await call();
-                co_await onSuccess();
-            } else {
-                T value = co_await call();
-                co_await onSuccess(std::move(value));
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            co_await onFailure(failure, stackOf(failure));
-    }
 
 private:
     static QCoro::Task<> confirm(ServerMessageType status, QStringList confirmable,

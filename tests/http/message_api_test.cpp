@@ -70,12 +70,13 @@ TEST_F(MessageApiTest, OfflineMessagesComeEarliestFirst)
     {
         const char *id;
         int second;
-    } queued[] = { { "m5", 5 }, { "m1", 1 }, { "m3", 3 } };
-    for (const auto &[id, second] : queued) {
+        const char *type;
+    } queued[] = { { "m5", 5, "COMMON" }, { "m1", 1, "COMMON" }, { "m3", 3, "NOT_A_TYPE" } };
+    for (const auto &[id, second, type] : queued) {
         gateway.model().postMessage(kServerId,
                                     { { "id", id },
                                       { "sender", "server-2" },
-                                      { "type", "COMMON" },
+                                      { "type", type },
                                       { "content", "enc" },
                                       { "createDate", ten + second * 1000 } });
     }
@@ -86,6 +87,7 @@ TEST_F(MessageApiTest, OfflineMessagesComeEarliestFirst)
     EXPECT_EQ(messages[0].type, ServerMessageType::COMMON);
     EXPECT_EQ(messages[0].createDate.toMSecsSinceEpoch(), ten + 1000);
     EXPECT_EQ(messages[0].receiver, kServerId);
+    EXPECT_EQ(messages[1].type, ServerMessageType::UNKNOWN) << "a newer type spoils nothing";
 }
 
 TEST_F(MessageApiTest, EmptyQueueIsAnEmptyList)
