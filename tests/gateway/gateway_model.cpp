@@ -23,6 +23,19 @@ GatewayModel::Account *GatewayModel::account(const QString &serverId)
     return it == _accounts.end() ? nullptr : &*it;
 }
 
+QString GatewayModel::storeAvatar(QByteArray bytes)
+{
+    const QString id = uuidV1();
+    _avatars.insert(id, std::move(bytes));
+    return id;
+}
+
+std::optional<QByteArray> GatewayModel::avatar(const QString &id) const
+{
+    auto it = _avatars.constFind(id);
+    return it == _avatars.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
+}
+
 Json GatewayModel::postMessage(const QString &receiver, Json message)
 {
     if (!_accounts.contains(receiver))

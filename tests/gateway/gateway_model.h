@@ -1,6 +1,8 @@
 #pragma once
 
+#include "gateway_channels_model.h"
 #include "gateway_chats_model.h"
+#include "gateway_contacts_model.h"
 #include "gateway_types.h"
 
 #include <QByteArray>
@@ -65,6 +67,12 @@ public:
     Account *account(const QString &serverId);
     QList<QString> accountIds() const { return _accounts.keys(); }
 
+    // --- avatars of accounts, groups and channels (GET user/avatar/{id} serves them all)
+    // Keeps the bytes under a new id, which it gives.
+    QString storeAvatar(QByteArray bytes);
+    std::optional<QByteArray> avatar(const QString &id) const;
+    void removeAvatar(const QString &id) { _avatars.remove(id); }
+
     // --- server messages
     // Queues a server message for `receiver` (an account's server id) and gives it as queued:
     // "id" (a new one when absent or empty), "receiver", "sender" (when given), "type",
@@ -101,6 +109,8 @@ public:
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
 
+    ContactsModel &contacts() { return _contacts; }
+    ChannelsModel &channels() { return _channels; }
     ChatsModel &chats() { return _chats; }
 
 private:
@@ -114,13 +124,16 @@ private:
     QHash<QString, Account> _accounts;
     QHash<QString, QList<Json>> _queues;
     QList<Json> _posted;
+    QHash<QString, QByteArray> _avatars;
     QHash<QString, AccessToken> _accessTokens;
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;
     QHash<QString, Container> _containers;
-    ChatsModel _chats;
     int _ttlMinutes = 15;
     int _issued = 0;
+    ContactsModel _contacts;
+    ChannelsModel _channels;
+    ChatsModel _chats;
 };
 
 } // namespace vx::gateway

@@ -62,6 +62,9 @@ TestGateway::TestGateway(QObject *parent)
     });
     installAuthEndpoints();
     installFileEndpoints();
+    installUserEndpoints();
+    installContactsEndpoints();
+    installChannelEndpoints();
     installMessageEndpoints();
     installChatEndpoints();
 }

@@ -89,6 +89,9 @@ private:
 
     void installAuthEndpoints();
     void installFileEndpoints();
+    void installUserEndpoints();
+    void installContactsEndpoints();
+    void installChannelEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
     GatewayReply answer(GatewayRequest request);

@@ -18,14 +18,13 @@ QStringList stackOf(const std::exception_ptr &error)
     }
 }
 
-void routeFailure(const std::exception_ptr &error, const FailureCallback &onFailure,
-                  const QList<ErrorCase> &cases)
+QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
+                           QList<ErrorCase> cases)
 {
     for (const ErrorCase &errorCase : cases) {
         if (errorCase.matches(error)) {
-            if (errorCase.run)
-                errorCase.run();
-            return;
+            co_await errorCase.run();
+            co_return;
         }
     }
     if (onFailure)

@@ -19,7 +19,6 @@ class BaseHttpClient;
 // plain functions or coroutines (awaited).
 
 using FailureCallback = std::function<void(std::exception_ptr error, const QStringList &stack)>;
-using CaseCallback = std::function<void()>;
 
 // A callback that is either a plain function or a coroutine returning QCoro::Task<>.
 // An empty one does nothing.
@@ -65,6 +64,9 @@ template<> struct SuccessCallbackOf<void>
 };
 } // namespace detail
 
+// A per-case callback ("not found", "locked", ...): plain or a coroutine, awaited.
+using CaseCallback = Callback<>;
+
 // The success callback of an operation whose answer is T (none for void).
 template<typename T> using SuccessCallback = typename detail::SuccessCallbackOf<T>::type;
 
@@ -92,9 +94,10 @@ template<typename E> ErrorCase onError(CaseCallback callback)
 // The frames where the exception was made (a vx::Exception's), else the current stack.
 QStringList stackOf(const std::exception_ptr &error);
 
-// Hands an exception to the first case that takes it, else to `onFailure` (when given).
-void routeFailure(const std::exception_ptr &error, const FailureCallback &onFailure,
-                  const QList<ErrorCase> &cases);
+// Hands an exception to the first case that takes it (awaited), else to `onFailure` (when
+// given).
+QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
+                           QList<ErrorCase> cases);
 
 // Starts the call (`call()` gives its task) and hands its answer to `onSuccess` (awaited).
 // Whatever goes wrong, from starting the call (no client registered, an id that is no path
@@ -117,7 +120,7 @@ QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, FailureCallback onFa
         failure = std::current_exception();
     }
     if (failure)
-        routeFailure(failure, onFailure, cases);
+        co_await routeFailure(failure, onFailure, cases);
 }
 
 // The registered BaseHttpClient; throws ServiceUnavailableException before it is ready.

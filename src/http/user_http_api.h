@@ -1,0 +1,72 @@
+#pragma once
+
+#include "http/base/api_call.h"
+#include "model/dto/contact_do.h"
+#include "model/wire/contacts.h"
+#include "model/wire/user.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vx {
+
+// The own account (registration, own data, avatar) and other users' public data and avatars.
+// Stateless; every call uses the registered BaseHttpClient and hands its outcome to the
+// callbacks (api_call.h).
+class UserHttpAPI
+{
+public:
+    // POST "/api/server/user" without authorization: a new account. A BadRequestException goes
+    // to `onBadRequest`, everything else to `onFailure`.
+    static QCoro::Task<> createNew(RegistrationRequest request, FailureCallback onFailure,
+                                   SuccessCallback<RegistrationResponse> onSuccess,
+                                   CaseCallback onBadRequest);
+
+    // GET "user": the own account, private key included.
+    static QCoro::Task<> getOwnInfo(SuccessCallback<ContactInfoResponse> onSuccess,
+                                    FailureCallback onFailure);
+
+    // PUT "user". A ForbiddenException reaches `onForbidden` when given, else nothing.
+    static QCoro::Task<> updateUser(UpdateUserRequest request, FailureCallback onFailure,
+                                    SuccessCallback<void> onSuccess, CaseCallback onForbidden = {});
+
+    // GET user/{serverId}: the user as a contact row with the info {"avatarId"} and the options
+    // {"publicKey"}.
+    static QCoro::Task<> getInfo(QString serverId, SuccessCallback<ContactDO> onSuccess,
+                                 FailureCallback onFailure = {}, CaseCallback onNotFound = {});
+
+    // GET user/{serverId} and then its avatar, when it has one: the contact row with the info
+    // {"avatarId"} and the avatar bytes. The success callback runs after both.
+    static QCoro::Task<> getFullInfo(QString serverId, FailureCallback onFailure,
+                                     SuccessCallback<ContactDO> onSuccess,
+                                     CaseCallback onNotFound = {});
+
+    // GET user/{serverId}: its last activity (epoch ms), or none when the answer had no data.
+    static QCoro::Task<> getLastVisitDate(QString serverId, FailureCallback onFailure,
+                                          SuccessCallback<std::optional<qint64>> onSuccess);
+
+    // The avatar's bytes; none on any failure.
+    static QCoro::Task<std::optional<QByteArray>> getAvatar(QString avatarId);
+
+    // Multipart POST "user/avatar": the new avatar, told to `receiverIds`. Gives the new avatar
+    // id; failures reach the caller.
+    static QCoro::Task<QString> uploadAvatar(QByteArray image, QStringList receiverIds);
+
+    // DELETE "user/avatar", told to `receiverIds`. A ForbiddenException counts as success.
+    static QCoro::Task<> deleteAvatar(QStringList receiverIds, FailureCallback onFailure,
+                                      SuccessCallback<void> onSuccess);
+
+    // The contact row of a user's public data: info {"avatarId"}, options {"publicKey"}.
+    static ContactDO contactOf(const ContactInfoResponse &response);
+
+private:
+    static QCoro::Task<ContactDO> fetchInfo(QString serverId);
+    static QCoro::Task<ContactDO> fetchFullInfo(QString serverId);
+    static QCoro::Task<std::optional<qint64>> fetchLastVisit(QString serverId);
+    static QCoro::Task<> sendAvatarDeletion(QStringList receiverIds);
+};
+
+} // namespace vx
