@@ -128,17 +128,14 @@ void TestGateway::installChatEndpoints()
             _model.postMessage(receiver, std::move(message));
         }
     };
+    // A new picture in place of the group's old one; false without an "avatar" part.
     const auto storeAvatar = [this](const GatewayRequest &request, Chat &chat) {
         const auto part = request.part(QStringLiteral("avatar"));
         if (!part)
             return false;
-        GatewayModel::StoredFile file;
-        file.id = uuidV1();
-        file.name = part->fileName.value_or(QStringLiteral("avatar"));
-        file.mediaType = QStringLiteral("IMAGE");
-        file.bytes = part->data;
-        file.owner = chat.id;
-        chat.avatarRefId = _model.storeFile(std::move(file)).id;
+        if (chat.avatarRefId)
+            _model.removeAvatar(*chat.avatarRefId);
+        chat.avatarRefId = _model.storeAvatar(part->data);
         return true;
     };
     // The group of a {"chatId", "users"} body; refused unless the caller may manage it.
@@ -226,6 +223,8 @@ void TestGateway::installChatEndpoints()
                   return notFound(QStringLiteral("No such chat"));
               if (!chat->canManage(request.serverId))
                   return forbidden(QStringLiteral("Not a moderator"));
+              if (chat->avatarRefId)
+                  _model.removeAvatar(*chat->avatarRefId);
               chat->avatarRefId.reset();
               // An empty id: the picture is gone.
               tell(*chat, without(chat->members, request.serverId), "UPDATE_CHAT_OPTIONS",

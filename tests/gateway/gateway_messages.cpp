@@ -2,6 +2,9 @@
 // every area, and delivery and read receipts.
 #include "test_gateway.h"
 
+#include "utils/clock.h"
+#include "utils/uuid.h"
+
 namespace vx::gateway {
 
 namespace {
@@ -67,8 +70,12 @@ void TestGateway::installMessageEndpoints()
                                   { "receiveStatus", "SENT" } };
                   if (message.contains("userTime"))
                       posted["userTime"] = message["userTime"];
-                  const Json queued
-                      = _model.postMessage(QString::fromStdString(receiver), std::move(posted));
+                  const QString to = QString::fromStdString(receiver);
+                  // A receiver who blocked the sender gets nothing; the sender is not told.
+                  const Json queued = _model.contacts().isBlocked(to, request.serverId)
+                      ? Json { { "id", uuidV1().toStdString() },
+                               { "createDate", Clock::instance().nowMs() } }
+                      : _model.postMessage(to, std::move(posted));
                   answers.push_back({ { "id", queued["id"] },
                                       { "pendingId", message.value("pendingId", Json()) },
                                       { "createDate", queued["createDate"] } });
@@ -130,6 +137,8 @@ void TestGateway::installMessageEndpoints()
         if (!_model.accountByServerId(receiver))
             return GatewayReply::error(40400, QStringLiteral("No such receiver"));
         const QStringList ids = textsOf(body->value("messageIds", Json()));
+        if (_model.contacts().isBlocked(receiver, request.serverId))
+            return GatewayReply::ok();
         _model.postMessage(receiver,
                            { { "sender", request.serverId.toStdString() },
                              { "type", "MESSAGE_DELETE" },
@@ -150,7 +159,8 @@ void TestGateway::installMessageEndpoints()
                         { "metadata", metadataOf(*body) } };
         if (body->contains("userTime"))
             posted["userTime"] = (*body)["userTime"];
-        _model.postMessage(receiver, std::move(posted));
+        if (!_model.contacts().isBlocked(receiver, request.serverId))
+            _model.postMessage(receiver, std::move(posted));
         return GatewayReply::ok();
     });
 }

@@ -2,6 +2,7 @@
 // messages.
 #include "chat_api_fixture.h"
 
+#include "http/user_http_api.h"
 #include "model/wire/chats.h"
 #include "utils/clock.h"
 
@@ -41,10 +42,10 @@ TEST_F(ChatApiTest, CreateChatInvitesTheOtherMembers)
         EXPECT_EQ(created->invites, QStringList { kBob });
         if (withAvatar) {
             ASSERT_TRUE(answer["avatarRefId"].is_string());
-            const auto *file = gateway.model().file(
-                QString::fromStdString(answer["avatarRefId"].get<std::string>()));
-            ASSERT_TRUE(file);
-            EXPECT_EQ(file->bytes, QByteArray("PNGDATA"));
+            const QString avatarId
+                = QString::fromStdString(answer["avatarRefId"].get<std::string>());
+            EXPECT_EQ(await(UserHttpAPI::getAvatar(avatarId)), QByteArray("PNGDATA"))
+                << "group pictures are served like those of accounts";
         } else {
             EXPECT_TRUE(answer["avatarRefId"].is_null());
         }
@@ -201,8 +202,10 @@ TEST_F(ChatApiTest, ChangesTravelAsTheRequestForm)
 TEST_F(ChatApiTest, DeleteChatAvatarSendsTheBareId)
 {
     const QString id = group();
-    chat(id)->avatarRefId = QStringLiteral("old-avatar");
+    const QString old = gateway.model().storeAvatar("PNG");
+    chat(id)->avatarRefId = old;
     await(ChatHttpAPI::deleteChatAvatar(id));
+    EXPECT_FALSE(gateway.model().avatar(old));
     EXPECT_EQ(lastBody("DELETE", QStringLiteral("/api/server/chat/avatar")), id.toUtf8());
     EXPECT_FALSE(chat(id)->avatarRefId);
     EXPECT_EQ(contentOf(kBob, "UPDATE_CHAT_OPTIONS"), (Json { { "avatarRefId", "" } }));

@@ -225,6 +225,22 @@ TEST_F(MessageApiTest, UnknownReceiverSendsNothing)
     EXPECT_TRUE(queueOf(kBob).isEmpty());
 }
 
+TEST_F(MessageApiTest, BlockedSenderReachesNobody)
+{
+    auto bob = signIn(kBob, QStringLiteral("user-2"));
+    gateway.model().contacts().block(kBob, kServerId);
+    std::optional<QList<CreateMessageResponse>> answers;
+    await(MessageHttpAPI::sendTextMessage({ { kBob, textRequest("p1", "x") } }, calls.failure(),
+                                          calls.value(&answers)));
+    await(MessageHttpAPI::editMessage("y", "m1", calls.failure(), calls.done(), kBob));
+    await(MessageHttpAPI::deleteMessages(kBob, { "m1" }, calls.failure(), calls.done()));
+    EXPECT_EQ(calls.log, (QStringList { "success", "success", "success" }))
+        << "the sender is not told";
+    ASSERT_TRUE(answers && answers->size() == 1);
+    EXPECT_TRUE(answers->at(0).getId());
+    EXPECT_TRUE(queueOf(kBob).isEmpty());
+}
+
 TEST_F(MessageApiTest, ReceiptBodies)
 {
     struct Case
