@@ -2,6 +2,7 @@
 
 #include "gateway_calls_model.h"
 #include "gateway_channels_model.h"
+#include "gateway_chats_model.h"
 #include "gateway_contacts_model.h"
 #include "gateway_service_model.h"
 #include "gateway_types.h"
@@ -114,6 +115,7 @@ public:
     ChannelsModel &channels() { return _channels; }
     CallsModel &calls() { return _calls; }
     ServiceModel &service() { return _service; }
+    ChatsModel &chats() { return _chats; }
 
 private:
     struct AccessToken
@@ -137,6 +139,7 @@ private:
     int _issued = 0;
     ContactsModel _contacts;
     ChannelsModel _channels;
+    ChatsModel _chats;
 };
 
 } // namespace vx::gateway

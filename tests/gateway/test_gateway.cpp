@@ -67,6 +67,8 @@ TestGateway::TestGateway(QObject *parent)
     installChannelEndpoints();
     installCallsEndpoints();
     installServiceEndpoints();
+    installMessageEndpoints();
+    installChatEndpoints();
 }
 
 TestGateway::~TestGateway()

@@ -94,6 +94,8 @@ private:
     void installChannelEndpoints();
     void installCallsEndpoints();
     void installServiceEndpoints();
+    void installMessageEndpoints();
+    void installChatEndpoints();
     GatewayReply answer(GatewayRequest request);
     void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
     static bool matches(const QStringList &pattern, const QStringList &segments,

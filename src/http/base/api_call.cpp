@@ -21,6 +21,15 @@ QStringList stackOf(const std::exception_ptr &error)
 QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
                            QList<ErrorCase> cases)
 {
+    AwaitedFailureCallback awaited;
+    if (onFailure)
+        awaited = std::move(onFailure);
+    co_await routeFailure(std::move(error), std::move(awaited), std::move(cases));
+}
+
+QCoro::Task<> routeFailure(std::exception_ptr error, AwaitedFailureCallback onFailure,
+                           QList<ErrorCase> cases)
+{
     for (const ErrorCase &errorCase : cases) {
         if (!errorCase.matches(error))
             continue;
@@ -31,12 +40,11 @@ QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
         } catch (...) {
             thrown = std::current_exception();
         }
-        if (thrown && onFailure)
-            onFailure(thrown, stackOf(thrown));
+        if (thrown)
+            co_await onFailure(thrown, stackOf(thrown));
         co_return;
     }
-    if (onFailure)
-        onFailure(error, stackOf(error));
+    co_await onFailure(error, stackOf(error));
 }
 
 std::shared_ptr<BaseHttpClient> httpClient()

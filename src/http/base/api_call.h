@@ -67,6 +67,9 @@ template<> struct SuccessCallbackOf<void>
 // A per-case callback ("not found", "locked", ...): plain or a coroutine, awaited.
 using CaseCallback = Callback<>;
 
+// A failure callback that may also be a coroutine, for operations that wait for it.
+using AwaitedFailureCallback = Callback<std::exception_ptr, QStringList>;
+
 // The success callback of an operation whose answer is T (none for void).
 template<typename T> using SuccessCallback = typename detail::SuccessCallbackOf<T>::type;
 
@@ -96,16 +99,20 @@ QStringList stackOf(const std::exception_ptr &error);
 
 // Hands an exception to the first case that takes it (awaited), else to `onFailure` (when
 // given). What a case callback throws goes to `onFailure` as well.
+QCoro::Task<> routeFailure(std::exception_ptr error, AwaitedFailureCallback onFailure,
+                           QList<ErrorCase> cases);
 QCoro::Task<> routeFailure(std::exception_ptr error, FailureCallback onFailure,
                            QList<ErrorCase> cases);
 
 // Starts the call (`call()` gives its task) and hands its answer to `onSuccess` (awaited).
 // Whatever goes wrong, from starting the call (no client registered, an id that is no path
 // segment) to the success callback itself, reaches the cases and `onFailure` like a failed
-// request.
-template<typename T, typename F>
-QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, FailureCallback onFailure,
-                      QList<ErrorCase> cases = {})
+// request. The failure callback is a FailureCallback, or an AwaitedFailureCallback to await it.
+template<typename T, typename F, typename OnFailure = FailureCallback>
+requires(
+    std::same_as<OnFailure, FailureCallback> || std::same_as<OnFailure, AwaitedFailureCallback>)
+    QCoro::Task<> deliver(F call, SuccessCallback<T> onSuccess, OnFailure onFailure,
+                          QList<ErrorCase> cases = {})
 {
     std::exception_ptr failure;
     try {

@@ -1,0 +1,152 @@
+#include "http/message_http_api.h"
+
+#include "http/base/api_exceptions.h"
+#include "http/base/base_http_client.h"
+#include "system/app_context_holder.h"
+#include "utils/clock.h"
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+Json textList(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(text.toStdString());
+    return list;
+}
+
+QCoro::Task<QList<ServerMessage>> offlineMessages()
+{
+    QList<ServerMessage> messages;
+    try {
+        messages = co_await httpClient()->processAuthenticatedRequest<QList<ServerMessage>>(
+            HttpRequestType::GET, QStringLiteral("message"));
+    } catch (const NotFoundException &) {
+        // The service's answer for an empty queue.
+        co_return QList<ServerMessage>();
+    }
+    // Processors rely on the order of creation; equal times keep the service's order.
+    std::stable_sort(
+        messages.begin(), messages.end(),
+        [](const ServerMessage &a, const ServerMessage &b) { return a.createDate < b.createDate; });
+    co_return messages;
+}
+
+// The body of both receipts; "invisible" is the setting "invisibleMode".
+ConfirmMessagesRequest confirmation(ServerMessageType status, QStringList confirmable,
+                                    OrderedMap<QStringList> notifiable)
+{
+    ConfirmMessagesRequest request;
+    request.status = status;
+    request.confirmable = std::move(confirmable);
+    request.notifiable = std::move(notifiable);
+    request.invisible
+        = appContext()->getSetting<bool>(QStringLiteral("invisibleMode")).value_or(false);
+    return request;
+}
+
+} // namespace
+
+QCoro::Task<> MessageHttpAPI::fetchOfflineMessages(AwaitedFailureCallback onFailure,
+                                                   SuccessCallback<QList<ServerMessage>> onSuccess)
+{
+    return deliver<QList<ServerMessage>>(offlineMessages, std::move(onSuccess),
+                                         std::move(onFailure));
+}
+
+QCoro::Task<>
+MessageHttpAPI::sendTextMessage(OrderedMap<CreateMessageRequest> requests,
+                                FailureCallback onFailure,
+                                SuccessCallback<QList<CreateMessageResponse>> onSuccess)
+{
+    // Request classes are written by the mapper: indented by one space.
+    const QString body = json::toText(requests);
+    return deliver<QList<CreateMessageResponse>>(
+        [body] {
+            return httpClient()->processAuthenticatedRequest<QList<CreateMessageResponse>>(
+                HttpRequestType::POST, QStringLiteral("message/list"), RequestBody(body));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+QCoro::Task<> MessageHttpAPI::confirm(ServerMessageType status, QStringList confirmable,
+                                      OrderedMap<QStringList> notifiable,
+                                      AwaitedFailureCallback onFailure,
+                                      SuccessCallback<void> onSuccess)
+{
+    return deliver<void>(
+        [status, confirmable, notifiable] {
+            // Built when sent, so that a missing context holder reaches the failure callback.
+            const QString body = json::toText(confirmation(status, confirmable, notifiable));
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::PUT, QStringLiteral("message/protocol/status"), RequestBody(body));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+QCoro::Task<> MessageHttpAPI::sendReceiveMessagesConfirmation(QStringList confirmable,
+                                                              OrderedMap<QStringList> notifiable,
+                                                              AwaitedFailureCallback onFailure,
+                                                              SuccessCallback<void> onSuccess)
+{
+    return confirm(ServerMessageType::DELIVERED, std::move(confirmable), std::move(notifiable),
+                   std::move(onFailure), std::move(onSuccess));
+}
+
+QCoro::Task<> MessageHttpAPI::sendReadMessagesConfirmation(SuccessCallback<void> onSuccess,
+                                                           QStringList confirmable,
+                                                           OrderedMap<QStringList> notifiable,
+                                                           AwaitedFailureCallback onFailure)
+{
+    return confirm(ServerMessageType::READ_CONFIRM, std::move(confirmable), std::move(notifiable),
+                   std::move(onFailure), std::move(onSuccess));
+}
+
+QCoro::Task<> MessageHttpAPI::deleteMessages(QString receiver, QStringList messageIds,
+                                             FailureCallback onFailure,
+                                             SuccessCallback<void> onSuccess)
+{
+    Json body = Json::object();
+    body["messageIds"] = textList(messageIds);
+    body["receiver"] = receiver.toStdString();
+    return deliver<void>(
+        [body] {
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::DELETE, QStringLiteral("message"), RequestBody(body));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+Json MessageHttpAPI::editBody(const QString &receiver, const QString &content,
+                              const QString &messageId, const char *type)
+{
+    Json metadata = Json::object();
+    metadata["id"] = messageId.toStdString();
+    metadata["client-version"] = clientVersion().toStdString();
+    Json body = Json::object();
+    body["receiver"] = receiver.toStdString();
+    body["content"] = content.toStdString();
+    body["userTime"] = Clock::instance().nowMs();
+    body["type"] = type;
+    body["metadata"] = metadata.dump();
+    return body;
+}
+
+QCoro::Task<> MessageHttpAPI::editMessage(QString content, QString messageId,
+                                          FailureCallback onFailure,
+                                          SuccessCallback<void> onSuccess, QString receiver)
+{
+    return deliver<void>(
+        [content, messageId, receiver] {
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::POST, QStringLiteral("message"),
+                RequestBody(editBody(receiver, content, messageId, "MESSAGE_EDIT")));
+        },
+        std::move(onSuccess), std::move(onFailure));
+}
+
+} // namespace vx
