@@ -89,12 +89,8 @@ QCoro::Task<> BackupHttpApi::getBackupLegacy(QString serverId, QString checkStri
 QCoro::Task<> BackupHttpApi::deleteBackup(FailureCallback onFailure,
                                           SuccessCallback<void> onSuccess)
 {
-    return deliver<void>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<void>(HttpRequestType::DELETE,
-                                                                   QStringLiteral("backup"));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("backup"), std::nullopt,
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 } // namespace vx

@@ -6,14 +6,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json idList(const QStringList &ids)
-{
-    Json list = Json::array();
-    for (const QString &id : ids)
-        list.push_back(id.toStdString());
-    return list;
-}
-
 // A list answer; an answer without data is an empty list.
 template<typename T>
 QCoro::Task<QList<T>> requestList(HttpRequestType type, QString path,
@@ -44,25 +36,18 @@ QCoro::Task<> ChannelHttpApi::getChannel(QString channelId,
                                          SuccessCallback<ChannelInfoResponse> onSuccess,
                                          FailureCallback onFailure, CaseCallback onNotFound)
 {
-    return deliver<ChannelInfoResponse>(
-        [channelId] {
-            return httpClient()->processAuthenticatedRequest<ChannelInfoResponse>(
-                HttpRequestType::GET, QStringLiteral("channel/") + encodePathSegment(channelId));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<ChannelInfoResponse>(HttpRequestType::GET,
+                                        ApiPath(QStringLiteral("channel/"), channelId),
+                                        std::nullopt, std::move(onSuccess), std::move(onFailure),
+                                        { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> ChannelHttpApi::getFilterParams(QString languageCode,
                                               SuccessCallback<ChannelFilterParams> onSuccess)
 {
-    return deliver<ChannelFilterParams>(
-        [languageCode] {
-            return httpClient()->processAuthenticatedRequest<ChannelFilterParams>(
-                HttpRequestType::GET,
-                QStringLiteral("channel/filter/") + encodePathSegment(languageCode));
-        },
-        std::move(onSuccess), FailureCallback());
+    return callApi<ChannelFilterParams>(HttpRequestType::GET,
+                                        ApiPath(QStringLiteral("channel/filter/"), languageCode),
+                                        std::nullopt, std::move(onSuccess), FailureCallback());
 }
 
 QCoro::Task<> ChannelHttpApi::getChannelsPage(int pageNumber, ChannelFilter filter,
@@ -83,7 +68,7 @@ QCoro::Task<> ChannelHttpApi::getChannelsPage(int pageNumber, ChannelFilter filt
 QCoro::Task<> ChannelHttpApi::getChannels(QStringList channelIds, FailureCallback onFailure,
                                           SuccessCallback<QList<ChannelResponse>> onSuccess)
 {
-    const Json body = idList(channelIds);
+    const Json body = json::write(channelIds);
     return deliver<QList<ChannelResponse>>(
         [body] {
             return requestList<ChannelResponse>(HttpRequestType::GET,
@@ -158,26 +143,17 @@ QCoro::Task<> ChannelHttpApi::deleteChannel(QString channelId, FailureCallback o
 QCoro::Task<> ChannelHttpApi::subscribe(QString channelId, FailureCallback onFailure,
                                         SuccessCallback<ChannelInfoResponse> onSuccess)
 {
-    return deliver<ChannelInfoResponse>(
-        [channelId] {
-            return httpClient()->processAuthenticatedRequest<ChannelInfoResponse>(
-                HttpRequestType::POST, QStringLiteral("channel/subscription"),
-                RequestBody(channelId));
-        },
+    return callApi<ChannelInfoResponse>(
+        HttpRequestType::POST, QStringLiteral("channel/subscription"), RequestBody(channelId),
         std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> ChannelHttpApi::unsubscribe(QString channelId, FailureCallback onFailure,
                                           CaseCallback onNotFound, SuccessCallback<void> onSuccess)
 {
-    return deliver<void>(
-        [channelId] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("channel/subscription"),
-                RequestBody(channelId));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("channel/subscription"),
+                         RequestBody(channelId), std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> ChannelHttpApi::getPosts(QString channelId, int pageNumber, FailureCallback onFailure,
@@ -198,7 +174,7 @@ QCoro::Task<> ChannelHttpApi::getPosts(QString channelId, int pageNumber, Failur
 QCoro::Task<> ChannelHttpApi::getPostsStats(QStringList postIds, FailureCallback onFailure,
                                             SuccessCallback<QList<PostResponse>> onSuccess)
 {
-    const Json body = idList(postIds);
+    const Json body = json::write(postIds);
     return deliver<QList<PostResponse>>(
         [body] {
             return requestList<PostResponse>(HttpRequestType::GET, QStringLiteral("channel/posts"),
@@ -211,24 +187,16 @@ QCoro::Task<> ChannelHttpApi::createPost(CreatePostRequest request, FailureCallb
                                          SuccessCallback<PostResponse> onSuccess)
 {
     const QString body = json::toText(request);
-    return deliver<PostResponse>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<PostResponse>(
-                HttpRequestType::POST, QStringLiteral("channel/post"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<PostResponse>(HttpRequestType::POST, QStringLiteral("channel/post"),
+                                 RequestBody(body), std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> ChannelHttpApi::createMediaPost(CreatePostRequest request, FailureCallback onFailure,
                                               SuccessCallback<PostContainer> onSuccess)
 {
     const QString body = json::toText(request);
-    return deliver<PostContainer>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<PostContainer>(
-                HttpRequestType::POST, QStringLiteral("channel/post/media"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<PostContainer>(HttpRequestType::POST, QStringLiteral("channel/post/media"),
+                                  RequestBody(body), std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> ChannelHttpApi::uploadMediaToPost(UploadMediaRequest request, FileData file,
@@ -276,7 +244,7 @@ QCoro::Task<QList<PostResponse>> ChannelHttpApi::sendViews(QStringList postIds)
         try {
             co_return co_await requestList<PostResponse>(HttpRequestType::POST,
                                                          QStringLiteral("channel/post/view"),
-                                                         RequestBody(idList(postIds)));
+                                                         RequestBody(json::write(postIds)));
         } catch (const ConflictException &error) {
             if (repeat == kConflictRepeats)
                 throw;
@@ -304,12 +272,8 @@ QCoro::Task<> ChannelHttpApi::deletePost(DeletePostRequest request, FailureCallb
                                          SuccessCallback<void> onSuccess)
 {
     const QString body = json::toText(request);
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("channel/post"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("channel/post"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 } // namespace vx

@@ -9,14 +9,6 @@ namespace vx {
 
 namespace {
 
-Json textList(const QStringList &texts)
-{
-    Json list = Json::array();
-    for (const QString &text : texts)
-        list.push_back(text.toStdString());
-    return list;
-}
-
 Json textMap(const OrderedMap<QString> &map)
 {
     Json object = Json::object();
@@ -115,19 +107,15 @@ QCoro::Task<> ChatHttpAPI::addGroupMembers(QString chatId, OrderedMap<QString> u
                                            SuccessCallback<void> onSuccess)
 {
     const Json body = usersBody(chatId, textMap(users));
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("chat/invite"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("chat/invite"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> ChatHttpAPI::usersRequest(HttpRequestType type, QString area, QString chatId,
                                         QStringList userIds)
 {
     co_await httpClient()->processAuthenticatedRequest<void>(
-        type, QStringLiteral("chat/") + area, RequestBody(usersBody(chatId, textList(userIds))));
+        type, QStringLiteral("chat/") + area, RequestBody(usersBody(chatId, json::write(userIds))));
 }
 
 QCoro::Task<> ChatHttpAPI::addModerators(QString chatId, QStringList userIds)
@@ -158,7 +146,7 @@ QCoro::Task<> ChatHttpAPI::deleteInvite(QString chatId, QStringList userIds)
 
 QCoro::Task<> ChatHttpAPI::deleteSelf(QString chatId, bool saveHistory, QString ownServerId)
 {
-    Json body = usersBody(chatId, textList({ ownServerId }));
+    Json body = usersBody(chatId, json::write(QStringList { ownServerId }));
     body["saveHistory"] = saveHistory;
     co_await httpClient()->processAuthenticatedRequest<void>(
         HttpRequestType::DELETE, QStringLiteral("chat/member"), RequestBody(body));
@@ -167,13 +155,9 @@ QCoro::Task<> ChatHttpAPI::deleteSelf(QString chatId, bool saveHistory, QString 
 QCoro::Task<> ChatHttpAPI::deleteChat(QString chatId, FailureCallback onFailure,
                                       CaseCallback onNotFound, SuccessCallback<void> onSuccess)
 {
-    return deliver<void>(
-        [chatId] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("chat/") + encodePathSegment(chatId));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<void>(HttpRequestType::DELETE, ApiPath(QStringLiteral("chat/"), chatId),
+                         std::nullopt, std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> ChatHttpAPI::answerInvite(QString chatId, const char *type, FailureCallback onFailure,
@@ -182,13 +166,9 @@ QCoro::Task<> ChatHttpAPI::answerInvite(QString chatId, const char *type, Failur
     Json body = Json::object();
     body["receiver"] = chatId.toStdString();
     body["type"] = type;
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("chat/accept"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("chat/accept"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> ChatHttpAPI::acceptInvite(QString chatId, FailureCallback onFailure,
@@ -210,12 +190,9 @@ QCoro::Task<> ChatHttpAPI::reportChat(QString chatId, QString reason, FailureCal
 {
     // A request class: the mapper's indented text.
     const QString body = json::toText(ChatReportRequest { chatId, reason });
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("complaint/chat"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("complaint/chat"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(CaseCallback()) });
 }
 
 QCoro::Task<> ChatHttpAPI::sendChatMessage(OrderedMap<CreateMessageRequest> requests,
@@ -223,11 +200,8 @@ QCoro::Task<> ChatHttpAPI::sendChatMessage(OrderedMap<CreateMessageRequest> requ
                                            SuccessCallback<QList<CreateMessageResponse>> onSuccess)
 {
     const QString body = json::toText(requests);
-    return deliver<QList<CreateMessageResponse>>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<QList<CreateMessageResponse>>(
-                HttpRequestType::POST, QStringLiteral("chat/message/list"), RequestBody(body));
-        },
+    return callApi<QList<CreateMessageResponse>>(
+        HttpRequestType::POST, QStringLiteral("chat/message/list"), RequestBody(body),
         std::move(onSuccess), std::move(onFailure));
 }
 
@@ -250,14 +224,10 @@ QCoro::Task<> ChatHttpAPI::deleteMessages(QString chatId, QStringList messageIds
                                           SuccessCallback<void> onSuccess)
 {
     Json body = Json::object();
-    body["parentIds"] = textList(messageIds);
+    body["parentIds"] = json::write(messageIds);
     body["chatId"] = chatId.toStdString();
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("chat/message"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("chat/message"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 } // namespace vx

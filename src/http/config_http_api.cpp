@@ -6,12 +6,9 @@ namespace vx {
 
 QCoro::Task<> ConfigHttpApi::getConfig(SuccessCallback<Config> onSuccess, FailureCallback onFailure)
 {
-    return deliver<Config>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<Config>(
-                HttpRequestType::GET, QStringLiteral("system/client-config"));
-        },
-        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
+    return callApi<Config>(HttpRequestType::GET, QStringLiteral("system/client-config"),
+                           std::nullopt, std::move(onSuccess), std::move(onFailure),
+                           { onError<NotFoundException>(CaseCallback()) });
 }
 
 } // namespace vx

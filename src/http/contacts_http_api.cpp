@@ -19,23 +19,10 @@ QString joinedPathIds(const QStringList &ids)
     return encoded.join(QLatin1Char(','));
 }
 
-RequestBody idList(const QStringList &ids)
-{
-    return RequestBody(json::write(ids));
-}
-
 QCoro::Task<> sendVoid(HttpRequestType type, QString path, std::optional<RequestBody> body)
 {
     co_await httpClient()->processAuthenticatedRequest<void>(type, std::move(path),
                                                              std::move(body));
-}
-
-// A request whose failures all go to `onFailure`.
-QCoro::Task<> voidCall(HttpRequestType type, QString path, std::optional<RequestBody> body,
-                       FailureCallback onFailure, SuccessCallback<void> onSuccess)
-{
-    return deliver<void>([type, path, body] { return sendVoid(type, path, body); },
-                         std::move(onSuccess), std::move(onFailure));
 }
 
 // An invitation request; building it (the client version) fails like the request.
@@ -88,22 +75,25 @@ QCoro::Task<> ContactsHttpAPI::rejectInvite(QStringList serverIds, FailureCallba
 QCoro::Task<> ContactsHttpAPI::deleteContacts(QStringList serverIds, FailureCallback onFailure,
                                               SuccessCallback<void> onSuccess)
 {
-    return voidCall(HttpRequestType::DELETE, QStringLiteral("contacts"), idList(serverIds),
-                    std::move(onFailure), std::move(onSuccess));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("contacts"),
+                         RequestBody(json::write(serverIds)), std::move(onSuccess),
+                         std::move(onFailure));
 }
 
 QCoro::Task<> ContactsHttpAPI::blockContacts(QStringList serverIds, FailureCallback onFailure,
                                              SuccessCallback<void> onSuccess)
 {
-    return voidCall(HttpRequestType::POST, QStringLiteral("contacts/restriction"),
-                    idList(serverIds), std::move(onFailure), std::move(onSuccess));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("contacts/restriction"),
+                         RequestBody(json::write(serverIds)), std::move(onSuccess),
+                         std::move(onFailure));
 }
 
 QCoro::Task<> ContactsHttpAPI::unblockContacts(QStringList serverIds, FailureCallback onFailure,
                                                SuccessCallback<void> onSuccess)
 {
-    return voidCall(HttpRequestType::DELETE, QStringLiteral("contacts/restriction"),
-                    idList(serverIds), std::move(onFailure), std::move(onSuccess));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("contacts/restriction"),
+                         RequestBody(json::write(serverIds)), std::move(onSuccess),
+                         std::move(onFailure));
 }
 
 QCoro::Task<QList<ContactInfoResponse>> ContactsHttpAPI::fetchBlocked()
@@ -129,8 +119,9 @@ QCoro::Task<> ContactsHttpAPI::muteContacts(QList<MutedNotificationData> entries
                                             FailureCallback onFailure,
                                             SuccessCallback<void> onSuccess)
 {
-    return voidCall(HttpRequestType::POST, QStringLiteral("contacts/notification/restriction"),
-                    RequestBody(json::write(entries)), std::move(onFailure), std::move(onSuccess));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("contacts/notification/restriction"),
+                         RequestBody(json::write(entries)), std::move(onSuccess),
+                         std::move(onFailure));
 }
 
 QCoro::Task<> ContactsHttpAPI::unmuteContacts(QStringList serverIds, FailureCallback onFailure,
@@ -199,7 +190,7 @@ QCoro::Task<QHash<QString, StatusDO>> ContactsHttpAPI::fetchStatuses(QStringList
 {
     const Json data = co_await httpClient()->authenticatedData(
         HttpRequestType::GET, QStringLiteral("contacts/v2/status/") + joinedPathIds(serverIds),
-        idList(serverIds));
+        RequestBody(json::write(serverIds)));
     co_return readStatuses(data);
 }
 

@@ -28,12 +28,8 @@ QCoro::Task<> FileMessageHttpAPI::createFileMessageContainer(
     SuccessCallback<CreateFileMessageContainerResponse> onSuccess)
 {
     // A request class is written by the mapper: indented by one space.
-    return deliver<CreateFileMessageContainerResponse>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<CreateFileMessageContainerResponse>(
-                HttpRequestType::POST, QStringLiteral("file/multi"),
-                RequestBody(json::toText(request)));
-        },
+    return callApi<CreateFileMessageContainerResponse>(
+        HttpRequestType::POST, QStringLiteral("file/multi"), RequestBody(json::toText(request)),
         std::move(onSuccess), std::move(onFailure));
 }
 
@@ -78,13 +74,9 @@ FileMessageHttpAPI::sendChatSingleFileMessage(CreateFileMessageRequest request, 
 QCoro::Task<> FileMessageHttpAPI::deleteFileMessageContainer(QString containerId,
                                                              FailureCallback onFailure)
 {
-    return deliver<void>(
-        [containerId] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE,
-                QStringLiteral("file/multi/") + encodePathSegment(containerId));
-        },
-        SuccessCallback<void>(), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE,
+                         ApiPath(QStringLiteral("file/multi/"), containerId), std::nullopt,
+                         SuccessCallback<void>(), std::move(onFailure));
 }
 
 QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> chatIds,
@@ -92,38 +84,24 @@ QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> c
                                                     SuccessCallback<void> onSuccess,
                                                     std::optional<QStringList> receiverIds)
 {
-    using Json = nlohmann::ordered_json;
-    auto list = [](const QStringList &ids) {
-        Json array = Json::array();
-        for (const QString &id : ids)
-            array.push_back(id.toStdString());
-        return array;
-    };
     Json body = Json::object();
-    body["fileIds"] = list(fileIds);
+    body["fileIds"] = json::write(fileIds);
     if (receiverIds)
-        body["receivers"] = list(*receiverIds);
+        body["receivers"] = json::write(*receiverIds);
     if (chatIds)
-        body["chats"] = list(*chatIds);
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::PUT, QStringLiteral("file/receivers"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
+        body["chats"] = json::write(*chatIds);
+    return callApi<void>(HttpRequestType::PUT, QStringLiteral("file/receivers"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(CaseCallback()) });
 }
 
 QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback onFailure,
                                                CaseCallback onNotFound,
                                                SuccessCallback<void> onSuccess)
 {
-    return deliver<void>(
-        [fileId] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::GET, QStringLiteral("file/presence/") + encodePathSegment(fileId));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<void>(HttpRequestType::GET, ApiPath(QStringLiteral("file/presence/"), fileId),
+                         std::nullopt, std::move(onSuccess), std::move(onFailure),
+                         { onError<NotFoundException>(std::move(onNotFound)) });
 }
 
 QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback onFailure,

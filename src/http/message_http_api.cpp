@@ -11,14 +11,6 @@ namespace vx {
 
 namespace {
 
-Json textList(const QStringList &texts)
-{
-    Json list = Json::array();
-    for (const QString &text : texts)
-        list.push_back(text.toStdString());
-    return list;
-}
-
 QCoro::Task<QList<ServerMessage>> offlineMessages()
 {
     QList<ServerMessage> messages;
@@ -65,12 +57,9 @@ MessageHttpAPI::sendTextMessage(OrderedMap<CreateMessageRequest> requests,
 {
     // Request classes are written by the mapper: indented by one space.
     const QString body = json::toText(requests);
-    return deliver<QList<CreateMessageResponse>>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<QList<CreateMessageResponse>>(
-                HttpRequestType::POST, QStringLiteral("message/list"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<QList<CreateMessageResponse>>(HttpRequestType::POST,
+                                                 QStringLiteral("message/list"), RequestBody(body),
+                                                 std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> MessageHttpAPI::confirm(ServerMessageType status, QStringList confirmable,
@@ -111,14 +100,10 @@ QCoro::Task<> MessageHttpAPI::deleteMessages(QString receiver, QStringList messa
                                              SuccessCallback<void> onSuccess)
 {
     Json body = Json::object();
-    body["messageIds"] = textList(messageIds);
+    body["messageIds"] = json::write(messageIds);
     body["receiver"] = receiver.toStdString();
-    return deliver<void>(
-        [body] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("message"), RequestBody(body));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("message"), RequestBody(body),
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 Json MessageHttpAPI::editBody(const QString &receiver, const QString &content,

@@ -52,98 +52,68 @@ QCoro::Task<> RTCHttpApi::startCall(CaseCallback onLocked, FailureCallback onFai
                                     SuccessCallback<StartCallResponse> onSuccess,
                                     StartCallRequest request)
 {
-    return deliver<StartCallResponse>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<StartCallResponse>(
-                HttpRequestType::POST, QStringLiteral("call"), bodyOf(request),
-                Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure),
+    return callApi<StartCallResponse>(
+        HttpRequestType::POST, QStringLiteral("call"), bodyOf(request), std::move(onSuccess),
+        std::move(onFailure),
         { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
-          onError<LockedException>(std::move(onLocked)) });
+          onError<LockedException>(std::move(onLocked)) },
+        Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::acceptCall(FailureCallback onFailure,
                                      SuccessCallback<RtcSessionDescription> onSuccess,
                                      AcceptCallRequest request)
 {
-    return deliver<RtcSessionDescription>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<RtcSessionDescription>(
-                HttpRequestType::POST, QStringLiteral("accept"), bodyOf(request),
-                Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<RtcSessionDescription>(HttpRequestType::POST, QStringLiteral("accept"),
+                                          bodyOf(request), std::move(onSuccess),
+                                          std::move(onFailure), {}, Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::updateCall(FailureCallback onFailure,
                                      SuccessCallback<RtcSessionDescription> onSuccess,
                                      RtcSessionDescription description)
 {
-    return deliver<RtcSessionDescription>(
-        [description] {
-            return httpClient()->processAuthenticatedRequest<RtcSessionDescription>(
-                HttpRequestType::PUT, QStringLiteral("call"), bodyOf(description),
-                Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure), { onError<NotFoundException>(CaseCallback()) });
+    return callApi<RtcSessionDescription>(
+        HttpRequestType::PUT, QStringLiteral("call"), bodyOf(description), std::move(onSuccess),
+        std::move(onFailure), { onError<NotFoundException>(CaseCallback()) },
+        Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::sendAnswer(RtcSessionDescription description, FailureCallback onFailure)
 {
-    return deliver<void>(
-        [description] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("answer"), bodyOf(description),
-                Service::CALL_MANAGER);
-        },
-        SuccessCallback<void>(), std::move(onFailure));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("answer"), bodyOf(description),
+                         SuccessCallback<void>(), std::move(onFailure), {}, Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::sendIceCandidate(Candidate candidate, FailureCallback onFailure)
 {
-    return deliver<void>(
-        [candidate] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("candidate"), bodyOf(candidate),
-                Service::CALL_MANAGER);
-        },
-        SuccessCallback<void>(), std::move(onFailure));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("candidate"), bodyOf(candidate),
+                         SuccessCallback<void>(), std::move(onFailure), {}, Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::hangup(FailureCallback onFailure, CaseCallback onNotFound)
 {
-    return deliver<void>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("call"), std::nullopt,
-                Service::CALL_MANAGER);
-        },
-        SuccessCallback<void>(), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("call"), std::nullopt,
+                         SuccessCallback<void>(), std::move(onFailure),
+                         { onError<NotFoundException>(std::move(onNotFound)) },
+                         Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::getCallState(FailureCallback onFailure, CaseCallback onNotFound,
                                        SuccessCallback<ServerCallState> onSuccess)
 {
-    return deliver<ServerCallState>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<ServerCallState>(
-                HttpRequestType::GET, QStringLiteral("call"), std::nullopt, Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<ServerCallState>(HttpRequestType::GET, QStringLiteral("call"), std::nullopt,
+                                    std::move(onSuccess), std::move(onFailure),
+                                    { onError<NotFoundException>(std::move(onNotFound)) },
+                                    Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::getGuestLink(FailureCallback onFailure,
                                        SuccessCallback<GuestLinkResponse> onSuccess)
 {
-    return deliver<GuestLinkResponse>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<GuestLinkResponse>(
-                HttpRequestType::GET, QStringLiteral("link"), std::nullopt, Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<GuestLinkResponse>(HttpRequestType::GET, QStringLiteral("link"), std::nullopt,
+                                      std::move(onSuccess), std::move(onFailure), {},
+                                      Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::addMembers(CaseCallback onLocked, FailureCallback onFailure,
@@ -156,38 +126,26 @@ QCoro::Task<> RTCHttpApi::addMembers(CaseCallback onLocked, FailureCallback onFa
         = [onSuccess, requested](AddMembersResponse response) -> QCoro::Task<> {
         return onSuccess(notDialled(response), incompatible(requested, response));
     };
-    return deliver<AddMembersResponse>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<AddMembersResponse>(
-                HttpRequestType::POST, QStringLiteral("members"), bodyOf(request),
-                Service::CALL_MANAGER);
-        },
-        std::move(split), std::move(onFailure),
+    return callApi<AddMembersResponse>(
+        HttpRequestType::POST, QStringLiteral("members"), bodyOf(request), std::move(split),
+        std::move(onFailure),
         { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
-          onError<LockedException>(std::move(onLocked)) });
+          onError<LockedException>(std::move(onLocked)) },
+        Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::kickMembers(FailureCallback onFailure, SuccessCallback<void> onSuccess,
                                       MembersData members)
 {
-    return deliver<void>(
-        [members] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::DELETE, QStringLiteral("members"), bodyOf(members),
-                Service::CALL_MANAGER);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::DELETE, QStringLiteral("members"), bodyOf(members),
+                         std::move(onSuccess), std::move(onFailure), {}, Service::CALL_MANAGER);
 }
 
 QCoro::Task<> RTCHttpApi::sendCallbackRequest(CallbackRequest request, FailureCallback onFailure,
                                               SuccessCallback<void> onSuccess)
 {
-    return deliver<void>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("rtc/v2/callback"), bodyOf(request));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<void>(HttpRequestType::POST, QStringLiteral("rtc/v2/callback"), bodyOf(request),
+                         std::move(onSuccess), std::move(onFailure));
 }
 
 } // namespace vx

@@ -46,25 +46,17 @@ QCoro::Task<> UserHttpAPI::createNew(RegistrationRequest request, FailureCallbac
 QCoro::Task<> UserHttpAPI::getOwnInfo(SuccessCallback<ContactInfoResponse> onSuccess,
                                       FailureCallback onFailure)
 {
-    return deliver<ContactInfoResponse>(
-        [] {
-            return httpClient()->processAuthenticatedRequest<ContactInfoResponse>(
-                HttpRequestType::GET, kUserPath);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return callApi<ContactInfoResponse>(HttpRequestType::GET, kUserPath, std::nullopt,
+                                        std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> UserHttpAPI::updateUser(UpdateUserRequest request, FailureCallback onFailure,
                                       SuccessCallback<void> onSuccess, CaseCallback onForbidden)
 {
     // Without `onForbidden` a refusal reaches no callback at all.
-    return deliver<void>(
-        [request] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::PUT, kUserPath, RequestBody(json::toText(request)));
-        },
-        std::move(onSuccess), std::move(onFailure),
-        { onError<ForbiddenException>(std::move(onForbidden)) });
+    return callApi<void>(HttpRequestType::PUT, kUserPath, RequestBody(json::toText(request)),
+                         std::move(onSuccess), std::move(onFailure),
+                         { onError<ForbiddenException>(std::move(onForbidden)) });
 }
 
 QCoro::Task<ContactDO> UserHttpAPI::fetchInfo(QString serverId)

@@ -13,17 +13,6 @@ namespace {
 
 using Chat = ChatsModel::Chat;
 
-std::optional<Json> objectOf(const QByteArray &body)
-{
-    try {
-        Json json = Json::parse(body.constBegin(), body.constEnd());
-        if (json.is_object())
-            return json;
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
-}
-
 // A request's metadata text as an object, with the member who wrote the message.
 Json metadataOf(const Json &request, const QString &sender)
 {

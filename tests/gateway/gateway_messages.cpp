@@ -9,18 +9,6 @@ namespace vx::gateway {
 
 namespace {
 
-// The body as a JSON object; none when it is no valid JSON or no object.
-std::optional<Json> objectOf(const QByteArray &body)
-{
-    try {
-        Json json = Json::parse(body.constBegin(), body.constEnd());
-        if (json.is_object())
-            return json;
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
-}
-
 // Requests carry the metadata as JSON text; server messages carry it as an object.
 Json metadataOf(const Json &request)
 {

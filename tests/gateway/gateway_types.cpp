@@ -66,6 +66,17 @@ Json jsonTexts(const QStringList &texts)
     return list;
 }
 
+std::optional<Json> objectOf(const QByteArray &body)
+{
+    try {
+        Json json = Json::parse(body.constBegin(), body.constEnd());
+        if (json.is_object())
+            return json;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
 QString bareText(const QByteArray &body)
 {
     QString text = QString::fromUtf8(body).trimmed();

@@ -106,6 +106,8 @@ QString textOf(const Json &object, const char *key, QString fallback = {});
 QStringList textsOf(const Json &list);
 // A JSON list of texts.
 Json jsonTexts(const QStringList &texts);
+// The body as a JSON object; none when it is no valid JSON or no object.
+std::optional<Json> objectOf(const QByteArray &body);
 // The body of a request whose body is a bare text (an id), without surrounding quotes.
 QString bareText(const QByteArray &body);
 

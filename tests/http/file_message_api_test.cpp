@@ -320,6 +320,13 @@ TEST_F(FileMessageApiTest, EveryFailureReachesTheFailureCallback)
                                            badId.file()));
     EXPECT_EQ(badId.failures, QStringList { QStringLiteral("ArgumentError") });
     EXPECT_TRUE(gateway.requests().isEmpty());
+    // The same where the id is part of a request's path.
+    Outcome badPath;
+    await(FileMessageHttpAPI::isFileExists(QStringLiteral("."), badPath.failure(),
+                                           badPath.missing(), badPath.done()));
+    EXPECT_EQ(badPath.failures, QStringList { QStringLiteral("ArgumentError") });
+    EXPECT_EQ(badPath.successes, 0);
+    EXPECT_TRUE(gateway.requests().isEmpty());
     // No client registered.
     ServiceRegistry::instance().reset();
     Outcome noClient;

@@ -52,6 +52,11 @@ std::shared_ptr<BaseHttpClient> httpClient()
     return ServiceRegistry::instance().get<BaseHttpClient>();
 }
 
+QString ApiPath::resolve() const
+{
+    return _segment ? _prefix + encodePathSegment(*_segment) : _prefix;
+}
+
 std::shared_ptr<AppContextHolder> appContext()
 {
     return ServiceRegistry::instance().get<AppContextHolder>();

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "http/base/base_http_client.h"
+#include "http/base/http_types.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <concepts>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace vx {
@@ -132,6 +137,45 @@ requires(
 
 // The registered BaseHttpClient; throws ServiceUnavailableException before it is ready.
 std::shared_ptr<BaseHttpClient> httpClient();
+
+// Where a call goes: a path as is, or a prefix and an id that becomes one path segment. The id
+// is encoded when the call starts, so that one that is no path segment fails like the request.
+class ApiPath
+{
+public:
+    ApiPath(QString path)
+        : _prefix(std::move(path))
+    {
+    }
+    ApiPath(QString prefix, QString segment)
+        : _prefix(std::move(prefix))
+        , _segment(std::move(segment))
+    {
+    }
+
+    // Throws ArgumentError for an id that is no path segment.
+    QString resolve() const;
+
+private:
+    QString _prefix;
+    std::optional<QString> _segment;
+};
+
+// An authenticated request whose answer, T read from "entity"."data", goes to the callbacks.
+// Failures from starting it on (no client registered) reach them as with deliver().
+template<typename T, typename OnFailure = FailureCallback>
+QCoro::Task<> callApi(HttpRequestType type, ApiPath path, std::optional<RequestBody> body,
+                      SuccessCallback<T> onSuccess, OnFailure onFailure,
+                      QList<ErrorCase> cases = {}, Service service = Service::SERVER)
+{
+    return deliver<T>(
+        [type, path, body, service] {
+            return httpClient()->processAuthenticatedRequest<T>(type, path.resolve(), body,
+                                                                service);
+        },
+        std::move(onSuccess), std::move(onFailure), std::move(cases));
+}
+
 // The registered AppContextHolder; throws ServiceUnavailableException before it is ready.
 std::shared_ptr<AppContextHolder> appContext();
 // The application's version text, as request metadata carries it under "client-version".
