@@ -13,8 +13,9 @@
 
 namespace vx::gateway {
 
-// Channels, their subscribers and posts, post reactions and views, and their avatars' ids (the bytes are GatewayModel's).
-// Dates come from vx::Clock's wall clock, so a test moves them with FakeClock::setNow.
+// Channels, their subscribers and posts, post reactions and views, and their avatars' ids (the
+// bytes are GatewayModel's). Dates come from vx::Clock's wall clock, so a test moves them with
+// FakeClock::setNow.
 class ChannelsModel
 {
 public:
