@@ -6,6 +6,16 @@
 
 namespace vx {
 
+namespace {
+
+// The route of that id in the stack, or its end.
+template<typename Routes> auto routeById(Routes &routes, quint64 id)
+{
+    return std::find_if(routes.begin(), routes.end(), [id](const Route &r) { return r.id == id; });
+}
+
+} // namespace
+
 Navigator::Navigator(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -86,13 +96,13 @@ void Navigator::popUntil(const QString &name)
 
 const Route *Navigator::find(quint64 id) const
 {
-    auto it = std::find_if(_routes.begin(), _routes.end(), [id](const Route &r) { return r.id == id; });
+    auto it = routeById(_routes, id);
     return it == _routes.end() ? nullptr : &*it;
 }
 
 bool Navigator::removeRoute(quint64 id)
 {
-    auto it = std::find_if(_routes.begin(), _routes.end(), [id](const Route &r) { return r.id == id; });
+    auto it = routeById(_routes, id);
     if (it == _routes.end())
         return false;
     const int row = static_cast<int>(it - _routes.begin());
@@ -114,7 +124,7 @@ bool Navigator::removeRoute(quint64 id)
 
 quint64 Navigator::replaceNamed(quint64 id, const QString &name, std::any argument)
 {
-    auto it = std::find_if(_routes.begin(), _routes.end(), [id](const Route &r) { return r.id == id; });
+    auto it = routeById(_routes, id);
     if (it == _routes.end())
         throw ArgumentError(QStringLiteral("No such route to replace"));
     Route route = make(name, std::move(argument));
