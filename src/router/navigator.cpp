@@ -50,13 +50,14 @@ quint64 Navigator::pushNamed(const QString &name, std::any argument)
 void Navigator::insertTop(Route route)
 {
     const int row = depth();
+    beginInsertRows({}, row, row);
+    _routes.push_back(std::move(route));
+    endInsertRows();
+    // After the insertion: only then does the route below read as no longer on top.
     if (row > 0) {
         const auto below = index(row - 1);
         Q_EMIT dataChanged(below, below, {IsTopRole});
     }
-    beginInsertRows({}, row, row);
-    _routes.push_back(std::move(route));
-    endInsertRows();
 }
 
 quint64 Navigator::push(Route route)

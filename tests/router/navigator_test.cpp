@@ -146,5 +146,20 @@ TEST_F(NavigatorTest, ModelMarksOnlyTheTopRow)
     EXPECT_TRUE(navigator.data(navigator.index(0), Navigator::IsTopRole).toBool());
 }
 
+TEST_F(NavigatorTest, ViewsToldOfATopChangeReadTheNewTop)
+{
+    // A view reads the role when told of the change, so the change must be made by then.
+    std::vector<std::pair<int, bool>> seen;
+    QObject::connect(&navigator, &QAbstractItemModel::dataChanged, &navigator,
+        [&](const QModelIndex &topLeft, const QModelIndex &, const QList<int> &roles) {
+            if (roles.contains(Navigator::IsTopRole))
+                seen.emplace_back(topLeft.row(), topLeft.data(Navigator::IsTopRole).toBool());
+        });
+    navigator.pushNamed(QStringLiteral("/b"));
+    navigator.pop();
+    const std::vector<std::pair<int, bool>> expected {{0, false}, {0, true}};
+    EXPECT_EQ(seen, expected);
+}
+
 } // namespace
 } // namespace vx
