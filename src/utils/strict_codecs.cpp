@@ -28,20 +28,6 @@ int base64Value(char16_t c)
     return c < 128 ? base64Table[c] : -1;
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 QString decodeUtf8(QByteArrayView bytes, bool strict)
 {
     // ConvertInitialBom: a BOM is text like any other here, not a marker to drop.
@@ -56,6 +42,20 @@ QString decodeUtf8(QByteArrayView bytes, bool strict)
 }
 
 } // namespace
+
+int hexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
 
 QByteArray decodeBase64Strict(QStringView text)
 {
@@ -107,8 +107,8 @@ QByteArray decodeHexStrict(QStringView text)
     }
     QByteArray out(text.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const int high = hexValue(text[2 * i].unicode());
-        const int low = hexValue(text[2 * i + 1].unicode());
+        const int high = hexDigitValue(text[2 * i].unicode());
+        const int low = hexDigitValue(text[2 * i + 1].unicode());
         if (high < 0 || low < 0) {
             throw FormatException(QStringLiteral("Invalid hexadecimal digit at %1")
                                       .arg(high < 0 ? 2 * i : 2 * i + 1));

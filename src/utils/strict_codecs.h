@@ -15,6 +15,9 @@ namespace vx {
 // characters, and the bits a padded group leaves over are zero (canonical form only).
 QByteArray decodeBase64Strict(QStringView text);
 
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int hexDigitValue(char16_t c);
+
 // Hexadecimal digits of either case, two per byte.
 QByteArray decodeHexStrict(QStringView text);
 

@@ -1,5 +1,7 @@
 #include "utils/value_utils.h"
 
+#include "utils/strict_codecs.h"
+
 #include <QStringList>
 
 #include <cstring>
@@ -56,14 +58,7 @@ quint64 uuidToInt(const QString &uuid)
         return 0;
     quint64 value = 0;
     for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
+        const int digit = hexDigitValue(c.unicode());
         if (digit < 0)
             return 0;
         value = value << 4 | static_cast<quint64>(digit);
