@@ -62,6 +62,18 @@ std::optional<QString> optionValue(const QStringList &arguments, const QString &
     return std::nullopt;
 }
 
+// The command-line option's value (when the setting has an option), else the environment's.
+std::optional<QString> settingValue(const QStringList &arguments, const char *option,
+    const char *environment)
+{
+    std::optional<QString> value;
+    if (option)
+        value = optionValue(arguments, QString::fromLatin1(option));
+    if (!value && qEnvironmentVariableIsSet(environment))
+        value = qEnvironmentVariable(environment);
+    return value;
+}
+
 bool isLoopback(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -101,9 +113,8 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
 {
     DeploymentConfig config = defaults();
     for (const Setting &setting : kSettings) {
-        std::optional<QString> value = optionValue(arguments, QString::fromLatin1(setting.option));
-        if (!value && qEnvironmentVariableIsSet(setting.environment))
-            value = qEnvironmentVariable(setting.environment);
+        const std::optional<QString> value
+            = settingValue(arguments, setting.option, setting.environment);
         if (!value)
             continue;
         QUrl url(value->trimmed(), QUrl::StrictMode);
@@ -115,11 +126,8 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
         config.*(setting.member) = url;
     }
     for (const TextSetting &setting : kTextSettings) {
-        std::optional<QString> value;
-        if (setting.option)
-            value = optionValue(arguments, QString::fromLatin1(setting.option));
-        if (!value && qEnvironmentVariableIsSet(setting.environment))
-            value = qEnvironmentVariable(setting.environment);
+        const std::optional<QString> value
+            = settingValue(arguments, setting.option, setting.environment);
         if (value)
             config.*(setting.member) = value->trimmed();
     }
