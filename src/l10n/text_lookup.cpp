@@ -38,7 +38,7 @@ const Catalogue *resolveInRegistry(const QString &name)
         if (registry.contains(form))
             return registry.value(form);
     }
-    return registry.value(name);
+    return nullptr;
 }
 
 } // namespace
