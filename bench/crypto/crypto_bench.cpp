@@ -7,6 +7,7 @@
 // slower where memory bandwidth is the limit. Also reports encryptMessage + decryptMessage of
 // 10,000 short texts (no target).
 
+#include "median_reporter.h"
 #include "utils/vantrelux_crypto_utils.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -167,41 +167,26 @@ BENCHMARK(BM_EncryptStream)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecryptStream)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MessageRoundTrip10k)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the median rate of each benchmark to print the ratios to the baseline.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const auto it = run.counters.find("bytes_per_second");
-                if (it != run.counters.end()) {
-                    medians[run.run_name.function_name] = it->second.value;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Rates, so that the ratios read as "at least".
+    vx::bench::MedianReporter reporter([](const benchmark::BenchmarkReporter::Run &run) {
+        const auto it = run.counters.find("bytes_per_second");
+        return it == run.counters.end() ? std::nullopt : std::optional<double>(it->second.value);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *baseline : { "BM_RawChaCha20Chunked", "BM_RawChaCha20Whole" }) {
-        const double raw = reporter.medians[baseline];
+        const double raw = reporter.median(baseline);
         if (raw <= 0) {
             continue;
         }
         const bool target = std::string(baseline) == "BM_RawChaCha20Chunked";
         for (const char *name : { "BM_EncryptStream", "BM_DecryptStream" }) {
-            const double ratio = reporter.medians[name] / raw;
+            const double ratio = reporter.median(name) / raw;
             std::printf("%s / %s (median rates): %.3f%s\n", name, baseline, ratio,
                         target ? (ratio >= 0.8 ? "  target >= 0.80 met" : "  target >= 0.80 MISSED")
                                : "");

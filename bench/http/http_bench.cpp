@@ -3,6 +3,7 @@
 // QNetworkAccessManager in the same run. Target: the client's median time per batch is within
 // 1.3 times the bare manager's (the ratio is printed after the table).
 
+#include "median_reporter.h"
 #include "test_gateway.h"
 
 #include "http/base/base_http_client.h"
@@ -19,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,21 +149,6 @@ BENCHMARK(BM_BareNetworkAccessManager)
     ->UseRealTime();
 BENCHMARK(BM_BaseHttpClient)->Unit(benchmark::kMillisecond)->Repetitions(9)->UseRealTime();
 
-// Keeps the median time of each benchmark to print the ratio to the baseline.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,10 +160,10 @@ int main(int argc, char **argv)
     args.insert(args.begin() + 1, interleave.data());
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.medians["BM_BareNetworkAccessManager"];
-    const double client = reporter.medians["BM_BaseHttpClient"];
+    const double bare = reporter.median("BM_BareNetworkAccessManager");
+    const double client = reporter.median("BM_BaseHttpClient");
     if (bare > 0 && client > 0) {
         const double ratio = client / bare;
         std::printf("BM_BaseHttpClient / BM_BareNetworkAccessManager (median times): %.3f%s\n",

@@ -1,13 +1,13 @@
 // Maps 10,000 server-message JSON texts to MessageDO rows and compares that with a plain
 // nlohmann::json::parse of the same texts. Target: mapping at most 3x the raw parse (median).
 
+#include "median_reporter.h"
 #include "model/dto/message_do.h"
 #include "model/wire/messages.h"
 
 #include <benchmark/benchmark.h>
 
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -103,42 +103,18 @@ void BM_ServerMessageToMessageDO(benchmark::State &state)
 }
 BENCHMARK(BM_ServerMessageToMessageDO)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of the medians (or of the single runs) at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
-                _times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto raw = _times.find("BM_RawParse");
-        const auto mapped = _times.find("BM_ServerMessageToMessageDO");
-        if (raw != _times.end() && mapped != _times.end() && raw->second > 0) {
-            std::cout << "mapping / raw parse: " << mapped->second / raw->second
-                      << " (target at most 3)\n";
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // The benchmarks run once unless repetitions are asked for: a single run counts then.
+    vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime, true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double raw = reporter.median("BM_RawParse");
+    const double mapped = reporter.median("BM_ServerMessageToMessageDO");
+    if (raw > 0 && mapped > 0)
+        std::cout << "mapping / raw parse: " << mapped / raw << " (target at most 3)\n";
     benchmark::Shutdown();
     return 0;
 }
