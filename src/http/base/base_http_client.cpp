@@ -13,16 +13,6 @@
 
 namespace vx {
 
-namespace {
-
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
-} // namespace
-
 BaseHttpClient::BaseHttpClient(std::shared_ptr<Logger> logger,
                                std::shared_ptr<AppContextHolder> context, QUrl gateway,
                                HttpTimeouts timeouts)

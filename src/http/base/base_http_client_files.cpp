@@ -16,12 +16,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
 void layOver(HttpHeaders &headers, const HttpHeaders &extra)
 {
     for (const auto &[name, value] : extra) {

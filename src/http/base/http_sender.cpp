@@ -218,12 +218,6 @@ std::exception_ptr failureOf(QNetworkReply *reply, const ReplyWatch &watch)
     return std::make_exception_ptr(HttpProtocolException(text));
 }
 
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
 } // namespace
 
 HttpSender::HttpSender(std::shared_ptr<Logger> logger, Timeouts timeouts)
