@@ -206,7 +206,11 @@ private:
     QCoro::Task<JsonAnswer> processRequest(HttpRequestType type, QString address,
                                            std::optional<RequestBody> payload, HttpHeaders headers);
     void checkResponseCode(int status);
+    // Throws TypeError for an answer that is no object, the envelope's error for one that is no
+    // success.
     void checkBody(const Json &body);
+    // Puts `extra` over `headers`: each replaces those of its name, compared without case.
+    static void layOver(HttpHeaders &headers, const HttpHeaders &extra);
     void openUpdateDialog(qint64 code);
     QUrl address(const QString &path) const;
     HttpHeaders jsonHeaders() const;
