@@ -4,23 +4,12 @@
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"
 
-#include <QFile>
-
 namespace vx::test {
 namespace {
 
 class FileMessageApiTest : public ApiTest
 {
 protected:
-    FileData localFile(const QString &name, MediaType type, const QByteArray &bytes)
-    {
-        const QString path = home.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return FileData(name, path, type);
-    }
-
     static CreateFileMessageRequest receivers()
     {
         OrderedMap<FileMessageRequestData> to;
