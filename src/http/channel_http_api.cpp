@@ -20,7 +20,10 @@ QCoro::Task<QList<T>> requestList(HttpRequestType type, QString path,
 
 } // namespace
 
-MultipartUpload ChannelHttpApi::channelUpload(QString request, std::optional<QByteArray> avatar)
+QCoro::Task<> ChannelHttpApi::sendChannelForm(HttpRequestType type, QString request,
+                                              std::optional<QByteArray> avatar,
+                                              FailureCallback onFailure,
+                                              SuccessCallback<ChannelResponse> onSuccess)
 {
     MultipartUpload upload;
     upload.fields = { { QStringLiteral("channel"), std::move(request) } };
@@ -29,7 +32,12 @@ MultipartUpload ChannelHttpApi::channelUpload(QString request, std::optional<QBy
         upload.binaryFiles = { { QStringLiteral("avatar"), std::move(*avatar) } };
         upload.groupKey = QStringLiteral("avatar");
     }
-    return upload;
+    return deliver<ChannelResponse>(
+        [type, upload] {
+            return httpClient()->sendListenableMultipartRequest<ChannelResponse>(
+                QStringLiteral("channel"), type, upload);
+        },
+        std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> ChannelHttpApi::getChannel(QString channelId,
@@ -100,13 +108,8 @@ QCoro::Task<> ChannelHttpApi::createChannel(CreateChannelRequest request,
                                             FailureCallback onFailure,
                                             SuccessCallback<ChannelResponse> onSuccess)
 {
-    MultipartUpload upload = channelUpload(json::toText(request), std::move(avatar));
-    return deliver<ChannelResponse>(
-        [upload] {
-            return httpClient()->sendListenableMultipartRequest<ChannelResponse>(
-                QStringLiteral("channel"), HttpRequestType::POST, upload);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return sendChannelForm(HttpRequestType::POST, json::toText(request), std::move(avatar),
+                           std::move(onFailure), std::move(onSuccess));
 }
 
 QCoro::Task<> ChannelHttpApi::editChannel(EditChannelRequest request,
@@ -114,13 +117,8 @@ QCoro::Task<> ChannelHttpApi::editChannel(EditChannelRequest request,
                                           FailureCallback onFailure,
                                           SuccessCallback<ChannelResponse> onSuccess)
 {
-    MultipartUpload upload = channelUpload(json::toText(request), std::move(avatar));
-    return deliver<ChannelResponse>(
-        [upload] {
-            return httpClient()->sendListenableMultipartRequest<ChannelResponse>(
-                QStringLiteral("channel"), HttpRequestType::PUT, upload);
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return sendChannelForm(HttpRequestType::PUT, json::toText(request), std::move(avatar),
+                           std::move(onFailure), std::move(onSuccess));
 }
 
 QCoro::Task<> ChannelHttpApi::sendChannelDeletion(QString channelId)

@@ -116,7 +116,11 @@ public:
                                     SuccessCallback<void> onSuccess);
 
 private:
-    static MultipartUpload channelUpload(QString request, std::optional<QByteArray> avatar);
+    // The multipart form of createChannel and editChannel, sent as `type` to "channel".
+    static QCoro::Task<> sendChannelForm(HttpRequestType type, QString request,
+                                         std::optional<QByteArray> avatar,
+                                         FailureCallback onFailure,
+                                         SuccessCallback<ChannelResponse> onSuccess);
     static QCoro::Task<> sendChannelDeletion(QString channelId);
     static QCoro::Task<QList<PostResponse>> sendViews(QStringList postIds);
     static QCoro::Task<PostResponse> sendReaction(PostReactionRequest request);

@@ -209,14 +209,9 @@ QCoro::Task<> ChatHttpAPI::editMessage(QString content, QString messageId,
                                        FailureCallback onFailure, SuccessCallback<void> onSuccess,
                                        QString chatId)
 {
-    return deliver<void>(
-        [content, messageId, chatId] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("chat/message"),
-                RequestBody(
-                    MessageHttpAPI::editBody(chatId, content, messageId, "CHAT_MESSAGE_EDIT")));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return MessageHttpAPI::sendEdit(QStringLiteral("chat/message"), std::move(chatId),
+                                    std::move(content), std::move(messageId), "CHAT_MESSAGE_EDIT",
+                                    std::move(onFailure), std::move(onSuccess));
 }
 
 QCoro::Task<> ChatHttpAPI::deleteMessages(QString chatId, QStringList messageIds,

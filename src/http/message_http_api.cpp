@@ -41,6 +41,21 @@ ConfirmMessagesRequest confirmation(ServerMessageType status, QStringList confir
     return request;
 }
 
+Json editBody(const QString &receiver, const QString &content, const QString &messageId,
+              const char *type)
+{
+    Json metadata = Json::object();
+    metadata["id"] = messageId.toStdString();
+    metadata["client-version"] = clientVersion().toStdString();
+    Json body = Json::object();
+    body["receiver"] = receiver.toStdString();
+    body["content"] = content.toStdString();
+    body["userTime"] = Clock::instance().nowMs();
+    body["type"] = type;
+    body["metadata"] = metadata.dump();
+    return body;
+}
+
 } // namespace
 
 QCoro::Task<> MessageHttpAPI::fetchOfflineMessages(AwaitedFailureCallback onFailure,
@@ -106,32 +121,28 @@ QCoro::Task<> MessageHttpAPI::deleteMessages(QString receiver, QStringList messa
                          std::move(onSuccess), std::move(onFailure));
 }
 
-Json MessageHttpAPI::editBody(const QString &receiver, const QString &content,
-                              const QString &messageId, const char *type)
+QCoro::Task<> MessageHttpAPI::sendEdit(QString path, QString receiver, QString content,
+                                       QString messageId, const char *type,
+                                       FailureCallback onFailure, SuccessCallback<void> onSuccess)
 {
-    Json metadata = Json::object();
-    metadata["id"] = messageId.toStdString();
-    metadata["client-version"] = clientVersion().toStdString();
-    Json body = Json::object();
-    body["receiver"] = receiver.toStdString();
-    body["content"] = content.toStdString();
-    body["userTime"] = Clock::instance().nowMs();
-    body["type"] = type;
-    body["metadata"] = metadata.dump();
-    return body;
+    return deliver<void>(
+        [path, receiver, content, messageId, type] {
+            // Built when sent: the time is the sending's, and a missing context holder
+            // reaches the failure callback.
+            return httpClient()->processAuthenticatedRequest<void>(
+                HttpRequestType::POST, path,
+                RequestBody(editBody(receiver, content, messageId, type)));
+        },
+        std::move(onSuccess), std::move(onFailure));
 }
 
 QCoro::Task<> MessageHttpAPI::editMessage(QString content, QString messageId,
                                           FailureCallback onFailure,
                                           SuccessCallback<void> onSuccess, QString receiver)
 {
-    return deliver<void>(
-        [content, messageId, receiver] {
-            return httpClient()->processAuthenticatedRequest<void>(
-                HttpRequestType::POST, QStringLiteral("message"),
-                RequestBody(editBody(receiver, content, messageId, "MESSAGE_EDIT")));
-        },
-        std::move(onSuccess), std::move(onFailure));
+    return sendEdit(QStringLiteral("message"), std::move(receiver), std::move(content),
+                    std::move(messageId), "MESSAGE_EDIT", std::move(onFailure),
+                    std::move(onSuccess));
 }
 
 } // namespace vx

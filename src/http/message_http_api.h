@@ -50,10 +50,11 @@ public:
     static QCoro::Task<> editMessage(QString content, QString messageId, FailureCallback onFailure,
                                      SuccessCallback<void> onSuccess, QString receiver);
 
-    // The compact edit body shared with group edits: "receiver", "content", "userTime" (now),
-    // "type", and "metadata" as the text of {"id", "client-version"}.
-    static Json editBody(const QString &receiver, const QString &content, const QString &messageId,
-                         const char *type);
+    // POSTs the compact edit body shared with group edits to `path`: "receiver", "content",
+    // "userTime" (when sent), "type", and "metadata" as the text of {"id", "client-version"}.
+    static QCoro::Task<> sendEdit(QString path, QString receiver, QString content,
+                                  QString messageId, const char *type, FailureCallback onFailure,
+                                  SuccessCallback<void> onSuccess);
 
 private:
     static QCoro::Task<> confirm(ServerMessageType status, QStringList confirmable,

@@ -14,16 +14,6 @@ template<typename R> RequestBody bodyOf(const R &request)
     return RequestBody(json::toText(request));
 }
 
-QStringList withoutRepeats(const QStringList &ids)
-{
-    QStringList unique;
-    for (const QString &id : ids) {
-        if (!unique.contains(id))
-            unique.append(id);
-    }
-    return unique;
-}
-
 } // namespace
 
 QStringList RTCHttpApi::notDialled(const AddMembersResponse &response)
@@ -33,7 +23,8 @@ QStringList RTCHttpApi::notDialled(const AddMembersResponse &response)
         if (!response.dialedReceivers.contains(id))
             ids.append(id);
     }
-    return withoutRepeats(ids);
+    ids.removeDuplicates();
+    return ids;
 }
 
 QStringList RTCHttpApi::incompatible(const QStringList &requested,
@@ -44,7 +35,8 @@ QStringList RTCHttpApi::incompatible(const QStringList &requested,
         if (!response.compatibleReceivers.contains(id))
             ids.append(id);
     }
-    return withoutRepeats(ids);
+    ids.removeDuplicates();
+    return ids;
 }
 
 QCoro::Task<> RTCHttpApi::startCall(CaseCallback onLocked, FailureCallback onFailure,

@@ -14,14 +14,6 @@ Json tokenData(const GatewayModel::Tokens &tokens)
                   { "ttl_access_token_minutes", tokens.ttlMinutes } };
 }
 
-QString text(const Json &object, const char *key)
-{
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        throw std::invalid_argument(std::string("missing ") + key);
-    return QString::fromStdString(it->get<std::string>());
-}
-
 } // namespace
 
 void TestGateway::installAuthEndpoints()
@@ -33,11 +25,11 @@ void TestGateway::installAuthEndpoints()
             QString userId, serverId, version;
             try {
                 body = request.json();
-                userId = text(body, "userId");
-                serverId = text(body, "serverId");
-                text(body, "deviceId");
-                version = text(body, "version");
-                text(body, "platform");
+                userId = requiredText(body, "userId");
+                serverId = requiredText(body, "serverId");
+                requiredText(body, "deviceId");
+                version = requiredText(body, "version");
+                requiredText(body, "platform");
             } catch (const std::exception &) {
                 return GatewayReply::http(400, "{}");
             }

@@ -22,16 +22,6 @@ std::string text(const QString &value)
     return value.toStdString();
 }
 
-QStringList withoutRepeats(const QStringList &ids)
-{
-    QStringList unique;
-    for (const QString &id : ids) {
-        if (!unique.contains(id))
-            unique.append(id);
-    }
-    return unique;
-}
-
 // The media server's answer to an offer: its own origin, the offer's media sections, passive.
 QString answerTo(const QString &offer)
 {
@@ -149,7 +139,8 @@ void TestGateway::installCallsEndpoints()
             return GatewayReply::error(40000, QStringLiteral("No offer"));
         if (calls->isBusy(request.serverId))
             return GatewayReply::error(42300, QStringLiteral("Already in a call"));
-        QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
+        QStringList requested = textsOf(body.value("receivers", Json()));
+        requested.removeDuplicates();
         requested.removeAll(request.serverId);
         if (requested.isEmpty())
             return GatewayReply::error(40000, QStringLiteral("No receivers"));
@@ -300,7 +291,8 @@ void TestGateway::installCallsEndpoints()
             return GatewayReply::error(40400, QStringLiteral("No call"));
         if (!call->active.contains(request.serverId))
             return GatewayReply::error(40300, QStringLiteral("Not in the room"));
-        QStringList requested = withoutRepeats(textsOf(body.value("receivers", Json())));
+        QStringList requested = textsOf(body.value("receivers", Json()));
+        requested.removeDuplicates();
         requested.removeAll(request.serverId);
         Reach found = reach(requested);
         if (auto refused = reachError(requested, found))

@@ -83,12 +83,7 @@ std::optional<Json> jsonBody(const GatewayRequest &request)
 std::optional<Json> jsonPart(const GatewayRequest &request, const QString &name)
 {
     const auto part = request.part(name);
-    if (!part)
-        return std::nullopt;
-    auto json = jsonOf(part->data);
-    if (!json || !json->is_object())
-        return std::nullopt;
-    return json;
+    return part ? objectOf(part->data) : std::nullopt;
 }
 
 // A member that is absent or null is not given.

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace vx::gateway {
 
 QString GatewayRequest::path() const
@@ -44,6 +46,14 @@ QString textOf(const Json &object, const char *key, QString fallback)
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
                                                  : fallback;
+}
+
+QString requiredText(const Json &object, const char *key)
+{
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        throw std::invalid_argument(std::string("missing ") + key);
+    return QString::fromStdString(it->get<std::string>());
 }
 
 QStringList textsOf(const Json &list)

@@ -102,6 +102,8 @@ struct Fault
 // Readers of request bodies, lenient as a handler wants them.
 // The text under `key` of an object, or `fallback` when it is absent or no text.
 QString textOf(const Json &object, const char *key, QString fallback = {});
+// The text under `key`; throws std::invalid_argument when it is absent or no text.
+QString requiredText(const Json &object, const char *key);
 // The texts of a JSON list (other entries skipped); empty for anything but a list.
 QStringList textsOf(const Json &list);
 // A JSON list of texts.

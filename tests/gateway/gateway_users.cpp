@@ -7,15 +7,6 @@ namespace vx::gateway {
 
 namespace {
 
-// The text under `key`; throws when it is absent or no text.
-QString requiredText(const Json &object, const char *key)
-{
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        throw std::invalid_argument(std::string("missing ") + key);
-    return QString::fromStdString(it->get<std::string>());
-}
-
 // The text under `key`: none when absent or null; throws for any other type.
 std::optional<QString> optionalText(const Json &object, const char *key)
 {

@@ -2,6 +2,8 @@
 
 #include "modules/service_registry.h"
 
+#include <QFile>
+
 namespace vx::test {
 
 void ApiTest::SetUp()
@@ -34,6 +36,25 @@ void ApiTest::actAs(BaseHttpClient *other)
     ServiceRegistry::instance().registerSingleton(
         std::shared_ptr<BaseHttpClient>(chosen, [](BaseHttpClient *) {}));
     ServiceRegistry::instance().registerSingleton(context);
+}
+
+QList<Json> ApiTest::queued(const QString &serverId, const char *type)
+{
+    QList<Json> found;
+    for (const Json &message : gateway.model().pendingMessages(serverId)) {
+        if (message.value("type", std::string()) == type)
+            found << message;
+    }
+    return found;
+}
+
+FileData ApiTest::localFile(const QString &name, MediaType type, const QByteArray &bytes)
+{
+    const QString path = home.path() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return FileData(name, path, type);
 }
 
 } // namespace vx::test

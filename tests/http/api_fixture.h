@@ -3,6 +3,7 @@
 #include "http_fixture.h"
 
 #include "http/base/api_call.h"
+#include "model/dto/file_data.h"
 
 #include <QHash>
 #include <QVariant>
@@ -85,6 +86,10 @@ protected:
     std::unique_ptr<BaseHttpClient> signIn(const QString &serverId, const QString &userId);
     // The API classes use this client from now on (nullptr: the fixture's own).
     void actAs(BaseHttpClient *other);
+    // The server messages of that type in an account's queue.
+    QList<Json> queued(const QString &serverId, const char *type);
+    // A file of these bytes under the test's home, described for an upload.
+    FileData localFile(const QString &name, MediaType type, const QByteArray &bytes);
 
     Calls calls;
     FakeSettings settings;

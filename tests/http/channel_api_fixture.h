@@ -4,8 +4,6 @@
 
 #include "http/channel_http_api.h"
 
-#include <QFile>
-
 #include <functional>
 
 namespace vx::test {
@@ -87,26 +85,6 @@ protected:
                                         [&local](ChannelInfoResponse) { local.log << "success"; }));
         EXPECT_EQ(local.log, QStringList { QStringLiteral("success") });
         actAs(nullptr);
-    }
-
-    FileData localFile(const QString &name, MediaType type, const QByteArray &bytes)
-    {
-        const QString path = home.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return FileData(name, path, type);
-    }
-
-    // The server messages of an account's queue of one type.
-    QList<Json> queued(const QString &serverId, const char *type)
-    {
-        QList<Json> found;
-        for (const Json &message : gateway.model().pendingMessages(serverId)) {
-            if (message.value("type", std::string()) == type)
-                found << message;
-        }
-        return found;
     }
 };
 

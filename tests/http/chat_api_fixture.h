@@ -56,20 +56,10 @@ protected:
         return chat.id;
     }
     ChatsModel::Chat *chat(const QString &id) { return gateway.model().chats().chat(id); }
-    // The messages of that type in an account's queue.
-    QList<Json> told(const QString &serverId, const char *type)
-    {
-        QList<Json> found;
-        for (const Json &message : gateway.model().pendingMessages(serverId)) {
-            if (message.value("type", std::string()) == type)
-                found << message;
-        }
-        return found;
-    }
     // The content of the only message of that type for that account, decoded.
     Json contentOf(const QString &serverId, const char *type)
     {
-        const QList<Json> found = told(serverId, type);
+        const QList<Json> found = queued(serverId, type);
         EXPECT_EQ(found.size(), 1) << serverId.toStdString() << " " << type;
         if (found.size() != 1 || !found[0].contains("content"))
             return nullptr;

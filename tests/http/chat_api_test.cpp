@@ -50,7 +50,7 @@ TEST_F(ChatApiTest, CreateChatInvitesTheOtherMembers)
             EXPECT_TRUE(answer["avatarRefId"].is_null());
         }
 
-        const QList<Json> invitations = told(kBob, "CHAT_INVITE");
+        const QList<Json> invitations = queued(kBob, "CHAT_INVITE");
         ASSERT_EQ(invitations.size(), 1);
         EXPECT_EQ(invitations[0]["sender"], id.toStdString()) << "from the group";
         EXPECT_EQ(Json::parse(invitations[0]["content"].get<std::string>()),
@@ -194,7 +194,7 @@ TEST_F(ChatApiTest, ChangesTravelAsTheRequestForm)
                 expected = { { "alias", "Renamed" }, { "avatarRefId", answer["avatarRefId"] } };
             EXPECT_EQ(contentOf(member, "UPDATE_CHAT_OPTIONS"), expected) << member.toStdString();
             gateway.model().removeMessages(member,
-                                           { idOf(told(member, "UPDATE_CHAT_OPTIONS")[0]) });
+                                           { idOf(queued(member, "UPDATE_CHAT_OPTIONS")[0]) });
         }
     }
 }
@@ -243,7 +243,7 @@ TEST_F(ChatApiTest, DeleteChatRoutesEachAnswer)
         if (c.expected == QLatin1String("success")) {
             EXPECT_FALSE(chat(id));
             for (const QString &account : { kBob, kCarol, kDave })
-                EXPECT_EQ(told(account, "CHAT_DELETE").size(), 1) << account.toStdString();
+                EXPECT_EQ(queued(account, "CHAT_DELETE").size(), 1) << account.toStdString();
         } else if (c.known) {
             EXPECT_TRUE(chat(id));
         }
@@ -301,7 +301,7 @@ TEST_F(ChatApiTest, GroupMessagesReachEveryOtherMember)
     const QString messageId = *answers->at(0).getId();
     for (const QString &member : { kBob, kCarol }) {
         SCOPED_TRACE(member.toStdString());
-        const QList<Json> messages = told(member, "CHAT_MESSAGE");
+        const QList<Json> messages = queued(member, "CHAT_MESSAGE");
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0]["id"], messageId.toStdString());
         EXPECT_EQ(messages[0]["sender"], id.toStdString());
@@ -323,7 +323,7 @@ TEST_F(ChatApiTest, GroupMessagesReachEveryOtherMember)
     EXPECT_EQ(lastBody("DELETE", QStringLiteral("/api/server/chat/message")),
               QByteArray(R"({"parentIds":[")") + messageId.toUtf8() + R"("],"chatId":")"
                   + id.toUtf8() + "\"}");
-    const QList<Json> edits = told(kBob, "CHAT_MESSAGE_EDIT");
+    const QList<Json> edits = queued(kBob, "CHAT_MESSAGE_EDIT");
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(edits[0]["content"], "new");
     EXPECT_EQ(edits[0]["metadata"]["id"], messageId.toStdString());

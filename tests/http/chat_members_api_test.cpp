@@ -71,7 +71,7 @@ TEST_F(ChatApiTest, RoleOperationsShareOneForm)
         if (c.led)
             expected = { { "leader", "server-1" }, { "followers", { "server-2" } } };
         EXPECT_EQ(contentOf(kCarol, c.told), expected);
-        EXPECT_EQ(told(kBob, c.told).size(), 1) << "the one concerned is told too";
+        EXPECT_EQ(queued(kBob, c.told).size(), 1) << "the one concerned is told too";
         EXPECT_TRUE(gateway.model().pendingMessages(kServerId).isEmpty());
         for (const QString &account : { kBob, kCarol }) {
             for (const Json &message : gateway.model().pendingMessages(account))
@@ -203,7 +203,7 @@ TEST_F(ChatApiTest, AnswersToAnInvitation)
         EXPECT_EQ(chat(id)->isMember(kDave), c.accept);
         for (const QString &member : { kServerId, kBob, kCarol }) {
             EXPECT_EQ(contentOf(member, c.toldMembers), (Json { { "followers", { "server-4" } } }));
-            gateway.model().removeMessages(member, { idOf(told(member, c.toldMembers)[0]) });
+            gateway.model().removeMessages(member, { idOf(queued(member, c.toldMembers)[0]) });
         }
         EXPECT_TRUE(gateway.model().pendingMessages(kDave).isEmpty());
     }
@@ -221,7 +221,7 @@ TEST_F(ChatApiTest, AddGroupMembersInvitesEachOnce)
               QByteArray(R"({"chatId":")") + id.toUtf8()
                   + R"(","users":{"server-4":"dave's copy"}})");
     EXPECT_EQ(chat(id)->invites, QStringList { kDave }) << "invited once";
-    const QList<Json> invitations = told(kDave, "CHAT_INVITE");
+    const QList<Json> invitations = queued(kDave, "CHAT_INVITE");
     ASSERT_EQ(invitations.size(), 2) << "a repeated invitation carries the key again";
     EXPECT_EQ(Json::parse(invitations[1]["content"].get<std::string>()),
               (Json { { "serverId", "server-1" }, { "key", "dave's copy" } }));

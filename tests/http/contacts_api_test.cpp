@@ -23,16 +23,6 @@ protected:
     }
 
     gateway::ContactsModel &model() { return gateway.model().contacts(); }
-    // The server messages of that type in the account's queue.
-    QList<Json> queueOf(const QString &serverId, const char *type)
-    {
-        QList<Json> found;
-        for (const Json &message : gateway.model().pendingMessages(serverId)) {
-            if (message.value("type", std::string()) == type)
-                found << message;
-        }
-        return found;
-    }
 
     static InviteData invitation()
     {
@@ -74,7 +64,7 @@ TEST_F(ContactsApiTest, InvitedAccountAcceptsAndBothSeeEachOther)
               (Json { { "client-version", "3.2.1" } }));
 
     // Bob's server messages hold the invitation with its data as content.
-    const auto invites = queueOf(kBob, "INVITE");
+    const auto invites = queued(kBob, "INVITE");
     ASSERT_EQ(invites.size(), 1);
     EXPECT_EQ(invites[0]["sender"], kServerId.toStdString());
     EXPECT_EQ(invites[0]["receiver"], kBob.toStdString());
@@ -91,7 +81,7 @@ TEST_F(ContactsApiTest, InvitedAccountAcceptsAndBothSeeEachOther)
                                         calls.value(&answer)));
     EXPECT_EQ(calls.log, QStringList { "success" });
     EXPECT_EQ(answer, QStringList());
-    const auto accepted = queueOf(kServerId, "INVITE_ACCEPT");
+    const auto accepted = queued(kServerId, "INVITE_ACCEPT");
     ASSERT_EQ(accepted.size(), 1);
     EXPECT_EQ(accepted[0]["sender"], kBob.toStdString());
     EXPECT_EQ(accepted[0]["content"], "half");
@@ -128,7 +118,7 @@ TEST_F(ContactsApiTest, AcceptingAgainOrWithoutInvitationIsListed)
                                         calls.failure(), calls.value(&answer)));
     EXPECT_EQ(calls.log, QStringList { "success" });
     EXPECT_EQ(answer, QStringList({ kServerId, QStringLiteral("stranger") }));
-    EXPECT_EQ(queueOf(kServerId, "INVITE_ACCEPT").size(), 1) << "told only once";
+    EXPECT_EQ(queued(kServerId, "INVITE_ACCEPT").size(), 1) << "told only once";
 }
 
 TEST_F(ContactsApiTest, InvitationsThatCannotBeDeliveredAreListed)
@@ -143,7 +133,7 @@ TEST_F(ContactsApiTest, InvitationsThatCannotBeDeliveredAreListed)
         calls.failure(), calls.value(&answer)));
     EXPECT_EQ(calls.log, QStringList { "success" });
     EXPECT_EQ(answer, QStringList({ kBob, QStringLiteral("nobody"), kServerId }));
-    EXPECT_TRUE(queueOf(kBob, "INVITE").isEmpty());
+    EXPECT_TRUE(queued(kBob, "INVITE").isEmpty());
 }
 
 TEST_F(ContactsApiTest, RejectionEndsTheInvitationOnBothSides)
@@ -162,7 +152,7 @@ TEST_F(ContactsApiTest, RejectionEndsTheInvitationOnBothSides)
                                                     QStringLiteral("3.2.1")))
                   .toUtf8());
 
-    const auto rejected = queueOf(kServerId, "INVITE_REJECT");
+    const auto rejected = queued(kServerId, "INVITE_REJECT");
     ASSERT_EQ(rejected.size(), 1);
     EXPECT_EQ(rejected[0]["sender"], kBob.toStdString());
     EXPECT_FALSE(model().hasInvitation(kServerId, kBob));
@@ -173,7 +163,7 @@ TEST_F(ContactsApiTest, RejectionEndsTheInvitationOnBothSides)
     await(ContactsHttpAPI::sendInvites({ { kBob, invitation() } }, calls.failure(),
                                        calls.value(&answer)));
     await(ContactsHttpAPI::rejectInvite({ kBob }, calls.failure(), calls.done()));
-    EXPECT_EQ(queueOf(kBob, "INVITE_REJECT").size(), 1);
+    EXPECT_EQ(queued(kBob, "INVITE_REJECT").size(), 1);
     EXPECT_FALSE(model().hasInvitation(kServerId, kBob));
 }
 
@@ -187,13 +177,13 @@ TEST_F(ContactsApiTest, DeletedContactIsToldAndGone)
     EXPECT_FALSE(model().isContact(kServerId, kBob));
     EXPECT_FALSE(model().isContact(kBob, kServerId));
 
-    const auto told = queueOf(kBob, "CONTACT_DELETE");
+    const auto told = queued(kBob, "CONTACT_DELETE");
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0]["sender"], kServerId.toStdString());
     EXPECT_EQ(json::parse(told[0]["content"].get<std::string>()),
               Json::array({ kServerId.toStdString() }));
     // The own devices learn what was deleted.
-    const auto own = queueOf(kServerId, "CONTACT_DELETE");
+    const auto own = queued(kServerId, "CONTACT_DELETE");
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(own[0]["sender"], kServerId.toStdString());
     EXPECT_EQ(json::parse(own[0]["content"].get<std::string>()), Json::array({ "server-2" }));
@@ -223,10 +213,10 @@ TEST_F(ContactsApiTest, BlockingShowsInTheBlockedList)
     EXPECT_FALSE(blocked->at(0).privateKey);
     EXPECT_TRUE(model().isBlocked(kServerId, kBob));
     EXPECT_FALSE(model().isBlocked(kBob, kServerId));
-    const auto own = queueOf(kServerId, "CONTACT_BLOCK");
+    const auto own = queued(kServerId, "CONTACT_BLOCK");
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(json::parse(own[0]["content"].get<std::string>()), Json::array({ "server-2" }));
-    EXPECT_TRUE(queueOf(kBob, "CONTACT_BLOCK").isEmpty()) << "the blocked one is not told";
+    EXPECT_TRUE(queued(kBob, "CONTACT_BLOCK").isEmpty()) << "the blocked one is not told";
 
     calls.clear();
     await(ContactsHttpAPI::unblockContacts({ kBob }, calls.failure(), calls.done()));
@@ -234,7 +224,7 @@ TEST_F(ContactsApiTest, BlockingShowsInTheBlockedList)
     EXPECT_EQ(calls.log, QStringList({ "success", "success" }));
     EXPECT_TRUE(blocked->isEmpty());
     EXPECT_FALSE(model().isBlocked(kServerId, kBob));
-    EXPECT_EQ(queueOf(kServerId, "CONTACT_UNBLOCK").size(), 1);
+    EXPECT_EQ(queued(kServerId, "CONTACT_UNBLOCK").size(), 1);
     EXPECT_EQ(
         gateway.requests("DELETE", QStringLiteral("/api/server/contacts/restriction"))[0].body,
         QByteArray(R"(["server-2"])"));
@@ -266,7 +256,7 @@ TEST_F(ContactsApiTest, Muting)
         gateway.requests("POST", QStringLiteral("/api/server/contacts/notification/restriction"))[0]
             .json(),
         json::write(entries));
-    const auto own = queueOf(kServerId, "DISABLE_NOTIFICATION");
+    const auto own = queued(kServerId, "DISABLE_NOTIFICATION");
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(json::fromText<QList<MutedNotificationData>>(own[0]["content"].get<std::string>()),
               entries);
@@ -284,7 +274,7 @@ TEST_F(ContactsApiTest, Muting)
     EXPECT_FALSE(model().isMuted(kServerId, QStringLiteral("a,b")));
     EXPECT_FALSE(model().isMuted(kServerId, QStringLiteral("group-1")));
     EXPECT_TRUE(model().isMuted(kServerId, kBob));
-    const auto unmuted = queueOf(kServerId, "ENABLE_NOTIFICATION");
+    const auto unmuted = queued(kServerId, "ENABLE_NOTIFICATION");
     ASSERT_EQ(unmuted.size(), 1);
     EXPECT_EQ(json::parse(unmuted[0]["content"].get<std::string>()),
               Json::array({ "a,b", "group-1" }));

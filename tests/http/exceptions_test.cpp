@@ -1,4 +1,6 @@
 // Exceptions, the response envelope and the small rules of the transport.
+#include "http_fixture.h"
+
 #include "http/base/api_exceptions.h"
 #include "http/base/http_errors.h"
 #include "http/base/http_types.h"
@@ -14,14 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString typeOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.typeName();
-    }
-}
+using test::typeOf;
 
 TEST(ApiExceptions, TextForms)
 {

@@ -1,101 +1,15 @@
 // FileMessageHttpAPI over the gateway's file service, through the registered client.
-#include "http_fixture.h"
+#include "api_fixture.h"
 
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"
 
-#include <QFile>
-
 namespace vx::test {
 namespace {
 
-struct Outcome
-{
-    int successes = 0;
-    int interrupted = 0;
-    int notFound = 0;
-    QStringList failures;
-    QList<UploadFileResponse> answers;
-    std::optional<UploadFileResponse> answer;
-    std::optional<CreateFileMessageContainerResponse> container;
-    std::optional<QByteArray> bytes;
-
-    FailureCallback failure()
-    {
-        return [this](std::exception_ptr error, const QStringList &stack) {
-            failures << typeOf(error);
-            EXPECT_FALSE(stack.isEmpty());
-        };
-    }
-    CaseCallback interrupt()
-    {
-        return [this] {
-            ++interrupted;
-        };
-    }
-    CaseCallback missing()
-    {
-        return [this] {
-            ++notFound;
-        };
-    }
-    SuccessCallback<QList<UploadFileResponse>> list()
-    {
-        return [this](QList<UploadFileResponse> value) {
-            ++successes;
-            answers = std::move(value);
-        };
-    }
-    SuccessCallback<UploadFileResponse> one()
-    {
-        return [this](UploadFileResponse value) {
-            ++successes;
-            answer = std::move(value);
-        };
-    }
-    SuccessCallback<CreateFileMessageContainerResponse> created()
-    {
-        return [this](CreateFileMessageContainerResponse value) {
-            ++successes;
-            container = std::move(value);
-        };
-    }
-    SuccessCallback<void> done()
-    {
-        return [this] {
-            ++successes;
-        };
-    }
-    SuccessCallback<std::optional<QByteArray>> file()
-    {
-        return [this](std::optional<QByteArray> value) {
-            ++successes;
-            bytes = std::move(value);
-        };
-    }
-};
-
-class FileMessageApiTest : public HttpTest
+class FileMessageApiTest : public ApiTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(authorize(), AuthResultType::AUTH);
-        // The registry does not own the fixture's client.
-        ServiceRegistry::instance().registerSingleton(
-            std::shared_ptr<BaseHttpClient>(client.get(), [](BaseHttpClient *) {}));
-    }
-    void TearDown() override { ServiceRegistry::instance().reset(); }
-
-    FileData localFile(const QString &name, MediaType type, const QByteArray &bytes)
-    {
-        const QString path = home.path() + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return FileData(name, path, type);
-    }
-
     static CreateFileMessageRequest receivers()
     {
         OrderedMap<FileMessageRequestData> to;
@@ -118,26 +32,28 @@ TEST_F(FileMessageApiTest, SingleFileMessages)
     };
     for (const Case &c :
          { Case { "/api/server/file/message", false }, Case { "/api/server/file/chat", true } }) {
-        Outcome outcome;
+        Calls outcome;
+        std::optional<QList<UploadFileResponse>> answers;
         const FileData file = localFile(QStringLiteral("abc.jpg"), MediaType::IMAGE, "JPEGDATA");
         const CreateFileMessageRequest request = receivers();
         if (c.chat) {
-            await(FileMessageHttpAPI::sendChatSingleFileMessage(request, file, outcome.interrupt(),
-                                                                outcome.failure(), outcome.list()));
+            await(FileMessageHttpAPI::sendChatSingleFileMessage(
+                request, file, outcome.event("interrupted"), outcome.failure(),
+                outcome.value(&answers)));
         } else {
-            await(FileMessageHttpAPI::sendSingleFileMessage(request, file, outcome.interrupt(),
-                                                            outcome.failure(), outcome.list()));
+            await(FileMessageHttpAPI::sendSingleFileMessage(
+                request, file, outcome.event("interrupted"), outcome.failure(),
+                outcome.value(&answers)));
         }
-        EXPECT_EQ(outcome.successes, 1) << c.path;
-        EXPECT_TRUE(outcome.failures.isEmpty())
-            << outcome.failures.join(QLatin1Char(',')).toStdString();
-        ASSERT_EQ(outcome.answers.size(), 2);
-        EXPECT_EQ(outcome.answers[0].pendingId, QStringLiteral("p1"));
-        EXPECT_EQ(outcome.answers[1].pendingId, QStringLiteral("p2"));
-        EXPECT_EQ(outcome.answers[0].fileId, QStringLiteral("abc"));
-        EXPECT_TRUE(outcome.answers[0].getId());
-        ASSERT_TRUE(outcome.answers[0].mediaFiles);
-        EXPECT_EQ(outcome.answers[0].mediaFiles->at(0).name, QStringLiteral("abc.jpg"));
+        EXPECT_EQ(outcome.log, QStringList { QStringLiteral("success") }) << c.path;
+        ASSERT_TRUE(answers);
+        ASSERT_EQ(answers->size(), 2);
+        EXPECT_EQ((*answers)[0].pendingId, QStringLiteral("p1"));
+        EXPECT_EQ((*answers)[1].pendingId, QStringLiteral("p2"));
+        EXPECT_EQ((*answers)[0].fileId, QStringLiteral("abc"));
+        EXPECT_TRUE((*answers)[0].getId());
+        ASSERT_TRUE((*answers)[0].mediaFiles);
+        EXPECT_EQ((*answers)[0].mediaFiles->at(0).name, QStringLiteral("abc.jpg"));
         const auto sent = gateway.requests("POST", QString::fromUtf8(c.path));
         ASSERT_EQ(sent.size(), 1);
         const auto requestPart = sent[0].part(QStringLiteral("request"));
@@ -157,16 +73,17 @@ TEST_F(FileMessageApiTest, StoppedUploadIsInterruptedNotFailed)
     const FileData file
         = localFile(QStringLiteral("big.mp4"), MediaType::VIDEO, QByteArray(5000, 'v'));
     gateway.fail("POST", QStringLiteral("/api/server/file/message"), Fault::hang());
-    Outcome outcome;
+    Calls outcome;
+    std::optional<QList<UploadFileResponse>> answers;
     Pending<void> sending(FileMessageHttpAPI::sendSingleFileMessage(
-        receivers(), file, outcome.interrupt(), outcome.failure(), outcome.list(), file.file));
+        receivers(), file, outcome.event("interrupted"), outcome.failure(), outcome.value(&answers),
+        file.file));
     ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
     EXPECT_TRUE(client->isUploading(file.file));
     EXPECT_TRUE(client->stopUploading({ file.file }));
     ASSERT_TRUE(sending.wait());
-    EXPECT_EQ(outcome.interrupted, 1);
-    EXPECT_TRUE(outcome.failures.isEmpty());
-    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.log, QStringList { QStringLiteral("interrupted") })
+        << "neither failed nor succeeded";
 }
 
 TEST_F(FileMessageApiTest, ContainerOfSeveralFiles)
@@ -177,27 +94,32 @@ TEST_F(FileMessageApiTest, ContainerOfSeveralFiles)
     containerRequest.receivers = to;
     containerRequest.countFiles = 2;
     containerRequest.type = ContainerType::MESSAGE;
-    Outcome created;
+    Calls created;
+    std::optional<CreateFileMessageContainerResponse> container;
     await(FileMessageHttpAPI::createFileMessageContainer(containerRequest, created.failure(),
-                                                         created.created()));
-    ASSERT_EQ(created.successes, 1);
-    ASSERT_TRUE(created.container);
-    const QString containerId = created.container->id;
+                                                         created.value(&container)));
+    ASSERT_EQ(created.count("success"), 1);
+    ASSERT_TRUE(container);
+    const QString containerId = container->id;
     EXPECT_EQ(gateway.requests("POST", QStringLiteral("/api/server/file/multi"))[0].body,
               json::toText(containerRequest).toUtf8());
 
     const FileData document = localFile(QStringLiteral("notes.txt"), MediaType::FILE, "text");
     const FileData image = localFile(QStringLiteral("abc.jpg"), MediaType::IMAGE, "jpeg");
-    Outcome first;
+    Calls first;
+    std::optional<UploadFileResponse> firstAnswer;
     await(FileMessageHttpAPI::uploadFileToContainer<UploadFileResponse>(
-        document, containerId, first.interrupt(), first.failure(), first.one()));
-    ASSERT_TRUE(first.answer) << "one answer before the last file";
-    EXPECT_TRUE(first.answer->fileId);
-    Outcome last;
+        document, containerId, first.event("interrupted"), first.failure(),
+        first.value(&firstAnswer)));
+    ASSERT_TRUE(firstAnswer) << "one answer before the last file";
+    EXPECT_TRUE(firstAnswer->fileId);
+    Calls last;
+    std::optional<QList<UploadFileResponse>> lastAnswers;
     await(FileMessageHttpAPI::uploadFileToContainer<QList<UploadFileResponse>>(
-        image, containerId, last.interrupt(), last.failure(), last.list()));
-    ASSERT_EQ(last.answers.size(), 1) << "one answer per receiver for the last";
-    EXPECT_EQ(last.answers[0].pendingId, QStringLiteral("p1"));
+        image, containerId, last.event("interrupted"), last.failure(), last.value(&lastAnswers)));
+    ASSERT_EQ(lastAnswers.value_or(QList<UploadFileResponse>()).size(), 1)
+        << "one answer per receiver for the last";
+    EXPECT_EQ((*lastAnswers)[0].pendingId, QStringLiteral("p1"));
 
     const auto puts = gateway.requests("PUT", QStringLiteral("/api/server/file/multi"));
     ASSERT_EQ(puts.size(), 2);
@@ -211,11 +133,11 @@ TEST_F(FileMessageApiTest, ContainerOfSeveralFiles)
     EXPECT_EQ(imageRequest["fileId"], "abc");
     EXPECT_EQ(imageRequest["mediaType"], "IMAGE");
 
-    Outcome deleted;
+    Calls deleted;
     await(FileMessageHttpAPI::deleteFileMessageContainer(containerId, deleted.failure()));
-    EXPECT_TRUE(deleted.failures.isEmpty());
+    EXPECT_TRUE(deleted.errors.isEmpty());
     await(FileMessageHttpAPI::deleteFileMessageContainer(containerId, deleted.failure()));
-    EXPECT_EQ(deleted.failures, QStringList { QStringLiteral("NotFoundException") });
+    EXPECT_EQ(deleted.log, QStringList { QStringLiteral("failure:NotFoundException") });
 }
 
 TEST_F(FileMessageApiTest, PresenceAndDownloads)
@@ -248,25 +170,27 @@ TEST_F(FileMessageApiTest, PresenceAndDownloads)
         { "nope", false, std::nullopt, true },
     };
     for (const Case &c : cases) {
-        Outcome outcome;
+        Calls outcome;
+        std::optional<std::optional<QByteArray>> bytes;
         const QString id = QString::fromUtf8(c.id);
         if (c.thumbnail) {
-            await(FileMessageHttpAPI::downloadThumbnail(id, outcome.failure(), outcome.missing(),
-                                                        outcome.file()));
+            await(FileMessageHttpAPI::downloadThumbnail(
+                id, outcome.failure(), outcome.event("notFound"), outcome.value(&bytes)));
         } else {
-            await(FileMessageHttpAPI::downloadFile(id, outcome.failure(), outcome.missing(),
-                                                   outcome.file()));
+            await(FileMessageHttpAPI::downloadFile(id, outcome.failure(), outcome.event("notFound"),
+                                                   outcome.value(&bytes)));
         }
-        EXPECT_EQ(outcome.notFound, c.notFound ? 1 : 0) << c.id;
-        EXPECT_EQ(outcome.successes, c.notFound ? 0 : 1) << c.id;
-        EXPECT_EQ(outcome.bytes, c.bytes) << c.id;
-        EXPECT_TRUE(outcome.failures.isEmpty()) << c.id;
+        EXPECT_EQ(outcome.count("notFound"), c.notFound ? 1 : 0) << c.id;
+        EXPECT_EQ(outcome.count("success"), c.notFound ? 0 : 1) << c.id;
+        EXPECT_EQ(bytes.value_or(std::nullopt), c.bytes) << c.id;
+        EXPECT_TRUE(outcome.errors.isEmpty()) << c.id;
 
-        Outcome presence;
-        await(FileMessageHttpAPI::isFileExists(id, presence.failure(), presence.missing(),
+        Calls presence;
+        await(FileMessageHttpAPI::isFileExists(id, presence.failure(), presence.event("notFound"),
                                                presence.done()));
-        EXPECT_EQ(presence.notFound + presence.successes, 1) << c.id;
-        EXPECT_EQ(presence.notFound, QLatin1String(c.id) == QLatin1String("nope") ? 1 : 0) << c.id;
+        EXPECT_EQ(presence.count("notFound") + presence.count("success"), 1) << c.id;
+        EXPECT_EQ(presence.count("notFound"), QLatin1String(c.id) == QLatin1String("nope") ? 1 : 0)
+            << c.id;
     }
 }
 
@@ -279,21 +203,21 @@ TEST_F(FileMessageApiTest, FilePermissions)
                                 std::nullopt,
                                 kServerId,
                                 {} });
-    Outcome granted;
+    Calls granted;
     await(FileMessageHttpAPI::addFilePermission(
         QStringList { QStringLiteral("group-1") }, { QStringLiteral("f1") }, granted.failure(),
         granted.done(), QStringList { QStringLiteral("bob") }));
-    EXPECT_EQ(granted.successes, 1);
+    EXPECT_EQ(granted.count("success"), 1);
     EXPECT_EQ(gateway.requests("PUT", QStringLiteral("/api/server/file/receivers"))[0].body,
               QByteArray(R"({"fileIds":["f1"],"receivers":["bob"],"chats":["group-1"]})"));
     EXPECT_EQ(gateway.model().file(QStringLiteral("f1"))->readers,
               (QStringList { QStringLiteral("bob"), QStringLiteral("group-1") }));
 
-    Outcome unknown;
+    Calls unknown;
     await(FileMessageHttpAPI::addFilePermission(std::nullopt, { QStringLiteral("gone") },
                                                 unknown.failure(), unknown.done()));
-    EXPECT_EQ(unknown.successes, 0) << "not found reaches no callback";
-    EXPECT_TRUE(unknown.failures.isEmpty());
+    EXPECT_EQ(unknown.count("success"), 0) << "not found reaches no callback";
+    EXPECT_TRUE(unknown.errors.isEmpty());
     EXPECT_EQ(gateway.requests("PUT", QStringLiteral("/api/server/file/receivers"))[1].body,
               QByteArray(R"({"fileIds":["gone"]})"));
 }
@@ -308,30 +232,31 @@ TEST_F(FileMessageApiTest, EveryFailureReachesTheFailureCallback)
                                 std::nullopt,
                                 kServerId,
                                 {} });
-    Outcome throwing;
+    Calls throwing;
     await(FileMessageHttpAPI::isFileExists(QStringLiteral("f1"), throwing.failure(),
-                                           throwing.missing(),
+                                           throwing.event("notFound"),
                                            [] { throw StateError(QStringLiteral("view gone")); }));
-    EXPECT_EQ(throwing.failures, QStringList { QStringLiteral("StateError") });
+    EXPECT_EQ(throwing.log, QStringList { QStringLiteral("failure:StateError") });
     // An id that is no path segment: nothing is sent.
     gateway.clearLog();
-    Outcome badId;
-    await(FileMessageHttpAPI::downloadFile(QStringLiteral(".."), badId.failure(), badId.missing(),
-                                           badId.file()));
-    EXPECT_EQ(badId.failures, QStringList { QStringLiteral("ArgumentError") });
+    Calls badId;
+    std::optional<std::optional<QByteArray>> bytes;
+    await(FileMessageHttpAPI::downloadFile(QStringLiteral(".."), badId.failure(),
+                                           badId.event("notFound"), badId.value(&bytes)));
+    EXPECT_EQ(badId.log, QStringList { QStringLiteral("failure:ArgumentError") });
     EXPECT_TRUE(gateway.requests().isEmpty());
     // The same where the id is part of a request's path.
-    Outcome badPath;
+    Calls badPath;
     await(FileMessageHttpAPI::isFileExists(QStringLiteral("."), badPath.failure(),
-                                           badPath.missing(), badPath.done()));
-    EXPECT_EQ(badPath.failures, QStringList { QStringLiteral("ArgumentError") });
-    EXPECT_EQ(badPath.successes, 0);
+                                           badPath.event("notFound"), badPath.done()));
+    EXPECT_EQ(badPath.log, QStringList { QStringLiteral("failure:ArgumentError") })
+        << "and no success";
     EXPECT_TRUE(gateway.requests().isEmpty());
     // No client registered.
     ServiceRegistry::instance().reset();
-    Outcome noClient;
+    Calls noClient;
     await(FileMessageHttpAPI::deleteFileMessageContainer(QStringLiteral("c"), noClient.failure()));
-    EXPECT_EQ(noClient.failures, QStringList { QStringLiteral("ServiceUnavailableException") });
+    EXPECT_EQ(noClient.log, QStringList { QStringLiteral("failure:ServiceUnavailableException") });
 }
 
 } // namespace

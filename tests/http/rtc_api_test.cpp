@@ -118,17 +118,6 @@ protected:
         actAs(nullptr);
     }
 
-    // The server messages of a type queued for an account.
-    QList<Json> queued(const QString &serverId, const char *type)
-    {
-        QList<Json> found;
-        for (const Json &message : gateway.model().pendingMessages(serverId)) {
-            if (message.value("type", std::string()) == type)
-                found.append(message);
-        }
-        return found;
-    }
-
     static QString senderOf(const Json &message)
     {
         return QString::fromStdString(message.value("sender", std::string()));

@@ -7,6 +7,15 @@
 namespace vx::test {
 namespace {
 
+// A look-up of one user: the fault put on "GET user/{id}", if any, and what the callbacks got.
+struct LookupCase
+{
+    const char *name;
+    QString id;
+    std::optional<Fault> fault;
+    QStringList log;
+};
+
 class UserApiTest : public ApiTest
 {
 protected:
@@ -33,6 +42,20 @@ protected:
     QString uploadAvatar(const QByteArray &bytes, const QStringList &receivers)
     {
         return await(UserHttpAPI::uploadAvatar(bytes, receivers));
+    }
+
+    // Runs each look-up with only its own fault in place and checks what the callbacks got.
+    void checkLookups(const QList<LookupCase> &cases,
+                      const std::function<QCoro::Task<>(const QString &id)> &lookUp)
+    {
+        for (const LookupCase &c : cases) {
+            calls.clear();
+            gateway.clearFaults();
+            if (c.fault)
+                gateway.fail("GET", QStringLiteral("/api/server/user/{id}"), *c.fault);
+            await(lookUp(c.id));
+            EXPECT_EQ(calls.log, c.log) << c.name;
+        }
     }
 };
 
@@ -213,33 +236,23 @@ TEST_F(UserApiTest, InfoOfAnotherUser)
         HttpRequestType::GET, QStringLiteral("user/server-2"), std::nullopt));
     EXPECT_FALSE(raw.contains("privateKey"));
 
-    struct Case
-    {
-        const char *name;
-        QString id;
-        std::optional<Fault> fault;
-        QStringList log;
-    };
-    const Case cases[] = {
-        { "unknown", QStringLiteral("nobody"), std::nullopt, { "notFound" } },
-        { "an id with a slash stays one segment",
-          QStringLiteral("a/b"),
-          std::nullopt,
-          { "notFound" } },
-        { "forbidden",
-          QStringLiteral("server-2"),
-          Fault::logical(40300),
-          { "failure:ForbiddenException" } },
-    };
-    for (const Case &c : cases) {
-        calls.clear();
-        if (c.fault)
-            gateway.fail("GET", QStringLiteral("/api/server/user/{id}"), *c.fault);
-        row.reset();
-        await(UserHttpAPI::getInfo(c.id, calls.value(&row), calls.failure(),
-                                   calls.event("notFound")));
-        EXPECT_EQ(calls.log, c.log) << c.name;
-    }
+    checkLookups(
+        {
+            { "unknown", QStringLiteral("nobody"), std::nullopt, { "notFound" } },
+            { "an id with a slash stays one segment",
+              QStringLiteral("a/b"),
+              std::nullopt,
+              { "notFound" } },
+            { "forbidden",
+              QStringLiteral("server-2"),
+              Fault::logical(40300),
+              { "failure:ForbiddenException" } },
+        },
+        [&](const QString &id) {
+            row.reset();
+            return UserHttpAPI::getInfo(id, calls.value(&row), calls.failure(),
+                                        calls.event("notFound"));
+        });
     bool slashSent = false;
     for (const auto &request : gateway.requests("GET"))
         slashSent = slashSent || request.rawPath == "/api/server/user/a%2Fb";
@@ -279,29 +292,18 @@ TEST_F(UserApiTest, FullInfoDownloadsTheAvatarAfterTheData)
     EXPECT_EQ(calls.log, QStringList { "success" });
     EXPECT_FALSE(row->avatar);
 
-    struct Case
-    {
-        const char *name;
-        QString id;
-        std::optional<Fault> fault;
-        QStringList log;
-    };
-    const Case cases[] = {
-        { "unknown", QStringLiteral("nobody"), std::nullopt, { "notFound" } },
-        { "server error",
-          QStringLiteral("server-2"),
-          Fault::logical(50000),
-          { "failure:GeneralServerErrorException" } },
-    };
-    for (const Case &c : cases) {
-        calls.clear();
-        gateway.clearFaults();
-        if (c.fault)
-            gateway.fail("GET", QStringLiteral("/api/server/user/{id}"), *c.fault);
-        await(UserHttpAPI::getFullInfo(c.id, calls.failure(), calls.value(&row),
-                                       calls.event("notFound")));
-        EXPECT_EQ(calls.log, c.log) << c.name;
-    }
+    checkLookups(
+        {
+            { "unknown", QStringLiteral("nobody"), std::nullopt, { "notFound" } },
+            { "server error",
+              QStringLiteral("server-2"),
+              Fault::logical(50000),
+              { "failure:GeneralServerErrorException" } },
+        },
+        [&](const QString &id) {
+            return UserHttpAPI::getFullInfo(id, calls.failure(), calls.value(&row),
+                                            calls.event("notFound"));
+        });
 }
 
 TEST_F(UserApiTest, FullInfoWithoutAvatarDownloadsNothing)

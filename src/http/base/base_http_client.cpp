@@ -13,16 +13,6 @@
 
 namespace vx {
 
-namespace {
-
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
-} // namespace
-
 BaseHttpClient::BaseHttpClient(std::shared_ptr<Logger> logger,
                                std::shared_ptr<AppContextHolder> context, QUrl gateway,
                                HttpTimeouts timeouts)
@@ -126,11 +116,7 @@ BaseHttpClient::fetchAPIRequest(HttpRequestType type, QString address,
     auto alive = _alive;
     for (bool refreshed = false;; refreshed = true) {
         HttpHeaders headers = jsonHeaders();
-        for (const auto &[name, value] : extraHeaders) {
-            headers.removeIf(
-                [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-            headers.append({ name, value });
-        }
+        layOver(headers, extraHeaders);
         const QString token = _accessToken;
         if (authenticated)
             headers.append({ "authorization", token.toUtf8() });
@@ -145,8 +131,6 @@ BaseHttpClient::fetchAPIRequest(HttpRequestType type, QString address,
             continue;
         }
         checkResponseCode(answer.status);
-        if (!answer.body.is_object())
-            throw TypeError(QStringLiteral("The answer is no JSON object"));
         checkBody(answer.body);
         co_return std::move(answer.body);
     }
@@ -206,8 +190,19 @@ void BaseHttpClient::checkResponseCode(int status)
     throw GeneralServerErrorException(text);
 }
 
+void BaseHttpClient::layOver(HttpHeaders &headers, const HttpHeaders &extra)
+{
+    for (const auto &[name, value] : extra) {
+        headers.removeIf(
+            [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        headers.append({ name, value });
+    }
+}
+
 void BaseHttpClient::checkBody(const Json &body)
 {
+    if (!body.is_object())
+        throw TypeError(QStringLiteral("The answer is no JSON object"));
     if (envelope::isOk(body))
         return;
     const QString message = envelope::errorMessage(body);

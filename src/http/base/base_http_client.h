@@ -206,7 +206,11 @@ private:
     QCoro::Task<JsonAnswer> processRequest(HttpRequestType type, QString address,
                                            std::optional<RequestBody> payload, HttpHeaders headers);
     void checkResponseCode(int status);
+    // Throws TypeError for an answer that is no object, the envelope's error for one that is no
+    // success.
     void checkBody(const Json &body);
+    // Puts `extra` over `headers`: each replaces those of its name, compared without case.
+    static void layOver(HttpHeaders &headers, const HttpHeaders &extra);
     void openUpdateDialog(qint64 code);
     QUrl address(const QString &path) const;
     HttpHeaders jsonHeaders() const;
@@ -216,14 +220,16 @@ private:
     void startRefresh();
     QCoro::Task<> processAuthorization(AuthResultType successResult);
     QCoro::Task<> processTokenRefresh();
-    // What an authorization or refresh request came to. `gone`: the client closed meanwhile.
+    // What a token request leaves to its caller: nothing when it is `handled` (the client is
+    // gone, or the waiters were settled: an answer without tokens, an update required), else
+    // the tokens were taken (no failure) or the attempt failed.
     struct TokenAnswer
     {
-        bool gone = false;
-        bool withoutTokens = false; // a 2xx other than 200
+        bool handled = false;
         std::exception_ptr failure;
     };
-    QCoro::Task<TokenAnswer> sendTokenRequest(HttpCall call);
+    // `attempt` names it in the log ("Authorization", "Token refresh").
+    QCoro::Task<TokenAnswer> sendTokenRequest(HttpCall call, QString attempt);
     QCoro::Task<> afterFirstAuthorization(std::shared_ptr<AuthCompleter> completer);
     void onAuthResult(AuthResultType result);
     void renewCompleter();

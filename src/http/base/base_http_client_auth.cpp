@@ -239,47 +239,52 @@ QCoro::Task<> BaseHttpClient::processAuthorization(AuthResultType successResult)
     call.body = QByteArray::fromStdString(body.dump());
     call.retry = RetryMode::NeverSent;
 
-    const TokenAnswer outcome = co_await sendTokenRequest(std::move(call));
-    if (outcome.gone)
+    const TokenAnswer outcome
+        = co_await sendTokenRequest(std::move(call), QStringLiteral("Authorization"));
+    if (outcome.handled)
         co_return;
-    const std::exception_ptr failure = outcome.failure;
-    const bool settled = outcome.withoutTokens;
-    if (settled) {
-        _logger->w(QStringLiteral("Authorization answered without tokens"));
-        settleWaiters();
-    } else if (!failure) {
+    if (!outcome.failure) {
         _logger->i(QStringLiteral("Authorization successfully finished"));
         onAuthResult(successResult);
         startRefreshTimer(std::chrono::milliseconds(*_tokenLifetimeMs) - kRefreshAhead);
-    } else if (statusOf(failure) == 426) {
-        // This version may no longer sign in: no retry, but no one is left waiting.
-        _logger->w(QStringLiteral("Authorization refused: update required"));
-        settleWaiters();
     } else {
-        logAuthFailure(QStringLiteral("Authorization failed"), failure);
+        logAuthFailure(QStringLiteral("Authorization failed"), outcome.failure);
         onAuthResult(AuthResultType::FAIL);
         authRetryTimer().start(kAuthRetryDelay);
     }
 }
 
-QCoro::Task<BaseHttpClient::TokenAnswer> BaseHttpClient::sendTokenRequest(HttpCall call)
+QCoro::Task<BaseHttpClient::TokenAnswer> BaseHttpClient::sendTokenRequest(HttpCall call,
+                                                                          QString attempt)
 {
     auto alive = _alive;
     TokenAnswer outcome;
+    bool withoutTokens = false; // a 2xx other than 200
     try {
         HttpAnswer answer = co_await _sender->send(std::move(call));
         if (!*alive) {
-            outcome.gone = true;
+            outcome.handled = true;
             co_return outcome;
         }
         if (answer.status == 200)
             updateTokens(envelope::data(envelope::parse(answer.body)));
         else
-            outcome.withoutTokens = true;
+            withoutTokens = true;
     } catch (...) {
         outcome.failure = std::current_exception();
     }
-    outcome.gone = !*alive || (outcome.failure && isClosed(outcome.failure));
+    if (!*alive || (outcome.failure && isClosed(outcome.failure))) {
+        outcome.handled = true;
+    } else if (withoutTokens) {
+        _logger->w(attempt + QStringLiteral(" answered without tokens"));
+        settleWaiters();
+        outcome.handled = true;
+    } else if (outcome.failure && statusOf(outcome.failure) == 426) {
+        // This version may no longer sign in: no retry, but no one is left waiting.
+        _logger->w(attempt + QStringLiteral(" refused: update required"));
+        settleWaiters();
+        outcome.handled = true;
+    }
     co_return outcome;
 }
 
@@ -305,26 +310,19 @@ QCoro::Task<> BaseHttpClient::processTokenRefresh()
     call.body = _refreshToken.toUtf8();
     call.retry = RetryMode::NeverSent;
 
-    const TokenAnswer outcome = co_await sendTokenRequest(std::move(call));
-    if (outcome.gone)
+    const TokenAnswer outcome
+        = co_await sendTokenRequest(std::move(call), QStringLiteral("Token refresh"));
+    if (outcome.handled)
         co_return;
-    const std::exception_ptr failure = outcome.failure;
-    const bool settled = outcome.withoutTokens;
-    if (settled) {
-        _logger->w(QStringLiteral("Token refresh answered without tokens"));
-        settleWaiters();
-    } else if (!failure) {
+    if (!outcome.failure) {
         _logger->v(QStringLiteral("Token successfully refreshed"));
         onAuthResult(AuthResultType::TOKEN_REFRESH);
         startRefreshTimer(std::chrono::milliseconds(*_tokenLifetimeMs) - kRefreshAhead);
-    } else if (statusOf(failure) == 403) {
+    } else if (statusOf(outcome.failure) == 403) {
         _logger->v(QStringLiteral("Refresh token expired"));
         co_await processAuthorization(AuthResultType::TOKEN_REFRESH);
-    } else if (statusOf(failure) == 426) {
-        _logger->w(QStringLiteral("Token refresh refused: update required"));
-        settleWaiters();
     } else {
-        logAuthFailure(QStringLiteral("Token refresh failed"), failure);
+        logAuthFailure(QStringLiteral("Token refresh failed"), outcome.failure);
         onAuthResult(AuthResultType::FAIL);
         startRefreshTimer(kAuthRetryDelay);
     }

@@ -16,21 +16,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
-void layOver(HttpHeaders &headers, const HttpHeaders &extra)
-{
-    for (const auto &[name, value] : extra) {
-        headers.removeIf(
-            [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-        headers.append({ name, value });
-    }
-}
-
 QString serverFilePath(const QString &areaPath, const QString &id)
 {
     return QStringLiteral("/api/server/") + areaPath + QLatin1Char('/') + encodePathSegment(id);
@@ -156,8 +141,6 @@ QCoro::Task<Json> BaseHttpClient::multipartData(QString path, HttpRequestType ty
             answer = JsonAnswer { 500, nullptr };
         }
         checkResponseCode(answer.status);
-        if (!answer.body.is_object())
-            throw TypeError(QStringLiteral("The answer is no JSON object"));
         checkBody(answer.body);
         _logger->i(QStringLiteral("File uploading successfully finished"));
         co_return envelope::data(answer.body);
@@ -239,10 +222,7 @@ QCoro::Task<std::optional<QByteArray>> BaseHttpClient::downloadFile(QString area
             co_return answer.body;
         }
         // No file: an envelope, usually an error.
-        const Json body = envelope::parse(answer.body);
-        if (!body.is_object())
-            throw TypeError(QStringLiteral("The answer is no JSON object"));
-        checkBody(body);
+        checkBody(envelope::parse(answer.body));
         co_return std::nullopt;
     }
 }
@@ -276,10 +256,7 @@ BaseHttpClient::downloadFileAsStream(QString areaPath, QString id, HttpHeaders h
     while (std::optional<QByteArray> chunk = co_await stream->read())
         whole += *chunk;
     ensureAlive(alive);
-    const Json body = envelope::parse(whole);
-    if (!body.is_object())
-        throw TypeError(QStringLiteral("The answer is no JSON object"));
-    checkBody(body);
+    checkBody(envelope::parse(whole));
     co_return std::make_unique<DownloadStream>();
 }
 

@@ -17,4 +17,10 @@ HttpStatusException::HttpStatusException(HttpAnswer answer)
 {
 }
 
+void ensureAlive(const std::shared_ptr<bool> &alive)
+{
+    if (!*alive)
+        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
+}
+
 } // namespace vx

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 
+#include <memory>
 #include <optional>
 
 namespace vx {
@@ -80,5 +81,8 @@ VX_DECLARE_EXCEPTION(RequestCancelledException, HttpException)
 
 // The client was destroyed while the request ran.
 VX_DECLARE_EXCEPTION(HttpClientClosedException, HttpException)
+
+// Throws HttpClientClosedException once the owner of `alive` is gone (it set it false).
+void ensureAlive(const std::shared_ptr<bool> &alive);
 
 } // namespace vx

@@ -218,12 +218,6 @@ std::exception_ptr failureOf(QNetworkReply *reply, const ReplyWatch &watch)
     return std::make_exception_ptr(HttpProtocolException(text));
 }
 
-void ensureAlive(const std::shared_ptr<bool> &alive)
-{
-    if (!*alive)
-        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
-}
-
 } // namespace
 
 HttpSender::HttpSender(std::shared_ptr<Logger> logger, Timeouts timeouts)
@@ -268,10 +262,10 @@ QNetworkReply *HttpSender::start(const HttpCall &call)
     return reply;
 }
 
-QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, bool streamed,
-                                            std::unique_ptr<HttpStream> *stream)
+QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, std::unique_ptr<HttpStream> *stream)
 {
     auto alive = _alive;
+    const bool streamed = stream != nullptr;
     if (call.cancel && call.cancel->isCancelled())
         throw RequestCancelledException(QStringLiteral("Request cancelled"));
     QNetworkReply *reply = start(call);
@@ -335,13 +329,13 @@ void HttpSender::logRetry(const HttpCall &call, int retry, const std::exception_
                LogError(failure));
 }
 
-QCoro::Task<HttpAnswer> HttpSender::send(HttpCall call)
+QCoro::Task<HttpAnswer> HttpSender::retried(HttpCall call, std::unique_ptr<HttpStream> *stream)
 {
     auto alive = _alive;
     for (int retry = 0;; ++retry) {
         std::exception_ptr failure;
         try {
-            co_return co_await attempt(call, false, nullptr);
+            co_return co_await attempt(call, stream);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -354,25 +348,16 @@ QCoro::Task<HttpAnswer> HttpSender::send(HttpCall call)
     }
 }
 
+QCoro::Task<HttpAnswer> HttpSender::send(HttpCall call)
+{
+    return retried(std::move(call), nullptr);
+}
+
 QCoro::Task<std::unique_ptr<HttpStream>> HttpSender::open(HttpCall call)
 {
-    auto alive = _alive;
-    for (int retry = 0;; ++retry) {
-        std::exception_ptr failure;
-        std::unique_ptr<HttpStream> stream;
-        try {
-            co_await attempt(call, true, &stream);
-            co_return stream;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ensureAlive(alive);
-        if (retry >= retry::kMaxRetries || !retry::shouldRetry(call.retry, failure))
-            std::rethrow_exception(failure);
-        logRetry(call, retry, failure);
-        co_await waitBeforeRetry(retry::delay(retry), call.cancel);
-        ensureAlive(alive);
-    }
+    std::unique_ptr<HttpStream> stream;
+    co_await retried(std::move(call), &stream);
+    co_return stream;
 }
 
 HttpStream::HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall)

@@ -72,8 +72,10 @@ public:
     QNetworkAccessManager &manager() { return _manager; }
 
 private:
-    QCoro::Task<HttpAnswer> attempt(HttpCall call, bool streamed,
-                                    std::unique_ptr<HttpStream> *stream);
+    // One try; with `stream` the answer's body is left to read from the stream it sets.
+    QCoro::Task<HttpAnswer> attempt(HttpCall call, std::unique_ptr<HttpStream> *stream);
+    // Tries `call` again while its retry mode and the count of retries allow.
+    QCoro::Task<HttpAnswer> retried(HttpCall call, std::unique_ptr<HttpStream> *stream);
     QCoro::Task<> waitBeforeRetry(std::chrono::milliseconds delay,
                                   std::shared_ptr<CancelToken> cancel);
     QNetworkReply *start(const HttpCall &call);
