@@ -98,6 +98,13 @@ SqlStatement select(const QString &table, const QStringList &columns, const Colu
     return statement;
 }
 
+SqlStatement selectById(const QString &table, const QString &idColumn, const QString &id)
+{
+    ColumnMap conditions;
+    conditions.set(idColumn, id);
+    return select(table, {}, conditions, {});
+}
+
 std::vector<SqlStatement> sliced(const QString &prefix, const QStringList &ids,
                                  const std::vector<ColumnValue> &leading, const QString &suffix)
 {
@@ -227,9 +234,7 @@ QCoro::Task<std::vector<ColumnMap>> RepositoryCore::findByIdMap(QString id) cons
     return guarded<std::vector<ColumnMap>>(
         QStringLiteral("findById"),
         [table = _context.table, idColumn = _context.idColumn, id = std::move(id)](Database &db) {
-            ColumnMap conditions;
-            conditions.set(idColumn, id);
-            return db.query(sql::select(table, {}, conditions, {}));
+            return db.query(sql::selectById(table, idColumn, id));
         },
         {});
 }
