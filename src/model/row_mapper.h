@@ -238,6 +238,13 @@ public:
         std::apply([&](const auto &...column) { (column.read(map, out, _typeName), ...); },
                    _columns);
     }
+    // A new row read from the map.
+    C read(const ColumnMap &map) const
+    {
+        C out;
+        read(map, out);
+        return out;
+    }
     ColumnMap write(const C &in) const
     {
         ColumnMap map;
