@@ -98,6 +98,13 @@ SqlStatement select(const QString &table, const QStringList &columns, const Colu
     return statement;
 }
 
+SqlStatement selectById(const QString &table, const QString &idColumn, const QString &id)
+{
+    ColumnMap conditions;
+    conditions.set(idColumn, id);
+    return select(table, {}, conditions, {});
+}
+
 std::vector<SqlStatement> sliced(const QString &prefix, const QStringList &ids,
                                  const std::vector<ColumnValue> &leading, const QString &suffix)
 {
@@ -139,26 +146,30 @@ QCoro::Task<qint64> RepositoryCore::insertMap(ColumnMap map) const
         0);
 }
 
-QCoro::Task<qint64> RepositoryCore::updateMap(QString id, ColumnMap map) const
+namespace {
+
+QCoro::Task<qint64> updateById(const RepositoryContext &context, QString method, QString id,
+                               ColumnMap map)
 {
-    return guarded<qint64>(
-        QStringLiteral("update"),
-        [table = _context.table, idColumn = _context.idColumn, id = std::move(id),
+    return runGuarded<qint64>(
+        context, std::move(method),
+        [table = context.table, idColumn = context.idColumn, id = std::move(id),
          map = std::move(map)](Database &db) {
             return db.execute(sql::update(table, idColumn, id, map));
         },
         0);
 }
 
+} // namespace
+
+QCoro::Task<qint64> RepositoryCore::updateMap(QString id, ColumnMap map) const
+{
+    return updateById(_context, QStringLiteral("update"), std::move(id), std::move(map));
+}
+
 QCoro::Task<qint64> RepositoryCore::updateFields(QString id, ColumnMap fields) const
 {
-    return guarded<qint64>(
-        QStringLiteral("updateFields"),
-        [table = _context.table, idColumn = _context.idColumn, id = std::move(id),
-         fields = std::move(fields)](Database &db) {
-            return db.execute(sql::update(table, idColumn, id, fields));
-        },
-        0);
+    return updateById(_context, QStringLiteral("updateFields"), std::move(id), std::move(fields));
 }
 
 QCoro::Task<> RepositoryCore::remove(QString id) const
@@ -223,9 +234,7 @@ QCoro::Task<std::vector<ColumnMap>> RepositoryCore::findByIdMap(QString id) cons
     return guarded<std::vector<ColumnMap>>(
         QStringLiteral("findById"),
         [table = _context.table, idColumn = _context.idColumn, id = std::move(id)](Database &db) {
-            ColumnMap conditions;
-            conditions.set(idColumn, id);
-            return db.query(sql::select(table, {}, conditions, {}));
+            return db.query(sql::selectById(table, idColumn, id));
         },
         {});
 }

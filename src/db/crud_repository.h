@@ -58,6 +58,8 @@ SqlStatement update(const QString &table, const QString &idColumn, const QString
                     const ColumnMap &map);
 SqlStatement select(const QString &table, const QStringList &columns, const ColumnMap &conditions,
                     const QString &orderBy);
+// Every column of the rows whose id column holds `id`.
+SqlStatement selectById(const QString &table, const QString &idColumn, const QString &id);
 // One statement per slice of at most 500 ids: `prefix` + "(?, ?, ...)" + `suffix`.
 std::vector<SqlStatement> sliced(const QString &prefix, const QStringList &ids,
                                  const std::vector<ColumnValue> &leading = {},
@@ -151,6 +153,23 @@ public:
 
 protected:
     using RepositoryCore::RepositoryCore;
+
+    // The row whose id column holds `id`; none when there is none or it cannot be read (logged as
+    // "findById").
+    QCoro::Task<std::optional<T>> findRowById(QString id) const
+    {
+        return guarded<std::optional<T>>(
+            QStringLiteral("findById"),
+            [table = _context.table, idColumn = _context.idColumn,
+             id = std::move(id)](Database &db) -> std::optional<T> {
+                const auto rows = db.query(sql::selectById(table, idColumn, id));
+                if (rows.empty()) {
+                    return std::nullopt;
+                }
+                return T::fromMap(rows.front());
+            },
+            std::nullopt);
+    }
 };
 
 // The DBProvider of the service registry.

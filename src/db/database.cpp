@@ -77,6 +77,14 @@ void createOwnerOnly(const QString &path)
     ::chmod(local.constData(), S_IRUSR | S_IWUSR);
 }
 
+void finalizeAll(std::unordered_map<std::string, sqlite3_stmt *> &statements)
+{
+    for (auto &[sql, stmt] : statements) {
+        sqlite3_finalize(stmt);
+    }
+    statements.clear();
+}
+
 } // namespace
 
 std::shared_ptr<Database> Database::open(const QString &path, bool readOnly)
@@ -117,10 +125,7 @@ Database::~Database()
 
 void Database::close()
 {
-    for (auto &[sql, stmt] : _statements) {
-        sqlite3_finalize(stmt);
-    }
-    _statements.clear();
+    finalizeAll(_statements);
     if (_db) {
         sqlite3_close_v2(_db);
         _db = nullptr;
@@ -162,10 +167,7 @@ sqlite3_stmt *Database::prepare(const SqlStatement &statement)
         stmt = found->second;
     } else {
         if (_statements.size() >= kMaxCachedStatements) {
-            for (auto &[text, cached] : _statements) {
-                sqlite3_finalize(cached);
-            }
-            _statements.clear();
+            finalizeAll(_statements);
         }
         const int rc = sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);

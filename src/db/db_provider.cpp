@@ -22,6 +22,16 @@ void writeVersionFile(const QString &directory, int version)
     }
 }
 
+void closeBoth(const std::shared_ptr<Database> &main, const std::shared_ptr<Database> &temp)
+{
+    if (main) {
+        main->close();
+    }
+    if (temp) {
+        temp->close();
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
@@ -90,14 +100,8 @@ DBProvider::DBProvider(std::shared_ptr<Logger> logger)
 DBProvider::~DBProvider()
 {
     // The connections are closed on the worker, behind every job still queued there.
-    _worker->post([main = std::move(_mainDb), temp = std::move(_tempDb)] {
-        if (main) {
-            main->close();
-        }
-        if (temp) {
-            temp->close();
-        }
-    });
+    _worker->post(
+        [main = std::move(_mainDb), temp = std::move(_tempDb)] { closeBoth(main, temp); });
     _worker.reset();
 }
 
@@ -146,12 +150,7 @@ QCoro::Task<> DBProvider::closeDb()
     auto main = _mainDb;
     auto temp = _tempDb;
     std::function<void()> job = [main, temp] {
-        if (main) {
-            main->close();
-        }
-        if (temp) {
-            temp->close();
-        }
+        closeBoth(main, temp);
     };
     co_await _worker->run<void>(std::move(job));
 }

@@ -27,17 +27,6 @@ enum class WriteMode {
 
 namespace detail {
 
-template<typename T> struct Unwrap
-{
-    using type = T;
-    static constexpr bool optional = false;
-};
-template<typename T> struct Unwrap<std::optional<T>>
-{
-    using type = T;
-    static constexpr bool optional = true;
-};
-
 const Json *findMember(const Json &object, std::string_view key);
 // Appends without looking for the key: keys of a table are unique.
 void appendMember(Json &object, std::string_view key, Json value);
@@ -51,8 +40,8 @@ Json decodeObjectText(const Json &value, std::string_view typeName);
 template<typename C, typename M> class Field
 {
 public:
-    using Value = typename detail::Unwrap<M>::type;
-    static constexpr bool nullable = detail::Unwrap<M>::optional;
+    using Value = typename MappedMember<M>::Value;
+    static constexpr bool nullable = MappedMember<M>::nullable;
 
     Field(std::string_view key, M C::*member)
         : _key(key)

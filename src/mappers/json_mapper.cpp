@@ -68,16 +68,20 @@ Json numericValue(const Json &value, const char *expected)
     throwExpected(expected, value);
 }
 
+// An integer that qint64 holds: an unsigned one above its maximum is not.
+bool isInt64(const Json &number)
+{
+    return number.is_number_integer()
+        && !(number.is_number_unsigned()
+             && number.get<quint64>() > quint64(std::numeric_limits<qint64>::max()));
+}
+
 qint64 integerOf(const Json &number, const char *expected)
 {
-    if (number.is_number_integer()) {
-        if (number.is_number_unsigned()
-            && number.get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
-            throwExpected(expected, number);
-        }
-        return number.get<qint64>();
+    if (!isInt64(number)) {
+        throwExpected(expected, number);
     }
-    throwExpected(expected, number);
+    return number.get<qint64>();
 }
 
 } // namespace
@@ -207,9 +211,7 @@ Json Codec<double>::write(const double &value)
 std::optional<Number> Codec<Number>::read(const Json &value)
 {
     const Json number = numericValue(value, "a number");
-    if (number.is_number_integer()
-        && !(number.is_number_unsigned()
-             && number.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))) {
+    if (isInt64(number)) {
         return Number::integer(number.get<qint64>());
     }
     return Number::real(number.get<double>());

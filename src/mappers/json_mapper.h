@@ -6,6 +6,7 @@
 
 #include "mappers/enum_table.h"
 #include "mappers/json_number.h"
+#include "mappers/mapped_member.h"
 #include "mappers/ordered_map.h"
 #include "utils/exception.h"
 
@@ -87,21 +88,14 @@ QString text(const Json &value, JsonTextForm form = JsonTextForm::Indented);
 // the wrong type.
 template<typename T> struct Codec;
 
-template<typename T> struct IsOptional : std::false_type
-{
-};
-template<typename T> struct IsOptional<std::optional<T>> : std::true_type
-{
-};
-
 // Reads a member of declared type T: std::optional<X> takes null as none, every other type
 // fails on null.
 template<typename T> T read(const Json &value);
 
 template<typename T> Json write(const T &value)
 {
-    if constexpr (IsOptional<T>::value) {
-        return value ? Codec<typename T::value_type>::write(*value) : Json();
+    if constexpr (MappedMember<T>::nullable) {
+        return value ? Codec<typename MappedMember<T>::Value>::write(*value) : Json();
     } else {
         return Codec<T>::write(value);
     }
@@ -109,11 +103,11 @@ template<typename T> Json write(const T &value)
 
 template<typename T> T read(const Json &value)
 {
-    if constexpr (IsOptional<T>::value) {
+    if constexpr (MappedMember<T>::nullable) {
         if (value.is_null()) {
             return std::nullopt;
         }
-        return Codec<typename T::value_type>::read(value);
+        return Codec<typename MappedMember<T>::Value>::read(value);
     } else {
         if (value.is_null()) {
             throwMappingError(QStringLiteral("null where a value is required"));

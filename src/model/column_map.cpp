@@ -19,58 +19,12 @@ QString ColumnValue::textForm() const
     return {};
 }
 
-ColumnMap::ColumnMap(std::initializer_list<Entry> entries)
-{
-    _entries.reserve(entries.size());
-    for (const Entry &entry : entries) {
-        set(entry.first, entry.second);
-    }
-}
-
-void ColumnMap::set(const QString &column, ColumnValue value)
-{
-    for (Entry &entry : _entries) {
-        if (entry.first == column) {
-            entry.second = std::move(value);
-            return;
-        }
-    }
-    _entries.emplace_back(column, std::move(value));
-}
-
-bool ColumnMap::remove(QStringView column)
-{
-    for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-        if (it->first == column) {
-            _entries.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-const ColumnValue *ColumnMap::find(QStringView column) const
-{
-    for (const Entry &entry : _entries) {
-        if (entry.first == column) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
-}
-
-ColumnValue ColumnMap::value(QStringView column) const
-{
-    const ColumnValue *found = find(column);
-    return found ? *found : ColumnValue();
-}
-
 QStringList ColumnMap::columns() const
 {
     QStringList names;
     names.reserve(size());
-    for (const Entry &entry : _entries) {
-        names.append(entry.first);
+    for (const auto &[column, value] : _entries) {
+        names.append(column);
     }
     return names;
 }

@@ -80,33 +80,39 @@ private:
 class ColumnMap
 {
 public:
-    using Entry = std::pair<QString, ColumnValue>;
-    using const_iterator = std::vector<Entry>::const_iterator;
+    using Entry = OrderedMap<ColumnValue>::Entry;
+    using const_iterator = OrderedMap<ColumnValue>::const_iterator;
 
     ColumnMap() = default;
-    ColumnMap(std::initializer_list<Entry> entries);
+    ColumnMap(std::initializer_list<Entry> entries)
+        : _entries(entries)
+    {
+    }
 
     // Replaces the value of an existing column in its place, or appends the column.
-    void set(const QString &column, ColumnValue value);
-    bool remove(QStringView column);
+    void set(const QString &column, ColumnValue value)
+    {
+        _entries.insert(column, std::move(value));
+    }
+    bool remove(QStringView column) { return _entries.remove(column); }
 
     // The column's value, or nullptr when the map has no such column.
-    const ColumnValue *find(QStringView column) const;
-    bool contains(QStringView column) const { return find(column) != nullptr; }
+    const ColumnValue *find(QStringView column) const { return _entries.find(column); }
+    bool contains(QStringView column) const { return _entries.contains(column); }
     // The column's value; null when the map has no such column.
-    ColumnValue value(QStringView column) const;
+    ColumnValue value(QStringView column) const { return _entries.value(column); }
 
     QStringList columns() const;
-    qsizetype size() const { return qsizetype(_entries.size()); }
-    bool isEmpty() const { return _entries.empty(); }
+    qsizetype size() const { return _entries.size(); }
+    bool isEmpty() const { return _entries.isEmpty(); }
     const_iterator begin() const { return _entries.begin(); }
     const_iterator end() const { return _entries.end(); }
-    void reserve(qsizetype count) { _entries.reserve(std::size_t(count)); }
+    void reserve(qsizetype count) { _entries.reserve(count); }
 
     bool operator==(const ColumnMap &other) const = default;
 
 private:
-    std::vector<Entry> _entries;
+    OrderedMap<ColumnValue> _entries;
 };
 
 // The map as a JSON object: numbers and text as they are, bytes as a list of byte values.

@@ -13,6 +13,7 @@
 // default. An enum name that matches no value counts as missing.
 
 #include "mappers/enum_table.h"
+#include "mappers/mapped_member.h"
 #include "model/column_map.h"
 
 #include <QDateTime>
@@ -22,17 +23,6 @@
 namespace vx::row {
 
 namespace detail {
-
-template<typename T> struct Unwrap
-{
-    using type = T;
-    static constexpr bool optional = false;
-};
-template<typename T> struct Unwrap<std::optional<T>>
-{
-    using type = T;
-    static constexpr bool optional = true;
-};
 
 [[noreturn]] void throwWrongType(const char *expected, const ColumnValue &value);
 [[noreturn]] void throwColumnError(std::string_view typeName, const QString &column,
@@ -105,8 +95,8 @@ concept HasColumnCodec = requires
 template<typename C, typename M> class Column
 {
 public:
-    using Value = typename detail::Unwrap<M>::type;
-    static constexpr bool nullable = detail::Unwrap<M>::optional;
+    using Value = typename MappedMember<M>::Value;
+    static constexpr bool nullable = MappedMember<M>::nullable;
 
     Column(const char *name, M C::*member)
         : _name(QString::fromLatin1(name))
@@ -247,6 +237,13 @@ public:
     {
         std::apply([&](const auto &...column) { (column.read(map, out, _typeName), ...); },
                    _columns);
+    }
+    // A new row read from the map.
+    C read(const ColumnMap &map) const
+    {
+        C out;
+        read(map, out);
+        return out;
     }
     ColumnMap write(const C &in) const
     {

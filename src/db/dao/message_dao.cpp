@@ -27,17 +27,7 @@ MessageDAO::MessageDAO(std::shared_ptr<DBProvider> provider)
 
 QCoro::Task<std::optional<MessageDO>> MessageDAO::findById(QString id) const
 {
-    return guarded<std::optional<MessageDO>>(
-        QStringLiteral("findById"),
-        [id = std::move(id)](Database &db) -> std::optional<MessageDO> {
-            auto rows = queryMessages(
-                db, { QStringLiteral("SELECT * FROM messages WHERE id = ?"), { id } });
-            if (rows.empty()) {
-                return std::nullopt;
-            }
-            return std::move(rows.front());
-        },
-        std::nullopt);
+    return findRowById(std::move(id));
 }
 
 QCoro::Task<std::vector<MessageDO>> MessageDAO::getByIds(QStringList ids) const

@@ -15,17 +15,7 @@ PostDAO::PostDAO(std::shared_ptr<DBProvider> provider)
 
 QCoro::Task<std::optional<PostDO>> PostDAO::findById(QString id) const
 {
-    return guarded<std::optional<PostDO>>(
-        QStringLiteral("findById"),
-        [id = std::move(id)](Database &db) -> std::optional<PostDO> {
-            const auto rows
-                = db.query({ QStringLiteral("SELECT * FROM posts WHERE id = ?"), { id } });
-            if (rows.empty()) {
-                return std::nullopt;
-            }
-            return PostDO::fromMap(rows.front());
-        },
-        std::nullopt);
+    return findRowById(std::move(id));
 }
 
 QCoro::Task<std::vector<PostDO>> PostDAO::getPostsForChannel(QString channelId) const

@@ -27,9 +27,7 @@ const auto &channelColumns()
 
 ChannelDO ChannelDO::fromMap(const ColumnMap &map)
 {
-    ChannelDO channel;
-    channelColumns().read(map, channel);
-    return channel;
+    return channelColumns().read(map);
 }
 
 ChannelDO ChannelDO::fromResponse(const ChannelResponse &response)

@@ -63,9 +63,7 @@ Json listUnder(const Json &document, const std::string &key)
 
 ContactDO ContactDO::fromMap(const ColumnMap &map)
 {
-    ContactDO contact;
-    contactColumns().read(map, contact);
-    return contact;
+    return contactColumns().read(map);
 }
 
 ContactDO ContactDO::fromResponse(const ContactInfoResponse &response)

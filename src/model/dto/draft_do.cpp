@@ -18,9 +18,7 @@ const auto &draftColumns()
 
 DraftDO DraftDO::fromMap(const ColumnMap &map)
 {
-    DraftDO draft;
-    draftColumns().read(map, draft);
-    return draft;
+    return draftColumns().read(map);
 }
 
 ColumnMap DraftDO::toMap() const

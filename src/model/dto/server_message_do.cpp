@@ -41,9 +41,7 @@ ServerMessageDO ServerMessageDO::fromServerMessage(const ServerMessage &message)
 
 ServerMessageDO ServerMessageDO::fromMap(const ColumnMap &map)
 {
-    ServerMessageDO row;
-    columns().read(map, row);
-    return row;
+    return columns().read(map);
 }
 
 ServerMessage ServerMessageDO::toServerMessage() const

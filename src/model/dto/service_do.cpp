@@ -17,9 +17,7 @@ const auto &serviceColumns()
 
 ServiceDO ServiceDO::fromMap(const ColumnMap &map)
 {
-    ServiceDO service;
-    serviceColumns().read(map, service);
-    return service;
+    return serviceColumns().read(map);
 }
 
 ColumnMap ServiceDO::toMap() const

@@ -44,9 +44,7 @@ const auto &sipCallColumns()
 
 SipCallDO SipCallDO::fromMap(const ColumnMap &map)
 {
-    SipCallDO call;
-    sipCallColumns().read(map, call);
-    return call;
+    return sipCallColumns().read(map);
 }
 
 ColumnMap SipCallDO::toMap() const
