@@ -158,14 +158,7 @@ QCoro::Task<> DataMigrations::setCustomAvatarsFakeIds(const DataMigrations &self
                 QStringLiteral("%\"avatarId\":null%"), QStringLiteral("%\"avatarId\": null%") } });
         std::vector<SqlStatement> updates;
         for (const ColumnMap &row : rows) {
-            Json info = Json::object();
-            try {
-                info = json::parse(row.value(u"info").textForm());
-            } catch (const JsonMappingException &) {
-            }
-            if (!info.is_object()) {
-                info = Json::object();
-            }
+            Json info = json::objectOfText(row.value(u"info").textForm());
             const auto found = info.find("avatarId");
             if (found != info.end() && !found->is_null()) {
                 continue;

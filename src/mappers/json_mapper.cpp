@@ -130,6 +130,14 @@ Json parse(const QString &text)
     return parse(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+Json objectOfText(const QString &text)
+{
+    Json decoded = Json::parse(text.toUtf8(), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_object())
+        return Json::object();
+    return decoded;
+}
+
 Json parse(const QByteArray &text)
 {
     return parse(std::string_view(text.constData(), std::size_t(text.size())));

@@ -77,6 +77,9 @@ namespace json {
 Json parse(std::string_view text);
 Json parse(const QString &text);
 Json parse(const QByteArray &text);
+// The JSON object a stored text holds; an empty object when the text is empty, no valid JSON or
+// no object.
+Json objectOfText(const QString &text);
 
 std::string dump(const Json &value, JsonTextForm form = JsonTextForm::Indented);
 QString text(const Json &value, JsonTextForm form = JsonTextForm::Indented);

@@ -30,14 +30,7 @@ const auto &contactColumns()
 
 Json decodeDocument(const std::optional<QString> &text)
 {
-    if (!text || text->isEmpty()) {
-        return Json::object();
-    }
-    Json decoded = Json::parse(text->toUtf8(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object()) {
-        return Json::object();
-    }
-    return decoded;
+    return text ? json::objectOfText(*text) : Json::object();
 }
 
 QString encodeDocument(const Json &document)

@@ -126,11 +126,7 @@ void MessageDO::setMetadata(QString metadata)
 const Json &MessageDO::decodedMetadata() const
 {
     if (!_decodedMetadata) {
-        Json decoded = Json::parse(_metadata.toUtf8(), nullptr, false);
-        if (decoded.is_discarded() || !decoded.is_object()) {
-            decoded = Json::object();
-        }
-        _decodedMetadata = std::make_shared<const Json>(std::move(decoded));
+        _decodedMetadata = std::make_shared<const Json>(json::objectOfText(_metadata));
     }
     return *_decodedMetadata;
 }

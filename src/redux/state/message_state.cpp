@@ -39,10 +39,7 @@ const Json &MessageState::decodedMetadata() const
         static const Json empty = Json::object();
         return empty;
     }
-    Json decoded = Json::parse(metadata->toUtf8(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object())
-        decoded = Json::object();
-    _cache.decoded = std::make_shared<const Json>(std::move(decoded));
+    _cache.decoded = std::make_shared<const Json>(json::objectOfText(*metadata));
     return *_cache.decoded;
 }
 
