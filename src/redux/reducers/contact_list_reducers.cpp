@@ -43,6 +43,23 @@ ContactList fromStates(const QList<ContactState> &contacts)
     return ContactList::fromRange(refs);
 }
 
+// When the slice's selected contact is the changed one, the copy selects the change.
+void keepSelection(ContactListState &copy, const ContactRef &changed)
+{
+    if (copy.selectedContact && (*copy.selectedContact)->serverId == changed->serverId)
+        copy.selectedContact = changed;
+}
+
+// Replaces the contact in the lists and keeps the selection in step.
+ContactListState replaced(const ContactListState &slice, ContactState changed)
+{
+    ContactListState copy = slice;
+    const ContactRef ref(std::move(changed));
+    copy.replaceContact(ref);
+    keepSelection(copy, ref);
+    return copy;
+}
+
 } // namespace
 
 std::optional<AppState> ContactListReducer::reduce()
@@ -58,23 +75,6 @@ std::optional<AppState> ContactListReducer::reduce()
 ContactListState ContactListReducer::updateLists(const ContactListState &slice, ContactList all)
 {
     return slice.withAllContacts(std::move(all));
-}
-
-void ContactListReducer::keepSelection(ContactListState &copy, const ContactRef &changed)
-{
-    if (copy.selectedContact && (*copy.selectedContact)->serverId == changed->serverId)
-        copy.selectedContact = changed;
-}
-
-// Replaces the contact in the lists and keeps the selection in step.
-static ContactListState replaced(const ContactListState &slice, ContactState changed)
-{
-    ContactListState copy = slice;
-    const ContactRef ref(std::move(changed));
-    copy.replaceContact(ref);
-    if (copy.selectedContact && (*copy.selectedContact)->serverId == ref->serverId)
-        copy.selectedContact = ref;
-    return copy;
 }
 
 UpdateContactListReducer::UpdateContactListReducer(QList<ContactState> contacts)
