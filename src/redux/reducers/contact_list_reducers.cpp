@@ -274,26 +274,23 @@ std::optional<ContactListState> ResetSelectedContactUnreadCountReducer::reduceCo
 
 std::optional<ContactListState> UpdateContactListOnlineStatusReducer::reduceContactListState()
 {
+    auto apply = [](ContactState contact, const StatusDO &status) {
+        contact.onlineStatus = status.status;
+        if (status.lastVisit)
+            contact.lastVisitTime = status.lastVisit;
+        return ContactRef(std::move(contact));
+    };
     ContactListState copy = slice();
     for (auto it = _statuses.cbegin(); it != _statuses.cend(); ++it) {
         const auto found = copy.findById(it.key());
         if (!found || (*found)->serverId != it.key())
             continue;
-        ContactState changed = **found;
-        changed.onlineStatus = it.value().status;
-        if (it.value().lastVisit)
-            changed.lastVisitTime = it.value().lastVisit;
-        copy.replaceContact(ContactRef(std::move(changed)));
+        copy.replaceContact(apply(**found, it.value()));
     }
     if (copy.selectedContact) {
         const auto status = _statuses.constFind((*copy.selectedContact)->serverId);
-        if (status != _statuses.cend()) {
-            ContactState selected = **copy.selectedContact;
-            selected.onlineStatus = status->status;
-            if (status->lastVisit)
-                selected.lastVisitTime = status->lastVisit;
-            copy.selectedContact = ContactRef(std::move(selected));
-        }
+        if (status != _statuses.cend())
+            copy.selectedContact = apply(**copy.selectedContact, *status);
     }
     return copy;
 }
