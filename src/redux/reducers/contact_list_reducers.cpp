@@ -21,14 +21,6 @@ QStringList infoList(const ContactState &contact, const char *key)
     return list;
 }
 
-Json jsonList(const QStringList &list)
-{
-    Json array = Json::array();
-    for (const QString &entry : list)
-        array.push_back(entry.toStdString());
-    return array;
-}
-
 bool isPinned(const ContactRef &contact)
 {
     return contact->orderPinned();
@@ -356,7 +348,7 @@ std::optional<ContactListState> UpdateChatInvitesReducer::reduceContactListState
     for (const QString &id : _remove.value_or(QStringList()))
         invites.removeAll(id);
     Json info = (*found)->infoOrEmpty();
-    info["invites"] = jsonList(invites);
+    info["invites"] = json::write(invites);
     return replaced(slice(), (*found)->withInfo(std::move(info)));
 }
 
@@ -378,10 +370,10 @@ std::optional<ContactListState> UpdateChatMembersReducer::reduceContactListState
             members.removeAll(id);
             moderators.removeAll(id);
         }
-        info["moderators"] = jsonList(moderators);
+        info["moderators"] = json::write(moderators);
     }
-    info["members"] = jsonList(members);
-    info["invites"] = jsonList(invites);
+    info["members"] = json::write(members);
+    info["invites"] = json::write(invites);
     ContactState changed = (*found)->withInfo(std::move(info));
     changed.lastMsg = LastMessageState::fromModel(_message);
     return replaced(slice(), std::move(changed));
@@ -401,7 +393,7 @@ std::optional<ContactListState> UpdateChatModeratorsReducer::reduceContactListSt
     for (const QString &id : _remove.value_or(QStringList()))
         moderators.removeAll(id);
     Json info = (*found)->infoOrEmpty();
-    info["moderators"] = jsonList(moderators);
+    info["moderators"] = json::write(moderators);
     ContactState changed = (*found)->withInfo(std::move(info));
     changed.lastMsg = LastMessageState::fromModel(_message);
     return replaced(slice(), std::move(changed));
