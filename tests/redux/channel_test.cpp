@@ -108,14 +108,7 @@ protected:
             AppState state = AppState::initialState();
             if (c.prepare)
                 c.prepare(state.channelList);
-            setState(state);
-            notifications = 0;
-            const AppState before = store.state();
-            c.act(store);
-            EXPECT_EQ(notifications, c.changes ? 1 : 0);
-            if (!c.changes) {
-                EXPECT_EQ(store.state(), before);
-            }
+            expectChange(std::move(state), c.act, c.changes);
             if (c.check)
                 c.check(store.state().channelList);
         }

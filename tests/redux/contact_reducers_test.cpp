@@ -57,14 +57,7 @@ protected:
             state.contactList = state.contactList.withAllContacts(all);
             if (c.selected)
                 state.contactList.selectedContact = *state.contactList.findById(*c.selected);
-            setState(state);
-            notifications = 0;
-            const AppState before = store.state();
-            c.act(store);
-            EXPECT_EQ(notifications, c.changes ? 1 : 0);
-            if (!c.changes) {
-                EXPECT_EQ(store.state(), before);
-            }
+            expectChange(std::move(state), c.act, c.changes);
             if (c.check)
                 c.check(store.state().contactList);
         }

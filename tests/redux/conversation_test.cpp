@@ -122,14 +122,7 @@ protected:
             state.contactList.selectedContact = state.contactList.allContacts().first();
             if (c.conversation)
                 state.conversations.insert(kChat, *c.conversation);
-            setState(state);
-            notifications = 0;
-            const AppState before = store.state();
-            c.act(store);
-            EXPECT_EQ(notifications, c.changes ? 1 : 0);
-            if (!c.changes) {
-                EXPECT_EQ(store.state(), before);
-            }
+            expectChange(std::move(state), c.act, c.changes);
             if (c.check)
                 c.check(store.state());
         }

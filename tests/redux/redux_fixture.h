@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vx::test {
@@ -42,6 +43,19 @@ protected:
     }
 
     void setState(AppState state) { store.dispatch(ReplaceStateReducer(std::move(state)), false); }
+    // Puts the prepared state into the store and runs `act` on it: the store must notify once
+    // when `changes`, else neither notify nor change its state.
+    void expectChange(AppState state, const std::function<void(AppStore &)> &act, bool changes)
+    {
+        setState(std::move(state));
+        notifications = 0;
+        const AppState before = store.state();
+        act(store);
+        EXPECT_EQ(notifications, changes ? 1 : 0);
+        if (!changes) {
+            EXPECT_EQ(store.state(), before);
+        }
+    }
     // Runs the reducer and gives the state it led to.
     template<typename R> const AppState &run(R &&reducer)
     {

@@ -28,6 +28,25 @@ ChannelList appendNew(const ChannelList &current, const ChannelList &given)
     return result;
 }
 
+// Puts the post in place of the one with its id; false when there is none.
+bool replacePost(PostList &list, const PostRef &post)
+{
+    const auto present = std::find_if(list.begin(), list.end(),
+                                      [&post](const PostRef &p) { return p->id == post->id; });
+    if (present == list.end())
+        return false;
+    *present = post;
+    return true;
+}
+
+// The channel's loaded posts; an empty list is made for it when there is none.
+PostList &postsOfOrNew(ChannelListState &copy, const QString &channelId)
+{
+    if (!copy.postsOf(channelId))
+        copy.posts.append(std::pair(channelId, PostList()));
+    return *copy.postsOf(channelId);
+}
+
 void selectIfSame(ChannelListState &copy, const ChannelRef &channel)
 {
     if (copy.selectedChannel && (*copy.selectedChannel)->id == channel->id)
@@ -218,16 +237,10 @@ std::optional<ChannelListState> AddPostsReducer::reduceChannelListState()
     if (!_channelId || _channelId->isEmpty() || !_posts)
         return std::nullopt;
     ChannelListState copy = slice();
-    if (!copy.postsOf(*_channelId))
-        copy.posts.append(std::pair(*_channelId, PostList()));
-    PostList &list = *copy.postsOf(*_channelId);
+    PostList &list = postsOfOrNew(copy, *_channelId);
     for (const PostState &post : *_posts) {
         const PostRef ref(post);
-        const auto present = std::find_if(list.begin(), list.end(),
-                                          [&post](const PostRef &p) { return p->id == post.id; });
-        if (present != list.end())
-            *present = ref;
-        else
+        if (!replacePost(list, ref))
             list.append(ref);
     }
     return copy;
@@ -243,14 +256,8 @@ std::optional<ChannelListState> NewPostReducer::reduceChannelListState()
     ChannelListState copy = slice();
     selectIfSame(copy, ref);
     copy.replaceChannel(ref);
-    if (PostList *list = copy.postsOf(ref->id)) {
-        const auto present = std::find_if(list->begin(), list->end(),
-                                          [this](const PostRef &p) { return p->id == _post->id; });
-        if (present != list->end())
-            *present = _post;
-        else
-            list->prepend(_post);
-    }
+    if (PostList *list = copy.postsOf(ref->id); list && !replacePost(*list, _post))
+        list->prepend(_post);
     return copy;
 }
 
@@ -267,9 +274,7 @@ std::optional<ChannelListState> DeletePostReducer::reduceChannelListState()
         selectIfSame(copy, ref);
         copy.replaceChannel(ref);
     }
-    if (!copy.postsOf(channelId))
-        copy.posts.append(std::pair(channelId, PostList()));
-    copy.postsOf(channelId)->removeIf([this](const PostRef &p) { return p->id == _post->id; });
+    postsOfOrNew(copy, channelId).removeIf([this](const PostRef &p) { return p->id == _post->id; });
     return copy;
 }
 
@@ -277,13 +282,8 @@ std::optional<ChannelListState> UpdatePostsReducer::reduceChannelListState()
 {
     ChannelListState copy = slice();
     for (const PostState &post : _posts) {
-        PostList *list = copy.postsOf(post.channelId);
-        if (!list)
-            continue;
-        const auto present = std::find_if(list->begin(), list->end(),
-                                          [&post](const PostRef &p) { return p->id == post.id; });
-        if (present != list->end())
-            *present = PostRef(post);
+        if (PostList *list = copy.postsOf(post.channelId))
+            replacePost(*list, PostRef(post));
     }
     return copy;
 }

@@ -18,16 +18,6 @@ template<typename Change> AppState withCommon(const AppState &state, Change &&ch
     return next;
 }
 
-std::optional<double> numberUnder(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return std::nullopt;
-    const auto found = map.find(key);
-    if (found == map.end() || !found->is_number())
-        return std::nullopt;
-    return found->get<double>();
-}
-
 } // namespace
 
 std::optional<AppState> SetUserReducer::reduce()
@@ -152,10 +142,12 @@ std::optional<AppState> SetConfigReducer::reduce()
 }
 
 UpdateLayoutSettingsReducer::UpdateLayoutSettingsReducer(const Json &layout)
-    : _navPanelWidth(numberUnder(layout, "navPanelWidth"))
-    , _windowHeight(numberUnder(layout, "windowHeight"))
-    , _windowWidth(numberUnder(layout, "windowWidth"))
 {
+    // Read as the stored layout is read.
+    const LayoutSettingsState given { layout };
+    _navPanelWidth = given.navPanelWidth();
+    _windowHeight = given.windowHeight();
+    _windowWidth = given.windowWidth();
 }
 
 std::optional<AppState> UpdateLayoutSettingsReducer::reduce()

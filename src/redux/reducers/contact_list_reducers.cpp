@@ -21,14 +21,6 @@ QStringList infoList(const ContactState &contact, const char *key)
     return list;
 }
 
-Json jsonList(const QStringList &list)
-{
-    Json array = Json::array();
-    for (const QString &entry : list)
-        array.push_back(entry.toStdString());
-    return array;
-}
-
 bool isPinned(const ContactRef &contact)
 {
     return contact->orderPinned();
@@ -41,6 +33,23 @@ ContactList fromStates(const QList<ContactState> &contacts)
     for (const ContactState &contact : contacts)
         refs.emplace_back(contact);
     return ContactList::fromRange(refs);
+}
+
+// When the slice's selected contact is the changed one, the copy selects the change.
+void keepSelection(ContactListState &copy, const ContactRef &changed)
+{
+    if (copy.selectedContact && (*copy.selectedContact)->serverId == changed->serverId)
+        copy.selectedContact = changed;
+}
+
+// Replaces the contact in the lists and keeps the selection in step.
+ContactListState replaced(const ContactListState &slice, ContactState changed)
+{
+    ContactListState copy = slice;
+    const ContactRef ref(std::move(changed));
+    copy.replaceContact(ref);
+    keepSelection(copy, ref);
+    return copy;
 }
 
 } // namespace
@@ -58,23 +67,6 @@ std::optional<AppState> ContactListReducer::reduce()
 ContactListState ContactListReducer::updateLists(const ContactListState &slice, ContactList all)
 {
     return slice.withAllContacts(std::move(all));
-}
-
-void ContactListReducer::keepSelection(ContactListState &copy, const ContactRef &changed)
-{
-    if (copy.selectedContact && (*copy.selectedContact)->serverId == changed->serverId)
-        copy.selectedContact = changed;
-}
-
-// Replaces the contact in the lists and keeps the selection in step.
-static ContactListState replaced(const ContactListState &slice, ContactState changed)
-{
-    ContactListState copy = slice;
-    const ContactRef ref(std::move(changed));
-    copy.replaceContact(ref);
-    if (copy.selectedContact && (*copy.selectedContact)->serverId == ref->serverId)
-        copy.selectedContact = ref;
-    return copy;
 }
 
 UpdateContactListReducer::UpdateContactListReducer(QList<ContactState> contacts)
@@ -274,26 +266,23 @@ std::optional<ContactListState> ResetSelectedContactUnreadCountReducer::reduceCo
 
 std::optional<ContactListState> UpdateContactListOnlineStatusReducer::reduceContactListState()
 {
+    auto apply = [](ContactState contact, const StatusDO &status) {
+        contact.onlineStatus = status.status;
+        if (status.lastVisit)
+            contact.lastVisitTime = status.lastVisit;
+        return ContactRef(std::move(contact));
+    };
     ContactListState copy = slice();
     for (auto it = _statuses.cbegin(); it != _statuses.cend(); ++it) {
         const auto found = copy.findById(it.key());
         if (!found || (*found)->serverId != it.key())
             continue;
-        ContactState changed = **found;
-        changed.onlineStatus = it.value().status;
-        if (it.value().lastVisit)
-            changed.lastVisitTime = it.value().lastVisit;
-        copy.replaceContact(ContactRef(std::move(changed)));
+        copy.replaceContact(apply(**found, it.value()));
     }
     if (copy.selectedContact) {
         const auto status = _statuses.constFind((*copy.selectedContact)->serverId);
-        if (status != _statuses.cend()) {
-            ContactState selected = **copy.selectedContact;
-            selected.onlineStatus = status->status;
-            if (status->lastVisit)
-                selected.lastVisitTime = status->lastVisit;
-            copy.selectedContact = ContactRef(std::move(selected));
-        }
+        if (status != _statuses.cend())
+            copy.selectedContact = apply(**copy.selectedContact, *status);
     }
     return copy;
 }
@@ -359,7 +348,7 @@ std::optional<ContactListState> UpdateChatInvitesReducer::reduceContactListState
     for (const QString &id : _remove.value_or(QStringList()))
         invites.removeAll(id);
     Json info = (*found)->infoOrEmpty();
-    info["invites"] = jsonList(invites);
+    info["invites"] = json::write(invites);
     return replaced(slice(), (*found)->withInfo(std::move(info)));
 }
 
@@ -381,10 +370,10 @@ std::optional<ContactListState> UpdateChatMembersReducer::reduceContactListState
             members.removeAll(id);
             moderators.removeAll(id);
         }
-        info["moderators"] = jsonList(moderators);
+        info["moderators"] = json::write(moderators);
     }
-    info["members"] = jsonList(members);
-    info["invites"] = jsonList(invites);
+    info["members"] = json::write(members);
+    info["invites"] = json::write(invites);
     ContactState changed = (*found)->withInfo(std::move(info));
     changed.lastMsg = LastMessageState::fromModel(_message);
     return replaced(slice(), std::move(changed));
@@ -404,7 +393,7 @@ std::optional<ContactListState> UpdateChatModeratorsReducer::reduceContactListSt
     for (const QString &id : _remove.value_or(QStringList()))
         moderators.removeAll(id);
     Json info = (*found)->infoOrEmpty();
-    info["moderators"] = jsonList(moderators);
+    info["moderators"] = json::write(moderators);
     ContactState changed = (*found)->withInfo(std::move(info));
     changed.lastMsg = LastMessageState::fromModel(_message);
     return replaced(slice(), std::move(changed));

@@ -26,8 +26,6 @@ public:
 protected:
     virtual std::optional<ContactListState> reduceContactListState() = 0;
     const ContactListState &slice() const { return contactList(); }
-    // When the slice's selected contact is the changed one, the copy selects the change.
-    static void keepSelection(ContactListState &copy, const ContactRef &changed);
 };
 
 class UpdateContactListReducer : public ContactListReducer

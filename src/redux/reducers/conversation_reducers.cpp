@@ -31,6 +31,16 @@ AppState withConversation(const AppState &state, const QString &chatId,
     return next;
 }
 
+// Removes the listed messages from the conversation and its pinned set.
+void removeMessages(ConversationState &conversation, const QStringList &ids)
+{
+    auto listed = [&ids](const MessageRef &message) {
+        return ids.contains(message->id);
+    };
+    conversation.messages.removeIf(listed);
+    conversation.pinnedMessages.removeIf(listed);
+}
+
 // Puts the message in place of the one with its id; false when there is none.
 bool replaceMessage(MessageList &list, const MessageRef &message)
 {
@@ -257,11 +267,7 @@ std::optional<AppState> DeleteMessagesReducer::reduce()
     if (!conversation)
         return std::nullopt;
     ConversationState next = *conversation;
-    auto listed = [this](const MessageRef &message) {
-        return _ids.contains(message->id);
-    };
-    next.messages.removeIf(listed);
-    next.pinnedMessages.removeIf(listed);
+    removeMessages(next, _ids);
     return withConversation(state(), _chatId, std::move(next));
 }
 
@@ -292,11 +298,7 @@ std::optional<AppState> DeleteMessagesByChatsReducer::reduce()
             continue;
         changed = true;
         ConversationState pruned = *conversation;
-        auto listed = [&ids](const MessageRef &message) {
-            return ids.contains(message->id);
-        };
-        pruned.messages.removeIf(listed);
-        pruned.pinnedMessages.removeIf(listed);
+        removeMessages(pruned, ids);
         next.conversations.insert(chatId, std::move(pruned));
 
         const auto contact = next.contactList.findById(chatId);

@@ -10,11 +10,8 @@ Json StickerPackState::toMap() const
 {
     Json map = Json::object();
     map["id"] = id.toStdString();
-    map["leadSticker"] = leadSticker ? Json(leadSticker->toStdString()) : Json();
-    Json list = Json::array();
-    for (const QString &sticker : stickers)
-        list.push_back(sticker.toStdString());
-    map["stickers"] = std::move(list);
+    map["leadSticker"] = json::write(leadSticker);
+    map["stickers"] = json::write(stickers);
     return map;
 }
 
