@@ -9,9 +9,9 @@
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "system/deployment_config.h"
-#include "system/localization_manager.h"
+#include "context/localization_manager.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 

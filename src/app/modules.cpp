@@ -4,8 +4,8 @@
 #include "modules/service_registry.h"
 #include "db/db_provider.h"
 #include "redux/store.h"
-#include "system/app_context_holder.h"
-#include "system/localization_manager.h"
+#include "context/app_context_holder.h"
+#include "context/localization_manager.h"
 #include "system/logger_factory.h"
 
 namespace vx {

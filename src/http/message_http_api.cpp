@@ -2,7 +2,7 @@
 
 #include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "utils/clock.h"
 
 #include <algorithm>

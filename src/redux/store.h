@@ -2,7 +2,7 @@
 
 #include "redux/state/app_state.h"
 #include "redux/state_accessor.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

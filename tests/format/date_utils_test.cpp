@@ -2,7 +2,7 @@
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
 #include "utils/exception.h"
-#include "utils/format/date_utils.h"
+#include "format/date_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
-#include "system/app_context_holder.h"
-#include "utils/format/text_utils.h"
+#include "context/app_context_holder.h"
+#include "format/text_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "test_util.h"
 
 #include "http/base/base_http_client.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "system/logger.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux_fixture.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "utils/exception.h"
 
 #include <QCoro/QCoroTimer>

@@ -2,7 +2,7 @@
 
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "utils/exception.h"
 
 namespace vx {

@@ -5,7 +5,7 @@
 #include "http/base/update_dialogs.h"
 #include "http/base/upload_progress.h"
 #include "modules/service_registry.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "system/deployment_config.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"

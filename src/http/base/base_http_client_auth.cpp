@@ -3,7 +3,7 @@
 
 #include "http/base/api_exceptions.h"
 #include "http/base/response_envelope.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 

@@ -3,7 +3,7 @@
 #include "model/contact_color.h"
 #include "model/dto/channel_do.h"
 #include "model/dto/post_do.h"
-#include "utils/format/text_utils.h"
+#include "format/text_utils.h"
 
 namespace vx {
 

@@ -7,7 +7,7 @@
 #include "redux/state/message_state.h"
 #include "redux/state/user_state.h"
 #include "utils/clock.h"
-#include "utils/format/text_utils.h"
+#include "format/text_utils.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #include "l10n/catalogue.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
-#include "system/localization_manager.h"
+#include "context/localization_manager.h"
 #include "utils/exception.h"
 
 #include <gtest/gtest.h>

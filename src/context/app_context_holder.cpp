@@ -1,8 +1,8 @@
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 
 #include "router/navigator.h"
 #include "system/caches_locator.h"
-#include "system/device_id.h"
+#include "context/device_id.h"
 #include "system/package_info.h"
 #include "utils/clock.h"
 #include "utils/exception.h"

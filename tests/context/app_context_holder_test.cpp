@@ -1,6 +1,6 @@
 #include "fake_clock.h"
 #include "router/navigator.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 #include "test_util.h"
 #include "utils/exception.h"
 

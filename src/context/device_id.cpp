@@ -1,4 +1,4 @@
-#include "system/device_id.h"
+#include "context/device_id.h"
 
 #include <QCryptographicHash>
 #include <QFile>

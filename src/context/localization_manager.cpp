@@ -1,4 +1,4 @@
-#include "system/localization_manager.h"
+#include "context/localization_manager.h"
 
 #include "utils/exception.h"
 

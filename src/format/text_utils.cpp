@@ -1,9 +1,9 @@
-#include "utils/format/text_utils.h"
+#include "format/text_utils.h"
 
 #include "l10n/plural.h"
 #include "l10n/s.h"
 #include "modules/service_registry.h"
-#include "system/app_context_holder.h"
+#include "context/app_context_holder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
