@@ -77,8 +77,8 @@ void BM_IncomingMessage(benchmark::State &bench)
         const QString &id = ids[(next * 7919) % ids.size()];
         ++next;
         last.id = id;
-        store.dispatch(LiftUpContactReducer(id));
-        store.dispatch(UpdateLastMsgReducer(id, last));
+        store.dispatch(LiftUpContactReducer({ .id = id }));
+        store.dispatch(UpdateLastMsgReducer({ .chatId = id, .lastMsg = last }));
     }
     const double elapsedUs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now() - start)

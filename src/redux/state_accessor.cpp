@@ -6,8 +6,6 @@
 
 #include <boost/core/demangle.hpp>
 
-#include <typeinfo>
-
 namespace vx {
 
 bool isQuietError(const std::exception_ptr &error)
@@ -41,7 +39,8 @@ void logErrorInterceptor(Logger &logger, const QString &name, const std::excepti
 QString StateAccessor::name() const
 {
     // "vx::(anonymous namespace)::Name<vx::Arg>" gives "Name<vx::Arg>".
-    const QString full = QString::fromStdString(boost::core::demangle(typeid(*this).name()));
+    const QString full = QString::fromStdString(
+        boost::core::demangle(_type ? _type->name() : typeid(StateAccessor).name()));
     const qsizetype templateStart = full.indexOf(QLatin1Char('<'));
     const QString head = templateStart < 0 ? full : full.left(templateStart);
     const qsizetype separator = head.lastIndexOf(QLatin1String("::"));

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 namespace vx {
 
@@ -26,12 +27,11 @@ void logErrorInterceptor(Logger &logger, const QString &name, const std::excepti
                          const QStringList &stack = {});
 
 // What every action and reducer has: the store it was dispatched to, the current slices, and
-// uniform error logging.
+// uniform error logging. Reducers and actions are plain structs derived from it (see reducer.h);
+// the store fills it in when it dispatches one.
 class StateAccessor
 {
 public:
-    virtual ~StateAccessor() = default;
-
     // The class name without namespace, e.g. "SendTextMessageAction".
     QString name() const;
 
@@ -57,21 +57,8 @@ public:
 private:
     friend class AppStore;
     AppStore *_store = nullptr;
-};
-
-// A reducer: computes the next state at once, or none when nothing changes.
-class Reducer : public StateAccessor
-{
-public:
-    virtual std::optional<AppState> reduce() = 0;
-};
-
-// An action whose work is asynchronous: it may dispatch reducers on its way and may give a
-// state of its own at the end.
-class AsyncAction : public StateAccessor
-{
-public:
-    virtual QCoro::Task<std::optional<AppState>> reduce() = 0;
+    // The dispatched class, for its name.
+    const std::type_info *_type = nullptr;
 };
 
 } // namespace vx

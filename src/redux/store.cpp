@@ -42,56 +42,6 @@ void AppStore::fail(const std::exception_ptr &error, const StateAccessor &action
     _observer.observe(error, {}, action);
 }
 
-void AppStore::dispatch(Reducer &reducer, bool notify)
-{
-    reducer._store = this;
-    std::optional<AppState> next;
-    try {
-        next = reducer.reduce();
-    } catch (...) {
-        fail(std::current_exception(), reducer);
-        return;
-    }
-    apply(std::move(next), notify);
-}
-
-void AppStore::dispatch(std::shared_ptr<Reducer> reducer, bool notify)
-{
-    dispatch(*reducer, notify);
-}
-
-void AppStore::dispatch(std::shared_ptr<AsyncAction> action, bool notify)
-{
-    action->_store = this;
-    // Runs detached; the task keeps the action alive until it ends.
-    run(std::move(action), notify);
-}
-
-QCoro::Task<> AppStore::run(std::shared_ptr<AsyncAction> action, bool notify)
-{
-    AppStore *store = action->_store;
-    std::optional<AppState> next;
-    try {
-        next = co_await action->reduce();
-    } catch (...) {
-        store->fail(std::current_exception(), *action);
-        co_return;
-    }
-    store->apply(std::move(next), notify);
-}
-
-QCoro::Task<> AppStore::dispatchFuture(std::shared_ptr<AsyncAction> action, bool notify)
-{
-    action->_store = this;
-    co_await run(std::move(action), notify);
-}
-
-QCoro::Task<> AppStore::dispatchFuture(std::shared_ptr<Reducer> reducer, bool notify)
-{
-    dispatch(*reducer, notify);
-    co_return;
-}
-
 void AppStore::showNoConnection() const
 {
     if (_toast)

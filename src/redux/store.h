@@ -1,8 +1,9 @@
 #pragma once
 
+#include "context/app_context_holder.h"
+#include "redux/reducer.h"
 #include "redux/state/app_state.h"
 #include "redux/state_accessor.h"
-#include "context/app_context_holder.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -50,21 +51,31 @@ public:
     const AppState &state() const { return _state; }
     Logger &logger() const { return _observer.logger(); }
 
-    // A synchronous reducer has replaced the state when dispatch returns.
-    void dispatch(Reducer &reducer, bool notify = true);
-    // A reducer made in place: `store.dispatch(SomeReducer(...))`.
-    template<typename R>
-    requires(std::derived_from<R, Reducer> && !std::is_lvalue_reference_v<R>) void dispatch(
-        R &&reducer, bool notify = true)
+    // A reducer has replaced the state (or changed nothing) when dispatch returns:
+    // `store.dispatch(SomeReducer({.x = ...}))`.
+    template<ReducerType R> void dispatch(R reducer, bool notify = true)
     {
-        dispatch(static_cast<Reducer &>(reducer), notify);
+        attach(reducer, typeid(R));
+        std::optional<AppState> next;
+        try {
+            next = nextState(reducer);
+        } catch (...) {
+            fail(std::current_exception(), reducer);
+            return;
+        }
+        apply(std::move(next), notify);
     }
-    void dispatch(std::shared_ptr<Reducer> reducer, bool notify = true);
-    // Starts the action; its state replaces the current one when it ends.
-    void dispatch(std::shared_ptr<AsyncAction> action, bool notify = true);
+    // Starts the action: `store.dispatch(SomeAction({.x = ...}))`. Its state replaces the current
+    // one when it ends; the store keeps it alive until then.
+    template<ActionType A> void dispatch(A action, bool notify = true)
+    {
+        run(std::make_shared<A>(std::move(action)), notify);
+    }
     // Completes when the action has ended (its state applied or its failure logged).
-    QCoro::Task<> dispatchFuture(std::shared_ptr<AsyncAction> action, bool notify = true);
-    QCoro::Task<> dispatchFuture(std::shared_ptr<Reducer> reducer, bool notify = true);
+    template<ActionType A> QCoro::Task<> dispatchFuture(A action, bool notify = true)
+    {
+        return run(std::make_shared<A>(std::move(action)), notify);
+    }
 
     // Shows the short notice "No connection to server" through the bound toast, if any.
     void showNoConnection() const;
@@ -77,7 +88,43 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    static QCoro::Task<> run(std::shared_ptr<AsyncAction> action, bool notify);
+    void attach(StateAccessor &accessor, const std::type_info &type)
+    {
+        accessor._store = this;
+        accessor._type = &type;
+    }
+
+    // The state a reducer gives: its own, or the current one with the slice it gives.
+    template<ReducerType R> std::optional<AppState> nextState(const R &reducer) const
+    {
+        if constexpr (requires { R::sliceMember; }) {
+            auto slice = reducer.reduce();
+            if (!slice)
+                return std::nullopt;
+            AppState next = _state;
+            next.*R::sliceMember = std::move(*slice);
+            return next;
+        } else {
+            return reducer.reduce();
+        }
+    }
+
+    // Runs detached when nobody awaits it; the task holds the action until it ends.
+    template<ActionType A> QCoro::Task<> run(std::shared_ptr<A> action, bool notify)
+    {
+        attach(*action, typeid(A));
+        // The store outlives every action it runs.
+        AppStore *store = this;
+        std::optional<AppState> next;
+        try {
+            next = co_await action->reduce();
+        } catch (...) {
+            store->fail(std::current_exception(), *action);
+            co_return;
+        }
+        store->apply(std::move(next), notify);
+    }
+
     void apply(std::optional<AppState> next, bool notify);
     void fail(const std::exception_ptr &error, const StateAccessor &action);
 

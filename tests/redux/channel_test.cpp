@@ -132,10 +132,10 @@ TEST_F(ChannelReducersTest, ChannelLists)
         { "catalogue pages",
           {},
           [](AppStore &s) {
-              s.dispatch(AddAllChannelReducer(page(0, 20)), false);
+              s.dispatch(AddAllChannelReducer({ .channels = page(0, 20) }), false);
               QList<ChannelState> second = page(20, 7);
               second.append(channel("3", 99));
-              s.dispatch(AddAllChannelReducer(second));
+              s.dispatch(AddAllChannelReducer({ .channels = second }));
           },
           true,
           [](const ChannelListState &l) {
@@ -144,7 +144,9 @@ TEST_F(ChannelReducersTest, ChannelLists)
               EXPECT_EQ(l.all->at(3)->postsCount, 0);
           } },
         { "subscriptions: given first", subsAC,
-          [](AppStore &s) { s.dispatch(AddSubscriptionsChannelReducer({ channel("C", 5) })); },
+          [](AppStore &s) {
+              s.dispatch(AddSubscriptionsChannelReducer({ .channels = { channel("C", 5) } }));
+          },
           true,
           [](const ChannelListState &l) {
               EXPECT_EQ(idsOf(l.subscriptions), QStringList({ "C", "A" }));
@@ -154,31 +156,35 @@ TEST_F(ChannelReducersTest, ChannelLists)
           [](ChannelListState &s) {
               s.temporary = refs({ channel("A"), channel("C", 1) });
           },
-          [](AppStore &s) { s.dispatch(AddTemporaryChannelReducer({ channel("C", 5) })); }, true,
+          [](AppStore &s) {
+              s.dispatch(AddTemporaryChannelReducer({ .channels = { channel("C", 5) } }));
+          },
+          true,
           [](const ChannelListState &l) {
               EXPECT_EQ(idsOf(l.temporary), QStringList({ "A", "C" }));
               EXPECT_EQ(l.temporary.at(1)->postsCount, 1);
           } },
         { "empty subscriptions change nothing",
           subsAC,
-          [](AppStore &s) { s.dispatch(AddSubscriptionsChannelReducer({})); },
+          [](AppStore &s) { s.dispatch(AddSubscriptionsChannelReducer({ .channels = {} })); },
           false,
           {} },
         { "lift up a subscription", subsAC,
-          [](AppStore &s) { s.dispatch(LiftUpChannelReducer(QStringLiteral("C"))); }, true,
+          [](AppStore &s) { s.dispatch(LiftUpChannelReducer({ .id = QStringLiteral("C") })); },
+          true,
           [](const ChannelListState &l) {
               EXPECT_EQ(idsOf(l.subscriptions), QStringList({ "C", "A" }));
           } },
         { "lift up an own channel only",
           [](ChannelListState &s) { s.my = refs({ channel("M") }); },
-          [](AppStore &s) { s.dispatch(LiftUpChannelReducer(QStringLiteral("M"))); },
+          [](AppStore &s) { s.dispatch(LiftUpChannelReducer({ .id = QStringLiteral("M") })); },
           false,
           {} },
         { "updates reach the lists and the selection, also without selection", subsAC,
           [](AppStore &s) {
-              s.dispatch(UpdateChannelsReducer({ channel("C", 7) }), false);
-              s.dispatch(SelectChannelReducer(channel("C", 7)), false);
-              s.dispatch(UpdateChannelsReducer({ channel("C", 8) }));
+              s.dispatch(UpdateChannelsReducer({ .channels = { channel("C", 7) } }), false);
+              s.dispatch(SelectChannelReducer({ .channel = channel("C", 7) }), false);
+              s.dispatch(UpdateChannelsReducer({ .channels = { channel("C", 8) } }));
           },
           true,
           [](const ChannelListState &l) {
@@ -188,8 +194,8 @@ TEST_F(ChannelReducersTest, ChannelLists)
         { "unread of a listed channel, never below 0",
           [](ChannelListState &s) { s.subscriptions = refs({ channel("A", 0, 0) }); },
           [](AppStore &s) {
-              s.dispatch(DecrementChannelUnreadCountReducer(QStringLiteral("A")), false);
-              s.dispatch(IncrementChannelUnreadCountReducer(QStringLiteral("A")));
+              s.dispatch(DecrementChannelUnreadCountReducer({ .id = QStringLiteral("A") }), false);
+              s.dispatch(IncrementChannelUnreadCountReducer({ .id = QStringLiteral("A") }));
           },
           true,
           [](const ChannelListState &l) {
@@ -197,7 +203,9 @@ TEST_F(ChannelReducersTest, ChannelLists)
           } },
         { "unread of an unknown channel",
           subsAC,
-          [](AppStore &s) { s.dispatch(IncrementChannelUnreadCountReducer(QStringLiteral("Z"))); },
+          [](AppStore &s) {
+              s.dispatch(IncrementChannelUnreadCountReducer({ .id = QStringLiteral("Z") }));
+          },
           false,
           {} },
         { "the open feed at 0 stays at 0",
@@ -223,25 +231,31 @@ TEST_F(ChannelReducersTest, PostsAndReactions)
     };
     runCases({
         { "a new post in a feed never opened", own,
-          [](AppStore &s) { s.dispatch(NewPostReducer(channel("F", 3), post("n", "F"))); }, true,
+          [](AppStore &s) {
+              s.dispatch(NewPostReducer({ .channel = channel("F", 3), .post = post("n", "F") }));
+          },
+          true,
           [](const ChannelListState &l) {
               EXPECT_EQ(l.subscriptions.first()->postsCount, 4);
               EXPECT_EQ(l.postsOf(QStringLiteral("F")), nullptr);
           } },
         { "a new post goes to the front of a loaded feed", own,
-          [](AppStore &s) { s.dispatch(NewPostReducer(channel("M", 0), post("n", "M"))); }, true,
+          [](AppStore &s) {
+              s.dispatch(NewPostReducer({ .channel = channel("M", 0), .post = post("n", "M") }));
+          },
+          true,
           [](const ChannelListState &l) {
               EXPECT_EQ(postIds(l, "M"), QStringList({ "n", "p1" }));
           } },
         { "deleting in a followed channel keeps its count", own,
-          [](AppStore &s) { s.dispatch(DeletePostReducer(post("x", "F"))); }, true,
+          [](AppStore &s) { s.dispatch(DeletePostReducer({ .post = post("x", "F") })); }, true,
           [](const ChannelListState &l) {
               EXPECT_EQ(l.subscriptions.first()->postsCount, 3);
               EXPECT_EQ(postIds(l, "F"), QStringList());
               EXPECT_NE(l.postsOf(QStringLiteral("F")), nullptr);
           } },
         { "deleting in an own channel at 0 stays at 0", own,
-          [](AppStore &s) { s.dispatch(DeletePostReducer(post("p1", "M"))); }, true,
+          [](AppStore &s) { s.dispatch(DeletePostReducer({ .post = post("p1", "M") })); }, true,
           [](const ChannelListState &l) {
               EXPECT_EQ(l.my.first()->postsCount, 0);
               EXPECT_EQ(postIds(l, "M"), QStringList());
@@ -250,8 +264,8 @@ TEST_F(ChannelReducersTest, PostsAndReactions)
           [](AppStore &s) {
               PostState newer = post("p1", "M");
               newer.likesCount = 5;
-              s.dispatch(AddPostsReducer(QStringLiteral("M"),
-                                         QList<PostState> { post("p2", "M"), newer }));
+              s.dispatch(AddPostsReducer({ .channelId = QStringLiteral("M"),
+                                           .posts = QList<PostState> { post("p2", "M"), newer } }));
           },
           true,
           [](const ChannelListState &l) {
@@ -259,7 +273,10 @@ TEST_F(ChannelReducersTest, PostsAndReactions)
               EXPECT_EQ(l.postsOf(QStringLiteral("M"))->first()->likesCount, 5);
           } },
         { "an empty list still creates the entry", own,
-          [](AppStore &s) { s.dispatch(AddPostsReducer(QStringLiteral("F"), QList<PostState>())); },
+          [](AppStore &s) {
+              s.dispatch(AddPostsReducer(
+                  { .channelId = QStringLiteral("F"), .posts = QList<PostState>() }));
+          },
           true,
           [](const ChannelListState &l) {
               EXPECT_NE(l.postsOf(QStringLiteral("F")), nullptr);
@@ -268,7 +285,7 @@ TEST_F(ChannelReducersTest, PostsAndReactions)
           [](AppStore &s) {
               PostState newer = post("p1", "M");
               newer.viewsCount = 9;
-              s.dispatch(UpdatePostsReducer({ post("q", "F"), newer }));
+              s.dispatch(UpdatePostsReducer({ .posts = { post("q", "F"), newer } }));
           },
           true,
           [](const ChannelListState &l) {
@@ -278,7 +295,8 @@ TEST_F(ChannelReducersTest, PostsAndReactions)
         { "a like becomes a dislike",
           [](ChannelListState &s) { s.likesCache = { QStringLiteral("p") }; },
           [](AppStore &s) {
-              s.dispatch(ToggleReactionCacheReducer(QStringLiteral("p"), false, true));
+              s.dispatch(ToggleReactionCacheReducer(
+                  { .postId = QStringLiteral("p"), .liked = false, .disliked = true }));
           },
           true,
           [](const ChannelListState &l) {

@@ -10,11 +10,12 @@ using CommonReducersTest = test::StoreFixture;
 
 TEST_F(CommonReducersTest, Player)
 {
-    store.dispatch(StartPlayerReducer(QStringLiteral("a1"), QString()));
+    store.dispatch(StartPlayerReducer({ .audioId = QStringLiteral("a1"), .audioPath = QString() }));
     EXPECT_EQ(notifications, 0);
     store.dispatch(PauseResumePlayerReducer());
     EXPECT_EQ(notifications, 0);
-    store.dispatch(StartPlayerReducer(QStringLiteral("a1"), QStringLiteral("/a.m4a")));
+    store.dispatch(StartPlayerReducer(
+        { .audioId = QStringLiteral("a1"), .audioPath = QStringLiteral("/a.m4a") }));
     store.dispatch(PauseResumePlayerReducer());
     EXPECT_EQ(store.state().common.playerState, AudioPlayerStatus::PAUSED);
     store.dispatch(PauseResumePlayerReducer());
@@ -26,21 +27,21 @@ TEST_F(CommonReducersTest, Player)
 
 TEST_F(CommonReducersTest, LayoutAndConfig)
 {
-    store.dispatch(
-        UpdateLayoutSettingsReducer(Json { { "windowWidth", 800 }, { "windowHeight", 600 } }));
+    store.dispatch(UpdateLayoutSettingsReducer(
+        { .layout = Json { { "windowWidth", 800 }, { "windowHeight", 600 } } }));
     EXPECT_EQ(notifications, 0);
-    store.dispatch(
-        UpdateLayoutSettingsReducer(Json { { "navPanelWidth", 300 }, { "windowWidth", 800 } }));
-    store.dispatch(UpdateLayoutSettingsReducer(Json { { "navPanelWidth", 310 } }));
+    store.dispatch(UpdateLayoutSettingsReducer(
+        { .layout = Json { { "navPanelWidth", 300 }, { "windowWidth", 800 } } }));
+    store.dispatch(UpdateLayoutSettingsReducer({ .layout = Json { { "navPanelWidth", 310 } } }));
     const LayoutSettingsState &layout = store.state().common.layoutSettings;
     EXPECT_EQ(layout.navPanelWidth(), 310);
     EXPECT_EQ(layout.windowWidth(), 800);
     EXPECT_EQ(layout.windowHeight(), std::nullopt);
 
     EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 50);
-    store.dispatch(SetConfigReducer(std::nullopt));
+    store.dispatch(SetConfigReducer({ .config = std::nullopt }));
     EXPECT_EQ(notifications, 2);
-    store.dispatch(SetConfigReducer(Json { { "fileSizeLimitMb", 10 } }));
+    store.dispatch(SetConfigReducer({ .config = Json { { "fileSizeLimitMb", 10 } } }));
     EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 10);
     EXPECT_EQ((*store.state().common.remoteConfig)["rtc"], defaultRtcConfig());
 }
@@ -56,20 +57,21 @@ TEST_F(CommonReducersTest, StickersAndHighlights)
     EXPECT_EQ(pack.leadSticker, second);
     EXPECT_EQ(pack.stickers, QStringList({ second, QStringLiteral("lead"), first }));
 
-    store.dispatch(AddStickersReducer(QStringLiteral("p"), { "a", "b" }));
-    store.dispatch(AddStickersReducer(QStringLiteral("p"), { "b", "c", "d" }));
+    store.dispatch(AddStickersReducer({ .packId = QStringLiteral("p"), .stickers = { "a", "b" } }));
+    store.dispatch(
+        AddStickersReducer({ .packId = QStringLiteral("p"), .stickers = { "b", "c", "d" } }));
     const StickerPackState *added = store.state().user.stickerPack(QStringLiteral("p"));
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->stickers, QStringList({ "a", "b", "c", "d" }));
     EXPECT_EQ(added->leadSticker, QStringLiteral("a"));
     notifications = 0;
-    store.dispatch(AddStickersReducer(QStringLiteral("q"), {}));
+    store.dispatch(AddStickersReducer({ .packId = QStringLiteral("q"), .stickers = {} }));
     EXPECT_EQ(notifications, 0);
 
-    store.dispatch(SetHighlightReducer({ "settings/functional", "faq" }));
+    store.dispatch(SetHighlightReducer({ .ids = { "settings/functional", "faq" } }));
     EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("settings")));
     EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("functional")));
-    store.dispatch(DeleteHighlightItemReducer(QStringLiteral("settings/functional")));
+    store.dispatch(DeleteHighlightItemReducer({ .id = QStringLiteral("settings/functional") }));
     EXPECT_FALSE(store.state().highlight.contains(QStringLiteral("settings")));
     EXPECT_TRUE(store.state().highlight.contains(QStringLiteral("faq")));
 }
@@ -119,13 +121,15 @@ using SettingsReducersTest = test::StoreFixture;
 
 TEST_F(SettingsReducersTest, ItemsAndView)
 {
+    store.dispatch(SetUserSettingsReducer(
+        { .data = { { QStringLiteral("theme"), item("theme", ItemType::RADIO, 1) } } }));
     store.dispatch(
-        SetUserSettingsReducer({ { QStringLiteral("theme"), item("theme", ItemType::RADIO, 1) } }));
-    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("theme"), Json()));
+        UpdateUserSettingsItemReducer({ .key = QStringLiteral("theme"), .value = Json() }));
     EXPECT_EQ(store.state().settings.getValue<int>(QStringLiteral("theme")), 1);
     EXPECT_EQ(notifications, 2);
-    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("theme"), 0));
-    store.dispatch(UpdateUserSettingsItemReducer(QStringLiteral("audioInput"), "mic"));
+    store.dispatch(UpdateUserSettingsItemReducer({ .key = QStringLiteral("theme"), .value = 0 }));
+    store.dispatch(
+        UpdateUserSettingsItemReducer({ .key = QStringLiteral("audioInput"), .value = "mic" }));
     EXPECT_EQ(store.state().settings.getValue<int>(QStringLiteral("theme")), 0);
     const SettingsItemState *added = store.state().settings.item(QStringLiteral("audioInput"));
     ASSERT_NE(added, nullptr);
@@ -133,8 +137,10 @@ TEST_F(SettingsReducersTest, ItemsAndView)
     EXPECT_TRUE(added->keys.isEmpty());
     EXPECT_EQ(added->value, "mic");
 
-    store.dispatch(SetSettingsViewReducer(QStringLiteral("privacy"), QStringLiteral("lock")));
-    store.dispatch(SetSettingsViewReducer(std::nullopt, std::nullopt));
+    store.dispatch(SetSettingsViewReducer(
+        { .selectedKey = QStringLiteral("privacy"), .searchFilter = QStringLiteral("lock") }));
+    store.dispatch(
+        SetSettingsViewReducer({ .selectedKey = std::nullopt, .searchFilter = std::nullopt }));
     EXPECT_EQ(store.state().settings.selectedKey, QStringLiteral("privacy"));
     EXPECT_EQ(store.state().settings.searchFilter, QStringLiteral("lock"));
 }

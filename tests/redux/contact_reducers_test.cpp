@@ -80,7 +80,8 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
 
     runCases({
         { "an unpinned chat goes below the pinned ones", pinnedTwo, std::nullopt,
-          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("b"))); }, true,
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer({ .id = QStringLiteral("b") })); },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "p1", "p2", "b", "a" }));
               EXPECT_EQ(l.chats.at(2)->lastActivityTime, kNow);
@@ -88,14 +89,15 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
               EXPECT_TRUE(l.chats.at(2).isSameObject(*l.findById(QStringLiteral("b"))));
           } },
         { "a pinned chat goes to the very top", pinnedTwo, std::nullopt,
-          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("p2"))); }, true,
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer({ .id = QStringLiteral("p2") })); },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "p2", "p1", "a", "b" }));
           } },
         { "a contact without chat enters the chats",
           { person("a", "A", 30), person("n", "N", 0, false, false) },
           "n",
-          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("n"))); },
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer({ .id = QStringLiteral("n") })); },
           true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "n", "a" }));
@@ -104,15 +106,16 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
         { "an unknown id changes nothing",
           pinnedTwo,
           std::nullopt,
-          [](AppStore &s) { s.dispatch(LiftUpContactReducer(QStringLiteral("zz"))); },
+          [](AppStore &s) { s.dispatch(LiftUpContactReducer({ .id = QStringLiteral("zz") })); },
           false,
           {} },
         { "only a status sets it even on a read message",
           { withRead },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(
-                  UpdateLastMsgReducer(QStringLiteral("r"), std::nullopt, MessageStatus::SENT));
+              s.dispatch(UpdateLastMsgReducer({ .chatId = QStringLiteral("r"),
+                                                .lastMsg = std::nullopt,
+                                                .status = MessageStatus::SENT }));
           },
           true,
           [](const ContactListState &l) {
@@ -120,7 +123,9 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
               EXPECT_EQ(l.chats.at(0)->lastMsg->id, QStringLiteral("m1"));
           } },
         { "a new last message keeps the chat's place", pinnedTwo, "b",
-          [fresh](AppStore &s) { s.dispatch(UpdateLastMsgReducer(QStringLiteral("b"), fresh)); },
+          [fresh](AppStore &s) {
+              s.dispatch(UpdateLastMsgReducer({ .chatId = QStringLiteral("b"), .lastMsg = fresh }));
+          },
           true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "p1", "p2", "a", "b" }));
@@ -132,7 +137,9 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
         { "no chat id changes nothing",
           pinnedTwo,
           std::nullopt,
-          [fresh](AppStore &s) { s.dispatch(UpdateLastMsgReducer(QString(), fresh)); },
+          [fresh](AppStore &s) {
+              s.dispatch(UpdateLastMsgReducer({ .chatId = QString(), .lastMsg = fresh }));
+          },
           false,
           {} },
     });
@@ -150,23 +157,32 @@ TEST_F(ContactReducersTest, UnreadCounts)
     };
     runCases({
         { "a chat marked unread goes to 1", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(IncrementUnreadCountReducer(QStringLiteral("m"))); }, true,
+          [](AppStore &s) {
+              s.dispatch(IncrementUnreadCountReducer({ .id = QStringLiteral("m") }));
+          },
+          true,
           [&](const ContactListState &l) {
               EXPECT_EQ(unread(l, "m"), 1);
           } },
         { "0 stays 0", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(DecrementUnreadCountReducer(QStringLiteral("z"))); }, true,
+          [](AppStore &s) {
+              s.dispatch(DecrementUnreadCountReducer({ .id = QStringLiteral("z") }));
+          },
+          true,
           [&](const ContactListState &l) {
               EXPECT_EQ(unread(l, "z"), 0);
           } },
         { "an empty id changes nothing",
           contacts,
           std::nullopt,
-          [](AppStore &s) { s.dispatch(IncrementUnreadCountReducer(QString())); },
+          [](AppStore &s) { s.dispatch(IncrementUnreadCountReducer({ .id = QString() })); },
           false,
           {} },
         { "marking stores the count as an option", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(SetUnreadCountReducer(QStringLiteral("z"), -1, true)); },
+          [](AppStore &s) {
+              s.dispatch(
+                  SetUnreadCountReducer({ .id = QStringLiteral("z"), .count = -1, .mark = true }));
+          },
           true,
           [&](const ContactListState &l) {
               EXPECT_EQ(unread(l, "z"), -1);
@@ -175,7 +191,10 @@ TEST_F(ContactReducersTest, UnreadCounts)
         { "marking a contact without options gives it options",
           { ContactState::createTempContact("x") },
           std::nullopt,
-          [](AppStore &s) { s.dispatch(SetUnreadCountReducer(QStringLiteral("x"), 0, true)); },
+          [](AppStore &s) {
+              s.dispatch(
+                  SetUnreadCountReducer({ .id = QStringLiteral("x"), .count = 0, .mark = true }));
+          },
           true,
           [&](const ContactListState &l) {
               EXPECT_EQ((*l.findById(QStringLiteral("x")))->getOptionsOrDefault("mark"), Json(0));
@@ -183,11 +202,17 @@ TEST_F(ContactReducersTest, UnreadCounts)
         { "the selected chat at 0 while active stays",
           contacts,
           "z",
-          [](AppStore &s) { s.dispatch(IncrementSelectedContactUnreadCountReducer(1, false)); },
+          [](AppStore &s) {
+              s.dispatch(
+                  IncrementSelectedContactUnreadCountReducer({ .amount = 1, .force = false }));
+          },
           false,
           {} },
         { "the selected chat at 2 gains the amount, its list entry not", contacts, "t",
-          [](AppStore &s) { s.dispatch(IncrementSelectedContactUnreadCountReducer(3, false)); },
+          [](AppStore &s) {
+              s.dispatch(
+                  IncrementSelectedContactUnreadCountReducer({ .amount = 3, .force = false }));
+          },
           true,
           [&](const ContactListState &l) {
               EXPECT_EQ((*l.selectedContact)->unreadCount, 5);
@@ -195,8 +220,9 @@ TEST_F(ContactReducersTest, UnreadCounts)
           } },
         { "the selected chat at 0 gains while suspended", contacts, "z",
           [](AppStore &s) {
-              s.dispatch(SetSuspendingStatusReducer(true), false);
-              s.dispatch(IncrementSelectedContactUnreadCountReducer(1, false));
+              s.dispatch(SetSuspendingStatusReducer({ .isSuspended = true }), false);
+              s.dispatch(
+                  IncrementSelectedContactUnreadCountReducer({ .amount = 1, .force = false }));
           },
           true,
           [](const ContactListState &l) {
@@ -222,20 +248,25 @@ TEST_F(ContactReducersTest, ListChanges)
     ContactState selected = person("a", "Ann", 30);
     runCases({
         { "adding a contact sorts it in", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(AddContactReducer(person("b", "Bea", 20))); }, true,
+          [](AppStore &s) { s.dispatch(AddContactReducer({ .contact = person("b", "Bea", 20) })); },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.allContacts()), QStringList({ "a", "b", "c" }));
               EXPECT_EQ(idsOf(l.contacts), QStringList({ "a", "b", "c" }));
               EXPECT_EQ(idsOf(l.chats), QStringList({ "a", "b", "c" }));
           } },
         { "adding a present contact replaces it", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(AddContactReducer(person("c", "Cyd", 10))); }, true,
+          [](AppStore &s) { s.dispatch(AddContactReducer({ .contact = person("c", "Cyd", 10) })); },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.allContacts()), QStringList({ "a", "c" }));
               EXPECT_EQ(l.contacts.at(1)->alias, QStringLiteral("Cyd"));
           } },
         { "renaming re-sorts the contacts list, also without selection", contacts, std::nullopt,
-          [](AppStore &s) { s.dispatch(RenameContactReducer(QStringLiteral("a"), "Zed")); }, true,
+          [](AppStore &s) {
+              s.dispatch(RenameContactReducer({ .id = QStringLiteral("a"), .alias = "Zed" }));
+          },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.contacts), QStringList({ "c", "a" }));
               EXPECT_EQ(l.contacts.at(1)->alias, QStringLiteral("Zed"));
@@ -243,11 +274,16 @@ TEST_F(ContactReducersTest, ListChanges)
         { "renaming an unknown id changes nothing",
           contacts,
           std::nullopt,
-          [](AppStore &s) { s.dispatch(RenameContactReducer(QStringLiteral("q"), "Zed")); },
+          [](AppStore &s) {
+              s.dispatch(RenameContactReducer({ .id = QStringLiteral("q"), .alias = "Zed" }));
+          },
           false,
           {} },
         { "deleting takes a contact out of every list but blocked", contacts, "a",
-          [](AppStore &s) { s.dispatch(DeleteContactsReducer({ QStringLiteral("a") })); }, true,
+          [](AppStore &s) {
+              s.dispatch(DeleteContactsReducer({ .ids = { QStringLiteral("a") } }));
+          },
+          true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.allContacts()), QStringList { "c" });
               EXPECT_EQ(idsOf(l.chats), QStringList { "c" });
@@ -256,8 +292,8 @@ TEST_F(ContactReducersTest, ListChanges)
           } },
         { "clearing a person's history takes it out of the chats for good", contacts, std::nullopt,
           [](AppStore &s) {
-              s.dispatch(ClearContactHistoryReducer({ QStringLiteral("a") }));
-              s.dispatch(AddContactReducer(person("b", "Bea", 20)), false);
+              s.dispatch(ClearContactHistoryReducer({ .chatIds = { QStringLiteral("a") } }));
+              s.dispatch(AddContactReducer({ .contact = person("b", "Bea", 20) }), false);
           },
           true,
           [](const ContactListState &l) {
@@ -267,16 +303,16 @@ TEST_F(ContactReducersTest, ListChanges)
           } },
         { "an update of the selected contact keeps what only the store knows", contacts, "a",
           [selected](AppStore &s) {
-              s.dispatch(
-                  UpdateContactOnlineStatusReducer(QStringLiteral("a"), OnlineStatusType::ONLINE),
-                  false);
-              s.dispatch(SetUnreadCountReducer(QStringLiteral("a"), 4), false);
+              s.dispatch(UpdateContactOnlineStatusReducer(
+                             { .id = QStringLiteral("a"), .status = OnlineStatusType::ONLINE }),
+                         false);
+              s.dispatch(SetUnreadCountReducer({ .id = QStringLiteral("a"), .count = 4 }), false);
               ContactState update = selected;
               update.alias = QStringLiteral("Anna");
               update.unreadCount = 0;
               update.onlineStatus = OnlineStatusType::OFFLINE;
               update.lastMsg.reset();
-              s.dispatch(UpdateContactReducer(update));
+              s.dispatch(UpdateContactReducer({ .contact = update }));
           },
           true,
           [](const ContactListState &l) {
@@ -291,13 +327,14 @@ TEST_F(ContactReducersTest, ListChanges)
         { "an update of an unknown contact changes nothing",
           contacts,
           std::nullopt,
-          [](AppStore &s) { s.dispatch(UpdateContactReducer(person("q", "Q"))); },
+          [](AppStore &s) { s.dispatch(UpdateContactReducer({ .contact = person("q", "Q") })); },
           false,
           {} },
         { "statuses of many contacts", contacts, "c",
           [](AppStore &s) {
               s.dispatch(UpdateContactListOnlineStatusReducer(
-                  { { QStringLiteral("c"), StatusDO { OnlineStatusType::ONLINE, 77 } } }));
+                  { .statuses
+                    = { { QStringLiteral("c"), StatusDO { OnlineStatusType::ONLINE, 77 } } } }));
           },
           true,
           [](const ContactListState &l) {
@@ -310,13 +347,16 @@ TEST_F(ContactReducersTest, ListChanges)
           [](AppStore &s) {
               ExtendedStatus typing;
               typing.type = ExtendedStatusType::TYPING_PERSON;
-              s.dispatch(
-                  UpdateContactOnlineStatusReducer(QStringLiteral("a"), std::nullopt, typing),
-                  false);
+              s.dispatch(UpdateContactOnlineStatusReducer({ .id = QStringLiteral("a"),
+                                                            .status = std::nullopt,
+                                                            .extendedStatus = typing }),
+                         false);
               EXPECT_EQ((*s.state().contactList.selectedContact)->extendedStatus.type,
                         ExtendedStatusType::TYPING_PERSON);
-              s.dispatch(UpdateContactOnlineStatusReducer(
-                  QStringLiteral("a"), OnlineStatusType::ONLINE, ExtendedStatus(), 9));
+              s.dispatch(UpdateContactOnlineStatusReducer({ .id = QStringLiteral("a"),
+                                                            .status = OnlineStatusType::ONLINE,
+                                                            .extendedStatus = ExtendedStatus(),
+                                                            .lastVisit = 9 }));
           },
           true,
           [](const ContactListState &l) {
@@ -330,13 +370,14 @@ TEST_F(ContactReducersTest, ListChanges)
           contacts,
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateContactOnlineStatusReducer(std::nullopt, OnlineStatusType::ONLINE));
+              s.dispatch(UpdateContactOnlineStatusReducer(
+                  { .id = std::nullopt, .status = OnlineStatusType::ONLINE }));
           },
           false,
           {} },
         { "select and unselect", contacts, std::nullopt,
           [](AppStore &s) {
-              s.dispatch(SelectContactReducer(person("c", "Cid")), false);
+              s.dispatch(SelectContactReducer({ .contact = person("c", "Cid") }), false);
               EXPECT_EQ((*s.state().contactList.selectedContact)->serverId, QStringLiteral("c"));
               s.dispatch(UnselectContactReducer());
           },
@@ -355,8 +396,8 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
         return [add, remove](AppStore &s) {
             AppState st = s.state();
             st.contactList.blocked = ContactList { ContactRef(person("x", "X")) };
-            s.dispatch(test::ReplaceStateReducer(st), false);
-            s.dispatch(UpdateBlockedContactListReducer(add, remove));
+            s.dispatch(test::ReplaceStateReducer({ .replacement = st }), false);
+            s.dispatch(UpdateBlockedContactListReducer({ .add = add, .remove = remove }));
         };
     };
     const ContactState team = group("g",
@@ -393,8 +434,10 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
           { team },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateChatMembersReducer(QStringLiteral("g"), serviceRow("g"),
-                                                  QStringLiteral("a"), std::nullopt));
+              s.dispatch(UpdateChatMembersReducer({ .chatId = QStringLiteral("g"),
+                                                    .message = serviceRow("g"),
+                                                    .add = QStringLiteral("a"),
+                                                    .remove = std::nullopt }));
           },
           true,
           [](const ContactListState &l) {
@@ -407,8 +450,10 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
           { team },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateChatMembersReducer(QStringLiteral("g"), serviceRow("g"),
-                                                  QStringLiteral("c"), QStringList { "a" }));
+              s.dispatch(UpdateChatMembersReducer({ .chatId = QStringLiteral("g"),
+                                                    .message = serviceRow("g"),
+                                                    .add = QStringLiteral("c"),
+                                                    .remove = QStringList { "a" } }));
           },
           true,
           [](const ContactListState &l) {
@@ -421,8 +466,10 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
           { team },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateChatModeratorsReducer(QStringLiteral("g"), serviceRow("g"),
-                                                     QStringList({ "b", "a" }), std::nullopt));
+              s.dispatch(UpdateChatModeratorsReducer({ .chatId = QStringLiteral("g"),
+                                                       .message = serviceRow("g"),
+                                                       .add = QStringList({ "b", "a" }),
+                                                       .remove = std::nullopt }));
           },
           true,
           [](const ContactListState &l) {
@@ -433,8 +480,9 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
           { team },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateChatInvitesReducer(QStringLiteral("g"), QStringList({ "d", "c" }),
-                                                  QStringList { "x" }));
+              s.dispatch(UpdateChatInvitesReducer({ .chatId = QStringLiteral("g"),
+                                                    .add = QStringList({ "d", "c" }),
+                                                    .remove = QStringList { "x" } }));
           },
           true,
           [](const ContactListState &l) {
@@ -445,8 +493,9 @@ TEST_F(ContactReducersTest, BlockedListAndGroups)
           { team },
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(
-                  UpdateChatInvitesReducer(QStringLiteral("h"), QStringList { "d" }, std::nullopt));
+              s.dispatch(UpdateChatInvitesReducer({ .chatId = QStringLiteral("h"),
+                                                    .add = QStringList { "d" },
+                                                    .remove = std::nullopt }));
           },
           false,
           {} },

@@ -148,12 +148,15 @@ TEST_F(ConversationReducersTest, AddingAndSending)
 {
     const QDateTime serverTime = QDateTime::fromMSecsSinceEpoch(99);
     auto sent = [serverTime](AppStore &s) {
-        s.dispatch(SentMessageReducer(kChat, QStringLiteral("P"), QStringLiteral("S"), serverTime));
+        s.dispatch(SentMessageReducer({ .chatId = kChat,
+                                        .pendingId = QStringLiteral("P"),
+                                        .serverId = QStringLiteral("S"),
+                                        .createDate = serverTime }));
     };
     MessageState olderS = message("S", MessageStatus::READ);
     runCases({
         { "the first message creates the conversation", std::nullopt,
-          [](AppStore &s) { s.dispatch(AddMessageReducer(message("a"))); }, true,
+          [](AppStore &s) { s.dispatch(AddMessageReducer({ .message = message("a") })); }, true,
           [](const AppState &st) {
               EXPECT_EQ(idsOf(conv(st).messages), QStringList { "a" });
               EXPECT_EQ(conv(st).pagesCount, 1);
@@ -161,7 +164,9 @@ TEST_F(ConversationReducersTest, AddingAndSending)
           } },
         { "adding a present message replaces it in place",
           withMessages({ message("a"), message("b") }),
-          [](AppStore &s) { s.dispatch(AddMessageReducer(message("a", MessageStatus::READ))); },
+          [](AppStore &s) {
+              s.dispatch(AddMessageReducer({ .message = message("a", MessageStatus::READ) }));
+          },
           true,
           [](const AppState &st) {
               EXPECT_EQ(idsOf(conv(st).messages), QStringList({ "a", "b" }));
@@ -170,8 +175,8 @@ TEST_F(ConversationReducersTest, AddingAndSending)
         { "adding many moves present ones to the end", withMessages({ message("a"), message("b") }),
           [](AppStore &s) {
               s.dispatch(AddMessagesReducer(
-                  { { kChat, { message("a", MessageStatus::READ), message("c") } },
-                    { QStringLiteral("other"), { message("x") } } }));
+                  { .messages = { { kChat, { message("a", MessageStatus::READ), message("c") } },
+                                  { QStringLiteral("other"), { message("x") } } } }));
           },
           true,
           [](const AppState &st) {
@@ -180,7 +185,11 @@ TEST_F(ConversationReducersTest, AddingAndSending)
               EXPECT_EQ(st.conversations.at(QStringLiteral("other")).messages.size(), 1);
           } },
         { "loading keeps a present conversation", withMessages({ message("a") }),
-          [](AppStore &s) { s.dispatch(LoadMessagesReducer(kChat, { message("z") }, {})); }, true,
+          [](AppStore &s) {
+              s.dispatch(LoadMessagesReducer(
+                  { .chatId = kChat, .messages = { message("z") }, .pinnedMessages = {} }));
+          },
+          true,
           [](const AppState &st) {
               EXPECT_EQ(idsOf(conv(st).messages), QStringList { "a" });
           } },
@@ -225,7 +234,10 @@ TEST_F(ConversationReducersTest, ChangingMessages)
     const ConversationState base = withMessages({ older, other, pinned }, { pinned });
     runCases({
         { "edit also in the pinned set", base,
-          [](AppStore &s) { s.dispatch(EditMessageReducer(kChat, QStringLiteral("a"), "new")); },
+          [](AppStore &s) {
+              s.dispatch(EditMessageReducer(
+                  { .chatId = kChat, .messageId = QStringLiteral("a"), .content = "new" }));
+          },
           true,
           [](const AppState &st) {
               EXPECT_EQ(conv(st).messages.at(2)->content, QStringLiteral("new"));
@@ -235,14 +247,16 @@ TEST_F(ConversationReducersTest, ChangingMessages)
         { "edit with empty content",
           base,
           [](AppStore &s) {
-              s.dispatch(EditMessageReducer(kChat, QStringLiteral("a"), QString()));
+              s.dispatch(EditMessageReducer(
+                  { .chatId = kChat, .messageId = QStringLiteral("a"), .content = QString() }));
           },
           false,
           {} },
         { "delivery raises only", withMessages({ message("s"), message("r", MessageStatus::READ) }),
           [](AppStore &s) {
-              s.dispatch(
-                  DeliveryProtocolReducer({ "s", "r", "zz" }, kChat, MessageStatus::RECEIVED));
+              s.dispatch(DeliveryProtocolReducer({ .ids = { "s", "r", "zz" },
+                                                   .chatId = kChat,
+                                                   .status = MessageStatus::RECEIVED }));
           },
           true,
           [](const AppState &st) {
@@ -251,8 +265,10 @@ TEST_F(ConversationReducersTest, ChangingMessages)
           } },
         { "metadata laid over", base,
           [](AppStore &s) {
-              s.dispatch(UpdateMessageMetadataReducer(kChat, QStringLiteral("a"),
-                                                      Json { { "k", 2 }, { "n", 3 } }));
+              s.dispatch(
+                  UpdateMessageMetadataReducer({ .chatId = kChat,
+                                                 .messageId = QStringLiteral("a"),
+                                                 .metadata = Json { { "k", 2 }, { "n", 3 } } }));
           },
           true,
           [](const AppState &st) {
@@ -265,7 +281,8 @@ TEST_F(ConversationReducersTest, ChangingMessages)
               MediaFile file;
               file.id = QStringLiteral("f1");
               file.name = QStringLiteral("a.jpg");
-              s.dispatch(UpdateMessageFilesReducer(kChat, QStringLiteral("a"), { file }));
+              s.dispatch(UpdateMessageFilesReducer(
+                  { .chatId = kChat, .messageId = QStringLiteral("a"), .files = { file } }));
           },
           true,
           [](const AppState &st) {
@@ -278,7 +295,7 @@ TEST_F(ConversationReducersTest, ChangingMessages)
           } },
         { "pins toggle and stay in date order", base,
           [](AppStore &s) {
-              s.dispatch(UpdateMessagesPinReducer(kChat, { "a", "c", "zz" }));
+              s.dispatch(UpdateMessagesPinReducer({ .chatId = kChat, .ids = { "a", "c", "zz" } }));
           },
           true,
           [](const AppState &st) {
@@ -288,7 +305,7 @@ TEST_F(ConversationReducersTest, ChangingMessages)
           } },
         { "pinning keeps creation order", base,
           [](AppStore &s) {
-              s.dispatch(UpdateMessagesPinReducer(kChat, { "c", "b" }));
+              s.dispatch(UpdateMessagesPinReducer({ .chatId = kChat, .ids = { "c", "b" } }));
           },
           true,
           [](const AppState &st) {
@@ -296,7 +313,7 @@ TEST_F(ConversationReducersTest, ChangingMessages)
           } },
         { "delete from both sets, last message untouched", base,
           [](AppStore &s) {
-              s.dispatch(DeleteMessagesReducer(kChat, { "a", "b" }));
+              s.dispatch(DeleteMessagesReducer({ .chatId = kChat, .ids = { "a", "b" } }));
           },
           true,
           [](const AppState &st) {
@@ -313,7 +330,7 @@ TEST_F(ConversationReducersTest, ClearingPagingAndDrafts)
         { "deleting the last message by chats empties the contact's",
           withMessages({ message("a"), message("b") }),
           [](AppStore &s) {
-              s.dispatch(DeleteMessagesByChatsReducer({ { kChat, { "b" } } }));
+              s.dispatch(DeleteMessagesByChatsReducer({ .messages = { { kChat, { "b" } } } }));
           },
           true,
           [](const AppState &st) {
@@ -323,42 +340,44 @@ TEST_F(ConversationReducersTest, ClearingPagingAndDrafts)
         { "deleting by chats that are not loaded changes nothing",
           std::nullopt,
           [](AppStore &s) {
-              s.dispatch(DeleteMessagesByChatsReducer({ { kChat, { "b" } } }));
+              s.dispatch(DeleteMessagesByChatsReducer({ .messages = { { kChat, { "b" } } } }));
           },
           false,
           {} },
         { "emptying keeps the pages; a later message is appended", conversationOf(150, 2),
           [](AppStore &s) {
-              s.dispatch(DeleteMessagesByChatIdsReducer({ kChat }), false);
+              s.dispatch(DeleteMessagesByChatIdsReducer({ .chatIds = { kChat } }), false);
               EXPECT_EQ(s.state().conversations.at(kChat).pagesCount, 2);
-              s.dispatch(AddMessageReducer(message("new")));
+              s.dispatch(AddMessageReducer({ .message = message("new") }));
           },
           true,
           [](const AppState &st) {
               EXPECT_EQ(idsOf(conv(st).messages), QStringList { "new" });
           } },
         { "a page more", conversationOf(150),
-          [](AppStore &s) { s.dispatch(AddPageReducer(kChat)); }, true,
+          [](AppStore &s) { s.dispatch(AddPageReducer({ .chatId = kChat })); }, true,
           [](const AppState &st) {
               EXPECT_EQ(conv(st).pagesCount, 2);
           } },
         { "no page past the oldest", conversationOf(150, 2),
-          [](AppStore &s) { s.dispatch(AddPageReducer(kChat)); }, true,
+          [](AppStore &s) { s.dispatch(AddPageReducer({ .chatId = kChat })); }, true,
           [](const AppState &st) {
               EXPECT_EQ(conv(st).pagesCount, 2);
           } },
         { "history to the oldest message", conversationOf(250),
-          [](AppStore &s) { s.dispatch(LoadHistoryToMessageReducer(message("0"))); }, true,
+          [](AppStore &s) { s.dispatch(LoadHistoryToMessageReducer({ .message = message("0") })); },
+          true,
           [](const AppState &st) {
               EXPECT_EQ(conv(st).pagesCount, 3);
           } },
         { "drafts", std::nullopt,
           [](AppStore &s) {
-              s.dispatch(UpdateDraftReducer(kChat, QString()), false);
+              s.dispatch(UpdateDraftReducer({ .chatId = kChat, .text = QString() }), false);
               EXPECT_EQ(s.state().drafts.at(kChat).text, QString());
-              s.dispatch(UpdateDraftReducer(kChat, std::nullopt), false);
+              s.dispatch(UpdateDraftReducer({ .chatId = kChat, .text = std::nullopt }), false);
               EXPECT_EQ(s.state().drafts.at(kChat).text, QString());
-              s.dispatch(UpdateDraftReducer(QStringLiteral("other"), std::nullopt));
+              s.dispatch(
+                  UpdateDraftReducer({ .chatId = QStringLiteral("other"), .text = std::nullopt }));
           },
           true,
           [](const AppState &st) {
@@ -373,7 +392,7 @@ TEST_F(ConversationReducersTest, HistoryWithoutSelectionChangesNothing)
     AppState state = AppState::initialState();
     state.conversations.insert(kChat, conversationOf(250));
     setState(state);
-    store.dispatch(LoadHistoryToMessageReducer(message("0")));
+    store.dispatch(LoadHistoryToMessageReducer({ .message = message("0") }));
     EXPECT_EQ(notifications, 0);
     EXPECT_EQ(store.state().conversations.at(kChat).pagesCount, 1);
 }

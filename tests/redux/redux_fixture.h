@@ -2,6 +2,7 @@
 
 #include "fake_clock.h"
 #include "log_file_reader.h"
+#include "redux/reducer.h"
 #include "redux/store.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
@@ -17,17 +18,10 @@
 namespace vx::test {
 
 // Puts a prepared state into the store.
-class ReplaceStateReducer : public Reducer
+struct ReplaceStateReducer : StateReducer
 {
-public:
-    explicit ReplaceStateReducer(AppState state)
-        : _state(std::move(state))
-    {
-    }
-    std::optional<AppState> reduce() override { return _state; }
-
-private:
-    AppState _state;
+    AppState replacement;
+    std::optional<AppState> reduce() const { return replacement; }
 };
 
 // A store on a STATE logger in a temporary directory, a fake clock, and a count of the
@@ -42,7 +36,10 @@ protected:
         QObject::connect(&store, &AppStore::stateChanged, [this] { ++notifications; });
     }
 
-    void setState(AppState state) { store.dispatch(ReplaceStateReducer(std::move(state)), false); }
+    void setState(AppState state)
+    {
+        store.dispatch(ReplaceStateReducer({ .replacement = std::move(state) }), false);
+    }
     // Puts the prepared state into the store and runs `act` on it: the store must notify once
     // when `changes`, else neither notify nor change its state.
     void expectChange(AppState state, const std::function<void(AppStore &)> &act, bool changes)

@@ -1,7 +1,7 @@
+#include "context/app_context_holder.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux_fixture.h"
-#include "context/app_context_holder.h"
 #include "utils/exception.h"
 
 #include <QCoro/QCoroTimer>
@@ -27,53 +27,42 @@ namespace {
 
 using test::StoreFixture;
 
-class NothingReducer : public Reducer
+struct NothingReducer : StateReducer
 {
-public:
-    std::optional<AppState> reduce() override { return std::nullopt; }
+    std::optional<AppState> reduce() const { return std::nullopt; }
 };
 
-template<typename E> class ThrowingReducer : public Reducer
+template<typename E> struct ThrowingReducer : StateReducer
 {
-public:
-    std::optional<AppState> reduce() override { throw E(QStringLiteral("boom")); }
+    std::optional<AppState> reduce() const { throw E(QStringLiteral("boom")); }
 };
 
-class ThrowingAuthReducer : public Reducer
+struct ThrowingAuthReducer : StateReducer
 {
-public:
-    std::optional<AppState> reduce() override { throw NotAuthorizedException(); }
+    std::optional<AppState> reduce() const { throw NotAuthorizedException(); }
 };
 
 // Waits a turn of the event loop, dispatches a reducer, then gives its own state.
-class SlowAliasAction : public AsyncAction
+struct SlowAliasAction : Action
 {
-public:
-    explicit SlowAliasAction(bool fail = false)
-        : _fail(fail)
-    {
-    }
-    QCoro::Task<std::optional<AppState>> reduce() override
+    bool fail = false;
+    QCoro::Task<std::optional<AppState>> reduce()
     {
         QTimer timer;
         timer.start(0);
         co_await timer;
-        store().dispatch(UpdateUserAliasReducer(QStringLiteral("midway")));
-        if (_fail)
+        store().dispatch(UpdateUserAliasReducer({ .alias = QStringLiteral("midway") }));
+        if (fail)
             throw StateError(QStringLiteral("late"));
         AppState next = state();
         next.user.personalId = QStringLiteral("done");
         co_return next;
     }
-
-private:
-    bool _fail;
 };
 
-class LoggingReducer : public Reducer
+struct LoggingReducer : StateReducer
 {
-public:
-    std::optional<AppState> reduce() override
+    std::optional<AppState> reduce() const
     {
         logError(std::make_exception_ptr(StateError(QStringLiteral("logged"))));
         return std::nullopt;
@@ -84,7 +73,7 @@ using StoreTest = StoreFixture;
 
 TEST_F(StoreTest, NotifiesOncePerChangeAndNeverForNothing)
 {
-    store.dispatch(UpdateUserAliasReducer(QStringLiteral("ann")));
+    store.dispatch(UpdateUserAliasReducer({ .alias = QStringLiteral("ann") }));
     EXPECT_EQ(store.state().user.alias, QStringLiteral("ann"));
     EXPECT_EQ(notifications, 1);
 
@@ -92,7 +81,7 @@ TEST_F(StoreTest, NotifiesOncePerChangeAndNeverForNothing)
     EXPECT_EQ(notifications, 1);
 
     // Without notify the state changes silently.
-    store.dispatch(UpdateUserAliasReducer(QStringLiteral("bob")), false);
+    store.dispatch(UpdateUserAliasReducer({ .alias = QStringLiteral("bob") }), false);
     EXPECT_EQ(store.state().user.alias, QStringLiteral("bob"));
     EXPECT_EQ(notifications, 1);
 }
@@ -112,7 +101,7 @@ TEST_F(StoreTest, ACopiedStateEqualsItsOriginalAndChangesApart)
 
 TEST_F(StoreTest, AsyncActionAppliesItsStateWhenItEnds)
 {
-    test::await(store.dispatchFuture(std::make_shared<SlowAliasAction>()));
+    test::await(store.dispatchFuture(SlowAliasAction()));
     EXPECT_EQ(store.state().user.alias, QStringLiteral("midway"));
     EXPECT_EQ(store.state().user.personalId, QStringLiteral("done"));
     EXPECT_EQ(notifications, 2);
@@ -121,7 +110,7 @@ TEST_F(StoreTest, AsyncActionAppliesItsStateWhenItEnds)
 TEST_F(StoreTest, FailingAsyncActionKeepsWhatItDispatchedAndIsLogged)
 {
     Logger::setGlobalLevel(LogLevel::warning);
-    test::await(store.dispatchFuture(std::make_shared<SlowAliasAction>(true)));
+    test::await(store.dispatchFuture(SlowAliasAction({ .fail = true })));
     Logger::setGlobalLevel(LogLevel::error);
     EXPECT_EQ(store.state().user.alias, QStringLiteral("midway"));
     EXPECT_EQ(store.state().user.personalId, std::nullopt);
@@ -177,10 +166,9 @@ TEST_F(StoreTest, ThrownErrorsAreLoggedAndSwallowed)
     EXPECT_EQ(notifications, 0);
 }
 
-class FailingCallReducer : public Reducer
+struct FailingCallReducer : StateReducer
 {
-public:
-    std::optional<AppState> reduce() override
+    std::optional<AppState> reduce() const
     {
         handleError(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
         return std::nullopt;
@@ -212,7 +200,7 @@ TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
     EXPECT_EQ(holder.navPanelWidth(), AppContextHolder::kDefaultNavPanelWidth);
     EXPECT_EQ(holder.channelsWebViewUrl(), std::nullopt);
 
-    store.dispatch(UpdateLayoutSettingsReducer(Json { { "navPanelWidth", 320 } }));
+    store.dispatch(UpdateLayoutSettingsReducer({ .layout = Json { { "navPanelWidth", 320 } } }));
     AppState state = store.state();
     SettingsItemState sound;
     sound.key = QStringLiteral("enableSendingSound");
@@ -221,7 +209,8 @@ TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
     lock.value = 30;
     state.settings.data = { { sound.key, sound }, { QStringLiteral("lockDuration"), lock } };
     setState(state);
-    store.dispatch(SetConfigReducer(Json { { "channelsWebViewUrl", "https://channels.example" } }));
+    store.dispatch(SetConfigReducer(
+        { .config = Json { { "channelsWebViewUrl", "https://channels.example" } } }));
 
     EXPECT_EQ(holder.navPanelWidth(), 320);
     EXPECT_EQ(holder.channelsWebViewUrl(), QStringLiteral("https://channels.example"));

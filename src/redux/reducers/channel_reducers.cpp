@@ -90,75 +90,71 @@ ChannelList toChannelList(const QList<ChannelState> &channels)
     return list;
 }
 
-std::optional<AppState> ChannelsReducer::reduce()
+std::optional<ChannelListState> SetAllChannelsReducer::reduce() const
 {
-    std::optional<ChannelListState> next = reduceChannelListState();
-    if (!next)
-        return std::nullopt;
-    AppState state = this->state();
-    state.channelList = std::move(*next);
-    return state;
-}
-
-std::optional<ChannelListState> SetAllChannelsReducer::reduceChannelListState()
-{
+    const ChannelList given = toChannelList(channels);
     ChannelListState copy = slice();
-    copy.all = _channels;
-    copy.channelsPageSize = int(_channels.size());
+    copy.all = given;
+    copy.channelsPageSize = int(given.size());
     return copy;
 }
 
-std::optional<ChannelListState> AddAllChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> AddAllChannelReducer::reduce() const
 {
+    const ChannelList given = toChannelList(channels);
     ChannelListState copy = slice();
-    copy.all = appendNew(copy.all.value_or(ChannelList()), _channels);
+    copy.all = appendNew(copy.all.value_or(ChannelList()), given);
     if (copy.channelsPageSize == 0)
-        copy.channelsPageSize = int(_channels.size());
+        copy.channelsPageSize = int(given.size());
     return copy;
 }
 
-std::optional<ChannelListState> AddSubscriptionsChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> AddSubscriptionsChannelReducer::reduce() const
 {
-    if (_channels.isEmpty())
+    const ChannelList given = toChannelList(channels);
+    if (given.isEmpty())
         return std::nullopt;
     ChannelListState copy = slice();
-    copy.subscriptions = givenFirst(_channels, copy.subscriptions);
+    copy.subscriptions = givenFirst(given, copy.subscriptions);
     return copy;
 }
 
-std::optional<ChannelListState> AddMyChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> AddMyChannelReducer::reduce() const
 {
-    if (_channels.isEmpty())
+    const ChannelList given = toChannelList(channels);
+    if (given.isEmpty())
         return std::nullopt;
     ChannelListState copy = slice();
-    copy.my = givenFirst(_channels, copy.my);
+    copy.my = givenFirst(given, copy.my);
     return copy;
 }
 
-std::optional<ChannelListState> AddTemporaryChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> AddTemporaryChannelReducer::reduce() const
 {
-    if (_channels.isEmpty())
+    const ChannelList given = toChannelList(channels);
+    if (given.isEmpty())
         return std::nullopt;
     ChannelListState copy = slice();
-    copy.temporary = appendNew(copy.temporary, _channels);
+    copy.temporary = appendNew(copy.temporary, given);
     return copy;
 }
 
-std::optional<ChannelListState> UpdateChannelsReducer::reduceChannelListState()
+std::optional<ChannelListState> UpdateChannelsReducer::reduce() const
 {
-    if (_channels.isEmpty())
+    const ChannelList given = toChannelList(channels);
+    if (given.isEmpty())
         return std::nullopt;
     ChannelListState copy = slice();
-    for (const ChannelRef &channel : _channels) {
+    for (const ChannelRef &channel : given) {
         selectIfSame(copy, channel);
         copy.replaceChannel(channel);
     }
     return copy;
 }
 
-std::optional<ChannelListState> LiftUpChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> LiftUpChannelReducer::reduce() const
 {
-    const qsizetype index = indexOfChannel(slice().subscriptions, _id);
+    const qsizetype index = indexOfChannel(slice().subscriptions, id);
     if (index < 0)
         return std::nullopt;
     ChannelListState copy = slice();
@@ -166,50 +162,50 @@ std::optional<ChannelListState> LiftUpChannelReducer::reduceChannelListState()
     return copy;
 }
 
-std::optional<ChannelListState> DeleteChannelsReducer::reduceChannelListState()
+std::optional<ChannelListState> DeleteChannelsReducer::reduce() const
 {
     ChannelListState copy = slice();
-    copy.removeChannels(_ids);
+    copy.removeChannels(ids);
     return copy;
 }
 
-std::optional<ChannelListState> SelectChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> SelectChannelReducer::reduce() const
 {
     ChannelListState copy = slice();
-    copy.selectedChannel = _channel;
+    copy.selectedChannel = channel;
     return copy;
 }
 
-std::optional<ChannelListState> UnselectChannelReducer::reduceChannelListState()
+std::optional<ChannelListState> UnselectChannelReducer::reduce() const
 {
     return slice().unselectChannel();
 }
 
-std::optional<ChannelListState> IncrementChannelUnreadCountReducer::reduceChannelListState()
+std::optional<ChannelListState> IncrementChannelUnreadCountReducer::reduce() const
 {
-    return changeChannel(slice(), _id, [](ChannelState channel) {
+    return changeChannel(slice(), id, [](ChannelState channel) {
         ++channel.unreadCount;
         return channel;
     });
 }
 
-std::optional<ChannelListState> DecrementChannelUnreadCountReducer::reduceChannelListState()
+std::optional<ChannelListState> DecrementChannelUnreadCountReducer::reduce() const
 {
-    return changeChannel(slice(), _id, [](ChannelState channel) {
+    return changeChannel(slice(), id, [](ChannelState channel) {
         channel.unreadCount = std::max(channel.unreadCount - 1, 0);
         return channel;
     });
 }
 
-std::optional<ChannelListState> SetChannelUnreadCountReducer::reduceChannelListState()
+std::optional<ChannelListState> SetChannelUnreadCountReducer::reduce() const
 {
-    return changeChannel(slice(), _id, [this](ChannelState channel) {
-        channel.unreadCount = _count;
+    return changeChannel(slice(), id, [this](ChannelState channel) {
+        channel.unreadCount = count;
         return channel;
     });
 }
 
-std::optional<ChannelListState> IncrementSelectedChannelUnreadCountReducer::reduceChannelListState()
+std::optional<ChannelListState> IncrementSelectedChannelUnreadCountReducer::reduce() const
 {
     return changeSelected(slice(), [](ChannelState channel) {
         ++channel.unreadCount;
@@ -217,7 +213,7 @@ std::optional<ChannelListState> IncrementSelectedChannelUnreadCountReducer::redu
     });
 }
 
-std::optional<ChannelListState> DecrementSelectedChannelUnreadCountReducer::reduceChannelListState()
+std::optional<ChannelListState> DecrementSelectedChannelUnreadCountReducer::reduce() const
 {
     return changeSelected(slice(), [](ChannelState channel) {
         channel.unreadCount = std::max(channel.unreadCount - 1, 0);
@@ -225,20 +221,13 @@ std::optional<ChannelListState> DecrementSelectedChannelUnreadCountReducer::redu
     });
 }
 
-AddPostsReducer::AddPostsReducer(std::optional<QString> channelId,
-                                 std::optional<QList<PostState>> posts)
-    : _channelId(std::move(channelId))
-    , _posts(std::move(posts))
+std::optional<ChannelListState> AddPostsReducer::reduce() const
 {
-}
-
-std::optional<ChannelListState> AddPostsReducer::reduceChannelListState()
-{
-    if (!_channelId || _channelId->isEmpty() || !_posts)
+    if (!channelId || channelId->isEmpty() || !posts)
         return std::nullopt;
     ChannelListState copy = slice();
-    PostList &list = postsOfOrNew(copy, *_channelId);
-    for (const PostState &post : *_posts) {
+    PostList &list = postsOfOrNew(copy, *channelId);
+    for (const PostState &post : *posts) {
         const PostRef ref(post);
         if (!replacePost(list, ref))
             list.append(ref);
@@ -246,25 +235,26 @@ std::optional<ChannelListState> AddPostsReducer::reduceChannelListState()
     return copy;
 }
 
-std::optional<ChannelListState> NewPostReducer::reduceChannelListState()
+std::optional<ChannelListState> NewPostReducer::reduce() const
 {
-    if (!_channel)
+    if (!channel)
         return std::nullopt;
-    ChannelState counted = *_channel;
+    ChannelState counted = *channel;
     ++counted.postsCount;
     const ChannelRef ref(std::move(counted));
     ChannelListState copy = slice();
     selectIfSame(copy, ref);
     copy.replaceChannel(ref);
-    if (PostList *list = copy.postsOf(ref->id); list && !replacePost(*list, _post))
-        list->prepend(_post);
+    const PostRef postRef(post);
+    if (PostList *list = copy.postsOf(ref->id); list && !replacePost(*list, postRef))
+        list->prepend(postRef);
     return copy;
 }
 
-std::optional<ChannelListState> DeletePostReducer::reduceChannelListState()
+std::optional<ChannelListState> DeletePostReducer::reduce() const
 {
     ChannelListState copy = slice();
-    const QString &channelId = _post->channelId;
+    const QString &channelId = post.channelId;
     const auto found = slice().findById(channelId);
     if (found && slice().isMine(channelId)) {
         ChannelState counted = **found;
@@ -274,41 +264,41 @@ std::optional<ChannelListState> DeletePostReducer::reduceChannelListState()
         selectIfSame(copy, ref);
         copy.replaceChannel(ref);
     }
-    postsOfOrNew(copy, channelId).removeIf([this](const PostRef &p) { return p->id == _post->id; });
+    postsOfOrNew(copy, channelId).removeIf([this](const PostRef &p) { return p->id == post.id; });
     return copy;
 }
 
-std::optional<ChannelListState> UpdatePostsReducer::reduceChannelListState()
+std::optional<ChannelListState> UpdatePostsReducer::reduce() const
 {
     ChannelListState copy = slice();
-    for (const PostState &post : _posts) {
+    for (const PostState &post : posts) {
         if (PostList *list = copy.postsOf(post.channelId))
             replacePost(*list, PostRef(post));
     }
     return copy;
 }
 
-std::optional<ChannelListState> SetReactionsCacheReducer::reduceChannelListState()
+std::optional<ChannelListState> SetReactionsCacheReducer::reduce() const
 {
     ChannelListState copy = slice();
-    if (_liked)
-        copy.likesCache = *_liked;
-    if (_disliked)
-        copy.dislikesCache = *_disliked;
+    if (liked)
+        copy.likesCache = *liked;
+    if (disliked)
+        copy.dislikesCache = *disliked;
     return copy;
 }
 
-std::optional<ChannelListState> ToggleReactionCacheReducer::reduceChannelListState()
+std::optional<ChannelListState> ToggleReactionCacheReducer::reduce() const
 {
     ChannelListState copy = slice();
-    if (_liked)
-        copy.likesCache.insert(_postId);
+    if (liked)
+        copy.likesCache.insert(postId);
     else
-        copy.likesCache.remove(_postId);
-    if (_disliked)
-        copy.dislikesCache.insert(_postId);
+        copy.likesCache.remove(postId);
+    if (disliked)
+        copy.dislikesCache.insert(postId);
     else
-        copy.dislikesCache.remove(_postId);
+        copy.dislikesCache.remove(postId);
     return copy;
 }
 

@@ -2,203 +2,188 @@
 
 namespace vx {
 
-namespace {
-
-template<typename Change> AppState withUser(const AppState &state, Change &&change)
+std::optional<UserState> SetUserReducer::reduce() const
 {
-    AppState next = state;
-    change(next.user);
+    return user;
+}
+
+std::optional<UserState> UpdateUserAliasReducer::reduce() const
+{
+    UserState next = slice();
+    next.alias = alias;
     return next;
 }
 
-template<typename Change> AppState withCommon(const AppState &state, Change &&change)
+std::optional<UserState> UpdatePersonalIdReducer::reduce() const
 {
-    AppState next = state;
-    change(next.common);
+    UserState next = slice();
+    next.personalId = personalId;
     return next;
 }
 
-} // namespace
-
-std::optional<AppState> SetUserReducer::reduce()
+std::optional<UserState> UpdateAvatarReducer::reduce() const
 {
-    return withUser(state(), [this](UserState &user) { user = _user; });
+    return slice().setAvatar(avatar, avatarId);
 }
 
-std::optional<AppState> UpdateUserAliasReducer::reduce()
+std::optional<UserState> UpdateStickersReducer::reduce() const
 {
-    return withUser(state(), [this](UserState &user) { user.alias = _alias; });
+    UserState next = slice();
+    next.stickerPacks = packs;
+    return next;
 }
 
-std::optional<AppState> UpdatePersonalIdReducer::reduce()
+std::optional<UserState> AddStickersReducer::reduce() const
 {
-    return withUser(state(), [this](UserState &user) { user.personalId = _personalId; });
-}
-
-std::optional<AppState> UpdateAvatarReducer::reduce()
-{
-    return withUser(state(),
-                    [this](UserState &user) { user = user.setAvatar(_avatar, _avatarId); });
-}
-
-std::optional<AppState> UpdateStickersReducer::reduce()
-{
-    return withUser(state(), [this](UserState &user) { user.stickerPacks = _packs; });
-}
-
-std::optional<AppState> AddStickersReducer::reduce()
-{
-    const StickerPackState *present = user().stickerPack(_packId);
+    const StickerPackState *present = slice().stickerPack(packId);
     StickerPackState pack;
     if (present) {
         pack = *present;
-        for (const QString &id : _stickers) {
+        for (const QString &id : stickers) {
             if (!pack.stickers.contains(id))
                 pack.stickers.append(id);
         }
         if (!pack.leadSticker && !pack.stickers.isEmpty())
             pack.leadSticker = pack.stickers.first();
     } else {
-        if (_stickers.isEmpty())
+        if (stickers.isEmpty())
             return std::nullopt;
-        pack.id = _packId;
-        pack.stickers = _stickers;
+        pack.id = packId;
+        pack.stickers = stickers;
         pack.stickers.removeDuplicates();
-        pack.leadSticker = _stickers.first();
+        pack.leadSticker = stickers.first();
     }
-    return withUser(state(), [&](UserState &user) {
-        for (auto &entry : user.stickerPacks) {
-            if (entry.first == _packId) {
-                entry.second = pack;
-                return;
-            }
+    UserState next = slice();
+    for (auto &entry : next.stickerPacks) {
+        if (entry.first == packId) {
+            entry.second = pack;
+            return next;
         }
-        user.stickerPacks.append(std::pair(_packId, pack));
-    });
-}
-
-std::optional<AppState> SetLastBackupDateReducer::reduce()
-{
-    return withUser(state(), [this](UserState &user) { user.lastBackupDate = _date; });
-}
-
-std::optional<AppState> SetBackupInProgressReducer::reduce()
-{
-    return withUser(state(), [this](UserState &user) { user.backupInProgress = _inProgress; });
-}
-
-std::optional<AppState> SetConnectionStatusReducer::reduce()
-{
-    return withCommon(state(), [this](CommonState &common) { common.connectionStatus = _status; });
-}
-
-std::optional<AppState> SetSuspendingStatusReducer::reduce()
-{
-    return withCommon(state(), [this](CommonState &common) { common.isSuspended = _isSuspended; });
-}
-
-std::optional<AppState> StartPlayerReducer::reduce()
-{
-    if (_audioId.isEmpty() || _audioPath.isEmpty())
-        return std::nullopt;
-    return withCommon(state(), [this](CommonState &common) {
-        common.playerState = AudioPlayerStatus::PLAYED;
-        common.audioId = _audioId;
-        common.audioPath = _audioPath;
-    });
-}
-
-std::optional<AppState> StopPlayerReducer::reduce()
-{
-    return withCommon(state(), [](CommonState &common) {
-        common.playerState = AudioPlayerStatus::STOPPED;
-        common.audioId.clear();
-        common.audioPath.clear();
-    });
-}
-
-std::optional<AppState> PauseResumePlayerReducer::reduce()
-{
-    const AudioPlayerStatus current = common().playerState;
-    if (current == AudioPlayerStatus::STOPPED)
-        return std::nullopt;
-    return withCommon(state(), [current](CommonState &common) {
-        common.playerState = current == AudioPlayerStatus::PAUSED ? AudioPlayerStatus::PLAYED
-                                                                  : AudioPlayerStatus::PAUSED;
-    });
-}
-
-std::optional<AppState> SetConfigReducer::reduce()
-{
-    if (!_config || !_config->is_object())
-        return std::nullopt;
-    Json config = *_config;
-    const auto rtc = config.find("rtc");
-    if (rtc == config.end() || rtc->is_null())
-        config["rtc"] = defaultRtcConfig();
-    return withCommon(state(), [&config](CommonState &common) {
-        common.remoteConfig = Shared<Json>(std::move(config));
-    });
-}
-
-UpdateLayoutSettingsReducer::UpdateLayoutSettingsReducer(const Json &layout)
-{
-    // Read as the stored layout is read.
-    const LayoutSettingsState given { layout };
-    _navPanelWidth = given.navPanelWidth();
-    _windowHeight = given.windowHeight();
-    _windowWidth = given.windowWidth();
-}
-
-std::optional<AppState> UpdateLayoutSettingsReducer::reduce()
-{
-    if (!_navPanelWidth)
-        return std::nullopt;
-    return withCommon(state(), [this](CommonState &common) {
-        common.layoutSettings
-            = common.layoutSettings.copy(_navPanelWidth, _windowHeight, _windowWidth);
-    });
-}
-
-std::optional<AppState> IncrementForceRepaintCounter::reduce()
-{
-    return withCommon(state(), [](CommonState &common) { ++common.forceRepaintsCounter; });
-}
-
-std::optional<AppState> SetUpdateReadyReducer::reduce()
-{
-    return withCommon(state(), [this](CommonState &common) {
-        common.isUpdateReady = _isUpdateReady;
-        common.dismissUpdates = _dismissUpdates;
-    });
-}
-
-std::optional<AppState> SetGlobalSearchString::reduce()
-{
-    return withCommon(state(), [this](CommonState &common) { common.globalSearchString = _text; });
-}
-
-std::optional<AppState> HighlightReducer::reduce()
-{
-    AppState next = state();
-    next.highlight = reduceHighlightState();
+    }
+    next.stickerPacks.append(std::pair(packId, pack));
     return next;
 }
 
-HighlightState SetHighlightReducer::reduceHighlightState()
+std::optional<UserState> SetLastBackupDateReducer::reduce() const
+{
+    UserState next = slice();
+    next.lastBackupDate = date;
+    return next;
+}
+
+std::optional<UserState> SetBackupInProgressReducer::reduce() const
+{
+    UserState next = slice();
+    next.backupInProgress = inProgress;
+    return next;
+}
+
+std::optional<CommonState> SetConnectionStatusReducer::reduce() const
+{
+    CommonState next = slice();
+    next.connectionStatus = status;
+    return next;
+}
+
+std::optional<CommonState> SetSuspendingStatusReducer::reduce() const
+{
+    CommonState next = slice();
+    next.isSuspended = isSuspended;
+    return next;
+}
+
+std::optional<CommonState> StartPlayerReducer::reduce() const
+{
+    if (audioId.isEmpty() || audioPath.isEmpty())
+        return std::nullopt;
+    CommonState next = slice();
+    next.playerState = AudioPlayerStatus::PLAYED;
+    next.audioId = audioId;
+    next.audioPath = audioPath;
+    return next;
+}
+
+std::optional<CommonState> StopPlayerReducer::reduce() const
+{
+    CommonState next = slice();
+    next.playerState = AudioPlayerStatus::STOPPED;
+    next.audioId.clear();
+    next.audioPath.clear();
+    return next;
+}
+
+std::optional<CommonState> PauseResumePlayerReducer::reduce() const
+{
+    const AudioPlayerStatus current = slice().playerState;
+    if (current == AudioPlayerStatus::STOPPED)
+        return std::nullopt;
+    CommonState next = slice();
+    next.playerState = current == AudioPlayerStatus::PAUSED ? AudioPlayerStatus::PLAYED
+                                                            : AudioPlayerStatus::PAUSED;
+    return next;
+}
+
+std::optional<CommonState> SetConfigReducer::reduce() const
+{
+    if (!config || !config->is_object())
+        return std::nullopt;
+    Json merged = *config;
+    const auto rtc = merged.find("rtc");
+    if (rtc == merged.end() || rtc->is_null())
+        merged["rtc"] = defaultRtcConfig();
+    CommonState next = slice();
+    next.remoteConfig = Shared<Json>(std::move(merged));
+    return next;
+}
+
+std::optional<CommonState> UpdateLayoutSettingsReducer::reduce() const
+{
+    // Read as the stored layout is read.
+    const LayoutSettingsState given { layout };
+    if (!given.navPanelWidth())
+        return std::nullopt;
+    CommonState next = slice();
+    next.layoutSettings = next.layoutSettings.copy(given.navPanelWidth(), given.windowHeight(),
+                                                   given.windowWidth());
+    return next;
+}
+
+std::optional<CommonState> IncrementForceRepaintCounter::reduce() const
+{
+    CommonState next = slice();
+    ++next.forceRepaintsCounter;
+    return next;
+}
+
+std::optional<CommonState> SetUpdateReadyReducer::reduce() const
+{
+    CommonState next = slice();
+    next.isUpdateReady = isUpdateReady;
+    next.dismissUpdates = dismissUpdates;
+    return next;
+}
+
+std::optional<CommonState> SetGlobalSearchString::reduce() const
+{
+    CommonState next = slice();
+    next.globalSearchString = text;
+    return next;
+}
+
+std::optional<HighlightState> SetHighlightReducer::reduce() const
 {
     HighlightState next;
-    for (const QString &id : _ids) {
+    for (const QString &id : ids) {
         if (!next.highlightIds.contains(id))
             next.highlightIds.append(id);
     }
     return next;
 }
 
-HighlightState DeleteHighlightItemReducer::reduceHighlightState()
+std::optional<HighlightState> DeleteHighlightItemReducer::reduce() const
 {
-    HighlightState next = highlight();
-    next.highlightIds.removeAll(_id);
+    HighlightState next = slice();
+    next.highlightIds.removeAll(id);
     return next;
 }
 

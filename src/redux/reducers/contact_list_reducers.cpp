@@ -52,56 +52,43 @@ ContactListState replaced(const ContactListState &slice, ContactState changed)
     return copy;
 }
 
-} // namespace
-
-std::optional<AppState> ContactListReducer::reduce()
-{
-    std::optional<ContactListState> next = reduceContactListState();
-    if (!next)
-        return std::nullopt;
-    AppState state = this->state();
-    state.contactList = std::move(*next);
-    return state;
-}
-
-ContactListState ContactListReducer::updateLists(const ContactListState &slice, ContactList all)
+// A copy of the slice whose allContacts is `all` and whose contacts and chats are rebuilt.
+ContactListState updateLists(const ContactListState &slice, ContactList all)
 {
     return slice.withAllContacts(std::move(all));
 }
 
-UpdateContactListReducer::UpdateContactListReducer(QList<ContactState> contacts)
-    : _contacts(fromStates(contacts))
+} // namespace
+
+std::optional<ContactListState> UpdateContactListReducer::reduce() const
 {
+    return updateLists(slice(), fromStates(contacts));
 }
 
-std::optional<ContactListState> UpdateContactListReducer::reduceContactListState()
+std::optional<ContactListState> AddContactReducer::reduce() const
 {
-    return updateLists(slice(), _contacts);
-}
-
-std::optional<ContactListState> AddContactReducer::reduceContactListState()
-{
+    const ContactRef ref(contact);
     ContactListState copy = slice();
-    copy.removeContacts({ _contact->serverId });
-    copy.insertContact(_contact);
+    copy.removeContacts({ ref->serverId });
+    copy.insertContact(ref);
     return updateLists(copy, sortedContacts(copy.allContacts()));
 }
 
-std::optional<ContactListState> UpdateContactReducer::reduceContactListState()
+std::optional<ContactListState> UpdateContactReducer::reduce() const
 {
-    if (!_contact)
+    if (!contact)
         return std::nullopt;
     const ContactListState &current = slice();
-    const auto found = current.findById(_contact->serverId);
+    const auto found = current.findById(contact->serverId);
     if (!found)
         return std::nullopt;
     ContactListState copy = current;
-    if (current.selectedContact && (*current.selectedContact)->serverId == _contact->serverId) {
-        ContactState selected = *_contact;
+    if (current.selectedContact && (*current.selectedContact)->serverId == contact->serverId) {
+        ContactState selected = *contact;
         selected.onlineStatus = (*current.selectedContact)->onlineStatus;
         copy.selectedContact = ContactRef(std::move(selected));
     }
-    ContactState changed = *_contact;
+    ContactState changed = *contact;
     changed.unreadCount = (*found)->unreadCount;
     if ((*found)->lastMsg)
         changed.lastMsg = (*found)->lastMsg;
@@ -111,29 +98,29 @@ std::optional<ContactListState> UpdateContactReducer::reduceContactListState()
     return copy;
 }
 
-std::optional<ContactListState> DeleteContactsReducer::reduceContactListState()
+std::optional<ContactListState> DeleteContactsReducer::reduce() const
 {
     ContactListState copy = slice();
-    copy.removeContacts(_ids);
+    copy.removeContacts(ids);
     return copy;
 }
 
-std::optional<ContactListState> RenameContactReducer::reduceContactListState()
+std::optional<ContactListState> RenameContactReducer::reduce() const
 {
-    if (_id.isEmpty() || _alias.isEmpty())
+    if (id.isEmpty() || alias.isEmpty())
         return std::nullopt;
-    const auto found = slice().findById(_id);
+    const auto found = slice().findById(id);
     if (!found)
         return std::nullopt;
     ContactState renamed = **found;
-    renamed.alias = _alias;
+    renamed.alias = alias;
     ContactListState copy = replaced(slice(), std::move(renamed));
     return updateLists(copy, sortedContacts(copy.allContacts()));
 }
 
-std::optional<ContactListState> LiftUpContactReducer::reduceContactListState()
+std::optional<ContactListState> LiftUpContactReducer::reduce() const
 {
-    const auto found = slice().findById(_id);
+    const auto found = slice().findById(id);
     if (!found)
         return std::nullopt;
     ContactListState copy = slice();
@@ -162,28 +149,28 @@ std::optional<ContactListState> LiftUpContactReducer::reduceContactListState()
     return copy;
 }
 
-std::optional<ContactListState> UpdateLastMsgReducer::reduceContactListState()
+std::optional<ContactListState> UpdateLastMsgReducer::reduce() const
 {
-    if (!_chatId || _chatId->isEmpty())
+    if (!chatId || chatId->isEmpty())
         return std::nullopt;
-    const auto found = slice().findById(*_chatId);
+    const auto found = slice().findById(*chatId);
     if (!found)
         return std::nullopt;
     ContactState changed = **found;
-    if (_lastMsg) {
-        changed.lastMsg = _lastMsg;
-    } else if (changed.lastMsg && _status) {
-        changed.lastMsg->status = _status;
+    if (lastMsg) {
+        changed.lastMsg = lastMsg;
+    } else if (changed.lastMsg && status) {
+        changed.lastMsg->status = status;
     }
     return replaced(slice(), std::move(changed));
 }
 
-std::optional<ContactListState> ClearContactHistoryReducer::reduceContactListState()
+std::optional<ContactListState> ClearContactHistoryReducer::reduce() const
 {
     ContactListState copy = slice();
     copy.chats.removeIf(
-        [this](const ContactRef &chat) { return _chatIds.contains(chat->serverId); });
-    for (const QString &id : _chatIds) {
+        [this](const ContactRef &chat) { return chatIds.contains(chat->serverId); });
+    for (const QString &id : chatIds) {
         const auto found = copy.findById(id);
         if (!found)
             continue;
@@ -196,21 +183,21 @@ std::optional<ContactListState> ClearContactHistoryReducer::reduceContactListSta
     return copy;
 }
 
-std::optional<ContactListState> SelectContactReducer::reduceContactListState()
+std::optional<ContactListState> SelectContactReducer::reduce() const
 {
     ContactListState copy = slice();
-    copy.selectedContact = _contact;
+    copy.selectedContact = ContactRef(contact);
     return copy;
 }
 
-std::optional<ContactListState> UnselectContactReducer::reduceContactListState()
+std::optional<ContactListState> UnselectContactReducer::reduce() const
 {
     return slice().unselectContact();
 }
 
-std::optional<ContactListState> IncrementUnreadCountReducer::reduceContactListState()
+std::optional<ContactListState> IncrementUnreadCountReducer::reduce() const
 {
-    const auto found = _id.isEmpty() ? std::nullopt : slice().findById(_id);
+    const auto found = id.isEmpty() ? std::nullopt : slice().findById(id);
     if (!found)
         return std::nullopt;
     ContactState changed = **found;
@@ -218,9 +205,9 @@ std::optional<ContactListState> IncrementUnreadCountReducer::reduceContactListSt
     return replaced(slice(), std::move(changed));
 }
 
-std::optional<ContactListState> DecrementUnreadCountReducer::reduceContactListState()
+std::optional<ContactListState> DecrementUnreadCountReducer::reduce() const
 {
-    const auto found = _id.isEmpty() ? std::nullopt : slice().findById(_id);
+    const auto found = id.isEmpty() ? std::nullopt : slice().findById(id);
     if (!found)
         return std::nullopt;
     ContactState changed = **found;
@@ -228,31 +215,31 @@ std::optional<ContactListState> DecrementUnreadCountReducer::reduceContactListSt
     return replaced(slice(), std::move(changed));
 }
 
-std::optional<ContactListState> SetUnreadCountReducer::reduceContactListState()
+std::optional<ContactListState> SetUnreadCountReducer::reduce() const
 {
-    const auto found = _id.isEmpty() ? std::nullopt : slice().findById(_id);
+    const auto found = id.isEmpty() ? std::nullopt : slice().findById(id);
     if (!found)
         return std::nullopt;
-    ContactState changed = _mark ? (*found)->withOption("mark", _count) : **found;
-    changed.unreadCount = _count;
+    ContactState changed = mark ? (*found)->withOption("mark", count) : **found;
+    changed.unreadCount = count;
     return replaced(slice(), std::move(changed));
 }
 
-std::optional<ContactListState> IncrementSelectedContactUnreadCountReducer::reduceContactListState()
+std::optional<ContactListState> IncrementSelectedContactUnreadCountReducer::reduce() const
 {
     const auto &selected = slice().selectedContact;
     if (!selected || (*selected)->serverId.isEmpty())
         return std::nullopt;
-    if (!_force && (*selected)->unreadCount == 0 && !common().isSuspended)
+    if (!force && (*selected)->unreadCount == 0 && !common().isSuspended)
         return std::nullopt;
     ContactState changed = **selected;
-    changed.unreadCount += _amount;
+    changed.unreadCount += amount;
     ContactListState copy = slice();
     copy.selectedContact = ContactRef(std::move(changed));
     return copy;
 }
 
-std::optional<ContactListState> ResetSelectedContactUnreadCountReducer::reduceContactListState()
+std::optional<ContactListState> ResetSelectedContactUnreadCountReducer::reduce() const
 {
     const auto &selected = slice().selectedContact;
     if (!selected || (*selected)->serverId.isEmpty() || (*selected)->unreadCount == 0)
@@ -264,7 +251,7 @@ std::optional<ContactListState> ResetSelectedContactUnreadCountReducer::reduceCo
     return copy;
 }
 
-std::optional<ContactListState> UpdateContactListOnlineStatusReducer::reduceContactListState()
+std::optional<ContactListState> UpdateContactListOnlineStatusReducer::reduce() const
 {
     auto apply = [](ContactState contact, const StatusDO &status) {
         contact.onlineStatus = status.status;
@@ -273,51 +260,51 @@ std::optional<ContactListState> UpdateContactListOnlineStatusReducer::reduceCont
         return ContactRef(std::move(contact));
     };
     ContactListState copy = slice();
-    for (auto it = _statuses.cbegin(); it != _statuses.cend(); ++it) {
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
         const auto found = copy.findById(it.key());
         if (!found || (*found)->serverId != it.key())
             continue;
         copy.replaceContact(apply(**found, it.value()));
     }
     if (copy.selectedContact) {
-        const auto status = _statuses.constFind((*copy.selectedContact)->serverId);
-        if (status != _statuses.cend())
+        const auto status = statuses.constFind((*copy.selectedContact)->serverId);
+        if (status != statuses.cend())
             copy.selectedContact = apply(**copy.selectedContact, *status);
     }
     return copy;
 }
 
-std::optional<ContactListState> UpdateContactOnlineStatusReducer::reduceContactListState()
+std::optional<ContactListState> UpdateContactOnlineStatusReducer::reduce() const
 {
-    if (!_id || _id->isEmpty())
+    if (!id || id->isEmpty())
         return std::nullopt;
-    const auto found = slice().findById(*_id);
+    const auto found = slice().findById(*id);
     if (!found)
         return std::nullopt;
     auto apply = [this](ContactState contact) {
-        if (_lastVisit)
-            contact.lastVisitTime = _lastVisit;
-        if (_status)
-            contact.onlineStatus = _status;
-        if (_extendedStatus)
-            contact.extendedStatus = *_extendedStatus;
+        if (lastVisit)
+            contact.lastVisitTime = lastVisit;
+        if (status)
+            contact.onlineStatus = status;
+        if (extendedStatus)
+            contact.extendedStatus = *extendedStatus;
         return contact;
     };
     ContactListState copy = slice();
-    if (copy.selectedContact && (*copy.selectedContact)->serverId == *_id)
+    if (copy.selectedContact && (*copy.selectedContact)->serverId == *id)
         copy.selectedContact = ContactRef(apply(**copy.selectedContact));
     copy.replaceContact(ContactRef(apply(**found)));
     return copy;
 }
 
-std::optional<ContactListState> UpdateBlockedContactListReducer::reduceContactListState()
+std::optional<ContactListState> UpdateBlockedContactListReducer::reduce() const
 {
     const ContactList &current = slice().blocked;
     std::vector<ContactRef> blocked;
-    if (!_add || !_add->isEmpty())
+    if (!add || !add->isEmpty())
         blocked.assign(current.begin(), current.end());
-    if (_add) {
-        for (const ContactState &added : *_add) {
+    if (add) {
+        for (const ContactState &added : *add) {
             const bool present
                 = std::any_of(blocked.begin(), blocked.end(),
                               [&](const ContactRef &c) { return c->serverId == added.serverId; });
@@ -326,7 +313,7 @@ std::optional<ContactListState> UpdateBlockedContactListReducer::reduceContactLi
         }
     }
     std::erase_if(blocked, [this](const ContactRef &contact) {
-        return std::any_of(_remove.begin(), _remove.end(), [&](const ContactState &removed) {
+        return std::any_of(remove.begin(), remove.end(), [&](const ContactState &removed) {
             return removed.serverId == contact->serverId;
         });
     });
@@ -335,38 +322,38 @@ std::optional<ContactListState> UpdateBlockedContactListReducer::reduceContactLi
     return copy;
 }
 
-std::optional<ContactListState> UpdateChatInvitesReducer::reduceContactListState()
+std::optional<ContactListState> UpdateChatInvitesReducer::reduce() const
 {
-    const auto found = slice().findById(_chatId);
+    const auto found = slice().findById(chatId);
     if (!found)
         return std::nullopt;
     QStringList invites = infoList(**found, "invites");
-    for (const QString &id : _add.value_or(QStringList())) {
+    for (const QString &id : add.value_or(QStringList())) {
         if (!invites.contains(id))
             invites.append(id);
     }
-    for (const QString &id : _remove.value_or(QStringList()))
+    for (const QString &id : remove.value_or(QStringList()))
         invites.removeAll(id);
     Json info = (*found)->infoOrEmpty();
     info["invites"] = json::write(invites);
     return replaced(slice(), (*found)->withInfo(std::move(info)));
 }
 
-std::optional<ContactListState> UpdateChatMembersReducer::reduceContactListState()
+std::optional<ContactListState> UpdateChatMembersReducer::reduce() const
 {
-    const auto found = slice().findById(_chatId);
+    const auto found = slice().findById(chatId);
     if (!found)
         return std::nullopt;
     QStringList members = infoList(**found, "members");
     QStringList invites = infoList(**found, "invites");
     Json info = (*found)->infoOrEmpty();
-    if (_add && !members.contains(*_add)) {
-        members.append(*_add);
-        invites.removeAll(*_add);
+    if (add && !members.contains(*add)) {
+        members.append(*add);
+        invites.removeAll(*add);
     }
-    if (_remove) {
+    if (remove) {
         QStringList moderators = infoList(**found, "moderators");
-        for (const QString &id : *_remove) {
+        for (const QString &id : *remove) {
             members.removeAll(id);
             moderators.removeAll(id);
         }
@@ -375,27 +362,27 @@ std::optional<ContactListState> UpdateChatMembersReducer::reduceContactListState
     info["members"] = json::write(members);
     info["invites"] = json::write(invites);
     ContactState changed = (*found)->withInfo(std::move(info));
-    changed.lastMsg = LastMessageState::fromModel(_message);
+    changed.lastMsg = LastMessageState::fromModel(message);
     return replaced(slice(), std::move(changed));
 }
 
-std::optional<ContactListState> UpdateChatModeratorsReducer::reduceContactListState()
+std::optional<ContactListState> UpdateChatModeratorsReducer::reduce() const
 {
-    const auto found = slice().findById(_chatId);
+    const auto found = slice().findById(chatId);
     if (!found)
         return std::nullopt;
     QStringList moderators = infoList(**found, "moderators");
-    for (const QString &id : _add.value_or(QStringList())) {
+    for (const QString &id : add.value_or(QStringList())) {
         if (!moderators.contains(id))
             moderators.append(id);
     }
     moderators.removeDuplicates();
-    for (const QString &id : _remove.value_or(QStringList()))
+    for (const QString &id : remove.value_or(QStringList()))
         moderators.removeAll(id);
     Json info = (*found)->infoOrEmpty();
     info["moderators"] = json::write(moderators);
     ContactState changed = (*found)->withInfo(std::move(info));
-    changed.lastMsg = LastMessageState::fromModel(_message);
+    changed.lastMsg = LastMessageState::fromModel(message);
     return replaced(slice(), std::move(changed));
 }
 

@@ -2,7 +2,7 @@
 
 #include "model/dto/message_do.h"
 #include "model/dto/status_do.h"
-#include "redux/state_accessor.h"
+#include "redux/reducer.h"
 
 #include <QHash>
 #include <QList>
@@ -13,379 +13,164 @@
 
 namespace vx {
 
-// The base of every change of the contact-list slice: the subclass computes the new slice (or
-// none for no change) and the base puts it into the application state.
-class ContactListReducer : public Reducer
+struct UpdateContactListReducer : ContactListReducer
 {
-public:
-    std::optional<AppState> reduce() final;
-
-    // A copy of the slice whose allContacts is `all` and whose contacts and chats are rebuilt.
-    static ContactListState updateLists(const ContactListState &slice, ContactList all);
-
-protected:
-    virtual std::optional<ContactListState> reduceContactListState() = 0;
-    const ContactListState &slice() const { return contactList(); }
-};
-
-class UpdateContactListReducer : public ContactListReducer
-{
-public:
-    explicit UpdateContactListReducer(QList<ContactState> contacts);
-    explicit UpdateContactListReducer(ContactList contacts)
-        : _contacts(std::move(contacts))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    ContactList _contacts;
+    QList<ContactState> contacts;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Puts the contact at its alphabetical place, then sorts allContacts in the natural order and
 // rebuilds the lists. A contact with the id of one already there replaces it.
-class AddContactReducer : public ContactListReducer
+struct AddContactReducer : ContactListReducer
 {
-public:
-    explicit AddContactReducer(ContactState contact)
-        : _contact(std::move(contact))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    ContactRef _contact;
+    ContactState contact;
+    std::optional<ContactListState> reduce() const;
 };
 
 // The caller's contact brings type, alias, avatar, options and info; the list keeps the unread
 // count, the last message and the online status it knows.
-class UpdateContactReducer : public ContactListReducer
+struct UpdateContactReducer : ContactListReducer
 {
-public:
-    explicit UpdateContactReducer(std::optional<ContactState> contact)
-        : _contact(std::move(contact))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    std::optional<ContactState> _contact;
+    std::optional<ContactState> contact;
+    std::optional<ContactListState> reduce() const;
 };
 
-class DeleteContactsReducer : public ContactListReducer
+struct DeleteContactsReducer : ContactListReducer
 {
-public:
-    explicit DeleteContactsReducer(QStringList ids)
-        : _ids(std::move(ids))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QStringList _ids;
+    QStringList ids;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Applies also while no contact is selected (the list then shows the new name at once).
-class RenameContactReducer : public ContactListReducer
+struct RenameContactReducer : ContactListReducer
 {
-public:
-    RenameContactReducer(QString id, QString alias)
-        : _id(std::move(id))
-        , _alias(std::move(alias))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _id;
-    QString _alias;
+    QString id;
+    QString alias;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Moves the chat to the top of its pinned group and stamps its activity now.
-class LiftUpContactReducer : public ContactListReducer
+struct LiftUpContactReducer : ContactListReducer
 {
-public:
-    explicit LiftUpContactReducer(QString id)
-        : _id(std::move(id))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _id;
+    QString id;
+    std::optional<ContactListState> reduce() const;
 };
 
 // The chat's last message becomes the given one, or keeps its own with the given status. The
 // chat keeps its place.
-class UpdateLastMsgReducer : public ContactListReducer
+struct UpdateLastMsgReducer : ContactListReducer
 {
-public:
-    UpdateLastMsgReducer(std::optional<QString> chatId, std::optional<LastMessageState> lastMsg,
-                         std::optional<MessageStatus> status = std::nullopt)
-        : _chatId(std::move(chatId))
-        , _lastMsg(std::move(lastMsg))
-        , _status(status)
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    std::optional<QString> _chatId;
-    std::optional<LastMessageState> _lastMsg;
-    std::optional<MessageStatus> _status;
+    std::optional<QString> chatId;
+    std::optional<LastMessageState> lastMsg;
+    std::optional<MessageStatus> status = std::nullopt;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Takes the chats out of the chats list and empties their last messages.
-class ClearContactHistoryReducer : public ContactListReducer
+struct ClearContactHistoryReducer : ContactListReducer
 {
-public:
-    explicit ClearContactHistoryReducer(QStringList chatIds)
-        : _chatIds(std::move(chatIds))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QStringList _chatIds;
+    QStringList chatIds;
+    std::optional<ContactListState> reduce() const;
 };
 
-class SelectContactReducer : public ContactListReducer
+struct SelectContactReducer : ContactListReducer
 {
-public:
-    explicit SelectContactReducer(ContactState contact)
-        : _contact(std::move(contact))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    ContactRef _contact;
+    ContactState contact;
+    std::optional<ContactListState> reduce() const;
 };
 
-class UnselectContactReducer : public ContactListReducer
+struct UnselectContactReducer : ContactListReducer
 {
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
+    std::optional<ContactListState> reduce() const;
 };
 
 // max(count, 0) + 1: a chat marked unread (−1) goes to 1.
-class IncrementUnreadCountReducer : public ContactListReducer
+struct IncrementUnreadCountReducer : ContactListReducer
 {
-public:
-    explicit IncrementUnreadCountReducer(QString id)
-        : _id(std::move(id))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _id;
+    QString id;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Never below 0.
-class DecrementUnreadCountReducer : public ContactListReducer
+struct DecrementUnreadCountReducer : ContactListReducer
 {
-public:
-    explicit DecrementUnreadCountReducer(QString id)
-        : _id(std::move(id))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _id;
+    QString id;
+    std::optional<ContactListState> reduce() const;
 };
 
 // With `mark`, the option "mark" keeps the count too (−1 marks the chat unread).
-class SetUnreadCountReducer : public ContactListReducer
+struct SetUnreadCountReducer : ContactListReducer
 {
-public:
-    SetUnreadCountReducer(QString id, int count, bool mark = false)
-        : _id(std::move(id))
-        , _count(count)
-        , _mark(mark)
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _id;
-    int _count;
-    bool _mark;
+    QString id;
+    int count;
+    bool mark = false;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Only the selected contact changes, not its list entries.
-class IncrementSelectedContactUnreadCountReducer : public ContactListReducer
+struct IncrementSelectedContactUnreadCountReducer : ContactListReducer
 {
-public:
-    IncrementSelectedContactUnreadCountReducer(int amount, bool force)
-        : _amount(amount)
-        , _force(force)
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    int _amount;
-    bool _force;
+    int amount;
+    bool force;
+    std::optional<ContactListState> reduce() const;
 };
 
-class ResetSelectedContactUnreadCountReducer : public ContactListReducer
+struct ResetSelectedContactUnreadCountReducer : ContactListReducer
 {
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Id -> status and last visit; contacts without an entry stay as they are.
-class UpdateContactListOnlineStatusReducer : public ContactListReducer
+struct UpdateContactListOnlineStatusReducer : ContactListReducer
 {
-public:
-    explicit UpdateContactListOnlineStatusReducer(QHash<QString, StatusDO> statuses)
-        : _statuses(std::move(statuses))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QHash<QString, StatusDO> _statuses;
+    QHash<QString, StatusDO> statuses;
+    std::optional<ContactListState> reduce() const;
 };
 
 // A value not given keeps the old one; the empty extended status ends a typing indication.
-class UpdateContactOnlineStatusReducer : public ContactListReducer
+struct UpdateContactOnlineStatusReducer : ContactListReducer
 {
-public:
-    UpdateContactOnlineStatusReducer(std::optional<QString> id,
-                                     std::optional<OnlineStatusType> status = std::nullopt,
-                                     std::optional<ExtendedStatus> extendedStatus = std::nullopt,
-                                     std::optional<qint64> lastVisit = std::nullopt)
-        : _id(std::move(id))
-        , _status(status)
-        , _extendedStatus(std::move(extendedStatus))
-        , _lastVisit(lastVisit)
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    std::optional<QString> _id;
-    std::optional<OnlineStatusType> _status;
-    std::optional<ExtendedStatus> _extendedStatus;
-    std::optional<qint64> _lastVisit;
+    std::optional<QString> id;
+    std::optional<OnlineStatusType> status = std::nullopt;
+    std::optional<ExtendedStatus> extendedStatus = std::nullopt;
+    std::optional<qint64> lastVisit = std::nullopt;
+    std::optional<ContactListState> reduce() const;
 };
 
 // No add list keeps the blocked list; an empty one empties it; the others are appended when
 // not yet there. Then the removed ones are dropped.
-class UpdateBlockedContactListReducer : public ContactListReducer
+struct UpdateBlockedContactListReducer : ContactListReducer
 {
-public:
-    UpdateBlockedContactListReducer(std::optional<QList<ContactState>> add,
-                                    QList<ContactState> remove)
-        : _add(std::move(add))
-        , _remove(std::move(remove))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    std::optional<QList<ContactState>> _add;
-    QList<ContactState> _remove;
+    std::optional<QList<ContactState>> add;
+    QList<ContactState> remove;
+    std::optional<ContactListState> reduce() const;
 };
 
-class UpdateChatInvitesReducer : public ContactListReducer
+struct UpdateChatInvitesReducer : ContactListReducer
 {
-public:
-    UpdateChatInvitesReducer(QString chatId, std::optional<QStringList> add,
-                             std::optional<QStringList> remove)
-        : _chatId(std::move(chatId))
-        , _add(std::move(add))
-        , _remove(std::move(remove))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _chatId;
-    std::optional<QStringList> _add;
-    std::optional<QStringList> _remove;
+    QString chatId;
+    std::optional<QStringList> add;
+    std::optional<QStringList> remove;
+    std::optional<ContactListState> reduce() const;
 };
 
 // Applies also while no contact is selected, as do the moderators' one and the rename.
-class UpdateChatMembersReducer : public ContactListReducer
+struct UpdateChatMembersReducer : ContactListReducer
 {
-public:
-    UpdateChatMembersReducer(QString chatId, MessageDO message, std::optional<QString> add,
-                             std::optional<QStringList> remove)
-        : _chatId(std::move(chatId))
-        , _message(std::move(message))
-        , _add(std::move(add))
-        , _remove(std::move(remove))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _chatId;
-    MessageDO _message;
-    std::optional<QString> _add;
-    std::optional<QStringList> _remove;
+    QString chatId;
+    MessageDO message;
+    std::optional<QString> add;
+    std::optional<QStringList> remove;
+    std::optional<ContactListState> reduce() const;
 };
 
-class UpdateChatModeratorsReducer : public ContactListReducer
+struct UpdateChatModeratorsReducer : ContactListReducer
 {
-public:
-    UpdateChatModeratorsReducer(QString chatId, MessageDO message, std::optional<QStringList> add,
-                                std::optional<QStringList> remove)
-        : _chatId(std::move(chatId))
-        , _message(std::move(message))
-        , _add(std::move(add))
-        , _remove(std::move(remove))
-    {
-    }
-
-protected:
-    std::optional<ContactListState> reduceContactListState() override;
-
-private:
-    QString _chatId;
-    MessageDO _message;
-    std::optional<QStringList> _add;
-    std::optional<QStringList> _remove;
+    QString chatId;
+    MessageDO message;
+    std::optional<QStringList> add;
+    std::optional<QStringList> remove;
+    std::optional<ContactListState> reduce() const;
 };
 
 } // namespace vx

@@ -78,42 +78,35 @@ QString encode(const Json &metadata)
 
 } // namespace
 
-LoadMessagesReducer::LoadMessagesReducer(std::optional<QString> chatId,
-                                         QList<MessageState> messages,
-                                         QList<MessageState> pinnedMessages)
-    : _chatId(std::move(chatId))
-    , _messages(toMessageList(messages))
-    , _pinned(toMessageList(pinnedMessages))
+std::optional<AppState> LoadMessagesReducer::reduce() const
 {
-}
-
-std::optional<AppState> LoadMessagesReducer::reduce()
-{
-    if (!_chatId || _chatId->isEmpty())
+    if (!chatId || chatId->isEmpty())
         return std::nullopt;
-    if (state().conversations.contains(*_chatId))
+    if (state().conversations.contains(*chatId))
         return state();
-    return withConversation(state(), *_chatId, ConversationState { 1, _messages, _pinned });
+    return withConversation(
+        state(), *chatId,
+        ConversationState { 1, toMessageList(messages), toMessageList(pinnedMessages) });
 }
 
-std::optional<AppState> AddMessageReducer::reduce()
+std::optional<AppState> AddMessageReducer::reduce() const
 {
-    const QString &chatId = _message->chatId;
+    const MessageRef ref(message);
+    const QString &chatId = ref->chatId;
     const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
-        return withConversation(state(), chatId,
-                                ConversationState { 1, MessageList { _message }, {} });
+        return withConversation(state(), chatId, ConversationState { 1, MessageList { ref }, {} });
     ConversationState next = *conversation;
-    if (!replaceMessage(next.messages, _message))
-        next.messages.append(_message);
+    if (!replaceMessage(next.messages, ref))
+        next.messages.append(ref);
     return withConversation(state(), chatId, std::move(next));
 }
 
-std::optional<AppState> AddMessagesReducer::reduce()
+std::optional<AppState> AddMessagesReducer::reduce() const
 {
     AppState next = state();
-    for (const auto &[chatId, messages] : _messages) {
-        const MessageList given = toMessageList(messages);
+    for (const auto &[chatId, chatMessages] : messages) {
+        const MessageList given = toMessageList(chatMessages);
         const ConversationState *conversation = next.conversations.find(chatId);
         if (!conversation) {
             next.conversations.insert(chatId, ConversationState { 1, given, {} });
@@ -131,15 +124,15 @@ std::optional<AppState> AddMessagesReducer::reduce()
     return next;
 }
 
-std::optional<AppState> SentMessageReducer::reduce()
+std::optional<AppState> SentMessageReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _pendingId.isEmpty() || _serverId.isEmpty())
+    if (chatId.isEmpty() || pendingId.isEmpty() || serverId.isEmpty())
         return std::nullopt;
-    const ConversationState *conversation = state().conversations.find(_chatId);
+    const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
     const MessageList &messages = conversation->messages;
-    const qsizetype pending = indexOfMessage(messages, _pendingId);
+    const qsizetype pending = indexOfMessage(messages, pendingId);
     if (pending < 0)
         return state();
 
@@ -156,72 +149,72 @@ std::optional<AppState> SentMessageReducer::reduce()
     for (const MessageRef &message : messages) {
         if (index == pending) {
             MessageState sent = *message;
-            sent.id = _serverId;
+            sent.id = serverId;
             sent.status = MessageStatus::SENT;
-            sent.createDate = _createDate;
+            sent.createDate = createDate;
             add(MessageRef(std::move(sent)));
         }
         add(message);
         ++index;
     }
-    std::erase_if(result, [this](const MessageRef &m) { return m->id == _pendingId; });
+    std::erase_if(result, [this](const MessageRef &m) { return m->id == pendingId; });
     ConversationState next = *conversation;
     next.messages = MessageList::fromRange(result);
-    return withConversation(state(), _chatId, std::move(next));
+    return withConversation(state(), chatId, std::move(next));
 }
 
-std::optional<AppState> EditMessageReducer::reduce()
+std::optional<AppState> EditMessageReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _messageId.isEmpty() || _content.isEmpty())
+    if (chatId.isEmpty() || messageId.isEmpty() || content.isEmpty())
         return std::nullopt;
-    return changeMessage(state(), _chatId, _messageId, true, [this](MessageState message) {
-        message.content = _content;
+    return changeMessage(state(), chatId, messageId, true, [this](MessageState message) {
+        message.content = content;
         message.isEdited = true;
         return message;
     });
 }
 
-std::optional<AppState> DeliveryProtocolReducer::reduce()
+std::optional<AppState> DeliveryProtocolReducer::reduce() const
 {
-    if (_ids.isEmpty() || _chatId.isEmpty())
+    if (ids.isEmpty() || chatId.isEmpty())
         return std::nullopt;
-    const ConversationState *conversation = state().conversations.find(_chatId);
+    const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
     ConversationState next = *conversation;
-    for (const QString &id : _ids) {
+    for (const QString &id : ids) {
         const qsizetype index = indexOfMessage(next.messages, id);
         if (index < 0)
             continue;
         const MessageRef &present = next.messages.at(index);
-        if (int(_status) > int(present->status))
-            next.messages.set(index, MessageRef(present->upgradeStatus(_status)));
+        if (int(status) > int(present->status))
+            next.messages.set(index, MessageRef(present->upgradeStatus(status)));
     }
-    return withConversation(state(), _chatId, std::move(next));
+    return withConversation(state(), chatId, std::move(next));
 }
 
-std::optional<AppState> UpdateMessageMetadataReducer::reduce()
+std::optional<AppState> UpdateMessageMetadataReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _messageId.isEmpty())
+    if (chatId.isEmpty() || messageId.isEmpty())
         return std::nullopt;
-    return changeMessage(state(), _chatId, _messageId, true, [this](MessageState message) {
-        Json metadata = message.decodedMetadata();
-        if (_metadata.is_object()) {
-            for (auto it = _metadata.begin(); it != _metadata.end(); ++it)
-                metadata[it.key()] = it.value();
+    return changeMessage(state(), chatId, messageId, true, [this](MessageState message) {
+        Json merged = message.decodedMetadata();
+        if (metadata.is_object()) {
+            for (auto it = metadata.begin(); it != metadata.end(); ++it)
+                merged[it.key()] = it.value();
         }
-        message.metadata = encode(metadata);
+        message.metadata = encode(merged);
         return message;
     });
 }
 
-std::optional<AppState> UpdateMessageFilesReducer::reduce()
+std::optional<AppState> UpdateMessageFilesReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _messageId.isEmpty())
+    if (chatId.isEmpty() || messageId.isEmpty())
         return std::nullopt;
-    return changeMessage(state(), _chatId, _messageId, false, [this](MessageState message) {
+    return changeMessage(state(), chatId, messageId, false, [this](MessageState message) {
         Json metadata = message.decodedMetadata();
-        metadata["mediaFiles"] = json::write(_files);
+        metadata["mediaFiles"] = json::write(files);
         metadata.erase("uploading");
         metadata.erase("uploaded");
         message.metadata = encode(metadata);
@@ -229,16 +222,16 @@ std::optional<AppState> UpdateMessageFilesReducer::reduce()
     });
 }
 
-std::optional<AppState> UpdateMessagesPinReducer::reduce()
+std::optional<AppState> UpdateMessagesPinReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _ids.isEmpty())
+    if (chatId.isEmpty() || ids.isEmpty())
         return std::nullopt;
-    const ConversationState *conversation = state().conversations.find(_chatId);
+    const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
     ConversationState next = *conversation;
     std::vector<MessageRef> pinned(next.pinnedMessages.begin(), next.pinnedMessages.end());
-    for (const QString &id : _ids) {
+    for (const QString &id : ids) {
         const qsizetype index = indexOfMessage(next.messages, id);
         if (index < 0)
             continue;
@@ -256,25 +249,25 @@ std::optional<AppState> UpdateMessagesPinReducer::reduce()
     std::stable_sort(pinned.begin(), pinned.end(),
                      [](const MessageRef &a, const MessageRef &b) { return a->compareTo(*b) < 0; });
     next.pinnedMessages = MessageList::fromRange(pinned);
-    return withConversation(state(), _chatId, std::move(next));
+    return withConversation(state(), chatId, std::move(next));
 }
 
-std::optional<AppState> DeleteMessagesReducer::reduce()
+std::optional<AppState> DeleteMessagesReducer::reduce() const
 {
-    if (_chatId.isEmpty() || _ids.isEmpty())
+    if (chatId.isEmpty() || ids.isEmpty())
         return std::nullopt;
-    const ConversationState *conversation = state().conversations.find(_chatId);
+    const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
     ConversationState next = *conversation;
-    removeMessages(next, _ids);
-    return withConversation(state(), _chatId, std::move(next));
+    removeMessages(next, ids);
+    return withConversation(state(), chatId, std::move(next));
 }
 
-std::optional<AppState> DeleteMessagesByChatIdsReducer::reduce()
+std::optional<AppState> DeleteMessagesByChatIdsReducer::reduce() const
 {
     AppState next = state();
-    for (const QString &chatId : _chatIds) {
+    for (const QString &chatId : chatIds) {
         const ConversationState *conversation = next.conversations.find(chatId);
         if (!conversation)
             continue;
@@ -286,13 +279,13 @@ std::optional<AppState> DeleteMessagesByChatIdsReducer::reduce()
     return next;
 }
 
-std::optional<AppState> DeleteMessagesByChatsReducer::reduce()
+std::optional<AppState> DeleteMessagesByChatsReducer::reduce() const
 {
-    if (_messages.isEmpty())
+    if (messages.isEmpty())
         return std::nullopt;
     AppState next = state();
     bool changed = false;
-    for (const auto &[chatId, ids] : _messages) {
+    for (const auto &[chatId, ids] : messages) {
         const ConversationState *conversation = next.conversations.find(chatId);
         if (!conversation)
             continue;
@@ -314,16 +307,16 @@ std::optional<AppState> DeleteMessagesByChatsReducer::reduce()
     return next;
 }
 
-std::optional<AppState> AddPageReducer::reduce()
+std::optional<AppState> AddPageReducer::reduce() const
 {
-    const ConversationState *conversation = state().conversations.find(_chatId);
+    const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
-    return withConversation(state(), _chatId,
+    return withConversation(state(), chatId,
                             conversation->withPagesCount(conversation->pagesCount + 1));
 }
 
-std::optional<AppState> LoadHistoryToMessageReducer::reduce()
+std::optional<AppState> LoadHistoryToMessageReducer::reduce() const
 {
     const auto &selected = contactList().selectedContact;
     if (!selected)
@@ -334,25 +327,25 @@ std::optional<AppState> LoadHistoryToMessageReducer::reduce()
         return std::nullopt;
     return withConversation(
         state(), chatId,
-        conversation->withPagesCount(conversation->retrievePageOfMessage(_message)));
+        conversation->withPagesCount(conversation->retrievePageOfMessage(message)));
 }
 
-std::optional<AppState> SetDraftsReducer::reduce()
+std::optional<AppState> SetDraftsReducer::reduce() const
 {
     AppState next = state();
-    next.drafts = _drafts;
+    next.drafts = drafts;
     return next;
 }
 
-std::optional<AppState> UpdateDraftReducer::reduce()
+std::optional<AppState> UpdateDraftReducer::reduce() const
 {
     AppState next = state();
     DraftState draft;
-    if (const DraftState *present = next.drafts.find(_chatId))
+    if (const DraftState *present = next.drafts.find(chatId))
         draft = *present;
-    if (_text)
-        draft.text = _text;
-    next.drafts.insert(_chatId, std::move(draft));
+    if (text)
+        draft.text = text;
+    next.drafts.insert(chatId, std::move(draft));
     return next;
 }
 

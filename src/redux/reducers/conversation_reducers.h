@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/wire/messages.h"
-#include "redux/state_accessor.h"
+#include "redux/reducer.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,252 +14,128 @@
 namespace vx {
 
 // Creates the chat's conversation (page 1) from loaded messages; one already there stays.
-class LoadMessagesReducer : public Reducer
+struct LoadMessagesReducer : StateReducer
 {
-public:
-    LoadMessagesReducer(std::optional<QString> chatId, QList<MessageState> messages,
-                        QList<MessageState> pinnedMessages);
-    std::optional<AppState> reduce() override;
-
-private:
-    std::optional<QString> _chatId;
-    MessageList _messages;
-    MessageList _pinned;
+    std::optional<QString> chatId;
+    QList<MessageState> messages;
+    QList<MessageState> pinnedMessages;
+    std::optional<AppState> reduce() const;
 };
 
 // Appends the message to its chat; one with the id already there is replaced in its place.
-class AddMessageReducer : public Reducer
+struct AddMessageReducer : StateReducer
 {
-public:
-    explicit AddMessageReducer(MessageState message)
-        : _message(std::move(message))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    MessageRef _message;
+    MessageState message;
+    std::optional<AppState> reduce() const;
 };
 
 // Per chat: the given messages move to the end in their order, replacing those with their ids.
-class AddMessagesReducer : public Reducer
+struct AddMessagesReducer : StateReducer
 {
-public:
-    explicit AddMessagesReducer(QList<std::pair<QString, QList<MessageState>>> messages)
-        : _messages(std::move(messages))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QList<std::pair<QString, QList<MessageState>>> _messages;
+    QList<std::pair<QString, QList<MessageState>>> messages;
+    std::optional<AppState> reduce() const;
 };
 
 // The pending message takes the server's id, SENT and the creation time, in its place; a later
 // copy with the server id is dropped, an earlier one wins.
-class SentMessageReducer : public Reducer
+struct SentMessageReducer : StateReducer
 {
-public:
-    SentMessageReducer(QString chatId, QString pendingId, QString serverId, QDateTime createDate)
-        : _chatId(std::move(chatId))
-        , _pendingId(std::move(pendingId))
-        , _serverId(std::move(serverId))
-        , _createDate(std::move(createDate))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QString _pendingId;
-    QString _serverId;
-    QDateTime _createDate;
+    QString chatId;
+    QString pendingId;
+    QString serverId;
+    QDateTime createDate;
+    std::optional<AppState> reduce() const;
 };
 
-class EditMessageReducer : public Reducer
+struct EditMessageReducer : StateReducer
 {
-public:
-    EditMessageReducer(QString chatId, QString messageId, QString content)
-        : _chatId(std::move(chatId))
-        , _messageId(std::move(messageId))
-        , _content(std::move(content))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QString _messageId;
-    QString _content;
+    QString chatId;
+    QString messageId;
+    QString content;
+    std::optional<AppState> reduce() const;
 };
 
 // Raises the status of the listed messages (never lowers it).
-class DeliveryProtocolReducer : public Reducer
+struct DeliveryProtocolReducer : StateReducer
 {
-public:
-    DeliveryProtocolReducer(QStringList ids, QString chatId, MessageStatus status)
-        : _ids(std::move(ids))
-        , _chatId(std::move(chatId))
-        , _status(status)
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QStringList _ids;
-    QString _chatId;
-    MessageStatus _status;
+    QStringList ids;
+    QString chatId;
+    MessageStatus status;
+    std::optional<AppState> reduce() const;
 };
 
 // Lays the given keys over the message's metadata.
-class UpdateMessageMetadataReducer : public Reducer
+struct UpdateMessageMetadataReducer : StateReducer
 {
-public:
-    UpdateMessageMetadataReducer(QString chatId, QString messageId, Json metadata)
-        : _chatId(std::move(chatId))
-        , _messageId(std::move(messageId))
-        , _metadata(std::move(metadata))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QString _messageId;
-    Json _metadata;
+    QString chatId;
+    QString messageId;
+    Json metadata;
+    std::optional<AppState> reduce() const;
 };
 
 // Sets "mediaFiles" and drops "uploading" and "uploaded" from the message's metadata.
-class UpdateMessageFilesReducer : public Reducer
+struct UpdateMessageFilesReducer : StateReducer
 {
-public:
-    UpdateMessageFilesReducer(QString chatId, QString messageId, QList<MediaFile> files)
-        : _chatId(std::move(chatId))
-        , _messageId(std::move(messageId))
-        , _files(std::move(files))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QString _messageId;
-    QList<MediaFile> _files;
+    QString chatId;
+    QString messageId;
+    QList<MediaFile> files;
+    std::optional<AppState> reduce() const;
 };
 
 // Toggles the pin of the listed messages; the pinned set stays in creation order.
-class UpdateMessagesPinReducer : public Reducer
+struct UpdateMessagesPinReducer : StateReducer
 {
-public:
-    UpdateMessagesPinReducer(QString chatId, QStringList ids)
-        : _chatId(std::move(chatId))
-        , _ids(std::move(ids))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QStringList _ids;
+    QString chatId;
+    QStringList ids;
+    std::optional<AppState> reduce() const;
 };
 
-class DeleteMessagesReducer : public Reducer
+struct DeleteMessagesReducer : StateReducer
 {
-public:
-    DeleteMessagesReducer(QString chatId, QStringList ids)
-        : _chatId(std::move(chatId))
-        , _ids(std::move(ids))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    QStringList _ids;
+    QString chatId;
+    QStringList ids;
+    std::optional<AppState> reduce() const;
 };
 
 // Empties the loaded chats; their entries and page counts stay.
-class DeleteMessagesByChatIdsReducer : public Reducer
+struct DeleteMessagesByChatIdsReducer : StateReducer
 {
-public:
-    explicit DeleteMessagesByChatIdsReducer(QStringList chatIds)
-        : _chatIds(std::move(chatIds))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QStringList _chatIds;
+    QStringList chatIds;
+    std::optional<AppState> reduce() const;
 };
 
 // Chat id -> message ids; a loaded chat whose last message goes gets the empty last message.
-class DeleteMessagesByChatsReducer : public Reducer
+struct DeleteMessagesByChatsReducer : StateReducer
 {
-public:
-    explicit DeleteMessagesByChatsReducer(QList<std::pair<QString, QStringList>> messages)
-        : _messages(std::move(messages))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QList<std::pair<QString, QStringList>> _messages;
+    QList<std::pair<QString, QStringList>> messages;
+    std::optional<AppState> reduce() const;
 };
 
-class AddPageReducer : public Reducer
+struct AddPageReducer : StateReducer
 {
-public:
-    explicit AddPageReducer(QString chatId)
-        : _chatId(std::move(chatId))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
+    QString chatId;
+    std::optional<AppState> reduce() const;
 };
 
 // Shows the page of the selected chat that holds the message.
-class LoadHistoryToMessageReducer : public Reducer
+struct LoadHistoryToMessageReducer : StateReducer
 {
-public:
-    explicit LoadHistoryToMessageReducer(MessageState message)
-        : _message(std::move(message))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    MessageState _message;
+    MessageState message;
+    std::optional<AppState> reduce() const;
 };
 
-class SetDraftsReducer : public Reducer
+struct SetDraftsReducer : StateReducer
 {
-public:
-    explicit SetDraftsReducer(StateMap<DraftState> drafts)
-        : _drafts(std::move(drafts))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    StateMap<DraftState> _drafts;
+    StateMap<DraftState> drafts;
+    std::optional<AppState> reduce() const;
 };
 
 // An absent text keeps an existing draft's text.
-class UpdateDraftReducer : public Reducer
+struct UpdateDraftReducer : StateReducer
 {
-public:
-    UpdateDraftReducer(QString chatId, std::optional<QString> text)
-        : _chatId(std::move(chatId))
-        , _text(std::move(text))
-    {
-    }
-    std::optional<AppState> reduce() override;
-
-private:
-    QString _chatId;
-    std::optional<QString> _text;
+    QString chatId;
+    std::optional<QString> text;
+    std::optional<AppState> reduce() const;
 };
 
 } // namespace vx

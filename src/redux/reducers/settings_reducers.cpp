@@ -2,42 +2,35 @@
 
 namespace vx {
 
-std::optional<AppState> SettingsReducer::reduce()
+std::optional<SettingsState> SetUserSettingsReducer::reduce() const
 {
-    AppState next = state();
-    next.settings = reduceSettingsState();
+    std::optional<SettingsState> next = slice();
+    next->data = data;
     return next;
 }
 
-SettingsState SetUserSettingsReducer::reduceSettingsState()
+std::optional<SettingsState> UpdateUserSettingsItemReducer::reduce() const
 {
-    SettingsState next = settings();
-    next.data = _data;
-    return next;
-}
-
-SettingsState UpdateUserSettingsItemReducer::reduceSettingsState()
-{
-    SettingsState next = settings();
-    for (auto &[key, item] : next.data) {
-        if (key == _key) {
-            item = item.withValue(_value);
+    std::optional<SettingsState> next = slice();
+    for (auto &[itemKey, item] : next->data) {
+        if (itemKey == key) {
+            item = item.withValue(value);
             return next;
         }
     }
     SettingsItemState item;
-    item.value = _value;
-    next.data.append(std::pair(_key, std::move(item)));
+    item.value = value;
+    next->data.append(std::pair(key, std::move(item)));
     return next;
 }
 
-SettingsState SetSettingsViewReducer::reduceSettingsState()
+std::optional<SettingsState> SetSettingsViewReducer::reduce() const
 {
-    SettingsState next = settings();
-    if (_selectedKey)
-        next.selectedKey = *_selectedKey;
-    if (_searchFilter)
-        next.searchFilter = _searchFilter;
+    std::optional<SettingsState> next = slice();
+    if (selectedKey)
+        next->selectedKey = *selectedKey;
+    if (searchFilter)
+        next->searchFilter = searchFilter;
     return next;
 }
 

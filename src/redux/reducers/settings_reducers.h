@@ -1,6 +1,6 @@
 #pragma once
 
-#include "redux/state_accessor.h"
+#include "redux/reducer.h"
 
 #include <QList>
 #include <QString>
@@ -10,65 +10,26 @@
 
 namespace vx {
 
-// The base of the settings reducers: the subclass computes the new slice.
-class SettingsReducer : public Reducer
+struct SetUserSettingsReducer : SettingsReducer
 {
-public:
-    std::optional<AppState> reduce() final;
-
-protected:
-    virtual SettingsState reduceSettingsState() = 0;
-};
-
-class SetUserSettingsReducer : public SettingsReducer
-{
-public:
-    explicit SetUserSettingsReducer(QList<std::pair<QString, SettingsItemState>> data)
-        : _data(std::move(data))
-    {
-    }
-
-protected:
-    SettingsState reduceSettingsState() override;
-
-private:
-    QList<std::pair<QString, SettingsItemState>> _data;
+    QList<std::pair<QString, SettingsItemState>> data;
+    std::optional<SettingsState> reduce() const;
 };
 
 // A null value keeps a known item's value; an unknown key becomes an item holding only the value.
-class UpdateUserSettingsItemReducer : public SettingsReducer
+struct UpdateUserSettingsItemReducer : SettingsReducer
 {
-public:
-    UpdateUserSettingsItemReducer(QString key, Json value)
-        : _key(std::move(key))
-        , _value(std::move(value))
-    {
-    }
-
-protected:
-    SettingsState reduceSettingsState() override;
-
-private:
-    QString _key;
-    Json _value;
+    QString key;
+    Json value;
+    std::optional<SettingsState> reduce() const;
 };
 
 // A value not given keeps the current one.
-class SetSettingsViewReducer : public SettingsReducer
+struct SetSettingsViewReducer : SettingsReducer
 {
-public:
-    SetSettingsViewReducer(std::optional<QString> selectedKey, std::optional<QString> searchFilter)
-        : _selectedKey(std::move(selectedKey))
-        , _searchFilter(std::move(searchFilter))
-    {
-    }
-
-protected:
-    SettingsState reduceSettingsState() override;
-
-private:
-    std::optional<QString> _selectedKey;
-    std::optional<QString> _searchFilter;
+    std::optional<QString> selectedKey;
+    std::optional<QString> searchFilter;
+    std::optional<SettingsState> reduce() const;
 };
 
 } // namespace vx
