@@ -44,18 +44,19 @@ QCoro::Task<> BackupHttpApi::createBackup(QString checkString, QString databaseF
                               std::move(onFailure));
 }
 
-QCoro::Task<> BackupHttpApi::getBackupInfo(FailureCallback onFailure, CaseCallback onNotFound,
-                                           SuccessCallback<QDateTime> onSuccess)
+QCoro::Task<> BackupHttpApi::getBackupInfo(FailureCallback onFailure,
+                                           SuccessCallback<QDateTime> onSuccess,
+                                           NotFoundCases cases)
 {
     return deliver<QDateTime>([] { return backupDate(); }, std::move(onSuccess),
                               std::move(onFailure),
-                              { onError<NotFoundException>(std::move(onNotFound)) });
+                              { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
-QCoro::Task<> BackupHttpApi::getBackup(QString serverId, QString checkString, CaseCallback onLocked,
-                                       FailureCallback onFailure, CaseCallback onForbidden,
-                                       CaseCallback onNotFound, ProgressCallback onProgress,
-                                       SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess)
+QCoro::Task<> BackupHttpApi::getBackup(QString serverId, QString checkString,
+                                       FailureCallback onFailure, ProgressCallback onProgress,
+                                       SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess,
+                                       NotFoundForbiddenLockedCases cases)
 {
     return deliver<std::unique_ptr<DownloadStream>>(
         [serverId, checkString, onProgress] {
@@ -63,15 +64,15 @@ QCoro::Task<> BackupHttpApi::getBackup(QString serverId, QString checkString, Ca
                                                       checkHeader(checkString), onProgress);
         },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)),
-          onError<ForbiddenException>(std::move(onForbidden)),
-          onError<LockedException>(std::move(onLocked)) });
+        { onError<NotFoundException>(std::move(cases.onNotFound)),
+          onError<ForbiddenException>(std::move(cases.onForbidden)),
+          onError<LockedException>(std::move(cases.onLocked)) });
 }
 
 QCoro::Task<> BackupHttpApi::getBackupLegacy(QString serverId, QString checkString,
-                                             CaseCallback onLocked, FailureCallback onFailure,
-                                             CaseCallback onRefused, ProgressCallback onProgress,
-                                             SuccessCallback<std::optional<QByteArray>> onSuccess)
+                                             FailureCallback onFailure, ProgressCallback onProgress,
+                                             SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                             RefusedLockedCases cases)
 {
     DownloadOptions options;
     options.authenticated = false;
@@ -82,8 +83,8 @@ QCoro::Task<> BackupHttpApi::getBackupLegacy(QString serverId, QString checkStri
             return httpClient()->downloadFile(kDatabaseArea, serverId, options);
         },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(onRefused), onError<ForbiddenException>(onRefused),
-          onError<LockedException>(std::move(onLocked)) });
+        { onError<NotFoundException>(cases.onRefused), onError<ForbiddenException>(cases.onRefused),
+          onError<LockedException>(std::move(cases.onLocked)) });
 }
 
 QCoro::Task<> BackupHttpApi::deleteBackup(FailureCallback onFailure,

@@ -28,22 +28,22 @@ public:
                                       std::optional<qint64> ttlSeconds = std::nullopt);
 
     // GET "backup/info": the stored backup's creation time.
-    static QCoro::Task<> getBackupInfo(FailureCallback onFailure, CaseCallback onNotFound,
-                                       SuccessCallback<QDateTime> onSuccess);
+    static QCoro::Task<> getBackupInfo(FailureCallback onFailure,
+                                       SuccessCallback<QDateTime> onSuccess, NotFoundCases cases);
 
     // GET backup/database/{serverId} as a stream, with the header "check-string" and no token.
-    // A wrong check string: onForbidden; too many wrong ones: onLocked.
-    static QCoro::Task<> getBackup(QString serverId, QString checkString, CaseCallback onLocked,
-                                   FailureCallback onFailure, CaseCallback onForbidden,
-                                   CaseCallback onNotFound, ProgressCallback onProgress,
-                                   SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess);
+    // No backup: onNotFound; a wrong check string: onForbidden; too many wrong ones: onLocked.
+    static QCoro::Task<> getBackup(QString serverId, QString checkString, FailureCallback onFailure,
+                                   ProgressCallback onProgress,
+                                   SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess,
+                                   NotFoundForbiddenLockedCases cases);
 
     // The same as bytes, for backups of the older format; a wrong check string and no backup
     // both end in onRefused.
     static QCoro::Task<> getBackupLegacy(QString serverId, QString checkString,
-                                         CaseCallback onLocked, FailureCallback onFailure,
-                                         CaseCallback onRefused, ProgressCallback onProgress,
-                                         SuccessCallback<std::optional<QByteArray>> onSuccess);
+                                         FailureCallback onFailure, ProgressCallback onProgress,
+                                         SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                         RefusedLockedCases cases);
 
     // DELETE "backup".
     static QCoro::Task<> deleteBackup(FailureCallback onFailure, SuccessCallback<void> onSuccess);

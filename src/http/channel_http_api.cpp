@@ -42,12 +42,12 @@ QCoro::Task<> ChannelHttpApi::sendChannelForm(HttpRequestType type, QString requ
 
 QCoro::Task<> ChannelHttpApi::getChannel(QString channelId,
                                          SuccessCallback<ChannelInfoResponse> onSuccess,
-                                         FailureCallback onFailure, CaseCallback onNotFound)
+                                         FailureCallback onFailure, NotFoundCases cases)
 {
-    return callApi<ChannelInfoResponse>(HttpRequestType::GET,
-                                        ApiPath(QStringLiteral("channel/"), channelId),
-                                        std::nullopt, std::move(onSuccess), std::move(onFailure),
-                                        { onError<NotFoundException>(std::move(onNotFound)) });
+    return callApi<ChannelInfoResponse>(
+        HttpRequestType::GET, ApiPath(QStringLiteral("channel/"), channelId), std::nullopt,
+        std::move(onSuccess), std::move(onFailure),
+        { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> ChannelHttpApi::getFilterParams(QString languageCode,
@@ -147,16 +147,16 @@ QCoro::Task<> ChannelHttpApi::subscribe(QString channelId, FailureCallback onFai
 }
 
 QCoro::Task<> ChannelHttpApi::unsubscribe(QString channelId, FailureCallback onFailure,
-                                          CaseCallback onNotFound, SuccessCallback<void> onSuccess)
+                                          SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     return callApi<void>(HttpRequestType::DELETE, QStringLiteral("channel/subscription"),
                          RequestBody(channelId), std::move(onSuccess), std::move(onFailure),
-                         { onError<NotFoundException>(std::move(onNotFound)) });
+                         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> ChannelHttpApi::getPosts(QString channelId, int pageNumber, FailureCallback onFailure,
                                        SuccessCallback<QList<PostResponse>> onSuccess,
-                                       CaseCallback onNoMorePosts)
+                                       NoMorePostsCases cases)
 {
     return deliver<QList<PostResponse>>(
         [channelId, pageNumber] {
@@ -166,7 +166,7 @@ QCoro::Task<> ChannelHttpApi::getPosts(QString channelId, int pageNumber, Failur
                                                  + QString::number(pageNumber));
         },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNoMorePosts)) });
+        { onError<NotFoundException>(std::move(cases.onNoMorePosts)) });
 }
 
 QCoro::Task<> ChannelHttpApi::getPostsStats(QStringList postIds, FailureCallback onFailure,

@@ -31,7 +31,7 @@ public:
     // GET channel/{channelId}: the channel with its last post.
     static QCoro::Task<> getChannel(QString channelId,
                                     SuccessCallback<ChannelInfoResponse> onSuccess,
-                                    FailureCallback onFailure = {}, CaseCallback onNotFound = {});
+                                    FailureCallback onFailure = {}, NotFoundCases cases = {});
 
     // GET channel/filter/{languageCode}: categories and languages named in that language.
     // Failures reach nobody: the caller keeps what it had.
@@ -75,13 +75,13 @@ public:
 
     // DELETE "channel/subscription" with the bare id; not subscribed: `onNotFound`.
     static QCoro::Task<> unsubscribe(QString channelId, FailureCallback onFailure,
-                                     CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                     SuccessCallback<void> onSuccess, NotFoundCases cases);
 
     // GET channel/posts/{channelId}/{pageNumber}. A page past the last one reaches
     // `onNoMorePosts`, or nobody when none is given.
     static QCoro::Task<> getPosts(QString channelId, int pageNumber, FailureCallback onFailure,
                                   SuccessCallback<QList<PostResponse>> onSuccess,
-                                  CaseCallback onNoMorePosts = {});
+                                  NoMorePostsCases cases = {});
 
     // GET "channel/posts" with the JSON list of the ids: their current counters.
     static QCoro::Task<> getPostsStats(QStringList postIds, FailureCallback onFailure,

@@ -93,13 +93,12 @@ QCoro::Task<> ChatHttpAPI::deleteChatAvatar(QString chatId)
 }
 
 QCoro::Task<> ChatHttpAPI::getInfo(QString chatId, SuccessCallback<ChatDO> onSuccess,
-                                   FailureCallback onFailure, CaseCallback onForbidden,
-                                   CaseCallback onNotFound)
+                                   FailureCallback onFailure, NotFoundForbiddenCases cases)
 {
     return deliver<ChatDO>([chatId] { return chatInfo(chatId); }, std::move(onSuccess),
                            std::move(onFailure),
-                           { onError<NotFoundException>(std::move(onNotFound)),
-                             onError<ForbiddenException>(std::move(onForbidden)) });
+                           { onError<NotFoundException>(std::move(cases.onNotFound)),
+                             onError<ForbiddenException>(std::move(cases.onForbidden)) });
 }
 
 QCoro::Task<> ChatHttpAPI::addGroupMembers(QString chatId, OrderedMap<QString> users,
@@ -153,36 +152,36 @@ QCoro::Task<> ChatHttpAPI::deleteSelf(QString chatId, bool saveHistory, QString 
 }
 
 QCoro::Task<> ChatHttpAPI::deleteChat(QString chatId, FailureCallback onFailure,
-                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess)
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     return callApi<void>(HttpRequestType::DELETE, ApiPath(QStringLiteral("chat/"), chatId),
                          std::nullopt, std::move(onSuccess), std::move(onFailure),
-                         { onError<NotFoundException>(std::move(onNotFound)) });
+                         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> ChatHttpAPI::answerInvite(QString chatId, const char *type, FailureCallback onFailure,
-                                        CaseCallback onNotFound, SuccessCallback<void> onSuccess)
+                                        SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     Json body = Json::object();
     body["receiver"] = chatId.toStdString();
     body["type"] = type;
     return callApi<void>(HttpRequestType::POST, QStringLiteral("chat/accept"), RequestBody(body),
                          std::move(onSuccess), std::move(onFailure),
-                         { onError<NotFoundException>(std::move(onNotFound)) });
+                         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> ChatHttpAPI::acceptInvite(QString chatId, FailureCallback onFailure,
-                                        CaseCallback onNotFound, SuccessCallback<void> onSuccess)
+                                        SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     return answerInvite(std::move(chatId), "CHAT_INVITE_ACCEPT", std::move(onFailure),
-                        std::move(onNotFound), std::move(onSuccess));
+                        std::move(onSuccess), std::move(cases));
 }
 
 QCoro::Task<> ChatHttpAPI::rejectInvite(QString chatId, FailureCallback onFailure,
-                                        CaseCallback onNotFound, SuccessCallback<void> onSuccess)
+                                        SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     return answerInvite(std::move(chatId), "CHAT_INVITE_REJECT", std::move(onFailure),
-                        std::move(onNotFound), std::move(onSuccess));
+                        std::move(onSuccess), std::move(cases));
 }
 
 QCoro::Task<> ChatHttpAPI::reportChat(QString chatId, QString reason, FailureCallback onFailure,

@@ -50,10 +50,10 @@ public:
     // DELETE "chat/avatar" with the bare group id as the body.
     static QCoro::Task<> deleteChatAvatar(QString chatId);
 
-    // GET chat/{chatId}: the group as a ChatDO.
+    // GET chat/{chatId}: the group as a ChatDO. A NotFoundException reaches onNotFound, a
+    // ForbiddenException onForbidden.
     static QCoro::Task<> getInfo(QString chatId, SuccessCallback<ChatDO> onSuccess,
-                                 FailureCallback onFailure = {}, CaseCallback onForbidden = {},
-                                 CaseCallback onNotFound = {});
+                                 FailureCallback onFailure = {}, NotFoundForbiddenCases cases = {});
 
     // POST "chat/invite" with {"chatId", "users": new member's server id to its copy of the key}.
     static QCoro::Task<> addGroupMembers(QString chatId, OrderedMap<QString> users,
@@ -73,14 +73,14 @@ public:
 
     // DELETE chat/{chatId}.
     static QCoro::Task<> deleteChat(QString chatId, FailureCallback onFailure,
-                                    CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                    SuccessCallback<void> onSuccess, NotFoundCases cases);
 
     // POST "chat/accept" with {"receiver": chatId, "type": "CHAT_INVITE_ACCEPT"}.
     static QCoro::Task<> acceptInvite(QString chatId, FailureCallback onFailure,
-                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases);
     // The same with "CHAT_INVITE_REJECT".
     static QCoro::Task<> rejectInvite(QString chatId, FailureCallback onFailure,
-                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases);
 
     // POST "complaint/chat" with a ChatReportRequest. "Not found" reaches no callback at all.
     static QCoro::Task<> reportChat(QString chatId, QString reason, FailureCallback onFailure,
@@ -104,7 +104,7 @@ private:
     static QCoro::Task<> usersRequest(HttpRequestType type, QString area, QString chatId,
                                       QStringList userIds);
     static QCoro::Task<> answerInvite(QString chatId, const char *type, FailureCallback onFailure,
-                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases);
 };
 
 } // namespace vx

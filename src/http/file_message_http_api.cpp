@@ -34,10 +34,9 @@ QCoro::Task<> FileMessageHttpAPI::createFileMessageContainer(
 }
 
 QCoro::Task<> FileMessageHttpAPI::sendSingle(QString path, CreateFileMessageRequest request,
-                                             FileData file, CaseCallback onInterrupted,
-                                             FailureCallback onFailure,
+                                             FileData file, FailureCallback onFailure,
                                              SuccessCallback<QList<UploadFileResponse>> onSuccess,
-                                             QString progressListenerId)
+                                             InterruptedCases cases, QString progressListenerId)
 {
     MultipartUpload upload = fileUpload(json::toText(request), file, std::move(progressListenerId));
     return deliver<QList<UploadFileResponse>>(
@@ -46,28 +45,28 @@ QCoro::Task<> FileMessageHttpAPI::sendSingle(QString path, CreateFileMessageRequ
                 path, HttpRequestType::POST, upload);
         },
         std::move(onSuccess), std::move(onFailure),
-        { onError<RequestInterruptedException>(std::move(onInterrupted)) });
+        { onError<RequestInterruptedException>(std::move(cases.onInterrupted)) });
 }
 
 QCoro::Task<>
 FileMessageHttpAPI::sendSingleFileMessage(CreateFileMessageRequest request, FileData file,
-                                          CaseCallback onInterrupted, FailureCallback onFailure,
+                                          FailureCallback onFailure,
                                           SuccessCallback<QList<UploadFileResponse>> onSuccess,
-                                          QString progressListenerId)
+                                          InterruptedCases cases, QString progressListenerId)
 {
     return sendSingle(QStringLiteral("file/message"), std::move(request), std::move(file),
-                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(onFailure), std::move(onSuccess), std::move(cases),
                       std::move(progressListenerId));
 }
 
 QCoro::Task<>
 FileMessageHttpAPI::sendChatSingleFileMessage(CreateFileMessageRequest request, FileData file,
-                                              CaseCallback onInterrupted, FailureCallback onFailure,
+                                              FailureCallback onFailure,
                                               SuccessCallback<QList<UploadFileResponse>> onSuccess,
-                                              QString progressListenerId)
+                                              InterruptedCases cases, QString progressListenerId)
 {
     return sendSingle(QStringLiteral("file/chat"), std::move(request), std::move(file),
-                      std::move(onInterrupted), std::move(onFailure), std::move(onSuccess),
+                      std::move(onFailure), std::move(onSuccess), std::move(cases),
                       std::move(progressListenerId));
 }
 
@@ -96,33 +95,32 @@ QCoro::Task<> FileMessageHttpAPI::addFilePermission(std::optional<QStringList> c
 }
 
 QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback onFailure,
-                                               CaseCallback onNotFound,
-                                               SuccessCallback<void> onSuccess)
+                                               SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
     return callApi<void>(HttpRequestType::GET, ApiPath(QStringLiteral("file/presence/"), fileId),
                          std::nullopt, std::move(onSuccess), std::move(onFailure),
-                         { onError<NotFoundException>(std::move(onNotFound)) });
+                         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback onFailure,
-                                               CaseCallback onNotFound,
-                                               SuccessCallback<std::optional<QByteArray>> onSuccess)
+                                               SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                               NotFoundCases cases)
 {
     return deliver<std::optional<QByteArray>>(
         [fileId] { return httpClient()->downloadFile(QStringLiteral("file"), fileId); },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+        { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<>
 FileMessageHttpAPI::downloadThumbnail(QString fileId, FailureCallback onFailure,
-                                      CaseCallback onNotFound,
-                                      SuccessCallback<std::optional<QByteArray>> onSuccess)
+                                      SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                      NotFoundCases cases)
 {
     return deliver<std::optional<QByteArray>>(
         [fileId] { return httpClient()->downloadFile(QStringLiteral("file/thumbnail"), fileId); },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+        { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 } // namespace vx

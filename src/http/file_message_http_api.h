@@ -30,12 +30,12 @@ public:
     // Multipart PUT "file/multi": one file into a container, with the field "request" (an
     // UploadFileToContainerRequest: no file id for a FILE, else the file's base name). T is one
     // UploadFileResponse for every file but the last, and the list of them (one per receiver)
-    // for the last.
+    // for the last. An upload stopped by the client: onInterrupted.
     template<typename T>
-    static QCoro::Task<>
-    uploadFileToContainer(FileData file, QString containerId, CaseCallback onInterrupted,
-                          FailureCallback onFailure, SuccessCallback<T> onSuccess,
-                          QString progressListenerId = {})
+    static QCoro::Task<> uploadFileToContainer(FileData file, QString containerId,
+                                               FailureCallback onFailure,
+                                               SuccessCallback<T> onSuccess, InterruptedCases cases,
+                                               QString progressListenerId = {})
     {
         MultipartUpload upload = fileUpload(json::toText(containerRequest(file, containerId)), file,
                                             std::move(progressListenerId));
@@ -45,26 +45,26 @@ public:
                     QStringLiteral("file/multi"), HttpRequestType::PUT, upload);
             },
             std::move(onSuccess), std::move(onFailure),
-            { onError<RequestInterruptedException>(std::move(onInterrupted)) });
+            { onError<RequestInterruptedException>(std::move(cases.onInterrupted)) });
     }
 
     // DELETE file/multi/{containerId}; failures only.
     static QCoro::Task<> deleteFileMessageContainer(QString containerId, FailureCallback onFailure);
 
     // Multipart POST file/message (to persons): the field "request" and one file part; one
-    // answer per receiver.
+    // answer per receiver. An upload stopped by the client: onInterrupted.
     static QCoro::Task<> sendSingleFileMessage(CreateFileMessageRequest request, FileData file,
-                                               CaseCallback onInterrupted,
                                                FailureCallback onFailure,
                                                SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                               InterruptedCases cases,
                                                QString progressListenerId = {});
 
     // The same to a group: multipart POST file/chat.
     static QCoro::Task<>
     sendChatSingleFileMessage(CreateFileMessageRequest request, FileData file,
-                              CaseCallback onInterrupted, FailureCallback onFailure,
+                              FailureCallback onFailure,
                               SuccessCallback<QList<UploadFileResponse>> onSuccess,
-                              QString progressListenerId = {});
+                              InterruptedCases cases, QString progressListenerId = {});
 
     // PUT "file/receivers": {"fileIds", then "receivers" and "chats" when given}. A
     // NotFoundException reaches no callback at all.
@@ -75,17 +75,17 @@ public:
 
     // GET file/presence/{fileId}.
     static QCoro::Task<> isFileExists(QString fileId, FailureCallback onFailure,
-                                      CaseCallback onNotFound, SuccessCallback<void> onSuccess);
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases);
 
     // GET file/{fileId}: the bytes, or none.
     static QCoro::Task<> downloadFile(QString fileId, FailureCallback onFailure,
-                                      CaseCallback onNotFound,
-                                      SuccessCallback<std::optional<QByteArray>> onSuccess);
+                                      SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                      NotFoundCases cases);
 
     // GET file/thumbnail/{fileId}.
     static QCoro::Task<> downloadThumbnail(QString fileId, FailureCallback onFailure,
-                                           CaseCallback onNotFound,
-                                           SuccessCallback<std::optional<QByteArray>> onSuccess);
+                                           SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                           NotFoundCases cases);
 
     // The "request" field of a container upload.
     static UploadFileToContainerRequest containerRequest(const FileData &file,
@@ -94,9 +94,9 @@ public:
 private:
     static MultipartUpload fileUpload(QString request, const FileData &file, QString listenerId);
     static QCoro::Task<> sendSingle(QString path, CreateFileMessageRequest request, FileData file,
-                                    CaseCallback onInterrupted, FailureCallback onFailure,
+                                    FailureCallback onFailure,
                                     SuccessCallback<QList<UploadFileResponse>> onSuccess,
-                                    QString progressListenerId);
+                                    InterruptedCases cases, QString progressListenerId);
 };
 
 } // namespace vx

@@ -39,16 +39,15 @@ QStringList RTCHttpApi::incompatible(const QStringList &requested,
     return ids;
 }
 
-QCoro::Task<> RTCHttpApi::startCall(CaseCallback onLocked, FailureCallback onFailure,
-                                    CaseCallback onRemoteUpdate,
+QCoro::Task<> RTCHttpApi::startCall(FailureCallback onFailure,
                                     SuccessCallback<StartCallResponse> onSuccess,
-                                    StartCallRequest request)
+                                    RemoteUpdateLockedCases cases, StartCallRequest request)
 {
     return callApi<StartCallResponse>(
         HttpRequestType::POST, QStringLiteral("call"), bodyOf(request), std::move(onSuccess),
         std::move(onFailure),
-        { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
-          onError<LockedException>(std::move(onLocked)) },
+        { onError<RemoteUpdateRequiredException>(std::move(cases.onRemoteUpdate)),
+          onError<LockedException>(std::move(cases.onLocked)) },
         Service::CALL_MANAGER);
 }
 
@@ -83,20 +82,21 @@ QCoro::Task<> RTCHttpApi::sendIceCandidate(Candidate candidate, FailureCallback 
                          SuccessCallback<void>(), std::move(onFailure), {}, Service::CALL_MANAGER);
 }
 
-QCoro::Task<> RTCHttpApi::hangup(FailureCallback onFailure, CaseCallback onNotFound)
+QCoro::Task<> RTCHttpApi::hangup(FailureCallback onFailure, NotFoundCases cases)
 {
     return callApi<void>(HttpRequestType::DELETE, QStringLiteral("call"), std::nullopt,
                          SuccessCallback<void>(), std::move(onFailure),
-                         { onError<NotFoundException>(std::move(onNotFound)) },
+                         { onError<NotFoundException>(std::move(cases.onNotFound)) },
                          Service::CALL_MANAGER);
 }
 
-QCoro::Task<> RTCHttpApi::getCallState(FailureCallback onFailure, CaseCallback onNotFound,
-                                       SuccessCallback<ServerCallState> onSuccess)
+QCoro::Task<> RTCHttpApi::getCallState(FailureCallback onFailure,
+                                       SuccessCallback<ServerCallState> onSuccess,
+                                       NotFoundCases cases)
 {
     return callApi<ServerCallState>(HttpRequestType::GET, QStringLiteral("call"), std::nullopt,
                                     std::move(onSuccess), std::move(onFailure),
-                                    { onError<NotFoundException>(std::move(onNotFound)) },
+                                    { onError<NotFoundException>(std::move(cases.onNotFound)) },
                                     Service::CALL_MANAGER);
 }
 
@@ -108,10 +108,9 @@ QCoro::Task<> RTCHttpApi::getGuestLink(FailureCallback onFailure,
                                       Service::CALL_MANAGER);
 }
 
-QCoro::Task<> RTCHttpApi::addMembers(CaseCallback onLocked, FailureCallback onFailure,
-                                     CaseCallback onRemoteUpdate,
+QCoro::Task<> RTCHttpApi::addMembers(FailureCallback onFailure,
                                      Callback<QStringList, QStringList> onSuccess,
-                                     AddMembersRequest request)
+                                     RemoteUpdateLockedCases cases, AddMembersRequest request)
 {
     const QStringList requested = request.receivers;
     SuccessCallback<AddMembersResponse> split
@@ -121,8 +120,8 @@ QCoro::Task<> RTCHttpApi::addMembers(CaseCallback onLocked, FailureCallback onFa
     return callApi<AddMembersResponse>(
         HttpRequestType::POST, QStringLiteral("members"), bodyOf(request), std::move(split),
         std::move(onFailure),
-        { onError<RemoteUpdateRequiredException>(std::move(onRemoteUpdate)),
-          onError<LockedException>(std::move(onLocked)) },
+        { onError<RemoteUpdateRequiredException>(std::move(cases.onRemoteUpdate)),
+          onError<LockedException>(std::move(cases.onLocked)) },
         Service::CALL_MANAGER);
 }
 

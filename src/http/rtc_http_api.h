@@ -16,10 +16,10 @@ class RTCHttpApi
 {
 public:
     // POST "call" on the call manager: the media server's answer to the offer, and who is dialled.
-    static QCoro::Task<> startCall(CaseCallback onLocked, FailureCallback onFailure,
-                                   CaseCallback onRemoteUpdate,
+    // A RemoteUpdateRequiredException reaches onRemoteUpdate, a LockedException onLocked.
+    static QCoro::Task<> startCall(FailureCallback onFailure,
                                    SuccessCallback<StartCallResponse> onSuccess,
-                                   StartCallRequest request);
+                                   RemoteUpdateLockedCases cases, StartCallRequest request);
 
     // POST "accept": joins the call that rings here.
     static QCoro::Task<> acceptCall(FailureCallback onFailure,
@@ -39,22 +39,23 @@ public:
     static QCoro::Task<> sendIceCandidate(Candidate candidate, FailureCallback onFailure);
 
     // DELETE "call": leaves (or ends) the current call.
-    static QCoro::Task<> hangup(FailureCallback onFailure, CaseCallback onNotFound);
+    static QCoro::Task<> hangup(FailureCallback onFailure, NotFoundCases cases);
 
     // GET "call".
-    static QCoro::Task<> getCallState(FailureCallback onFailure, CaseCallback onNotFound,
-                                      SuccessCallback<ServerCallState> onSuccess);
+    static QCoro::Task<> getCallState(FailureCallback onFailure,
+                                      SuccessCallback<ServerCallState> onSuccess,
+                                      NotFoundCases cases);
 
     // GET "link": a link by which someone without the app joins the call.
     static QCoro::Task<> getGuestLink(FailureCallback onFailure,
                                       SuccessCallback<GuestLinkResponse> onSuccess);
 
     // POST "members". The success callback gets the compatible receivers that are not dialled,
-    // then the requested ones that are not compatible (see notDialled / incompatible).
-    static QCoro::Task<> addMembers(CaseCallback onLocked, FailureCallback onFailure,
-                                    CaseCallback onRemoteUpdate,
+    // then the requested ones that are not compatible (see notDialled / incompatible). The cases
+    // as with startCall.
+    static QCoro::Task<> addMembers(FailureCallback onFailure,
                                     Callback<QStringList, QStringList> onSuccess,
-                                    AddMembersRequest request);
+                                    RemoteUpdateLockedCases cases, AddMembersRequest request);
 
     // DELETE "members" with the members to remove.
     static QCoro::Task<> kickMembers(FailureCallback onFailure, SuccessCallback<void> onSuccess,

@@ -4,12 +4,12 @@
 
 namespace vx {
 
-QCoro::Task<> SipHttpAPI::getAccount(FailureCallback onFailure, CaseCallback onNotFound,
-                                     SuccessCallback<SipAccount> onSuccess)
+QCoro::Task<> SipHttpAPI::getAccount(FailureCallback onFailure,
+                                     SuccessCallback<SipAccount> onSuccess, NotFoundCases cases)
 {
     return callApi<SipAccount>(HttpRequestType::GET, QStringLiteral("/sip/account"), std::nullopt,
                                std::move(onSuccess), std::move(onFailure),
-                               { onError<NotFoundException>(std::move(onNotFound)) });
+                               { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<> SipHttpAPI::getBalance(FailureCallback onFailure, SuccessCallback<double> onSuccess)
@@ -18,14 +18,14 @@ QCoro::Task<> SipHttpAPI::getBalance(FailureCallback onFailure, SuccessCallback<
                            std::move(onSuccess), std::move(onFailure));
 }
 
-QCoro::Task<> SipHttpAPI::startCall(QString countryCode, CaseCallback onInProgress,
-                                    FailureCallback onFailure, CaseCallback onLowBalance,
-                                    SuccessCallback<qint64> onSuccess)
+QCoro::Task<> SipHttpAPI::startCall(QString countryCode, FailureCallback onFailure,
+                                    SuccessCallback<qint64> onSuccess,
+                                    InProgressLowBalanceCases cases)
 {
     return callApi<qint64>(HttpRequestType::POST, QStringLiteral("/sip/call"),
                            RequestBody(countryCode), std::move(onSuccess), std::move(onFailure),
-                           { onError<LockedException>(std::move(onInProgress)),
-                             onError<BadRequestException>(std::move(onLowBalance)) });
+                           { onError<LockedException>(std::move(cases.onInProgress)),
+                             onError<BadRequestException>(std::move(cases.onLowBalance)) });
 }
 
 QCoro::Task<> SipHttpAPI::endCall(FailureCallback onFailure,

@@ -16,17 +16,17 @@ class SipHttpAPI
 {
 public:
     // GET "/sip/account".
-    static QCoro::Task<> getAccount(FailureCallback onFailure, CaseCallback onNotFound,
-                                    SuccessCallback<SipAccount> onSuccess);
+    static QCoro::Task<> getAccount(FailureCallback onFailure,
+                                    SuccessCallback<SipAccount> onSuccess, NotFoundCases cases);
 
     // GET "/sip/balance".
     static QCoro::Task<> getBalance(FailureCallback onFailure, SuccessCallback<double> onSuccess);
 
     // POST "/sip/call" with the country's calling code as a bare text: the minutes the balance
     // allows. A call already running: onInProgress; a balance too low: onLowBalance.
-    static QCoro::Task<> startCall(QString countryCode, CaseCallback onInProgress,
-                                   FailureCallback onFailure, CaseCallback onLowBalance,
-                                   SuccessCallback<qint64> onSuccess);
+    static QCoro::Task<> startCall(QString countryCode, FailureCallback onFailure,
+                                   SuccessCallback<qint64> onSuccess,
+                                   InProgressLowBalanceCases cases);
 
     // POST "/sip/charge": charges the call that ended.
     static QCoro::Task<> endCall(FailureCallback onFailure,

@@ -54,13 +54,13 @@ QCoro::Task<> StickersHttpAPI::getPack(QString packId, FailureCallback onFailure
 }
 
 QCoro::Task<> StickersHttpAPI::downloadSticker(QString stickerId, FailureCallback onFailure,
-                                               CaseCallback onNotFound,
-                                               SuccessCallback<std::optional<QByteArray>> onSuccess)
+                                               SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                               NotFoundCases cases)
 {
     return deliver<std::optional<QByteArray>>(
         [stickerId] { return httpClient()->downloadFile(QStringLiteral("sticker"), stickerId); },
         std::move(onSuccess), std::move(onFailure),
-        { onError<NotFoundException>(std::move(onNotFound)) });
+        { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 } // namespace vx

@@ -31,8 +31,8 @@ public:
 
     // GET sticker/{stickerId}: the image's bytes, or none.
     static QCoro::Task<> downloadSticker(QString stickerId, FailureCallback onFailure,
-                                         CaseCallback onNotFound,
-                                         SuccessCallback<std::optional<QByteArray>> onSuccess);
+                                         SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                         NotFoundCases cases);
 
     // The packs of a "sticker/packs" answer: an object of pack id to sticker entries; none
     // (null) is no packs.

@@ -32,7 +32,7 @@ ContactDO UserHttpAPI::contactOf(const ContactInfoResponse &response)
 
 QCoro::Task<> UserHttpAPI::createNew(RegistrationRequest request, FailureCallback onFailure,
                                      SuccessCallback<RegistrationResponse> onSuccess,
-                                     CaseCallback onBadRequest)
+                                     BadRequestCases cases)
 {
     return deliver<RegistrationResponse>(
         [request] {
@@ -40,7 +40,7 @@ QCoro::Task<> UserHttpAPI::createNew(RegistrationRequest request, FailureCallbac
                 RequestBody(json::toText(request)));
         },
         std::move(onSuccess), std::move(onFailure),
-        { onError<BadRequestException>(std::move(onBadRequest)) });
+        { onError<BadRequestException>(std::move(cases.onBadRequest)) });
 }
 
 QCoro::Task<> UserHttpAPI::getOwnInfo(SuccessCallback<ContactInfoResponse> onSuccess,
@@ -51,12 +51,12 @@ QCoro::Task<> UserHttpAPI::getOwnInfo(SuccessCallback<ContactInfoResponse> onSuc
 }
 
 QCoro::Task<> UserHttpAPI::updateUser(UpdateUserRequest request, FailureCallback onFailure,
-                                      SuccessCallback<void> onSuccess, CaseCallback onForbidden)
+                                      SuccessCallback<void> onSuccess, ForbiddenCases cases)
 {
     // Without `onForbidden` a refusal reaches no callback at all.
     return callApi<void>(HttpRequestType::PUT, kUserPath, RequestBody(json::toText(request)),
                          std::move(onSuccess), std::move(onFailure),
-                         { onError<ForbiddenException>(std::move(onForbidden)) });
+                         { onError<ForbiddenException>(std::move(cases.onForbidden)) });
 }
 
 QCoro::Task<ContactDO> UserHttpAPI::fetchInfo(QString serverId)
@@ -66,11 +66,11 @@ QCoro::Task<ContactDO> UserHttpAPI::fetchInfo(QString serverId)
 }
 
 QCoro::Task<> UserHttpAPI::getInfo(QString serverId, SuccessCallback<ContactDO> onSuccess,
-                                   FailureCallback onFailure, CaseCallback onNotFound)
+                                   FailureCallback onFailure, NotFoundCases cases)
 {
     return deliver<ContactDO>([serverId] { return fetchInfo(serverId); }, std::move(onSuccess),
                               std::move(onFailure),
-                              { onError<NotFoundException>(std::move(onNotFound)) });
+                              { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<ContactDO> UserHttpAPI::fetchFullInfo(QString serverId)
@@ -85,12 +85,11 @@ QCoro::Task<ContactDO> UserHttpAPI::fetchFullInfo(QString serverId)
 }
 
 QCoro::Task<> UserHttpAPI::getFullInfo(QString serverId, FailureCallback onFailure,
-                                       SuccessCallback<ContactDO> onSuccess,
-                                       CaseCallback onNotFound)
+                                       SuccessCallback<ContactDO> onSuccess, NotFoundCases cases)
 {
     return deliver<ContactDO>([serverId] { return fetchFullInfo(serverId); }, std::move(onSuccess),
                               std::move(onFailure),
-                              { onError<NotFoundException>(std::move(onNotFound)) });
+                              { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
 QCoro::Task<std::optional<qint64>> UserHttpAPI::fetchLastVisit(QString serverId)

@@ -23,7 +23,7 @@ public:
     // to `onBadRequest`, everything else to `onFailure`.
     static QCoro::Task<> createNew(RegistrationRequest request, FailureCallback onFailure,
                                    SuccessCallback<RegistrationResponse> onSuccess,
-                                   CaseCallback onBadRequest);
+                                   BadRequestCases cases);
 
     // GET "user": the own account, private key included.
     static QCoro::Task<> getOwnInfo(SuccessCallback<ContactInfoResponse> onSuccess,
@@ -31,18 +31,18 @@ public:
 
     // PUT "user". A ForbiddenException reaches `onForbidden` when given, else nothing.
     static QCoro::Task<> updateUser(UpdateUserRequest request, FailureCallback onFailure,
-                                    SuccessCallback<void> onSuccess, CaseCallback onForbidden = {});
+                                    SuccessCallback<void> onSuccess, ForbiddenCases cases = {});
 
     // GET user/{serverId}: the user as a contact row with the info {"avatarId"} and the options
     // {"publicKey"}.
     static QCoro::Task<> getInfo(QString serverId, SuccessCallback<ContactDO> onSuccess,
-                                 FailureCallback onFailure = {}, CaseCallback onNotFound = {});
+                                 FailureCallback onFailure = {}, NotFoundCases cases = {});
 
     // GET user/{serverId} and then its avatar, when it has one: the contact row with the info
     // {"avatarId"} and the avatar bytes. The success callback runs after both.
     static QCoro::Task<> getFullInfo(QString serverId, FailureCallback onFailure,
                                      SuccessCallback<ContactDO> onSuccess,
-                                     CaseCallback onNotFound = {});
+                                     NotFoundCases cases = {});
 
     // GET user/{serverId}: its last activity (epoch ms), or none when the answer had no data.
     static QCoro::Task<> getLastVisitDate(QString serverId, FailureCallback onFailure,

@@ -72,8 +72,9 @@ protected:
     {
         Calls local;
         std::optional<ChannelInfoResponse> info;
-        await(ChannelHttpApi::getChannel(id, local.value(&info), local.failure(),
-                                         local.event(QStringLiteral("notFound"))));
+        await(
+            ChannelHttpApi::getChannel(id, local.value(&info), local.failure(),
+                                       { .onNotFound = local.event(QStringLiteral("notFound")) }));
         return info;
     }
 

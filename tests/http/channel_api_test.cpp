@@ -81,8 +81,9 @@ TEST_F(ChannelApiTest, RoutesErrorsToTheirCallbacks)
           "GET",
           "/api/server/channel/{id}",
           [&](Calls &c) {
-              return ChannelHttpApi::getChannel(QStringLiteral("c"), list(c), c.failure(),
-                                                c.event(QStringLiteral("notFound")));
+              return ChannelHttpApi::getChannel(
+                  QStringLiteral("c"), list(c), c.failure(),
+                  { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { QStringLiteral("notFound") } },
         { "getChannel without callbacks",
@@ -141,16 +142,18 @@ TEST_F(ChannelApiTest, RoutesErrorsToTheirCallbacks)
           "DELETE",
           "/api/server/channel/subscription",
           [&](Calls &c) {
-              return ChannelHttpApi::unsubscribe(QStringLiteral("c"), c.failure(),
-                                                 c.event(QStringLiteral("notFound")), c.done());
+              return ChannelHttpApi::unsubscribe(
+                  QStringLiteral("c"), c.failure(), c.done(),
+                  { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { QStringLiteral("notFound") } },
         { "getPosts",
           "GET",
           "/api/server/channel/posts/{id}/{page}",
           [&](Calls &c) {
-              return ChannelHttpApi::getPosts(QStringLiteral("c"), 0, c.failure(), list(c),
-                                              c.event(QStringLiteral("noMorePosts")));
+              return ChannelHttpApi::getPosts(
+                  QStringLiteral("c"), 0, c.failure(), list(c),
+                  { .onNoMorePosts = c.event(QStringLiteral("noMorePosts")) });
           },
           { QStringLiteral("noMorePosts") } },
         { "getPosts without onNoMorePosts",
@@ -518,8 +521,9 @@ TEST_F(ChannelApiTest, SubscribingAndUnsubscribing)
     };
     for (const Case &c : cases) {
         calls.clear();
-        await(ChannelHttpApi::unsubscribe(c.channelId, calls.failure(),
-                                          calls.event(QStringLiteral("notFound")), calls.done()));
+        await(
+            ChannelHttpApi::unsubscribe(c.channelId, calls.failure(), calls.done(),
+                                        { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         EXPECT_EQ(calls.log, QStringList { c.expected }) << c.channelId.toStdString();
     }
     const auto bodies

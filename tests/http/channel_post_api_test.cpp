@@ -159,8 +159,9 @@ TEST_F(ChannelApiTest, PostPagesAreMonthsUntilNoMorePosts)
     for (const Case &c : cases) {
         calls.clear();
         std::optional<QList<PostResponse>> page;
-        await(ChannelHttpApi::getPosts(channel.id, c.page, calls.failure(), calls.value(&page),
-                                       calls.event(QStringLiteral("noMorePosts"))));
+        await(ChannelHttpApi::getPosts(
+            channel.id, c.page, calls.failure(), calls.value(&page),
+            { .onNoMorePosts = calls.event(QStringLiteral("noMorePosts")) }));
         EXPECT_EQ(calls.log, c.log) << "page " << c.page;
         EXPECT_EQ(page ? idsOf(*page) : QStringList(), c.ids) << "page " << c.page;
     }
@@ -170,8 +171,9 @@ TEST_F(ChannelApiTest, PostPagesAreMonthsUntilNoMorePosts)
     for (const QString &id : { empty.id, QStringLiteral("missing") }) {
         calls.clear();
         std::optional<QList<PostResponse>> page;
-        await(ChannelHttpApi::getPosts(id, 0, calls.failure(), calls.value(&page),
-                                       calls.event(QStringLiteral("noMorePosts"))));
+        await(ChannelHttpApi::getPosts(
+            id, 0, calls.failure(), calls.value(&page),
+            { .onNoMorePosts = calls.event(QStringLiteral("noMorePosts")) }));
         EXPECT_EQ(calls.log, QStringList { QStringLiteral("noMorePosts") });
     }
 }
@@ -472,8 +474,8 @@ TEST_F(ChannelApiTest, TwoAccountsShareAChannel)
 
     // Once unsubscribed, the reader hears nothing more.
     actAs(reader.get());
-    await(ChannelHttpApi::unsubscribe(channel.id, calls.failure(),
-                                      calls.event(QStringLiteral("notFound")), calls.done()));
+    await(ChannelHttpApi::unsubscribe(channel.id, calls.failure(), calls.done(),
+                                      { .onNotFound = calls.event(QStringLiteral("notFound")) }));
     actAs(nullptr);
     createPost(channel.id, QStringLiteral("Ruhe"));
     EXPECT_EQ(queued(QStringLiteral("server-2"), "CHANNEL_POST_CREATE").size(), 1);

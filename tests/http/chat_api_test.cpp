@@ -92,7 +92,8 @@ TEST_F(ChatApiTest, GetInfoRoutesEachAnswer)
         Calls outcome;
         std::optional<ChatDO> info;
         await(ChatHttpAPI::getInfo(c.chatId, outcome.value(&info), outcome.failure(),
-                                   outcome.event("forbidden"), outcome.event("notFound")));
+                                   { .onNotFound = outcome.event("notFound"),
+                                     .onForbidden = outcome.event("forbidden") }));
         EXPECT_EQ(outcome.log, QStringList { c.expected });
         if (c.expected == QLatin1String("success")) {
             ASSERT_TRUE(info);
@@ -112,9 +113,11 @@ TEST_F(ChatApiTest, IdsInPathsAreOneEncodedSegment)
     const QString id = QStringLiteral("a/b?c");
     gateway.clearLog();
     std::optional<ChatDO> info;
-    await(ChatHttpAPI::getInfo(id, calls.value(&info), calls.failure(), calls.event("forbidden"),
-                               calls.event("notFound")));
-    await(ChatHttpAPI::deleteChat(id, calls.failure(), calls.event("notFound"), calls.done()));
+    await(ChatHttpAPI::getInfo(
+        id, calls.value(&info), calls.failure(),
+        { .onNotFound = calls.event("notFound"), .onForbidden = calls.event("forbidden") }));
+    await(ChatHttpAPI::deleteChat(id, calls.failure(), calls.done(),
+                                  { .onNotFound = calls.event("notFound") }));
     EXPECT_EQ(calls.log, (QStringList { "notFound", "notFound" })) << "the gateway's own 40400";
     const auto sent = gateway.requests();
     ASSERT_EQ(sent.size(), 2);
@@ -237,8 +240,8 @@ TEST_F(ChatApiTest, DeleteChatRoutesEachAnswer)
             gateway.fail("DELETE", QStringLiteral("/api/server/chat/{id}"), *c.fault);
         actAs(c.actor);
         Calls outcome;
-        await(ChatHttpAPI::deleteChat(id, outcome.failure(), outcome.event("notFound"),
-                                      outcome.done()));
+        await(ChatHttpAPI::deleteChat(id, outcome.failure(), outcome.done(),
+                                      { .onNotFound = outcome.event("notFound") }));
         EXPECT_EQ(outcome.log, QStringList { c.expected });
         if (c.expected == QLatin1String("success")) {
             EXPECT_FALSE(chat(id));

@@ -188,11 +188,11 @@ TEST_F(ChatApiTest, AnswersToAnInvitation)
         actAs(dave.get());
         Calls outcome;
         if (c.accept)
-            await(ChatHttpAPI::acceptInvite(id, outcome.failure(), outcome.event("notFound"),
-                                            outcome.done()));
+            await(ChatHttpAPI::acceptInvite(id, outcome.failure(), outcome.done(),
+                                            { .onNotFound = outcome.event("notFound") }));
         else
-            await(ChatHttpAPI::rejectInvite(id, outcome.failure(), outcome.event("notFound"),
-                                            outcome.done()));
+            await(ChatHttpAPI::rejectInvite(id, outcome.failure(), outcome.done(),
+                                            { .onNotFound = outcome.event("notFound") }));
         EXPECT_EQ(outcome.log, QStringList { c.expected });
         EXPECT_EQ(lastBody("POST", QStringLiteral("/api/server/chat/accept")),
                   QByteArray(R"({"receiver":")") + id.toUtf8() + R"(","type":")"
@@ -257,7 +257,8 @@ TEST_F(ChatApiTest, AGroupLooksAlikeToItsMembers)
 
     await(MessageHttpAPI::sendReceiveMessagesConfirmation({ invitation.id }, {}, calls.failure(),
                                                           calls.done()));
-    await(ChatHttpAPI::acceptInvite(id, calls.failure(), calls.event("notFound"), calls.done()));
+    await(ChatHttpAPI::acceptInvite(id, calls.failure(), calls.done(),
+                                    { .onNotFound = calls.event("notFound") }));
     std::optional<ChatDO> after;
     await(ChatHttpAPI::getInfo(id, calls.value(&after), calls.failure()));
     ASSERT_TRUE(after);

@@ -38,12 +38,12 @@ TEST_F(FileMessageApiTest, SingleFileMessages)
         const CreateFileMessageRequest request = receivers();
         if (c.chat) {
             await(FileMessageHttpAPI::sendChatSingleFileMessage(
-                request, file, outcome.event("interrupted"), outcome.failure(),
-                outcome.value(&answers)));
+                request, file, outcome.failure(), outcome.value(&answers),
+                { .onInterrupted = outcome.event("interrupted") }));
         } else {
             await(FileMessageHttpAPI::sendSingleFileMessage(
-                request, file, outcome.event("interrupted"), outcome.failure(),
-                outcome.value(&answers)));
+                request, file, outcome.failure(), outcome.value(&answers),
+                { .onInterrupted = outcome.event("interrupted") }));
         }
         EXPECT_EQ(outcome.log, QStringList { QStringLiteral("success") }) << c.path;
         ASSERT_TRUE(answers);
@@ -76,8 +76,8 @@ TEST_F(FileMessageApiTest, StoppedUploadIsInterruptedNotFailed)
     Calls outcome;
     std::optional<QList<UploadFileResponse>> answers;
     Pending<void> sending(FileMessageHttpAPI::sendSingleFileMessage(
-        receivers(), file, outcome.event("interrupted"), outcome.failure(), outcome.value(&answers),
-        file.file));
+        receivers(), file, outcome.failure(), outcome.value(&answers),
+        { .onInterrupted = outcome.event("interrupted") }, file.file));
     ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
     EXPECT_TRUE(client->isUploading(file.file));
     EXPECT_TRUE(client->stopUploading({ file.file }));
@@ -109,14 +109,15 @@ TEST_F(FileMessageApiTest, ContainerOfSeveralFiles)
     Calls first;
     std::optional<UploadFileResponse> firstAnswer;
     await(FileMessageHttpAPI::uploadFileToContainer<UploadFileResponse>(
-        document, containerId, first.event("interrupted"), first.failure(),
-        first.value(&firstAnswer)));
+        document, containerId, first.failure(), first.value(&firstAnswer),
+        { .onInterrupted = first.event("interrupted") }));
     ASSERT_TRUE(firstAnswer) << "one answer before the last file";
     EXPECT_TRUE(firstAnswer->fileId);
     Calls last;
     std::optional<QList<UploadFileResponse>> lastAnswers;
     await(FileMessageHttpAPI::uploadFileToContainer<QList<UploadFileResponse>>(
-        image, containerId, last.event("interrupted"), last.failure(), last.value(&lastAnswers)));
+        image, containerId, last.failure(), last.value(&lastAnswers),
+        { .onInterrupted = last.event("interrupted") }));
     ASSERT_EQ(lastAnswers.value_or(QList<UploadFileResponse>()).size(), 1)
         << "one answer per receiver for the last";
     EXPECT_EQ((*lastAnswers)[0].pendingId, QStringLiteral("p1"));
@@ -174,11 +175,12 @@ TEST_F(FileMessageApiTest, PresenceAndDownloads)
         std::optional<std::optional<QByteArray>> bytes;
         const QString id = QString::fromUtf8(c.id);
         if (c.thumbnail) {
-            await(FileMessageHttpAPI::downloadThumbnail(
-                id, outcome.failure(), outcome.event("notFound"), outcome.value(&bytes)));
+            await(
+                FileMessageHttpAPI::downloadThumbnail(id, outcome.failure(), outcome.value(&bytes),
+                                                      { .onNotFound = outcome.event("notFound") }));
         } else {
-            await(FileMessageHttpAPI::downloadFile(id, outcome.failure(), outcome.event("notFound"),
-                                                   outcome.value(&bytes)));
+            await(FileMessageHttpAPI::downloadFile(id, outcome.failure(), outcome.value(&bytes),
+                                                   { .onNotFound = outcome.event("notFound") }));
         }
         EXPECT_EQ(outcome.count("notFound"), c.notFound ? 1 : 0) << c.id;
         EXPECT_EQ(outcome.count("success"), c.notFound ? 0 : 1) << c.id;
@@ -186,8 +188,8 @@ TEST_F(FileMessageApiTest, PresenceAndDownloads)
         EXPECT_TRUE(outcome.errors.isEmpty()) << c.id;
 
         Calls presence;
-        await(FileMessageHttpAPI::isFileExists(id, presence.failure(), presence.event("notFound"),
-                                               presence.done()));
+        await(FileMessageHttpAPI::isFileExists(id, presence.failure(), presence.done(),
+                                               { .onNotFound = presence.event("notFound") }));
         EXPECT_EQ(presence.count("notFound") + presence.count("success"), 1) << c.id;
         EXPECT_EQ(presence.count("notFound"), QLatin1String(c.id) == QLatin1String("nope") ? 1 : 0)
             << c.id;
@@ -234,21 +236,22 @@ TEST_F(FileMessageApiTest, EveryFailureReachesTheFailureCallback)
                                 {} });
     Calls throwing;
     await(FileMessageHttpAPI::isFileExists(QStringLiteral("f1"), throwing.failure(),
-                                           throwing.event("notFound"),
-                                           [] { throw StateError(QStringLiteral("view gone")); }));
+                                           [] { throw StateError(QStringLiteral("view gone")); },
+                                           { .onNotFound = throwing.event("notFound") }));
     EXPECT_EQ(throwing.log, QStringList { QStringLiteral("failure:StateError") });
     // An id that is no path segment: nothing is sent.
     gateway.clearLog();
     Calls badId;
     std::optional<std::optional<QByteArray>> bytes;
     await(FileMessageHttpAPI::downloadFile(QStringLiteral(".."), badId.failure(),
-                                           badId.event("notFound"), badId.value(&bytes)));
+                                           badId.value(&bytes),
+                                           { .onNotFound = badId.event("notFound") }));
     EXPECT_EQ(badId.log, QStringList { QStringLiteral("failure:ArgumentError") });
     EXPECT_TRUE(gateway.requests().isEmpty());
     // The same where the id is part of a request's path.
     Calls badPath;
-    await(FileMessageHttpAPI::isFileExists(QStringLiteral("."), badPath.failure(),
-                                           badPath.event("notFound"), badPath.done()));
+    await(FileMessageHttpAPI::isFileExists(QStringLiteral("."), badPath.failure(), badPath.done(),
+                                           { .onNotFound = badPath.event("notFound") }));
     EXPECT_EQ(badPath.log, QStringList { QStringLiteral("failure:ArgumentError") })
         << "and no success";
     EXPECT_TRUE(gateway.requests().isEmpty());

@@ -85,9 +85,10 @@ protected:
     {
         actAs(as(from));
         std::optional<StartCallResponse> answer;
-        await(RTCHttpApi::startCall(calls.event(QStringLiteral("locked")), calls.failure(),
-                                    calls.event(QStringLiteral("remoteUpdate")),
-                                    calls.value(&answer), callTo(std::move(to), type)));
+        await(RTCHttpApi::startCall(calls.failure(), calls.value(&answer),
+                                    { .onRemoteUpdate = calls.event(QStringLiteral("remoteUpdate")),
+                                      .onLocked = calls.event(QStringLiteral("locked")) },
+                                    callTo(std::move(to), type)));
         actAs(nullptr);
         return answer;
     }
@@ -105,8 +106,8 @@ protected:
     {
         actAs(as(who));
         std::optional<ServerCallState> found;
-        await(RTCHttpApi::getCallState(calls.failure(), calls.event(QStringLiteral("notFound")),
-                                       calls.value(&found)));
+        await(RTCHttpApi::getCallState(calls.failure(), calls.value(&found),
+                                       { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         actAs(nullptr);
         return found;
     }
@@ -114,7 +115,8 @@ protected:
     void hangup(const QString &who)
     {
         actAs(as(who));
-        await(RTCHttpApi::hangup(calls.failure(), calls.event(QStringLiteral("notFound"))));
+        await(RTCHttpApi::hangup(calls.failure(),
+                                 { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         actAs(nullptr);
     }
 
@@ -297,13 +299,16 @@ TEST_F(RtcApiTest, FailuresReachTheirCallbacks)
     };
     const auto startCall = [](Calls &c) {
         return RTCHttpApi::startCall(
-            c.event(QStringLiteral("locked")), c.failure(), c.event(QStringLiteral("remoteUpdate")),
-            [&c](StartCallResponse) { c.log << QStringLiteral("success"); }, callTo({ kBob }));
+            c.failure(), [&c](StartCallResponse) { c.log << QStringLiteral("success"); },
+            { .onRemoteUpdate = c.event(QStringLiteral("remoteUpdate")),
+              .onLocked = c.event(QStringLiteral("locked")) },
+            callTo({ kBob }));
     };
     const auto addMembers = [](Calls &c) {
         return RTCHttpApi::addMembers(
-            c.event(QStringLiteral("locked")), c.failure(), c.event(QStringLiteral("remoteUpdate")),
-            [&c](QStringList, QStringList) { c.log << QStringLiteral("success"); },
+            c.failure(), [&c](QStringList, QStringList) { c.log << QStringLiteral("success"); },
+            { .onRemoteUpdate = c.event(QStringLiteral("remoteUpdate")),
+              .onLocked = c.event(QStringLiteral("locked")) },
             AddMembersRequest { { kCarol } });
     };
     const auto description = [](Calls &c) {
@@ -361,7 +366,8 @@ TEST_F(RtcApiTest, FailuresReachTheirCallbacks)
           "/api/call-manager/call",
           40400,
           [](Calls &c) {
-              return RTCHttpApi::hangup(c.failure(), c.event(QStringLiteral("notFound")));
+              return RTCHttpApi::hangup(c.failure(),
+                                        { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { "notFound" } },
         { "hangup other",
@@ -369,7 +375,8 @@ TEST_F(RtcApiTest, FailuresReachTheirCallbacks)
           "/api/call-manager/call",
           40300,
           [](Calls &c) {
-              return RTCHttpApi::hangup(c.failure(), c.event(QStringLiteral("notFound")));
+              return RTCHttpApi::hangup(c.failure(),
+                                        { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { "failure:ForbiddenException" } },
         { "getCallState not found",
@@ -378,8 +385,8 @@ TEST_F(RtcApiTest, FailuresReachTheirCallbacks)
           40400,
           [](Calls &c) {
               return RTCHttpApi::getCallState(
-                  c.failure(), c.event(QStringLiteral("notFound")),
-                  [&c](ServerCallState) { c.log << QStringLiteral("success"); });
+                  c.failure(), [&c](ServerCallState) { c.log << QStringLiteral("success"); },
+                  { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { "notFound" } },
         { "getCallState other",
@@ -388,8 +395,8 @@ TEST_F(RtcApiTest, FailuresReachTheirCallbacks)
           42300,
           [](Calls &c) {
               return RTCHttpApi::getCallState(
-                  c.failure(), c.event(QStringLiteral("notFound")),
-                  [&c](ServerCallState) { c.log << QStringLiteral("success"); });
+                  c.failure(), [&c](ServerCallState) { c.log << QStringLiteral("success"); },
+                  { .onNotFound = c.event(QStringLiteral("notFound")) });
           },
           { "failure:LockedException" } },
         { "getGuestLink",
@@ -491,9 +498,10 @@ TEST_F(RtcApiTest, AddMembersSplitsTheAnswer)
                          { "receivers", c.receivers }, { "compatibleReceivers", c.compatible } })));
         std::optional<std::pair<QStringList, QStringList>> got;
         await(RTCHttpApi::addMembers(
-            calls.event(QStringLiteral("locked")), calls.failure(),
-            calls.event(QStringLiteral("remoteUpdate")),
+            calls.failure(),
             [&](QStringList first, QStringList second) { got.emplace(first, second); },
+            { .onRemoteUpdate = calls.event(QStringLiteral("remoteUpdate")),
+              .onLocked = calls.event(QStringLiteral("locked")) },
             AddMembersRequest { c.requested }));
         ASSERT_TRUE(got) << calls.log.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(got->first, c.notDialled) << c.requested.join(QLatin1Char(',')).toStdString();
@@ -509,9 +517,9 @@ TEST_F(RtcApiTest, AddedMembersAreDialledAndAnnounced)
     gateway.model().calls().setCompatible(kDave, false);
     std::optional<std::pair<QStringList, QStringList>> got;
     await(RTCHttpApi::addMembers(
-        calls.event(QStringLiteral("locked")), calls.failure(),
-        calls.event(QStringLiteral("remoteUpdate")),
-        [&](QStringList first, QStringList second) { got.emplace(first, second); },
+        calls.failure(), [&](QStringList first, QStringList second) { got.emplace(first, second); },
+        { .onRemoteUpdate = calls.event(QStringLiteral("remoteUpdate")),
+          .onLocked = calls.event(QStringLiteral("locked")) },
         AddMembersRequest { { kCarol, kDave, QStringLiteral("nobody") } }));
     ASSERT_TRUE(got) << calls.log.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(got->first.isEmpty());
@@ -577,8 +585,9 @@ TEST_F(RtcApiTest, AwaitedCallbacksEndBeforeTheCall)
         calls.clear();
         QStringList order;
         const QString path = QString::fromUtf8(c.path);
-        await(RTCHttpApi::hangup(calls.failure(),
-                                 [&order, path] { return requestFromCallback(path, &order); }));
+        await(RTCHttpApi::hangup(calls.failure(), { .onNotFound = [&order, path] {
+                                     return requestFromCallback(path, &order);
+                                 } }));
         order << QStringLiteral("returned");
         EXPECT_EQ(order, c.order) << c.path;
         EXPECT_EQ(calls.log, c.log)

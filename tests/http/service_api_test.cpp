@@ -173,14 +173,16 @@ protected:
     {
         std::optional<QByteArray> bytes;
         await(BackupHttpApi::getBackup(
-            serverId, check, calls.event(QStringLiteral("locked")), calls.failure(),
-            calls.event(QStringLiteral("forbidden")), calls.event(QStringLiteral("notFound")),
+            serverId, check, calls.failure(),
             [this](qint64 received, qint64 total) {
                 progress.append({ received, total });
             },
             [&bytes](std::unique_ptr<DownloadStream> stream) {
                 return readAll(std::move(stream), &bytes);
-            }));
+            },
+            { .onNotFound = calls.event(QStringLiteral("notFound")),
+              .onForbidden = calls.event(QStringLiteral("forbidden")),
+              .onLocked = calls.event(QStringLiteral("locked")) }));
         return bytes;
     }
 
@@ -188,17 +190,19 @@ protected:
     {
         std::optional<QByteArray> bytes;
         await(BackupHttpApi::getBackupLegacy(
-            serverId, check, calls.event(QStringLiteral("locked")), calls.failure(),
-            calls.event(QStringLiteral("refused")), {},
-            [&bytes](std::optional<QByteArray> value) { bytes = value.value_or(QByteArray()); }));
+            serverId, check, calls.failure(), {},
+            [&bytes](std::optional<QByteArray> value) { bytes = value.value_or(QByteArray()); },
+            { .onRefused = calls.event(QStringLiteral("refused")),
+              .onLocked = calls.event(QStringLiteral("locked")) }));
         return bytes;
     }
 
     std::optional<QDateTime> info()
     {
         std::optional<QDateTime> date;
-        await(BackupHttpApi::getBackupInfo(calls.failure(), calls.event(QStringLiteral("notFound")),
-                                           calls.value(&date)));
+        await(BackupHttpApi::getBackupInfo(
+            calls.failure(), calls.value(&date),
+            { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         return date;
     }
 
@@ -441,7 +445,8 @@ TEST_F(ServiceApiTest, StickerDownload)
                          Fault::logical(*c.fault));
         std::optional<std::optional<QByteArray>> bytes;
         await(StickersHttpAPI::downloadSticker(
-            c.id, calls.failure(), calls.event(QStringLiteral("notFound")), calls.value(&bytes)));
+            c.id, calls.failure(), calls.value(&bytes),
+            { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         EXPECT_EQ(calls.log, c.log) << c.id.toStdString();
         if (bytes) {
             EXPECT_EQ(**bytes, service().sticker(id)->bytes);

@@ -14,9 +14,9 @@ protected:
     std::optional<qint64> startCall(const QString &countryCode)
     {
         std::optional<qint64> minutes;
-        await(SipHttpAPI::startCall(countryCode, calls.event(QStringLiteral("inProgress")),
-                                    calls.failure(), calls.event(QStringLiteral("lowBalance")),
-                                    calls.value(&minutes)));
+        await(SipHttpAPI::startCall(countryCode, calls.failure(), calls.value(&minutes),
+                                    { .onInProgress = calls.event(QStringLiteral("inProgress")),
+                                      .onLowBalance = calls.event(QStringLiteral("lowBalance")) }));
         return minutes;
     }
     std::optional<EndCallResponse> endCall()
@@ -45,14 +45,14 @@ TEST_F(SipApiTest, PathsCarryTwoSlashes)
 TEST_F(SipApiTest, AccountWithItsEncryptedPassword)
 {
     std::optional<SipAccount> account;
-    await(SipHttpAPI::getAccount(calls.failure(), calls.event(QStringLiteral("notFound")),
-                                 calls.value(&account)));
+    await(SipHttpAPI::getAccount(calls.failure(), calls.value(&account),
+                                 { .onNotFound = calls.event(QStringLiteral("notFound")) }));
     EXPECT_EQ(calls.log, QStringList { "notFound" }) << "no telephony account yet";
 
     calls.clear();
     telephony().setSipAccount(kServerId, QStringLiteral("c2VjcmV0"), 12.5);
-    await(SipHttpAPI::getAccount(calls.failure(), calls.event(QStringLiteral("notFound")),
-                                 calls.value(&account)));
+    await(SipHttpAPI::getAccount(calls.failure(), calls.value(&account),
+                                 { .onNotFound = calls.event(QStringLiteral("notFound")) }));
     ASSERT_TRUE(account);
     EXPECT_EQ(account->password, QStringLiteral("c2VjcmV0"));
     EXPECT_EQ(account->balance, 12.5);
@@ -112,8 +112,9 @@ TEST_F(SipApiTest, FailuresReachTheFailureCallback)
         { "GET", "/api/server//sip/account", 40300,
           [this] {
               std::optional<SipAccount> account;
-              await(SipHttpAPI::getAccount(calls.failure(), calls.event(QStringLiteral("notFound")),
-                                           calls.value(&account)));
+              await(SipHttpAPI::getAccount(
+                  calls.failure(), calls.value(&account),
+                  { .onNotFound = calls.event(QStringLiteral("notFound")) }));
               return account.has_value();
           } },
         { "GET", "/api/server//sip/balance", 40400,

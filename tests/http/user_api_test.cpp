@@ -63,7 +63,7 @@ TEST_F(UserApiTest, RegistrationCreatesAnAccountThatCanSignIn)
 {
     std::optional<RegistrationResponse> created;
     await(UserHttpAPI::createNew(registration(), calls.failure(), calls.value(&created),
-                                 calls.event("badRequest")));
+                                 { .onBadRequest = calls.event("badRequest") }));
     ASSERT_EQ(calls.log, QStringList { "success" });
     ASSERT_TRUE(created);
     ASSERT_FALSE(created->serverId.isEmpty());
@@ -109,7 +109,7 @@ TEST_F(UserApiTest, RegistrationFailures)
         gateway.fail("POST", QStringLiteral("/api/server/user"), c.fault);
         std::optional<RegistrationResponse> created;
         await(UserHttpAPI::createNew(registration(), calls.failure(), calls.value(&created),
-                                     calls.event("badRequest")));
+                                     { .onBadRequest = calls.event("badRequest") }));
         EXPECT_EQ(calls.log, c.log) << c.name;
         EXPECT_FALSE(created) << c.name;
     }
@@ -184,7 +184,8 @@ TEST_F(UserApiTest, UpdateUser)
         calls.clear();
         gateway.clearLog();
         CaseCallback forbidden = c.withForbidden ? calls.event("forbidden") : CaseCallback();
-        await(UserHttpAPI::updateUser(c.request, calls.failure(), calls.done(), forbidden));
+        await(UserHttpAPI::updateUser(c.request, calls.failure(), calls.done(),
+                                      { .onForbidden = forbidden }));
         EXPECT_EQ(calls.log, c.log) << c.name;
         EXPECT_EQ(account.alias, c.aliasAfter) << c.name;
         const auto sent = gateway.requests("PUT", QStringLiteral("/api/server/user"));
@@ -204,7 +205,8 @@ TEST_F(UserApiTest, UpdateUser)
 
     calls.clear();
     gateway.fail("PUT", QStringLiteral("/api/server/user"), Fault::logical(42300));
-    await(UserHttpAPI::updateUser({}, calls.failure(), calls.done(), calls.event("forbidden")));
+    await(UserHttpAPI::updateUser({}, calls.failure(), calls.done(),
+                                  { .onForbidden = calls.event("forbidden") }));
     EXPECT_EQ(calls.log, QStringList { "failure:LockedException" });
 }
 
@@ -220,7 +222,7 @@ TEST_F(UserApiTest, InfoOfAnotherUser)
 
     std::optional<ContactDO> row;
     await(UserHttpAPI::getInfo(QStringLiteral("server-2"), calls.value(&row), calls.failure(),
-                               calls.event("notFound")));
+                               { .onNotFound = calls.event("notFound") }));
     ASSERT_EQ(calls.log, QStringList { "success" });
     EXPECT_EQ(row->serverId, QStringLiteral("server-2"));
     EXPECT_EQ(row->alias, QStringLiteral("Bob"));
@@ -251,7 +253,7 @@ TEST_F(UserApiTest, InfoOfAnotherUser)
         [&](const QString &id) {
             row.reset();
             return UserHttpAPI::getInfo(id, calls.value(&row), calls.failure(),
-                                        calls.event("notFound"));
+                                        { .onNotFound = calls.event("notFound") });
         });
     bool slashSent = false;
     for (const auto &request : gateway.requests("GET"))
@@ -274,7 +276,7 @@ TEST_F(UserApiTest, FullInfoDownloadsTheAvatarAfterTheData)
 
     std::optional<ContactDO> row;
     await(UserHttpAPI::getFullInfo(QStringLiteral("server-2"), calls.failure(), calls.value(&row),
-                                   calls.event("notFound")));
+                                   { .onNotFound = calls.event("notFound") }));
     ASSERT_EQ(calls.log, QStringList { "success" });
     EXPECT_EQ(row->avatar, QByteArray("BOB-JPEG"));
     EXPECT_EQ(row->getInfo(), (Json { { "avatarId", avatarId.toStdString() } }));
@@ -288,7 +290,7 @@ TEST_F(UserApiTest, FullInfoDownloadsTheAvatarAfterTheData)
     calls.clear();
     gateway.fail("GET", QStringLiteral("/api/server/user/avatar/{id}"), Fault::status(404));
     await(UserHttpAPI::getFullInfo(QStringLiteral("server-2"), calls.failure(), calls.value(&row),
-                                   calls.event("notFound")));
+                                   { .onNotFound = calls.event("notFound") }));
     EXPECT_EQ(calls.log, QStringList { "success" });
     EXPECT_FALSE(row->avatar);
 
@@ -302,7 +304,7 @@ TEST_F(UserApiTest, FullInfoDownloadsTheAvatarAfterTheData)
         },
         [&](const QString &id) {
             return UserHttpAPI::getFullInfo(id, calls.failure(), calls.value(&row),
-                                            calls.event("notFound"));
+                                            { .onNotFound = calls.event("notFound") });
         });
 }
 

@@ -20,8 +20,8 @@ class AppContextHolder;
 class BaseHttpClient;
 
 // The conventions of the area API classes: a failure callback taking the exception and the
-// stack where it was made, per-case callbacks taking nothing, success callbacks that may be
-// plain functions or coroutines (awaited).
+// stack where it was made, per-case callbacks taking nothing (passed together as one struct of
+// named members, below), success callbacks that may be plain functions or coroutines (awaited).
 
 using FailureCallback = std::function<void(std::exception_ptr error, const QStringList &stack)>;
 
@@ -71,6 +71,61 @@ template<> struct SuccessCallbackOf<void>
 
 // A per-case callback ("not found", "locked", ...): plain or a coroutine, awaited.
 using CaseCallback = Callback<>;
+
+// The per-case callbacks of an operation, one struct per combination, named after its members,
+// which are in the order the operation checks them. Passed as one argument after the success
+// and failure callbacks, written with designated initializers
+// (`deleteChat(id, onFailure, onSuccess, {.onNotFound = ...})`), so that a case callback cannot
+// silently take the place of a success callback of the same type. An empty member takes its
+// case all the same and does nothing: that failure reaches no callback.
+struct NotFoundCases
+{
+    CaseCallback onNotFound;
+};
+struct ForbiddenCases
+{
+    CaseCallback onForbidden;
+};
+struct BadRequestCases
+{
+    CaseCallback onBadRequest;
+};
+struct InterruptedCases
+{
+    CaseCallback onInterrupted;
+};
+struct NoMorePostsCases
+{
+    CaseCallback onNoMorePosts;
+};
+struct NotFoundForbiddenCases
+{
+    CaseCallback onNotFound;
+    CaseCallback onForbidden;
+};
+struct NotFoundForbiddenLockedCases
+{
+    CaseCallback onNotFound;
+    CaseCallback onForbidden;
+    CaseCallback onLocked;
+};
+// A wrong check string and no backup are one refusal.
+struct RefusedLockedCases
+{
+    CaseCallback onRefused;
+    CaseCallback onLocked;
+};
+struct RemoteUpdateLockedCases
+{
+    CaseCallback onRemoteUpdate;
+    CaseCallback onLocked;
+};
+// A call already running, a balance too low.
+struct InProgressLowBalanceCases
+{
+    CaseCallback onInProgress;
+    CaseCallback onLowBalance;
+};
 
 // A failure callback that may also be a coroutine, for operations that wait for it.
 using AwaitedFailureCallback = Callback<std::exception_ptr, QStringList>;
