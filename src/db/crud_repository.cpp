@@ -40,9 +40,11 @@ SqlStatement insert(const QString &table, const ColumnMap &map, const char *conf
         columns += checkIdentifier(column);
         statement.params.push_back(value);
     }
-    statement.sql = QStringLiteral("INSERT %1 INTO %2 (%3) VALUES (%4)")
-                        .arg(QString::fromLatin1(conflict), checkIdentifier(table), columns,
-                             placeholders(map.size()));
+    // "INSERT INTO" without a conflict clause, "INSERT OR REPLACE INTO" with one.
+    const QString verb = *conflict ? QStringLiteral("INSERT %1 INTO").arg(QLatin1String(conflict))
+                                   : QStringLiteral("INSERT INTO");
+    statement.sql = QStringLiteral("%1 %2 (%3) VALUES (%4)")
+                        .arg(verb, checkIdentifier(table), columns, placeholders(map.size()));
     return statement;
 }
 

@@ -1,10 +1,13 @@
 #include "redux/state_accessor.h"
 
+#include "http/base/api_exceptions.h"
 #include "redux/store.h"
 #include "system/logger.h"
 #include "utils/exception.h"
 
 #include <boost/core/demangle.hpp>
+
+#include <typeinfo>
 
 namespace vx {
 
@@ -15,9 +18,10 @@ bool isQuietError(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const Exception &e) {
-        const QString type = e.typeName();
-        return type == QLatin1String("NotAuthorizedException")
-            || type == QLatin1String("GeneralServerErrorException");
+        // The exact classes: a subclass says more than "no connection".
+        const std::type_info &type = typeid(e);
+        return type == typeid(NotAuthorizedException)
+            || type == typeid(GeneralServerErrorException);
     } catch (...) {
     }
     return false;

@@ -17,8 +17,7 @@ class AppStore;
 class Logger;
 
 // True for the errors that are logged as a warning without their trace: a missing or failed
-// authorization and a general server error (network trouble). Tells them by their exact class
-// name, so the store needs nothing of the HTTP layer.
+// authorization and a general server error (network trouble), by their exact classes.
 bool isQuietError(const std::exception_ptr &error);
 
 // Logs "Error in " + name: as a warning with the error for the quiet errors, otherwise as an

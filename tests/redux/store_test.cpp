@@ -1,4 +1,5 @@
 #include "context/app_context_holder.h"
+#include "http/base/api_exceptions.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux_fixture.h"
@@ -9,17 +10,6 @@
 
 namespace vx {
 
-// The HTTP layer's exceptions, as the store tells them: by their class names.
-class NotAuthorizedException : public Exception
-{
-public:
-    NotAuthorizedException()
-        : Exception(QStringLiteral("Not authorized yet"))
-    {
-    }
-    QString typeName() const override { return QStringLiteral("NotAuthorizedException"); }
-};
-VX_DECLARE_EXCEPTION(GeneralServerErrorException, Exception)
 // A subclass is not the class itself.
 VX_DECLARE_EXCEPTION(StrictServerErrorException, GeneralServerErrorException)
 

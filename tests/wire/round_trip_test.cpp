@@ -31,32 +31,40 @@ QDateTime at(qint64 ms)
 
 template<> MediaFile full()
 {
-    return {
-        s("f1"),           s("clip.mp4"), MediaType::VIDEO, Number::integer(2), s("LKO2?U%2Tw=w"),
-        Number::real(1.5), 1500ms
-    };
+    return { .id = s("f1"),
+             .name = s("clip.mp4"),
+             .mediaType = MediaType::VIDEO,
+             .order = Number::integer(2),
+             .blurHash = s("LKO2?U%2Tw=w"),
+             .aspectRatio = Number::real(1.5),
+             .duration = 1500ms };
 }
 template<> ServerMessage full()
 {
-    return { s("m1"),
-             s("r"),
-             s("s"),
-             s("c"),
-             at(1000),
-             at(900),
-             ServerMessageType::CHAT_MESSAGE,
-             Json::object({ { "k", 1 } }),
-             MessageStatus::READ,
-             false,
-             false };
+    return { .id = s("m1"),
+             .receiver = s("r"),
+             .sender = s("s"),
+             .content = s("c"),
+             .createDate = at(1000),
+             .userTime = at(900),
+             .type = ServerMessageType::CHAT_MESSAGE,
+             .metadata = Json::object({ { "k", 1 } }),
+             .receiveStatus = MessageStatus::READ,
+             .isConfirmed = false,
+             .isProcessed = false };
 }
 template<> CreateMessageRequest full()
 {
-    return { s("p1"), { { s("x"), s("y") } }, s("enc"), s("{}"), 1700, 60 };
+    return { .pendingId = s("p1"),
+             .receivers = { { s("x"), s("y") } },
+             .content = s("enc"),
+             .metadata = s("{}"),
+             .userTime = 1700,
+             .ttl = 60 };
 }
 template<> CreateMessageResponse full()
 {
-    return { s("m1"), s("m2"), s("p1"), 5 };
+    return { .id = s("m1"), .messageId = s("m2"), .pendingId = s("p1"), .createDate = 5 };
 }
 template<> UploadFileResponse full()
 {
@@ -68,47 +76,60 @@ template<> UploadFileResponse full()
 }
 template<> FileMessageRequestData full()
 {
-    return { s("caption"), s("p1") };
+    return { .text = s("caption"), .pendingId = s("p1") };
 }
 template<> CreateFileMessageRequest full()
 {
-    return { OrderedMap<FileMessageRequestData> { { s("r1"), full<FileMessageRequestData>() } },
-             s("photo"),
-             3,
-             30,
-             ContainerType::CHAT,
-             MediaType::VOICE,
-             Json::object({ { "client-version", "1.0" } }) };
+    return { .receivers
+             = OrderedMap<FileMessageRequestData> { { s("r1"), full<FileMessageRequestData>() } },
+             .fileId = s("photo"),
+             .countFiles = 3,
+             .ttl = 30,
+             .type = ContainerType::CHAT,
+             .mediaType = MediaType::VOICE,
+             .metadata = Json::object({ { "client-version", "1.0" } }) };
 }
 template<> CreateFileMessageContainerResponse full()
 {
-    return { s("c1") };
+    return { .id = s("c1") };
 }
 template<> UploadFileToContainerRequest full()
 {
-    return { s("photo"), s("c1"), MediaType::VIDEO };
+    return { .fileId = s("photo"), .containerId = s("c1"), .mediaType = MediaType::VIDEO };
 }
 template<> ConfirmMessagesRequest full()
 {
-    return { ServerMessageType::READ_CONFIRM, QStringList { s("m1") },
-             OrderedMap<QStringList> { { s("u"), { s("m1"), s("m2") } } }, true };
+    return { .status = ServerMessageType::READ_CONFIRM,
+             .confirmable = QStringList { s("m1") },
+             .notifiable = OrderedMap<QStringList> { { s("u"), { s("m1"), s("m2") } } },
+             .invisible = true };
 }
 template<> StickerData full()
 {
-    return { s("s1"), s("p1") };
+    return { .id = s("s1"), .packId = s("p1") };
 }
 template<> FrameBody full()
 {
-    return { ObjectType::CONTACT_STATUS,
-             Json::object({ { "senderId", "u" }, { "status", "ONLINE" } }) };
+    return { .objectType = ObjectType::CONTACT_STATUS,
+             .data = Json::object({ { "senderId", "u" }, { "status", "ONLINE" } }) };
 }
 template<> ContactInfoResponse full()
 {
-    return { s("u1"), s("p1"), s("Ann"), s("av"), 1700, s("pub"), s("priv") };
+    return { .serverId = s("u1"),
+             .personalId = s("p1"),
+             .alias = s("Ann"),
+             .avatarId = s("av"),
+             .lastActivity = 1700,
+             .publicKey = s("pub"),
+             .privateKey = s("priv") };
 }
 template<> InviteData full()
 {
-    return { s("Ann"), s("av"), s("key"), s("sync"), s("p1") };
+    return { .alias = s("Ann"),
+             .avatarId = s("av"),
+             .inviteId = s("key"),
+             .syncInviteId = s("sync"),
+             .personalId = s("p1") };
 }
 template<> InviteRequest full()
 {
@@ -116,180 +137,228 @@ template<> InviteRequest full()
 }
 template<> MutedNotificationData full()
 {
-    return { s("g1"), SenderType::GROUP_CHAT };
+    return { .serverId = s("g1"), .type = SenderType::GROUP_CHAT };
 }
 template<> ChatInfoResponse full()
 {
-    return { s("g1"),     s("u1"),    s("Team"), s("av"), 5, 60, { s("u1"), s("u2") },
-             { s("u2") }, { s("u3") } };
+    return { .id = s("g1"),
+             .admin = s("u1"),
+             .alias = s("Team"),
+             .avatarId = s("av"),
+             .createDate = 5,
+             .messagesttl = 60,
+             .members = { s("u1"), s("u2") },
+             .moderators = { s("u2") },
+             .invites = { s("u3") } };
 }
 template<> ChatReportRequest full()
 {
-    return { s("g1"), s("spam") };
+    return { .chatId = s("g1"), .reason = s("spam") };
 }
 template<> FAQuestion full()
 {
-    return { s("q1"), { { s("en"), s("Q") } }, { { s("en"), s("A") } }, 3, true };
+    return { .id = s("q1"),
+             .question = { { s("en"), s("Q") } },
+             .answer = { { s("en"), s("A") } },
+             .priority = 3,
+             .important = true };
 }
 template<> CreateChannelRequest full()
 {
-    return { s("News"), s("tech"), s("de"), s("about") };
+    return { .alias = s("News"),
+             .category = s("tech"),
+             .languageCode = s("de"),
+             .description = s("about") };
 }
 template<> EditChannelRequest full()
 {
-    return { s("c1"),
-             s("News"),
-             s("tech"),
-             s("de"),
-             s("about"),
-             s("u9"),
-             QStringList { s("u2") },
-             QStringList { s("u3") } };
+    return { .channelId = s("c1"),
+             .alias = s("News"),
+             .category = s("tech"),
+             .languageCode = s("de"),
+             .description = s("about"),
+             .admin = s("u9"),
+             .moderatorsToAdd = QStringList { s("u2") },
+             .moderatorsToDelete = QStringList { s("u3") } };
 }
 template<> ChannelResponse full()
 {
-    return { s("c1"),
-             s("u1"),
-             s("News"),
-             s("about"),
-             s("tech"),
-             s("de"),
-             s("av"),
-             3,
-             QStringList { s("u2") },
-             ChannelType::PRO,
-             s("p9"),
-             12,
-             4 };
+    return { .id = s("c1"),
+             .admin = s("u1"),
+             .alias = s("News"),
+             .description = s("about"),
+             .category = s("tech"),
+             .languageCode = s("de"),
+             .avatarRefId = s("av"),
+             .createDate = 3,
+             .moderators = QStringList { s("u2") },
+             .type = ChannelType::PRO,
+             .lastPostId = s("p9"),
+             .subscribersCount = 12,
+             .postsCount = 4 };
 }
 template<> PostResponse full()
 {
-    return { s("p1"),   7,
-             s("c1"),   s("Title"),
-             s("Text"), { { s("f1"), full<MediaFile>() } },
-             3,         2,
-             1,         Json::object({ { "k", true } }) };
+    return { .id = s("p1"),
+             .createDate = 7,
+             .channelId = s("c1"),
+             .header = s("Title"),
+             .content = s("Text"),
+             .media = { { s("f1"), full<MediaFile>() } },
+             .viewsCount = 3,
+             .likesCount = 2,
+             .dislikesCount = 1,
+             .metadata = Json::object({ { "k", true } }) };
 }
 template<> ChannelInfoResponse full()
 {
-    return { full<PostResponse>(), full<ChannelResponse>() };
+    return { .lastPost = full<PostResponse>(), .channel = full<ChannelResponse>() };
 }
 template<> ChannelFilter full()
 {
-    return { s("tech"), s("de") };
+    return { .category = s("tech"), .languageCode = s("de") };
 }
 template<> ChannelFilterParams full()
 {
-    return { { { s("tech"), s("Technik") } }, { { s("de"), s("Deutsch") } } };
+    return { .categories = { { s("tech"), s("Technik") } },
+             .languages = { { s("de"), s("Deutsch") } } };
 }
 template<> CreatePostRequest full()
 {
-    return { s("c1"),
-             s("Title"),
-             s("Text"),
-             2,
-             OrderedMap<MediaFile> { { s("f1"), full<MediaFile>() } },
-             CreatePostRequest::clientVersionMetadata(s("1.0")) };
+    return { .channelId = s("c1"),
+             .header = s("Title"),
+             .content = s("Text"),
+             .countFiles = 2,
+             .media = OrderedMap<MediaFile> { { s("f1"), full<MediaFile>() } },
+             .metadata = CreatePostRequest::clientVersionMetadata(s("1.0")) };
 }
 template<> PostContainer full()
 {
-    return { s("p1") };
+    return { .id = s("p1") };
 }
 template<> UploadMediaRequest full()
 {
-    return { s("p1"), s("photo"), MediaType::VOICE };
+    return { .postId = s("p1"), .fileId = s("photo"), .mediaType = MediaType::VOICE };
 }
 template<> IntermediateMediaResponse full()
 {
-    return { s("f1"), 2 };
+    return { .fileId = s("f1"), .currentCount = 2 };
 }
 template<> UploadLastMediaResponse full()
 {
-    return { s("f1"), full<PostResponse>() };
+    return { .fileId = s("f1"), .post = full<PostResponse>() };
 }
 template<> UploadMediaResponse full()
 {
-    return { full<UploadLastMediaResponse>() };
+    return { .kind = full<UploadLastMediaResponse>() };
 }
 template<> PostReactionRequest full()
 {
-    return { s("p1"), true, false };
+    return { .postId = s("p1"), .like = true, .dislike = false };
 }
 template<> DeletePostRequest full()
 {
-    return { s("p1"), s("c1") };
+    return { .postId = s("p1"), .channelId = s("c1") };
 }
 template<> OwnChannelAction full()
 {
-    return { s("p1"), s("c1") };
+    return { .postId = s("p1"), .channelId = s("c1") };
 }
 template<> VideoConstraints full()
 {
-    return { 1280, 720, 30, s("environment") };
+    return { .width = 1280, .height = 720, .frameRate = 30, .facingMode = s("environment") };
 }
 template<> TurnServer full()
 {
-    return { { s("turn:a:3478"), s("turns:a:5349") }, s("user"), s("secret") };
+    return { .urls = { s("turn:a:3478"), s("turns:a:5349") },
+             .username = s("user"),
+             .credential = s("secret") };
 }
 template<> PCConfiguration full()
 {
-    return { QList<TurnServer> { full<TurnServer>() }, s("plan-b"), s("max-bundle"), s("all"),
-             s("negotiate") };
+    return { .iceServers = QList<TurnServer> { full<TurnServer>() },
+             .sdpSemantics = s("plan-b"),
+             .bundlePolicy = s("max-bundle"),
+             .iceTransportPolicy = s("all"),
+             .rtcpMuxPolicy = s("negotiate") };
 }
 template<> PCConstraints full()
 {
-    return { Json::object({ { "a", 1 } }), { Json::object({ { "b", false } }) } };
+    return { .mandatory = Json::object({ { "a", 1 } }),
+             .optional = { Json::object({ { "b", false } }) } };
 }
 template<> Rtc full()
 {
-    return {
-        full<VideoConstraints>(), full<PCConfiguration>(), full<PCConstraints>(), 6, 12, true
-    };
+    return { .videoConstraints = full<VideoConstraints>(),
+             .pcConfiguration = full<PCConfiguration>(),
+             .pcConstraints = full<PCConstraints>(),
+             .callMembersLimit = 6,
+             .advancedCallMembersLimit = 12,
+             .allowExternalLink = true };
 }
 template<> TurnServerLegacy full()
 {
-    return { s("turn:b"), s("user"), s("pass") };
+    return { .url = s("turn:b"), .user = s("user"), .password = s("pass") };
 }
 template<> IceServers full()
 {
-    return { { s("stun:s") }, { full<TurnServerLegacy>() } };
+    return { .stun = { s("stun:s") }, .turn = { full<TurnServerLegacy>() } };
 }
 template<> Config full()
 {
-    return { full<Rtc>(), full<IceServers>(), 20, s("https://example.org/c/"), { s("u1") } };
+    return { .rtc = full<Rtc>(),
+             .iceServers = full<IceServers>(),
+             .fileSizeLimitMb = 20,
+             .channelsWebViewUrl = s("https://example.org/c/"),
+             .intentUsers = { s("u1") } };
 }
 template<> RegistrationRequest full()
 {
-    return { s("Ann"), s("uuid"), s("Linux"), s("2.4.1"), s("dev"), s("PUB"), s("PRIV") };
+    return { .alias = s("Ann"),
+             .userId = s("uuid"),
+             .platform = s("Linux"),
+             .version = s("2.4.1"),
+             .deviceId = s("dev"),
+             .publicKey = s("PUB"),
+             .privateKey = s("PRIV") };
 }
 template<> RegistrationResponse full()
 {
-    return { s("s1") };
+    return { .serverId = s("s1") };
 }
 template<> User full()
 {
-    return { s("s1"), s("u1"), s("p1"), s("av"), s("Ann"), s("PUB"), s("PRIV") };
+    return { .serverId = s("s1"),
+             .userId = s("u1"),
+             .personalId = s("p1"),
+             .avatarRefId = s("av"),
+             .alias = s("Ann"),
+             .publicKey = s("PUB"),
+             .privateKey = s("PRIV") };
 }
 template<> UpdateUserRequest full()
 {
-    return { s("Ann"), s("PUB"), s("PRIV") };
+    return { .alias = s("Ann"), .publicKey = s("PUB"), .privateKey = s("PRIV") };
 }
 template<> RtcSessionDescription full()
 {
-    return { s("v=0"), s("offer") };
+    return { .sdp = s("v=0"), .type = s("offer") };
 }
 template<> Candidate full()
 {
-    return { s("0"), s("candidate:1"), 2 };
+    return { .sdpMid = s("0"), .candidate = s("candidate:1"), .sdpMLineIndex = 2 };
 }
 template<> StartCallRequest full()
 {
-    return { full<RtcSessionDescription>(), QStringList { s("b") }, CallType::VIDEO, s("g1"),
-             s("2.4.1") };
+    return { .description = full<RtcSessionDescription>(),
+             .receivers = QStringList { s("b") },
+             .callType = CallType::VIDEO,
+             .chatId = s("g1"),
+             .clientVersion = s("2.4.1") };
 }
 template<> AddMembersResponse full()
 {
-    return { { s("a") }, { s("a"), s("c") } };
+    return { .dialedReceivers = { s("a") }, .compatibleReceivers = { s("a"), s("c") } };
 }
 template<> StartCallResponse full()
 {
@@ -300,11 +369,11 @@ template<> StartCallResponse full()
 }
 template<> AddMembersRequest full()
 {
-    return { { s("a"), s("b") } };
+    return { .receivers = { s("a"), s("b") } };
 }
 template<> MembersData full()
 {
-    return { { s("a"), s("b") } };
+    return { .members = { s("a"), s("b") } };
 }
 template<> HandshakeData full()
 {
@@ -316,48 +385,58 @@ template<> HandshakeData full()
 }
 template<> AcceptCallRequest full()
 {
-    return { s("v=0"), s("offer"), s("2.4.1") };
+    return { .sdp = s("v=0"), .type = s("offer"), .clientVersion = s("2.4.1") };
 }
 template<> RoomState full()
 {
-    return { s("a"),     s("g1"),    CallType::VIDEO, at(1234),
-             { s("a") }, { s("b") }, { s("c") },      { { s("a"), s("Ann") } } };
+    return { .admin = s("a"),
+             .chatId = s("g1"),
+             .callType = CallType::VIDEO,
+             .startedAt = at(1234),
+             .active = { s("a") },
+             .dial = { s("b") },
+             .disconnected = { s("c") },
+             .aliases = { { s("a"), s("Ann") } } };
 }
 template<> ServerCallState full()
 {
-    return { full<RoomState>(), 30, SessionState::inRoom, s("a"), s("dev") };
+    return { .room = full<RoomState>(),
+             .timeRemaining = 30,
+             .state = SessionState::inRoom,
+             .caller = s("a"),
+             .deviceId = s("dev") };
 }
 template<> TrackEventData full()
 {
-    return { s("u1"), s("t1"), s("video") };
+    return { .streamId = s("u1"), .trackId = s("t1"), .trackKind = s("video") };
 }
 template<> TrackEvent full()
 {
-    return { DataChannelEventType::onRemoveTrack, full<TrackEventData>() };
+    return { .type = DataChannelEventType::onRemoveTrack, .data = full<TrackEventData>() };
 }
 template<> GuestLinkResponse full()
 {
-    return { s("https://l") };
+    return { .link = s("https://l") };
 }
 template<> CallbackRequest full()
 {
-    return { s("u") };
+    return { .receiver = s("u") };
 }
 template<> Offer full()
 {
-    return { full<RtcSessionDescription>(), CallType::VIDEO };
+    return { .description = full<RtcSessionDescription>(), .callType = CallType::VIDEO };
 }
 template<> SendOfferRequest full()
 {
-    return { s("u"), full<Offer>() };
+    return { .receiver = s("u"), .offer = full<Offer>() };
 }
 template<> SipAccount full()
 {
-    return { s("enc"), 12.5 };
+    return { .password = s("enc"), .balance = 12.5 };
 }
 template<> EndCallResponse full()
 {
-    return { 4.25, 0.75 };
+    return { .balance = 4.25, .cost = 0.75 };
 }
 
 template<typename T> class WireRoundTrip : public testing::Test

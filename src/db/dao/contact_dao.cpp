@@ -47,7 +47,6 @@ SqlStatement ContactDAO::insertStatement(const ContactDO &contact, bool withRepl
         }
         sets += column + QStringLiteral(" = excluded.") + column;
     }
-    statement.sql.replace(QStringLiteral("INSERT  INTO"), QStringLiteral("INSERT INTO"));
     statement.sql += QStringLiteral(" ON CONFLICT(serverId) DO ")
         + (sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets);
     return statement;
