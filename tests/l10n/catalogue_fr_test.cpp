@@ -1,0 +1,320 @@
+#include "catalogue_fixture.h"
+
+#include "l10n/plural.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace vx::l10n::test {
+namespace {
+
+struct TextCase
+{
+    const char *key;
+    QStringList args;
+    QString expected;
+};
+
+QSet<QString> keySet(std::initializer_list<const char *> keys)
+{
+    QSet<QString> set;
+    for (const char *key : keys)
+        set.insert(QString::fromUtf8(key));
+    return set;
+}
+
+// Names the keys that one set has and the other lacks.
+void expectSameKeys(const QSet<QString> &actual, const QSet<QString> &expected)
+{
+    QStringList unexpected = (actual - expected).values();
+    QStringList missing = (expected - actual).values();
+    unexpected.sort();
+    missing.sort();
+    EXPECT_TRUE(unexpected.isEmpty() && missing.isEmpty())
+        << "unexpected: " << unexpected.join(u' ').toStdString()
+        << "; missing: " << missing.join(u' ').toStdString();
+}
+
+// The keys whose text holds `ch` right after `before`.
+QSet<QString> keysWith(const QHash<QString, QString> &texts, QChar before, QChar ch)
+{
+    QSet<QString> keys;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.value().contains(QString(before) + ch))
+            keys.insert(it.key());
+    }
+    return keys;
+}
+
+QHash<QString, QString> textsOf(const char *locale)
+{
+    QHash<QString, QString> texts;
+    forEachText(locale, [&](const char *key, const QString &text) {
+        texts.insert(QString::fromUtf8(key), text);
+    });
+    return texts;
+}
+
+// Texts quoted character for character: the blank or no-break space before punctuation, the
+// one typographic apostrophe, English texts, shared texts and mended senses.
+TEST_F(CatalogueTest, FrenchTextsAreExact)
+{
+    const TextCase cases[] = {
+        { "restoreIdHint", {}, QStringLiteral("Enter Vantrelux ID") },
+        { "restart", {}, QStringLiteral("restart") },
+        { "releaseDate", {}, QStringLiteral("29.July.2024") },
+        { "confirmClearHistory",
+          {},
+          QStringLiteral("Voulez-vous vraiment effacer l'historique des messages\u00A0?") },
+        { "callHistoryClearingQuestion",
+          {},
+          QStringLiteral("Êtes-vous sûr de vouloir effacer tout l'historique des appels ?") },
+        { "registerButton", {}, QStringLiteral("S\u2019inscrire") },
+        { "haveNoIdAnswer", {}, QStringLiteral("S'inscrire") },
+        { "alreadyRegisteredButton", {}, QStringLiteral("Déjà inscrit ?") },
+        { "anyQuestionsTitle", {}, QStringLiteral("DES QUESTIONS?") },
+        { "phoneDidntReceiveCode", {}, QStringLiteral("Vous n'avez pas reçu de message?") },
+        { "attention", {}, QStringLiteral("Attention!") },
+        { "vantreluxIdLabel", {}, QStringLiteral("Vantrelux-ID :") },
+        { "yourVantreluxIdLabel", {}, QStringLiteral("Votre identifiant:") },
+        { "startButton", {}, QStringLiteral("DÉMARRAGE") },
+        { "personalIdDescription",
+          {},
+          QStringLiteral("Peuvent être utilisés : lettres (a-z), chiffres (0-9), trait d'union "
+                         "«-», point «.» et soulignez «\u00A0_\u00A0».") },
+        { "donationDescription",
+          {},
+          QStringLiteral("Merci d'utiliser Vantrelux Messenger. \nVantrelux est gratuit, mais "
+                         "nous apprécions tout don qui sert à améliorer ce produit. \nVous pouvez "
+                         "soutenir notre personnel avec un café.") },
+        { "member", {}, QStringLiteral("Participant") },
+        { "membersOne", {}, QStringLiteral("Participants") },
+        { "membersBeforeFive", {}, QStringLiteral("Participants") },
+        { "membersFromFive", {}, QStringLiteral("Participants") },
+        { "members", {}, QStringLiteral("Membres") },
+        { "camera", {}, QStringLiteral("Caméra") },
+        { "cameraButtonTitle", {}, QStringLiteral("Caméra") },
+        { "dial", {}, QStringLiteral("Composer") },
+        { "selectButton", {}, QStringLiteral("Sélectionner") },
+        { "back", {}, QStringLiteral("Retour") },
+        { "downloadFile", {}, QStringLiteral("Télécharger") },
+        { "downloaded", {}, QStringLiteral("Téléchargé") },
+        { "draftMessageMark", {}, QStringLiteral("Brouillon:") },
+        { "yourChannelMessage", {}, QStringLiteral("C'est ton canal") },
+        { "timeUnitDay", {}, QStringLiteral("Jours") },
+        { "timeUnitHour", {}, QStringLiteral("h") },
+        { "timeUnitMinute", {}, QStringLiteral("min") },
+        { "timeUnitSecond", {}, QStringLiteral("s") },
+        { "afterDays0", { QStringLiteral("3") }, QStringLiteral("3\u00A0jours") },
+        { "afterWeek1", { QStringLiteral("1") }, QStringLiteral("1\u00A0semaine") },
+        { "afterHours0", { QStringLiteral("3") }, QStringLiteral("3 heures") },
+        { "quoteMessageStatus",
+          { QStringLiteral("Ana") },
+          QStringLiteral("Répondre à\u00A0: Ana") },
+        { "inviteUserToChat",
+          { QStringLiteral("Ana, Luc"), QStringLiteral("Bea") },
+          QStringLiteral("Ana, Luc a été invité au chat par Bea ") },
+        { "userLeftChat", { QString() }, QStringLiteral(" a quitté le chat") },
+        { "confirmDeleteGroup",
+          { QStringLiteral("Amis") },
+          QStringLiteral("Etes-vous sûr de vouloir supprimer le groupe Amis ?") },
+        { "confirmDeleteContact",
+          { QStringLiteral("Ana") },
+          QStringLiteral("Êtes-vous sûr de vouloir supprimer le contact Ana ?") },
+        { "blackListBlockUser", { QStringLiteral("Ana") }, QStringLiteral("Bloquer Ana?") },
+        { "groupChatInviteMessage",
+          { QStringLiteral("Ana") },
+          QStringLiteral("Vous avez été invité par Ana au chat de groupe") },
+        { "deleteChannelTitle",
+          { QStringLiteral("{Infos}") },
+          QStringLiteral("Vous êtes sur le point de supprimer le canal: {Infos}") },
+    };
+    for (const TextCase &c : cases)
+        EXPECT_EQ(textOf("fr", c.key, c.args), c.expected) << c.key;
+}
+
+// typingFew takes the count of further typists but does not show it.
+TEST_F(CatalogueTest, FrenchTypingFewLeavesTheCountOut)
+{
+    for (const char *count : { "1", "2", "17" }) {
+        EXPECT_EQ(
+            textOf("fr", "typingFew",
+                   { QStringLiteral("Ana"), QStringLiteral("Bea"), QString::fromUtf8(count) }),
+            QStringLiteral("Ana, et plus Bea écrivent"))
+            << count;
+    }
+}
+
+// The caller picks the key of a family by the count; each pick must read right for it.
+TEST_F(CatalogueTest, FrenchPluralFamiliesAgreeWithTheirCount)
+{
+    struct Family
+    {
+        const char *one, *many, *endsInOne, *few;
+    };
+    const Family days { "afterDay1", "afterDays0", "afterDays1", "afterDays2" };
+    const Family hours { "afterHour1", "afterHours0", "afterHours1", "afterHours2" };
+    const Family weeks { "afterWeek1", "afterWeeks0", "afterWeeks1", "afterWeeks2" };
+    const Family minutes { "minuteAgo1", "minutesAgo0", "minutesAgo1", "minutesAgo2" };
+    const Family stickers { "stickerInPack1", "stickersInPack0", "stickersInPack1",
+                            "stickersInPack2" };
+    struct Case
+    {
+        const Family &family;
+        qint64 count;
+        QString expected;
+    };
+    const Case cases[] = {
+        { days, 1, QStringLiteral("1\u00A0jour") },
+        { days, 2, QStringLiteral("2\u00A0jours") },
+        { days, 21, QStringLiteral("21\u00A0jours") },
+        { hours, 1, QStringLiteral("1 heure") },
+        { hours, 5, QStringLiteral("5 heures") },
+        { hours, 23, QStringLiteral("23 heures") },
+        { weeks, 1, QStringLiteral("1\u00A0semaine") },
+        { weeks, 11, QStringLiteral("11\u00A0semaines") },
+        { minutes, 1, QStringLiteral("depuis 1 minute") },
+        { minutes, 3, QStringLiteral("depuis 3 minutes") },
+        { minutes, 15, QStringLiteral("depuis 15 minutes") },
+        { minutes, 21, QStringLiteral("depuis 21 minutes") },
+        { stickers, 1, QStringLiteral("1 Sticker dans le kit") },
+        { stickers, 4, QStringLiteral("4 Stickers dans le kit") },
+        { stickers, 12, QStringLiteral("12 Stickers dans le kit") },
+        { stickers, 31, QStringLiteral("31 Stickers dans le kit") },
+    };
+    for (const Case &c : cases) {
+        const Family &f = c.family;
+        const char *key = choosePlural(c.count, f.one, f.many, f.endsInOne, f.few);
+        EXPECT_EQ(textOf("fr", key, { QString::number(c.count) }), c.expected)
+            << key << " " << c.count;
+    }
+}
+
+// Apostrophes are ASCII but for one; no-break spaces, guillemets and line breaks stand only
+// where listed; no other spacing, zero-width or directional character, no semicolon, no
+// ellipsis character and no double quote.
+TEST_F(CatalogueTest, FrenchSpecialCharactersStandWhereListed)
+{
+    const QSet<QString> noBreak = keySet({
+        "confirmClearHistory",
+        "personalIdDescription",
+        "quoteMessageStatus",
+        "afterDay1",
+        "afterDays0",
+        "afterDays1",
+        "afterDays2",
+        "afterWeek1",
+        "afterWeeks0",
+        "afterWeeks1",
+        "afterWeeks2",
+    });
+    const QString banned = QStringLiteral(
+        "\u202F\u2009\u200B\u200C\u200D\u200E\u200F\u2060\uFEFF\u202A\u202B\u202C\u202D\u202E"
+        "\u2066\u2067\u2068\u2069\u2026\t;\"");
+    QSet<QString> withNoBreak, withTypographic, withGuillemets, withBreak;
+    forEachText("fr", [&](const char *key, const QString &text) {
+        const QString name = QString::fromUtf8(key);
+        if (text.contains(u'\u00A0'))
+            withNoBreak.insert(name);
+        if (text.contains(u'\u2019'))
+            withTypographic.insert(name);
+        if (text.contains(u'«') || text.contains(u'»'))
+            withGuillemets.insert(name);
+        if (text.contains(u'\n'))
+            withBreak.insert(name);
+        for (const QChar ch : banned)
+            EXPECT_FALSE(text.contains(ch))
+                << key << " holds U+" << QString::number(ch.unicode(), 16).toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
+        EXPECT_FALSE(text.startsWith(u' ')) << key;
+        EXPECT_EQ(text.endsWith(u' '), name == QStringLiteral("inviteUserToChat")) << key;
+    });
+    expectSameKeys(withNoBreak, noBreak);
+    expectSameKeys(withTypographic, keySet({ "registerButton" }));
+    expectSameKeys(withGuillemets, keySet({ "personalIdDescription" }));
+    expectSameKeys(withBreak, keySet({ "donationDescription" }));
+}
+
+// What precedes "?", "!" and ":" differs from text to text; each stays as written.
+TEST_F(CatalogueTest, FrenchPunctuationKeepsItsSpacing)
+{
+    const QHash<QString, QString> texts = textsOf("fr");
+    QSet<QString> questions, exclamations, colons;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.value().contains(u'?'))
+            questions.insert(it.key());
+        if (it.value().contains(u'!'))
+            exclamations.insert(it.key());
+        if (it.value().contains(u':'))
+            colons.insert(it.key());
+    }
+    const QSet<QString> bareQuestions
+        = keySet({ "anyQuestionsTitle", "phoneDidntReceiveCode", "blackListBlockUser" });
+    const QSet<QString> noBreakQuestions = keySet({ "confirmClearHistory" });
+    expectSameKeys(keysWith(texts, u' ', u'?'), questions - bareQuestions - noBreakQuestions);
+    expectSameKeys(keysWith(texts, u'\u00A0', u'?'), noBreakQuestions);
+
+    expectSameKeys(keysWith(texts, u' ', u'!'), keySet({ "deleteLocallyWarnNoBackup" }));
+    expectSameKeys(exclamations,
+                   keySet({ "attention", "donationGreetings", "receiveInviteTitle",
+                            "welcomeMessage", "inviteFriendText1", "deleteLocallyWarnNoBackup" }));
+
+    expectSameKeys(
+        keysWith(texts, u' ', u':'),
+        keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "lastBackupDate",
+                 "lastBackupFound", "pinnedMessageInList", "wizardSteps" }));
+    expectSameKeys(keysWith(texts, u'\u00A0', u':'), keySet({ "quoteMessageStatus" }));
+    expectSameKeys(
+        colons,
+        keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "draftMessageMark",
+                 "editMessageStatus", "justWroteInChat", "lastVisit", "yourVantreluxIdLabel",
+                 "lastBackupDate", "lastBackupFound", "pinnedMessageInList", "wizardSteps",
+                 "quoteMessageStatus", "closeIn", "deleteChannelTitle", "inviteFriendText2",
+                 "inviteFriendText3", "inviteFriendText4" }));
+}
+
+TEST_F(CatalogueTest, FrenchTextsEqualToEnglishAreTheListedOnes)
+{
+    const QSet<QString> expected = keySet({
+        "addContactHint",
+        "appTitle",
+        "attention",
+        "audioInput",
+        "bluetooth",
+        "channelInfoDescription",
+        "collection",
+        "colorsTitlePastel",
+        "compression",
+        "contactListChats",
+        "contactListContacts",
+        "dataStorageTypeImages",
+        "drawerFaq",
+        "drawerVantreluxId",
+        "informationButton",
+        "invitation",
+        "mediaMessageMarkImage",
+        "mediaMessageMarkSticker",
+        "notifications",
+        "photoButton",
+        "releaseDate",
+        "restart",
+        "restoreIdHint",
+        "smiles",
+        "stickers",
+        "vxId",
+        "upsupportedDevice",
+        "appVersion",
+        "percents",
+        "haldercot",
+    });
+    const QHash<QString, QString> english = textsOf("en");
+    QSet<QString> actual;
+    forEachText("fr", [&](const char *key, const QString &text) {
+        if (english.value(QString::fromUtf8(key)) == text)
+            actual.insert(QString::fromUtf8(key));
+    });
+    expectSameKeys(actual, expected);
+}
+
+} // namespace
+} // namespace vx::l10n::test
