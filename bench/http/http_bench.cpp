@@ -6,8 +6,8 @@
 #include "median_reporter.h"
 #include "test_gateway.h"
 
-#include "http/base/base_http_client.h"
 #include "context/app_context_holder.h"
+#include "http/base/base_http_client.h"
 #include "system/logger.h"
 
 #include <QCoreApplication>

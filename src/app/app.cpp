@@ -5,13 +5,13 @@
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
+#include "context/app_context_holder.h"
+#include "context/localization_manager.h"
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
-#include "context/app_context_holder.h"
 #include "system/deployment_config.h"
-#include "context/localization_manager.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 
@@ -37,7 +37,8 @@ bool systemIsDark()
 // Page sources of the route builders that have a screen so far; others show a placeholder.
 QVariantMap pageSources()
 {
-    return {{QStringLiteral("RootConnector"), QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml")}};
+    return { { QStringLiteral("RootConnector"),
+               QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml") } };
 }
 
 QCoro::Task<> runChain(QPointer<StartupSequence> self)
@@ -100,7 +101,8 @@ void StartupSequence::start()
                     QStringLiteral("Start-up failed"), e);
             // Queued: the failure may come before the event loop runs.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                Qt::QueuedConnection);
         }
     }(this);
 }
@@ -120,9 +122,9 @@ void StartupSequence::startRootView(int themeIndex)
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
     _engine->setInitialProperties({
-        {QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
-        {QStringLiteral("pageSources"), pageSources()},
-        {QStringLiteral("startThemeIndex"), themeIndex},
+        { QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator)) },
+        { QStringLiteral("pageSources"), pageSources() },
+        { QStringLiteral("startThemeIndex"), themeIndex },
     });
     _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));
     const auto roots = _engine->rootObjects();
@@ -141,7 +143,8 @@ int runApplication(int argc, char **argv)
     quitOnTerminationSignals();
 
     try {
-        DeploymentConfig::setCurrent(DeploymentConfig::fromEnvironment(QCoreApplication::arguments()));
+        DeploymentConfig::setCurrent(
+            DeploymentConfig::fromEnvironment(QCoreApplication::arguments()));
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 2;

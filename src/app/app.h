@@ -30,7 +30,6 @@ Q_SIGNALS:
     void windowShown();
 
 private:
-
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
 };

@@ -1,11 +1,11 @@
 #include "app/modules.h"
 
-#include "http/base/base_http_client.h"
-#include "modules/service_registry.h"
-#include "db/db_provider.h"
-#include "redux/store.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
+#include "db/db_provider.h"
+#include "http/base/base_http_client.h"
+#include "modules/service_registry.h"
+#include "redux/store.h"
 #include "system/logger_factory.h"
 
 namespace vx {
@@ -21,19 +21,25 @@ void initModules()
         }
     });
 
-    registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init, QStringLiteral("LoggerFactory"));
+    registry.registerSingletonAsync<LoggerFactory>(&LoggerFactory::init,
+                                                   QStringLiteral("LoggerFactory"));
     registry.registerSingleton(std::make_shared<LocalizationManager>(),
-        QStringLiteral("LocalizationManager"));
-    registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init, QStringLiteral("DBProvider"));
-    registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init, QStringLiteral("AppStore"));
+                               QStringLiteral("LocalizationManager"));
+    registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init,
+                                                               QStringLiteral("DBProvider"));
+    registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init,
+                                                             QStringLiteral("AppStore"));
     registry.registerSingletonAsync<AppContextHolder, LoggerFactory, AppStore, DBProvider>(
         []() -> QCoro::Task<std::shared_ptr<AppContextHolder>> {
             auto &services = ServiceRegistry::instance();
             auto holder = co_await AppContextHolder::init();
             holder->setStateSource(&services.get<AppStore>()->contextStateSource());
-            services.get<LoggerFactory>()->getLogger(Module::COMMON)->i(
-                // Only a prefix: logs never hold the whole device id.
-                QStringLiteral("Device id is ") + holder->deviceId().left(4) + QStringLiteral("…"));
+            services.get<LoggerFactory>()
+                ->getLogger(Module::COMMON)
+                ->i(
+                    // Only a prefix: logs never hold the whole device id.
+                    QStringLiteral("Device id is ") + holder->deviceId().left(4)
+                    + QStringLiteral("…"));
             co_return holder;
         },
         QStringLiteral("AppContextHolder"));

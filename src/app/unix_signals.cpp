@@ -10,7 +10,7 @@
 namespace vx {
 
 namespace {
-int g_pipe[2] = {-1, -1};
+int g_pipe[2] = { -1, -1 };
 
 void onSignal(int)
 {
@@ -24,18 +24,22 @@ void quitOnTerminationSignals()
 {
     if (g_pipe[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] auto got = ::read(g_pipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
+    auto *notifier
+        = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
+                     [notifier] {
+                         notifier->setEnabled(false);
+                         char byte;
+                         [[maybe_unused]] auto got = ::read(g_pipe[0], &byte, 1);
+                         QCoreApplication::quit();
+                     });
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
         sigaction(sig, &action, nullptr);
 }
 

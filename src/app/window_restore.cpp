@@ -23,16 +23,17 @@ std::optional<double> number(const nlohmann::ordered_json &doc, const char *key)
 QSizeF getLayoutWinSize(const std::optional<nlohmann::ordered_json> &layout)
 {
     if (!layout || !layout->is_object())
-        return {kMinWindowWidth, kMinWindowHeight};
+        return { kMinWindowWidth, kMinWindowHeight };
     const auto width = number(*layout, "windowWidth");
     const auto height = number(*layout, "windowHeight");
     if (!width || !height)
-        return {kMinWindowWidth, kMinWindowHeight};
-    return {std::max(*width, kMinWindowWidth), std::max(*height, kMinWindowHeight)};
+        return { kMinWindowWidth, kMinWindowHeight };
+    return { std::max(*width, kMinWindowWidth), std::max(*height, kMinWindowHeight) };
 }
 
 WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_json> &layout,
-    const std::vector<ScreenInfo> &screens, std::optional<ScreenInfo> current)
+                                       const std::vector<ScreenInfo> &screens,
+                                       std::optional<ScreenInfo> current)
 {
     WindowPlacement placement;
     placement.size = getLayoutWinSize(layout);
@@ -53,7 +54,8 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
         y -= current->frame.height();
     placement.position = QPointF(x, y);
     auto maximized = layout->find("windowMaximized");
-    placement.maximized = maximized != layout->end() && maximized->is_boolean() && maximized->get<bool>();
+    placement.maximized
+        = maximized != layout->end() && maximized->is_boolean() && maximized->get<bool>();
     return placement;
 }
 
@@ -62,15 +64,16 @@ void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> 
     window->setTitle(QStringLiteral("Vantrelux"));
     std::vector<ScreenInfo> screens;
     for (QScreen *screen : QGuiApplication::screens())
-        screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+        screens.push_back({ screen->geometry(), screen->devicePixelRatio() });
     std::optional<ScreenInfo> current;
     if (QScreen *screen = window->screen())
-        current = ScreenInfo {screen->geometry(), screen->devicePixelRatio()};
+        current = ScreenInfo { screen->geometry(), screen->devicePixelRatio() };
     const WindowPlacement placement = computeWindowPlacement(layout, screens, current);
     if (placement.position)
         window->setPosition(placement.position->toPoint());
     window->show();
-    window->setMinimumSize(QSize(static_cast<int>(kMinWindowWidth), static_cast<int>(kMinWindowHeight)));
+    window->setMinimumSize(
+        QSize(static_cast<int>(kMinWindowWidth), static_cast<int>(kMinWindowHeight)));
     window->resize(placement.size.toSize());
     if (placement.maximized)
         window->showMaximized();

@@ -35,7 +35,8 @@ struct WindowPlacement
 // Where and how big the window opens, from the stored layout, every screen and the screen that
 // holds the window. Without screen information the position is not restored.
 WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_json> &layout,
-    const std::vector<ScreenInfo> &screens, std::optional<ScreenInfo> current);
+                                       const std::vector<ScreenInfo> &screens,
+                                       std::optional<ScreenInfo> current);
 
 // Titles, positions, shows, sizes and maximises the window.
 void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout);

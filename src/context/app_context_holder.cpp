@@ -1,8 +1,8 @@
 #include "context/app_context_holder.h"
 
+#include "context/device_id.h"
 #include "router/navigator.h"
 #include "system/caches_locator.h"
-#include "context/device_id.h"
 #include "system/package_info.h"
 #include "utils/clock.h"
 #include "utils/exception.h"
@@ -12,7 +12,7 @@
 namespace vx {
 
 AppContextHolder::AppContextHolder(Version version, QString buildNumber, QString packageName,
-    QString deviceId)
+                                   QString deviceId)
     : _version(std::move(version))
     , _buildNumber(std::move(buildNumber))
     , _packageName(std::move(packageName))
@@ -29,7 +29,7 @@ QCoro::Task<std::shared_ptr<AppContextHolder>> AppContextHolder::init()
     if (deviceId.isEmpty())
         throw StateError(QStringLiteral("No device id"));
     co_return std::make_shared<AppContextHolder>(Version(package.version), package.buildNumber,
-        package.packageName, deviceId);
+                                                 package.packageName, deviceId);
 }
 
 const AppDirectoriesPaths &AppContextHolder::systemPaths() const
@@ -76,19 +76,20 @@ QString AppContextHolder::currentRoute() const
 }
 
 void AppContextHolder::addTypingTimer(const QString &chatId, const QString &senderId,
-    std::function<void()> onExpiry)
+                                      std::function<void()> onExpiry)
 {
     const auto key = std::make_pair(chatId, senderId);
     _typingTimers.erase(key);
     auto timer = Clock::instance().createTimer(true);
-    QObject::connect(timer.get(), &Timer::timeout, this, [this, key, onExpiry = std::move(onExpiry)] {
-        // Remove first: the action may start a new timer for the same key.
-        auto node = _typingTimers.extract(key);
-        if (onExpiry)
-            onExpiry();
-        if (!node.empty())
-            node.mapped().release()->deleteLater();
-    });
+    QObject::connect(timer.get(), &Timer::timeout, this,
+                     [this, key, onExpiry = std::move(onExpiry)] {
+                         // Remove first: the action may start a new timer for the same key.
+                         auto node = _typingTimers.extract(key);
+                         if (onExpiry)
+                             onExpiry();
+                         if (!node.empty())
+                             node.mapped().release()->deleteLater();
+                     });
     timer->start(kTypingTimeout);
     _typingTimers.emplace(key, std::move(timer));
 }

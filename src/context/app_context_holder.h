@@ -58,7 +58,7 @@ class AppContextHolder : public QObject
 public:
     static constexpr double kDefaultNavPanelWidth = 270;
     static constexpr double kMinRightWidth = 550;
-    static constexpr std::chrono::milliseconds kTypingTimeout {6000};
+    static constexpr std::chrono::milliseconds kTypingTimeout { 6000 };
 
     AppContextHolder(Version version, QString buildNumber, QString packageName, QString deviceId);
     ~AppContextHolder() override;
@@ -79,8 +79,14 @@ public:
     const std::optional<QStringList> &loadedAssetsPaths() const { return _loadedAssetsPaths; }
     void setLoadedAssetsPaths(QStringList paths) { _loadedAssetsPaths = std::move(paths); }
 
-    const std::optional<MessageInputContext> &messageInputContext() const { return _messageInputContext; }
-    void setMessageInputContext(std::optional<MessageInputContext> context) { _messageInputContext = std::move(context); }
+    const std::optional<MessageInputContext> &messageInputContext() const
+    {
+        return _messageInputContext;
+    }
+    void setMessageInputContext(std::optional<MessageInputContext> context)
+    {
+        _messageInputContext = std::move(context);
+    }
     SearchContext &searchContext() { return _searchContext; }
 
     void setStateSource(const ContextStateSource *source) { _stateSource = source; }
@@ -96,7 +102,8 @@ public:
     QString currentRoute() const;
 
     // The settings value of `key` when it exists and is of type T, else `def`.
-    template<typename T> std::optional<T> getSetting(const QString &key, std::optional<T> def = {}) const
+    template<typename T>
+    std::optional<T> getSetting(const QString &key, std::optional<T> def = {}) const
     {
         if (!_stateSource)
             return def;
@@ -107,7 +114,8 @@ public:
     }
 
     // (Re)starts the 6 s typing timer of that sender in that chat; `onExpiry` runs when it fires.
-    void addTypingTimer(const QString &chatId, const QString &senderId, std::function<void()> onExpiry);
+    void addTypingTimer(const QString &chatId, const QString &senderId,
+                        std::function<void()> onExpiry);
     bool hasTypingTimer(const QString &chatId, const QString &senderId) const;
 
 private:

@@ -29,7 +29,9 @@ QString readDeviceId(const QString &dataDir, const QString &machineIdPath)
         machineId = readTrimmed(QStringLiteral("/var/lib/dbus/machine-id"));
     if (!machineId.isEmpty()) {
         return QString::fromLatin1(QMessageAuthenticationCode::hash(machineId, QByteArray(kAppKey),
-            QCryptographicHash::Sha256).toHex().left(32));
+                                                                    QCryptographicHash::Sha256)
+                                       .toHex()
+                                       .left(32));
     }
     const QString stored = dataDir + QStringLiteral("/device.id");
     const QByteArray existing = readTrimmed(stored);

@@ -1,11 +1,11 @@
 #include "format/date_utils.h"
 
+#include "format/text_utils.h"
 #include "l10n/locale.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
 #include "utils/clock.h"
 #include "utils/exception.h"
-#include "format/text_utils.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "format/text_utils.h"
 
+#include "context/app_context_holder.h"
 #include "l10n/plural.h"
 #include "l10n/s.h"
 #include "modules/service_registry.h"
-#include "context/app_context_holder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "http/message_http_api.h"
 
+#include "context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
-#include "context/app_context_holder.h"
 #include "utils/clock.h"
 
 #include <algorithm>

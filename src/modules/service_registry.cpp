@@ -11,7 +11,7 @@ ServiceRegistry &ServiceRegistry::instance()
 }
 
 void ServiceRegistry::registerEntry(std::type_index type, QString name, Factory factory,
-    std::vector<std::type_index> dependencies)
+                                    std::vector<std::type_index> dependencies)
 {
     if (_entries.count(type))
         throw StateError(QStringLiteral("Service registered twice: ") + name);
@@ -43,7 +43,7 @@ ServiceRegistry::AnyPtr ServiceRegistry::getAny(std::type_index type) const
     auto it = _entries.find(type);
     if (it == _entries.end())
         throw ServiceUnavailableException(QStringLiteral("Service not registered: ")
-            + QString::fromLatin1(type.name()));
+                                          + QString::fromLatin1(type.name()));
     if (!it->second.instance)
         throw ServiceUnavailableException(QStringLiteral("Service not ready: ") + it->second.name);
     return it->second.instance;
@@ -60,7 +60,7 @@ QCoro::Task<ServiceRegistry::AnyPtr> ServiceRegistry::readyAny(std::type_index t
     auto it = _entries.find(type);
     if (it == _entries.end())
         throw ServiceUnavailableException(QStringLiteral("Service not registered: ")
-            + QString::fromLatin1(type.name()));
+                                          + QString::fromLatin1(type.name()));
     auto event = it->second.readyEvent;
     co_await *event;
     co_return getAny(type);
@@ -88,8 +88,10 @@ void ServiceRegistry::startDueFactories()
                 due = false;
             }
             if (it != _entries.end() && !it->second.error.isEmpty()) {
-                onFailed(type, QStringLiteral("dependency ") + it->second.name
-                    + QStringLiteral(" failed"), _generation);
+                onFailed(type,
+                         QStringLiteral("dependency ") + it->second.name
+                             + QStringLiteral(" failed"),
+                         _generation);
                 due = false;
                 break;
             }
@@ -105,7 +107,7 @@ void ServiceRegistry::startFactory(std::type_index type, Entry &entry)
     const quint64 generation = _generation;
     // Runs detached; its outcome reaches the registry through onReady/onFailed.
     [](ServiceRegistry *self, Factory factory, std::type_index type,
-        quint64 generation) -> QCoro::Task<> {
+       quint64 generation) -> QCoro::Task<> {
         try {
             AnyPtr instance = co_await factory();
             if (!instance)

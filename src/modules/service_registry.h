@@ -32,18 +32,18 @@ public:
     // Asynchronous single instance of T, created by `factory` once `Deps...` are all ready.
     template<typename T, typename... Deps>
     void registerSingletonAsync(std::function<QCoro::Task<std::shared_ptr<T>>()> factory,
-        QString name = {})
+                                QString name = {})
     {
         registerEntry(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
-            [factory = std::move(factory)] { return erase<T>(factory); },
-            {std::type_index(typeid(Deps))...});
+                      [factory = std::move(factory)] { return erase<T>(factory); },
+                      { std::type_index(typeid(Deps))... });
     }
 
     // An instance that is ready at once.
     template<typename T> void registerSingleton(std::shared_ptr<T> instance, QString name = {})
     {
         registerReady(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
-            std::static_pointer_cast<void>(std::move(instance)));
+                      std::static_pointer_cast<void>(std::move(instance)));
     }
 
     // The instance of T; throws ServiceUnavailableException when T is not ready.
@@ -86,7 +86,7 @@ private:
     };
 
     void registerEntry(std::type_index type, QString name, Factory factory,
-        std::vector<std::type_index> dependencies);
+                       std::vector<std::type_index> dependencies);
     void registerReady(std::type_index type, QString name, AnyPtr instance);
     AnyPtr getAny(std::type_index type) const;
     bool isReadyAny(std::type_index type) const;

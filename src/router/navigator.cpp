@@ -38,7 +38,7 @@ Route Navigator::make(const QString &name, std::any argument) const
         route = _factory(name, std::move(argument));
     if (!route)
         throw ArgumentError(QStringLiteral("Could not find a generator for route \"") + name
-            + QStringLiteral("\""));
+                            + QStringLiteral("\""));
     return std::move(*route);
 }
 
@@ -56,7 +56,7 @@ void Navigator::insertTop(Route route)
     // After the insertion: only then does the route below read as no longer on top.
     if (row > 0) {
         const auto below = index(row - 1);
-        Q_EMIT dataChanged(below, below, {IsTopRole});
+        Q_EMIT dataChanged(below, below, { IsTopRole });
     }
 }
 
@@ -82,7 +82,7 @@ bool Navigator::pop()
     _routes.pop_back();
     endRemoveRows();
     const auto newTop = index(row - 1);
-    Q_EMIT dataChanged(newTop, newTop, {IsTopRole});
+    Q_EMIT dataChanged(newTop, newTop, { IsTopRole });
     for (auto *observer : std::vector(_observers))
         observer->didPop(popped, top());
     Q_EMIT changed();
@@ -91,8 +91,7 @@ bool Navigator::pop()
 
 void Navigator::popUntil(const QString &name)
 {
-    while (top() && top()->name != name && pop()) {
-    }
+    while (top() && top()->name != name && pop()) { }
 }
 
 const Route *Navigator::find(quint64 id) const
@@ -114,7 +113,7 @@ bool Navigator::removeRoute(quint64 id)
     endRemoveRows();
     if (wasTop && !_routes.empty()) {
         const auto newTop = index(depth() - 1);
-        Q_EMIT dataChanged(newTop, newTop, {IsTopRole});
+        Q_EMIT dataChanged(newTop, newTop, { IsTopRole });
     }
     const Route *previous = row > 0 ? &_routes[row - 1] : nullptr;
     for (auto *observer : std::vector(_observers))
@@ -134,7 +133,7 @@ quint64 Navigator::replaceNamed(quint64 id, const QString &name, std::any argume
     Route old = std::move(*it);
     *it = std::move(route);
     const auto changedIndex = index(row);
-    Q_EMIT dataChanged(changedIndex, changedIndex, {NameRole, KindRole, PageRole, RouteIdRole});
+    Q_EMIT dataChanged(changedIndex, changedIndex, { NameRole, KindRole, PageRole, RouteIdRole });
     for (auto *observer : std::vector(_observers))
         observer->didReplace(&_routes[row], &old);
     Q_EMIT changed();
@@ -201,8 +200,11 @@ QVariant Navigator::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> Navigator::roleNames() const
 {
-    return {{NameRole, "name"}, {KindRole, "kind"}, {PageRole, "page"}, {RouteIdRole, "routeId"},
-        {IsTopRole, "isTop"}};
+    return { { NameRole, "name" },
+             { KindRole, "kind" },
+             { PageRole, "page" },
+             { RouteIdRole, "routeId" },
+             { IsTopRole, "isTop" } };
 }
 
 } // namespace vx

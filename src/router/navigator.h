@@ -12,22 +12,22 @@ namespace vx {
 
 // How a page comes and goes.
 enum class PageKind {
-    Standard,           // the default page transition
-    NoAnimation,        // no transition in either direction
-    RightTransition,    // slides in from the right in 150 ms
-    FullscreenDialog,   // default transition, shown as a full-screen dialog
-    Dialog,             // a modal dialog over the page below
-    Popup,              // menus and other popups
+    Standard, // the default page transition
+    NoAnimation, // no transition in either direction
+    RightTransition, // slides in from the right in 150 ms
+    FullscreenDialog, // default transition, shown as a full-screen dialog
+    Dialog, // a modal dialog over the page below
+    Popup, // menus and other popups
 };
 
 // One entry of a navigator's stack.
 struct Route
 {
-    quint64 id = 0;           // unique per navigator, given on push
-    QString name;             // may be empty: unnamed routes
+    quint64 id = 0; // unique per navigator, given on push
+    QString name; // may be empty: unnamed routes
     PageKind kind = PageKind::Standard;
-    std::any argument;        // the push argument, typed by the route table
-    QString page;             // what the view shows for it (a QML component name)
+    std::any argument; // the push argument, typed by the route table
+    QString page; // what the view shows for it (a QML component name)
 
     bool isDialog() const { return kind == PageKind::Dialog || kind == PageKind::FullscreenDialog; }
     bool isPopup() const { return kind == PageKind::Dialog || kind == PageKind::Popup; }
@@ -56,7 +56,8 @@ public:
     Q_ENUM(Roles)
 
     // Makes a route of a name and argument; none when the name has no route.
-    using RouteFactory = std::function<std::optional<Route>(const QString &name, std::any argument)>;
+    using RouteFactory
+        = std::function<std::optional<Route>(const QString &name, std::any argument)>;
 
     explicit Navigator(QObject *parent = nullptr);
 

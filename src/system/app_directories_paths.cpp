@@ -26,8 +26,8 @@ AppDirectoriesPaths AppDirectoriesPaths::compute(const QString &downloadsTitle)
 
 void AppDirectoriesPaths::createDirectories() const
 {
-    static const char *const subdirs[] = {"", "images", "images/avatars", "images/thumb", "audio",
-        "stickers", "video", "video/thumb"};
+    static const char *const subdirs[] = { "",      "images",   "images/avatars", "images/thumb",
+                                           "audio", "stickers", "video",          "video/thumb" };
     for (const char *sub : subdirs)
         QDir().mkpath(cachePath + QLatin1Char('/') + QString::fromLatin1(sub));
 #ifndef Q_OS_MACOS

@@ -8,9 +8,9 @@ namespace vx {
 struct AppDirectoriesPaths
 {
     QString downloadsPath; // where files are saved for the user
-    QString databasePath;  // data directory: databases, logs, chat backgrounds
-    QString cachePath;     // cache directory
-    QString avatarsPath;   // cachePath/images/avatars
+    QString databasePath; // data directory: databases, logs, chat backgrounds
+    QString cachePath; // cache directory
+    QString avatarsPath; // cachePath/images/avatars
 
     bool operator==(const AppDirectoriesPaths &) const = default;
 

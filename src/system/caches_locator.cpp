@@ -31,11 +31,11 @@ QString CachesLocator::getAppDataPath()
         path = qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support");
     } else {
         throw LocatorException(QStringLiteral("Platform-specific cache path for platform \"") + os
-            + QStringLiteral("\" was not found"));
+                               + QStringLiteral("\" was not found"));
     }
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         throw LocatorException(QStringLiteral("The user application path for this platform (\"")
-            + path + QStringLiteral("\") does not exist on this system"));
+                               + path + QStringLiteral("\") does not exist on this system"));
     }
     return QDir::cleanPath(path);
 }

@@ -18,10 +18,10 @@ struct Setting
 };
 
 const Setting kSettings[] = {
-    {"--gateway", "VANTRELUX_GATEWAY", &DeploymentConfig::gateway},
-    {"--document-server", "VANTRELUX_DOCUMENT_SERVER", &DeploymentConfig::documentServer},
-    {"--update-feed", "VANTRELUX_UPDATE_FEED", &DeploymentConfig::updateFeed},
-    {"--channel-link-base", "VANTRELUX_CHANNEL_LINK_BASE", &DeploymentConfig::channelLinkBase},
+    { "--gateway", "VANTRELUX_GATEWAY", &DeploymentConfig::gateway },
+    { "--document-server", "VANTRELUX_DOCUMENT_SERVER", &DeploymentConfig::documentServer },
+    { "--update-feed", "VANTRELUX_UPDATE_FEED", &DeploymentConfig::updateFeed },
+    { "--channel-link-base", "VANTRELUX_CHANNEL_LINK_BASE", &DeploymentConfig::channelLinkBase },
 };
 
 struct TextSetting
@@ -33,9 +33,9 @@ struct TextSetting
 };
 
 const TextSetting kTextSettings[] = {
-    {"--turn-url", "VANTRELUX_TURN_URL", &DeploymentConfig::turnUrl},
-    {"--turn-username", "VANTRELUX_TURN_USERNAME", &DeploymentConfig::turnUsername},
-    {nullptr, "VANTRELUX_TURN_CREDENTIAL", &DeploymentConfig::turnCredential},
+    { "--turn-url", "VANTRELUX_TURN_URL", &DeploymentConfig::turnUrl },
+    { "--turn-username", "VANTRELUX_TURN_USERNAME", &DeploymentConfig::turnUsername },
+    { nullptr, "VANTRELUX_TURN_CREDENTIAL", &DeploymentConfig::turnCredential },
 };
 
 QUrl withTrailingSlash(const QUrl &url)
@@ -64,7 +64,7 @@ std::optional<QString> optionValue(const QStringList &arguments, const QString &
 
 // The command-line option's value (when the setting has an option), else the environment's.
 std::optional<QString> settingValue(const QStringList &arguments, const char *option,
-    const char *environment)
+                                    const char *environment)
 {
     std::optional<QString> value;
     if (option)
@@ -119,8 +119,9 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
             continue;
         QUrl url(value->trimmed(), QUrl::StrictMode);
         if (!isAllowed(url)) {
-            throw ArgumentError(QStringLiteral("Not an https address (plain http only to a loopback "
-                                               "host): ")
+            throw ArgumentError(
+                QStringLiteral("Not an https address (plain http only to a loopback "
+                               "host): ")
                 + QString::fromLatin1(setting.option) + QLatin1Char(' ') + *value);
         }
         config.*(setting.member) = url;
@@ -152,7 +153,8 @@ void DeploymentConfig::setCurrent(DeploymentConfig config)
 QUrl DeploymentConfig::webSocketUrl(const QString &path) const
 {
     QUrl url = gateway;
-    url.setScheme(gateway.scheme() == QLatin1String("http") ? QStringLiteral("ws") : QStringLiteral("wss"));
+    url.setScheme(gateway.scheme() == QLatin1String("http") ? QStringLiteral("ws")
+                                                            : QStringLiteral("wss"));
     url.setPath(path);
     return url;
 }

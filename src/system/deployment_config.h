@@ -12,9 +12,9 @@ namespace vx {
 class DeploymentConfig
 {
 public:
-    QUrl gateway;        // one origin for REST, files and the realtime connection
+    QUrl gateway; // one origin for REST, files and the realtime connection
     QUrl documentServer; // public documents (terms of use, licence)
-    QUrl updateFeed;     // ends with "/"
+    QUrl updateFeed; // ends with "/"
     QUrl channelLinkBase; // web links to channels and posts; ends with "/"
 
     // The TURN server calls fall back to when the service's configuration names none.

@@ -4,8 +4,8 @@ namespace vx {
 
 PackageInfo PackageInfo::current()
 {
-    return {QStringLiteral("Vantrelux"), QStringLiteral("vantrelux"),
-        QStringLiteral(VX_VERSION), QStringLiteral(VX_BUILD_NUMBER)};
+    return { QStringLiteral("Vantrelux"), QStringLiteral("vantrelux"), QStringLiteral(VX_VERSION),
+             QStringLiteral(VX_BUILD_NUMBER) };
 }
 
 } // namespace vx

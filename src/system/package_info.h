@@ -7,9 +7,9 @@ namespace vx {
 // What the installed package says of itself.
 struct PackageInfo
 {
-    QString appName;     // "Vantrelux"
+    QString appName; // "Vantrelux"
     QString packageName; // "vantrelux"
-    QString version;     // "1.0.0"
+    QString version; // "1.0.0"
     QString buildNumber; // may be empty
 
     static PackageInfo current();

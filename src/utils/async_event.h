@@ -23,7 +23,10 @@ public:
     bool failed() const { return _state->done && _state->error; }
 
     void complete() { finish(nullptr); }
-    void fail(std::exception_ptr error) { finish(error ? error : std::make_exception_ptr(std::runtime_error("failed"))); }
+    void fail(std::exception_ptr error)
+    {
+        finish(error ? error : std::make_exception_ptr(std::runtime_error("failed")));
+    }
 
     struct State
     {
@@ -44,7 +47,7 @@ public:
         }
     };
     // Awaiting rethrows the failure, if any.
-    Awaiter operator co_await() const { return Awaiter {_state}; }
+    Awaiter operator co_await() const { return Awaiter { _state }; }
 
 private:
     void finish(std::exception_ptr error)
@@ -57,8 +60,8 @@ private:
         _state->waiters.clear();
         // Resume from the event loop, never from inside the completer's stack.
         for (auto h : waiters) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
         }
     }
 

@@ -30,7 +30,8 @@ Clock *g_clock = nullptr;
 
 } // namespace
 
-void Clock::singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> action)
+void Clock::singleShot(std::chrono::milliseconds delay, QObject *context,
+                       std::function<void()> action)
 {
     auto timer = createTimer(true).release();
     timer->setParent(context);

@@ -41,7 +41,8 @@ public:
     virtual std::unique_ptr<Timer> createTimer(bool singleShot) = 0;
 
     // Runs `action` once after `delay`; the timer is owned by `context` and dies with it.
-    void singleShot(std::chrono::milliseconds delay, QObject *context, std::function<void()> action);
+    void singleShot(std::chrono::milliseconds delay, QObject *context,
+                    std::function<void()> action);
 
     // The clock in use; production's unless a test installed another.
     static Clock &instance();

@@ -22,7 +22,7 @@ QStringList captureStackFrames(int skip, int maxFrames)
 {
     QStringList frames;
     boost::stacktrace::stacktrace trace(static_cast<std::size_t>(skip + 1),
-        static_cast<std::size_t>(maxFrames));
+                                        static_cast<std::size_t>(maxFrames));
     for (const auto &frame : trace) {
         std::string name = frame.name();
         if (name.empty()) {

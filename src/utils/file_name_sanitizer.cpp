@@ -7,7 +7,8 @@ QString sanitizeFileName(const QString &name)
     QString result;
     result.reserve(name.size());
     for (QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7F)
             result += QLatin1Char('_');
         else
             result += c;

@@ -18,7 +18,8 @@ struct Generator
     std::mutex mutex;
     quint64 lastTimestamp = 0;
     quint16 clockSequence = static_cast<quint16>(QRandomGenerator::system()->generate() & 0x3FFF);
-    quint64 node = (QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFULL) | 0x010000000000ULL;
+    quint64 node
+        = (QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFULL) | 0x010000000000ULL;
 };
 
 Generator &generator()
@@ -33,7 +34,8 @@ QString uuidV1()
 {
     Generator &g = generator();
     std::lock_guard lock(g.mutex);
-    quint64 timestamp = static_cast<quint64>(Clock::instance().nowMs()) * 10000ULL + kGregorianOffset;
+    quint64 timestamp
+        = static_cast<quint64>(Clock::instance().nowMs()) * 10000ULL + kGregorianOffset;
     // Several ids within one millisecond: count on in 100-ns steps so each is unique and ordered.
     if (timestamp <= g.lastTimestamp)
         timestamp = g.lastTimestamp + 1;

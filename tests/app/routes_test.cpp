@@ -15,22 +15,22 @@ TEST(Routes, EveryRouteHasItsKindAndArgumentRule)
         RouteArgument argument;
     };
     const Case cases[] = {
-        {false, "/start", PageKind::Standard, RouteArgument::None},
-        {false, "/startupChoise", PageKind::Standard, RouteArgument::None},
-        {false, "/restore", PageKind::NoAnimation, RouteArgument::Required},
-        {false, "/checkAccessCode", PageKind::FullscreenDialog, RouteArgument::Required},
-        {false, "/callDialog", PageKind::Standard, RouteArgument::None},
-        {true, "/idleScreen", PageKind::NoAnimation, RouteArgument::None},
-        {true, "/conversation", PageKind::NoAnimation, RouteArgument::Optional},
-        {true, "/contactProfile", PageKind::RightTransition, RouteArgument::Required},
-        {true, "/settings", PageKind::NoAnimation, RouteArgument::Required},
-        {true, "/agreement", PageKind::Standard, RouteArgument::Required},
-        {true, "/userProfile", PageKind::RightTransition, RouteArgument::None},
+        { false, "/start", PageKind::Standard, RouteArgument::None },
+        { false, "/startupChoise", PageKind::Standard, RouteArgument::None },
+        { false, "/restore", PageKind::NoAnimation, RouteArgument::Required },
+        { false, "/checkAccessCode", PageKind::FullscreenDialog, RouteArgument::Required },
+        { false, "/callDialog", PageKind::Standard, RouteArgument::None },
+        { true, "/idleScreen", PageKind::NoAnimation, RouteArgument::None },
+        { true, "/conversation", PageKind::NoAnimation, RouteArgument::Optional },
+        { true, "/contactProfile", PageKind::RightTransition, RouteArgument::Required },
+        { true, "/settings", PageKind::NoAnimation, RouteArgument::Required },
+        { true, "/agreement", PageKind::Standard, RouteArgument::Required },
+        { true, "/userProfile", PageKind::RightTransition, RouteArgument::None },
     };
     for (const Case &c : cases) {
         const auto &table = c.nested ? nestedRoutes() : rootRoutes();
         auto it = std::find_if(table.begin(), table.end(),
-            [&](const RouteSpec &s) { return s.name == QLatin1String(c.name); });
+                               [&](const RouteSpec &s) { return s.name == QLatin1String(c.name); });
         ASSERT_NE(it, table.end()) << c.name;
         EXPECT_EQ(it->kind, c.kind) << c.name;
         EXPECT_EQ(it->argument, c.argument) << c.name;

@@ -64,12 +64,14 @@ TEST(Startup, CreatesLayoutRotatesLogsAndEndsCleanlyOnSigterm)
         ASSERT_TRUE(program.started());
         if (run == 1) {
             // The first run's logs move to logs_dump before the new ones appear.
-            ASSERT_TRUE(RealProgram::waitForFile(data + QStringLiteral("/logs_dump/linux_COMMON.log")));
+            ASSERT_TRUE(
+                RealProgram::waitForFile(data + QStringLiteral("/logs_dump/linux_COMMON.log")));
         }
         ASSERT_TRUE(RealProgram::waitForFile(commonLog)) << "run " << run;
         // The cache layout is made once the context is ready, just before the window shows.
         ASSERT_TRUE(RealProgram::waitForFile(avatars)) << "run " << run;
-        for (const char *sub : {"cache/images/thumb", "cache/audio", "cache/stickers", "cache/video/thumb"})
+        for (const char *sub :
+             { "cache/images/thumb", "cache/audio", "cache/stickers", "cache/video/thumb" })
             EXPECT_TRUE(QFileInfo(data + QLatin1Char('/') + QLatin1String(sub)).isDir()) << sub;
         EXPECT_EQ(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
         if (run == 0) {
@@ -86,7 +88,8 @@ TEST(Startup, CreatesLayoutRotatesLogsAndEndsCleanlyOnSigterm)
 TEST(Startup, BadGatewayAddressIsRefused)
 {
     QProcess process;
-    process.start(QStringLiteral(VANTRELUX_BINARY), {QStringLiteral("--gateway"), QStringLiteral("http://example.com")});
+    process.start(QStringLiteral(VANTRELUX_BINARY),
+                  { QStringLiteral("--gateway"), QStringLiteral("http://example.com") });
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 2);
 }

@@ -15,14 +15,17 @@ TEST(ThemeSelection, StartIndexFromSettingsAndSystem)
         int index;
     };
     const Case cases[] = {
-        {"pastel colour, dark", J {{"primaryColor", 0xFF4D5A74}, {"theme", 1}}, false, 19},
-        {"no settings, dark desktop", std::nullopt, true, 1},
-        {"no settings, light desktop", std::nullopt, false, 0},
-        {"theme -1 follows the system", J {{"theme", -1}}, true, 1},
-        {"unknown colour is the default", J {{"primaryColor", 0xFF000000}, {"theme", 0}}, true, 0},
-        {"last gradient colour, dark", J {{"primaryColor", 0xFF752689}, {"theme", 1}}, false, 35},
-        {"explicit light beats dark desktop", J {{"primaryColor", 0xFFAD5D30}, {"theme", 0}}, true, 2},
-        {"colour of wrong type is ignored", J {{"primaryColor", "red"}}, false, 0},
+        { "pastel colour, dark", J { { "primaryColor", 0xFF4D5A74 }, { "theme", 1 } }, false, 19 },
+        { "no settings, dark desktop", std::nullopt, true, 1 },
+        { "no settings, light desktop", std::nullopt, false, 0 },
+        { "theme -1 follows the system", J { { "theme", -1 } }, true, 1 },
+        { "unknown colour is the default", J { { "primaryColor", 0xFF000000 }, { "theme", 0 } },
+          true, 0 },
+        { "last gradient colour, dark", J { { "primaryColor", 0xFF752689 }, { "theme", 1 } }, false,
+          35 },
+        { "explicit light beats dark desktop", J { { "primaryColor", 0xFFAD5D30 }, { "theme", 0 } },
+          true, 2 },
+        { "colour of wrong type is ignored", J { { "primaryColor", "red" } }, false, 0 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(startThemeIndex(c.settings, c.systemDark), c.index) << c.name;

@@ -83,7 +83,8 @@ void FakeClock::advance(std::chrono::milliseconds by)
         for (auto *t : _timers) {
             if (!t->_active || t->_due > target)
                 continue;
-            if (!next || t->_due < next->_due || (t->_due == next->_due && t->_order < next->_order))
+            if (!next || t->_due < next->_due
+                || (t->_due == next->_due && t->_order < next->_order))
                 next = t;
         }
         if (!next)
@@ -101,7 +102,7 @@ void FakeClock::advance(std::chrono::milliseconds by)
 int FakeClock::activeTimers() const
 {
     return static_cast<int>(std::count_if(_timers.begin(), _timers.end(),
-        [](const FakeTimer *t) { return t->_active; }));
+                                          [](const FakeTimer *t) { return t->_active; }));
 }
 
 } // namespace vx::test

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include <exception>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 // Readable QString values in test failures.
@@ -20,7 +20,7 @@ namespace vx::test {
 namespace detail {
 template<typename T>
 QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
-    bool *done, QEventLoop *loop)
+                      bool *done, QEventLoop *loop)
 {
     try {
         result->emplace(co_await std::move(task));

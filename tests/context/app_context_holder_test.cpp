@@ -1,6 +1,6 @@
+#include "context/app_context_holder.h"
 #include "fake_clock.h"
 #include "router/navigator.h"
-#include "context/app_context_holder.h"
 #include "test_util.h"
 #include "utils/exception.h"
 
@@ -28,7 +28,7 @@ struct FakeState : ContextStateSource
 AppContextHolder makeHolder()
 {
     return AppContextHolder(Version(QStringLiteral("1.2.3")), QStringLiteral("7"),
-        QStringLiteral("vantrelux"), QStringLiteral("device"));
+                            QStringLiteral("vantrelux"), QStringLiteral("device"));
 }
 
 TEST(AppContextHolder, InitReadsPackageAndDevice)
@@ -52,11 +52,12 @@ TEST(AppContextHolder, WidthsAndSettings)
 
     FakeState state;
     state.width = 300;
-    state.settings = {{QStringLiteral("lockDuration"), QStringLiteral("sixty")},
-        {QStringLiteral("enableSendingSound"), true}};
+    state.settings = { { QStringLiteral("lockDuration"), QStringLiteral("sixty") },
+                       { QStringLiteral("enableSendingSound"), true } };
     holder.setStateSource(&state);
     EXPECT_EQ(holder.availableRightWidth(), 900);
-    EXPECT_EQ(holder.getSetting<int>(QStringLiteral("lockDuration"), -1), -1) << "a text is not an integer";
+    EXPECT_EQ(holder.getSetting<int>(QStringLiteral("lockDuration"), -1), -1)
+        << "a text is not an integer";
     EXPECT_EQ(holder.getSetting<bool>(QStringLiteral("enableSendingSound")), true);
     EXPECT_EQ(holder.getSetting<bool>(QStringLiteral("missing")), std::nullopt);
 }

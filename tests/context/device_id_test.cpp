@@ -32,8 +32,8 @@ TEST(DeviceId, GeneratedOnceWhenNoMachineId)
     EXPECT_FALSE(id.isEmpty());
     EXPECT_EQ(readDeviceId(dir.path(), missing), id) << "kept in the data directory";
     EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/device.id")).permissions()
-            & (QFile::ReadGroup | QFile::ReadOther),
-        0);
+                  & (QFile::ReadGroup | QFile::ReadOther),
+              0);
 }
 
 } // namespace vx

@@ -1,7 +1,7 @@
+#include "context/localization_manager.h"
 #include "l10n/catalogue.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
-#include "context/localization_manager.h"
 #include "utils/exception.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 
 #include <ostream>
 
-
 namespace vx::test {
 
 // The base64 body of a PEM text as one line: the lines between the first and the last.

@@ -214,15 +214,14 @@ TEST(PasswordCrypto, BadHexOrAWrongPasswordFailsWithAFormatError)
     const char *badHex[] = { "abc", "0", "zz", "8bbd8d56b5b1d8c76fb6ae1a9345c", "8b bd" };
     for (const char *hex : badHex) {
         SCOPED_TRACE(hex);
-        EXPECT_THROW(test::await(
-                         Crypto::decryptString(QString::fromLatin1(hex), QStringLiteral("pw"))),
-                     FormatException);
+        EXPECT_THROW(
+            test::await(Crypto::decryptString(QString::fromLatin1(hex), QStringLiteral("pw"))),
+            FormatException);
     }
     // A wrong password yields bytes that are not UTF-8 (fixed so the test cannot pass by chance).
     const QString cipher = QStringLiteral("6d085cc0bce1ef02c6c2e69cf100d8c62a16f812d06bdcef468719");
-    EXPECT_THROW(
-        test::await(Crypto::decryptString(cipher, QStringLiteral("5f2b9c1e-usex"))),
-        FormatException);
+    EXPECT_THROW(test::await(Crypto::decryptString(cipher, QStringLiteral("5f2b9c1e-usex"))),
+                 FormatException);
 }
 
 TEST(PasswordCrypto, PasswordCharactersCountByTheirLowByteOnly)

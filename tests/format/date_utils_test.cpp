@@ -1,8 +1,8 @@
 #include "fake_clock.h"
+#include "format/date_utils.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
 #include "utils/exception.h"
-#include "format/date_utils.h"
 
 #include <gtest/gtest.h>
 

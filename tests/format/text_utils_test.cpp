@@ -1,7 +1,7 @@
-#include "l10n/text_lookup.h"
-#include "modules/service_registry.h"
 #include "context/app_context_holder.h"
 #include "format/text_utils.h"
+#include "l10n/text_lookup.h"
+#include "modules/service_registry.h"
 
 #include <gtest/gtest.h>
 

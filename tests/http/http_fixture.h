@@ -4,8 +4,8 @@
 #include "test_gateway.h"
 #include "test_util.h"
 
-#include "http/base/base_http_client.h"
 #include "context/app_context_holder.h"
+#include "http/base/base_http_client.h"
 #include "system/logger.h"
 
 #include <gtest/gtest.h>

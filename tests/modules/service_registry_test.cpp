@@ -12,12 +12,29 @@ using namespace std::chrono_literals;
 namespace vx {
 namespace {
 
-struct A { int value = 1; };
-struct B { std::shared_ptr<A> a; };
-struct C { };
-struct D { };
-struct Abstract { virtual ~Abstract() = default; virtual int kind() const = 0; };
-struct Concrete : Abstract { int kind() const override { return 7; } };
+struct A
+{
+    int value = 1;
+};
+struct B
+{
+    std::shared_ptr<A> a;
+};
+struct C
+{
+};
+struct D
+{
+};
+struct Abstract
+{
+    virtual ~Abstract() = default;
+    virtual int kind() const = 0;
+};
+struct Concrete : Abstract
+{
+    int kind() const override { return 7; }
+};
 
 QCoro::Task<> tick()
 {
@@ -45,7 +62,7 @@ TEST_F(ServiceRegistryTest, CreatesEachServiceOnceAfterItsDependencies)
     });
     registry.registerSingletonAsync<B, A>([&]() -> QCoro::Task<std::shared_ptr<B>> {
         created.push_back(QStringLiteral("B"));
-        co_return std::make_shared<B>(B {ServiceRegistry::instance().get<A>()});
+        co_return std::make_shared<B>(B { ServiceRegistry::instance().get<A>() });
     });
     EXPECT_FALSE(registry.isReady<B>());
     EXPECT_THROW(registry.get<B>(), ServiceUnavailableException);
@@ -54,7 +71,7 @@ TEST_F(ServiceRegistryTest, CreatesEachServiceOnceAfterItsDependencies)
     ASSERT_TRUE(b);
     EXPECT_EQ(b->a, registry.get<A>());
     test::await(registry.allReady());
-    EXPECT_EQ(created, (std::vector<QString> {QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(created, (std::vector<QString> { QStringLiteral("A"), QStringLiteral("B") }));
 }
 
 TEST_F(ServiceRegistryTest, ReadyInstanceIsUsableAtOnceAndAbstractTypesResolve)
@@ -70,8 +87,9 @@ TEST_F(ServiceRegistryTest, ReadyInstanceIsUsableAtOnceAndAbstractTypesResolve)
 TEST_F(ServiceRegistryTest, FailedFactoryFailsItsDependentsAndAllReady)
 {
     QStringList reported;
-    registry.setFailureReporter(
-        [&](const QString &name, const QString &error) { reported << name + QStringLiteral(": ") + error; });
+    registry.setFailureReporter([&](const QString &name, const QString &error) {
+        reported << name + QStringLiteral(": ") + error;
+    });
     registry.registerSingletonAsync<A>(
         []() -> QCoro::Task<std::shared_ptr<A>> {
             co_await tick();

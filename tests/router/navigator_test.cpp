@@ -11,10 +11,15 @@ namespace {
 
 std::optional<Route> testRoutes(const QString &name, std::any argument)
 {
-    static const QHash<QString, PageKind> kinds {{QStringLiteral("/a"), PageKind::Standard},
-        {QStringLiteral("/b"), PageKind::NoAnimation}, {QStringLiteral("/callDialog"), PageKind::Standard},
-        {QStringLiteral("vxDialog"), PageKind::Dialog}, {QStringLiteral("menu"), PageKind::Popup},
-        {QStringLiteral("/idleScreen"), PageKind::NoAnimation}, {QString(), PageKind::Standard}};
+    static const QHash<QString, PageKind> kinds {
+        { QStringLiteral("/a"), PageKind::Standard },
+        { QStringLiteral("/b"), PageKind::NoAnimation },
+        { QStringLiteral("/callDialog"), PageKind::Standard },
+        { QStringLiteral("vxDialog"), PageKind::Dialog },
+        { QStringLiteral("menu"), PageKind::Popup },
+        { QStringLiteral("/idleScreen"), PageKind::NoAnimation },
+        { QString(), PageKind::Standard }
+    };
     if (!kinds.contains(name))
         return std::nullopt;
     Route route;
@@ -50,7 +55,7 @@ protected:
 TEST_F(NavigatorTest, PushAndPopKeepTheStackAndTheNamedRoutes)
 {
     const auto b = navigator.pushNamed(QStringLiteral("/b"), 42);
-    EXPECT_EQ(names(), (QStringList {QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("/a"), QStringLiteral("/b") }));
     EXPECT_TRUE(navigator.isCurrent(QStringLiteral("/b")));
     EXPECT_EQ(std::any_cast<int>(navigator.top()->argument), 42);
     EXPECT_EQ(named.routeOf(QStringLiteral("/b")), b);
@@ -81,7 +86,7 @@ TEST_F(NavigatorTest, RemoveAnywhereInTheStack)
     const auto call = navigator.pushNamed(QStringLiteral("/callDialog"));
     navigator.pushNamed(QStringLiteral("/b"));
     EXPECT_TRUE(navigator.removeRoute(call));
-    EXPECT_EQ(names(), (QStringList {QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("/a"), QStringLiteral("/b") }));
     EXPECT_FALSE(named.contains(QStringLiteral("/callDialog")));
     EXPECT_FALSE(navigator.removeRoute(call));
 }
@@ -107,7 +112,7 @@ TEST_F(NavigatorTest, PushNamedAndRemoveAllLeavesOneRoute)
 {
     navigator.pushNamed(QStringLiteral("/b"));
     navigator.pushNamedAndRemoveAll(QStringLiteral("/idleScreen"));
-    EXPECT_EQ(names(), (QStringList {QStringLiteral("/idleScreen")}));
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("/idleScreen") }));
 }
 
 TEST_F(NavigatorTest, TopRouteQueries)
@@ -119,9 +124,9 @@ TEST_F(NavigatorTest, TopRouteQueries)
         bool dialogOpen;
     };
     const Case cases[] = {
-        {"/b", "/b", false},
-        {"vxDialog", "popup", true},
-        {"menu", "popup", false},
+        { "/b", "/b", false },
+        { "vxDialog", "popup", true },
+        { "menu", "popup", false },
     };
     for (const Case &c : cases) {
         navigator.pushNamed(QString::fromLatin1(c.push));
@@ -134,7 +139,7 @@ TEST_F(NavigatorTest, TopRouteQueries)
 TEST_F(NavigatorTest, UnknownNameFailsWithoutChangingTheStack)
 {
     EXPECT_THROW(navigator.pushNamed(QStringLiteral("/nowhere")), ArgumentError);
-    EXPECT_EQ(names(), (QStringList {QStringLiteral("/a")}));
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("/a") }));
 }
 
 TEST_F(NavigatorTest, ModelMarksOnlyTheTopRow)
@@ -151,13 +156,14 @@ TEST_F(NavigatorTest, ViewsToldOfATopChangeReadTheNewTop)
     // A view reads the role when told of the change, so the change must be made by then.
     std::vector<std::pair<int, bool>> seen;
     QObject::connect(&navigator, &QAbstractItemModel::dataChanged, &navigator,
-        [&](const QModelIndex &topLeft, const QModelIndex &, const QList<int> &roles) {
-            if (roles.contains(Navigator::IsTopRole))
-                seen.emplace_back(topLeft.row(), topLeft.data(Navigator::IsTopRole).toBool());
-        });
+                     [&](const QModelIndex &topLeft, const QModelIndex &, const QList<int> &roles) {
+                         if (roles.contains(Navigator::IsTopRole))
+                             seen.emplace_back(topLeft.row(),
+                                               topLeft.data(Navigator::IsTopRole).toBool());
+                     });
     navigator.pushNamed(QStringLiteral("/b"));
     navigator.pop();
-    const std::vector<std::pair<int, bool>> expected {{0, false}, {0, true}};
+    const std::vector<std::pair<int, bool>> expected { { 0, false }, { 0, true } };
     EXPECT_EQ(seen, expected);
 }
 

@@ -16,7 +16,9 @@ TEST(CachesLocator, DataDirectoryIsCreatedOwnerOnlyUnderHome)
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_EQ(CachesLocator::findOrCreateAppData(), expected);
     EXPECT_TRUE(QFileInfo(expected).isDir());
-    EXPECT_EQ(QFileInfo(expected).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_EQ(QFileInfo(expected).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+              0);
     EXPECT_EQ(CachesLocator::findOrCreateAppData(), expected) << "second call finds it";
     EXPECT_EQ(CachesLocator::getCacheDirectory(), expected + QStringLiteral("/cache"));
 }
@@ -29,8 +31,9 @@ TEST(CachesLocator, MissingHomeFails)
         CachesLocator::getAppDataPath();
         FAIL() << "expected LocatorException";
     } catch (const LocatorException &e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("LocatorException: The user application path for this "
-                                               "platform (\"/no/such/home\") does not exist on this system"));
+        EXPECT_EQ(e.toString(),
+                  QStringLiteral("LocatorException: The user application path for this "
+                                 "platform (\"/no/such/home\") does not exist on this system"));
     }
 }
 
@@ -42,8 +45,10 @@ TEST(AppDirectoriesPaths, ComputesAndCreatesTheCacheLayout)
     EXPECT_EQ(paths.avatarsPath, paths.cachePath + QStringLiteral("/images/avatars"));
     EXPECT_TRUE(paths.downloadsPath.endsWith(QStringLiteral("/Vantrelux")));
     paths.createDirectories();
-    for (const char *sub : {"images", "images/avatars", "images/thumb", "audio", "stickers", "video", "video/thumb"})
-        EXPECT_TRUE(QFileInfo(paths.cachePath + QLatin1Char('/') + QLatin1String(sub)).isDir()) << sub;
+    for (const char *sub : { "images", "images/avatars", "images/thumb", "audio", "stickers",
+                             "video", "video/thumb" })
+        EXPECT_TRUE(QFileInfo(paths.cachePath + QLatin1Char('/') + QLatin1String(sub)).isDir())
+            << sub;
     EXPECT_TRUE(QFileInfo(paths.downloadsPath).isDir());
 }
 

@@ -11,14 +11,17 @@ TEST(DeploymentConfig, AddressesFromArgumentsThenEnvironmentThenDefaults)
     EXPECT_EQ(DeploymentConfig::fromEnvironment({}).gateway, DeploymentConfig::defaults().gateway);
 
     qputenv("VANTRELUX_GATEWAY", "http://127.0.0.1:8080");
-    EXPECT_EQ(DeploymentConfig::fromEnvironment({}).gateway.toString(), QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(DeploymentConfig::fromEnvironment({}).gateway.toString(),
+              QStringLiteral("http://127.0.0.1:8080"));
     const auto fromArgs = DeploymentConfig::fromEnvironment(
-        {QStringLiteral("vantrelux"), QStringLiteral("--gateway"), QStringLiteral("https://gw.example.org")});
+        { QStringLiteral("vantrelux"), QStringLiteral("--gateway"),
+          QStringLiteral("https://gw.example.org") });
     EXPECT_EQ(fromArgs.gateway.host(), QStringLiteral("gw.example.org"));
     EXPECT_EQ(fromArgs.webSocketUrl().toString(), QStringLiteral("wss://gw.example.org/ws"));
     qunsetenv("VANTRELUX_GATEWAY");
 
-    const auto feed = DeploymentConfig::fromEnvironment({QStringLiteral("--update-feed=https://u.example.org/f")});
+    const auto feed = DeploymentConfig::fromEnvironment(
+        { QStringLiteral("--update-feed=https://u.example.org/f") });
     EXPECT_EQ(feed.updateFeed.toString(), QStringLiteral("https://u.example.org/f/"));
 }
 
@@ -30,10 +33,10 @@ TEST(DeploymentConfig, ChannelLinkBaseAndFallbackTurnServer)
     EXPECT_TRUE(defaults.turnUrl.endsWith(QStringLiteral(":3478")));
 
     qputenv("VANTRELUX_TURN_CREDENTIAL", "from-env");
-    const auto configured = DeploymentConfig::fromEnvironment({QStringLiteral("--channel-link-base"),
-        QStringLiteral("https://c.example.org/ch"), QStringLiteral("--turn-url=turn:t.example.org:3478"),
-        QStringLiteral("--turn-username"), QStringLiteral("u"), QStringLiteral("--turn-credential"),
-        QStringLiteral("from-args")});
+    const auto configured = DeploymentConfig::fromEnvironment(
+        { QStringLiteral("--channel-link-base"), QStringLiteral("https://c.example.org/ch"),
+          QStringLiteral("--turn-url=turn:t.example.org:3478"), QStringLiteral("--turn-username"),
+          QStringLiteral("u"), QStringLiteral("--turn-credential"), QStringLiteral("from-args") });
     qunsetenv("VANTRELUX_TURN_CREDENTIAL");
     EXPECT_EQ(configured.channelLinkBase.toString(), QStringLiteral("https://c.example.org/ch/"));
     EXPECT_EQ(configured.turnUrl, QStringLiteral("turn:t.example.org:3478"));
@@ -41,9 +44,9 @@ TEST(DeploymentConfig, ChannelLinkBaseAndFallbackTurnServer)
     // The credential is taken from the environment only, never from the visible command line.
     EXPECT_EQ(configured.turnCredential, QStringLiteral("from-env"));
 
-    EXPECT_THROW(DeploymentConfig::fromEnvironment({QStringLiteral("--channel-link-base"),
-                     QStringLiteral("http://c.example.org/")}),
-        ArgumentError);
+    EXPECT_THROW(DeploymentConfig::fromEnvironment({ QStringLiteral("--channel-link-base"),
+                                                     QStringLiteral("http://c.example.org/") }),
+                 ArgumentError);
 }
 
 TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
@@ -54,20 +57,22 @@ TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
         bool allowed;
     };
     const Case cases[] = {
-        {"https://gw.example.org", true},
-        {"wss://gw.example.org/ws", true},
-        {"http://127.0.0.1:9000", true},
-        {"ws://localhost:9000/ws", true},
-        {"http://[::1]:9000", true},
-        {"http://gw.example.org", false},
-        {"http://10.0.0.1", false},
-        {"ftp://gw.example.org", false},
-        {"not a url", false},
+        { "https://gw.example.org", true },
+        { "wss://gw.example.org/ws", true },
+        { "http://127.0.0.1:9000", true },
+        { "ws://localhost:9000/ws", true },
+        { "http://[::1]:9000", true },
+        { "http://gw.example.org", false },
+        { "http://10.0.0.1", false },
+        { "ftp://gw.example.org", false },
+        { "not a url", false },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DeploymentConfig::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
-    EXPECT_THROW(DeploymentConfig::fromEnvironment({QStringLiteral("--gateway"), QStringLiteral("http://gw.example.org")}),
-        ArgumentError);
+        EXPECT_EQ(DeploymentConfig::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed)
+            << c.url;
+    EXPECT_THROW(DeploymentConfig::fromEnvironment(
+                     { QStringLiteral("--gateway"), QStringLiteral("http://gw.example.org") }),
+                 ArgumentError);
 }
 
 } // namespace vx

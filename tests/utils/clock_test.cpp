@@ -20,7 +20,7 @@ TEST(FakeClock, FiresTimersInDueOrderAndMovesBothClocks)
     a->start(250ms);
     b->start(100ms);
     clock.advance(300ms);
-    EXPECT_EQ(fired, (std::vector<int> {2, 2, 1, 2}));
+    EXPECT_EQ(fired, (std::vector<int> { 2, 2, 1, 2 }));
     EXPECT_EQ(clock.nowMs() - start, 300);
     EXPECT_EQ(clock.monotonicMs(), 300);
     EXPECT_FALSE(a->isActive());

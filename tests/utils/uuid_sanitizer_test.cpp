@@ -13,8 +13,8 @@ namespace vx {
 TEST(UuidV1, VersionOneTextOrderedByTimeAndUnique)
 {
     test::FakeClock clock;
-    const QRegularExpression form(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QSet<QString> seen;
     quint64 last = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -41,15 +41,15 @@ TEST(SanitizeFileName, NeverLeavesTheDirectory)
         const char *out;
     };
     const Case cases[] = {
-        {"photo.jpg", "photo.jpg"},
-        {"a1b2-c3", "a1b2-c3"},
-        {"../../etc/passwd", ".._.._etc_passwd"},
-        {"/etc/passwd", "_etc_passwd"},
-        {"..", "_.."},
-        {".", "_."},
-        {"", "_"},
-        {"C:\\boot.ini", "C__boot.ini"},
-        {"a\nb", "a_b"},
+        { "photo.jpg", "photo.jpg" },
+        { "a1b2-c3", "a1b2-c3" },
+        { "../../etc/passwd", ".._.._etc_passwd" },
+        { "/etc/passwd", "_etc_passwd" },
+        { "..", "_.." },
+        { ".", "_." },
+        { "", "_" },
+        { "C:\\boot.ini", "C__boot.ini" },
+        { "a\nb", "a_b" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(sanitizeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

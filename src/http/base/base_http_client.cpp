@@ -1,11 +1,11 @@
 #include "http/base/base_http_client.h"
 
+#include "context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
 #include "http/base/response_envelope.h"
 #include "http/base/update_dialogs.h"
 #include "http/base/upload_progress.h"
 #include "modules/service_registry.h"
-#include "context/app_context_holder.h"
 #include "system/deployment_config.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"

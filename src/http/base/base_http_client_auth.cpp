@@ -1,9 +1,9 @@
 // Authorization and token refresh of BaseHttpClient.
 #include "http/base/base_http_client.h"
 
+#include "context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
 #include "http/base/response_envelope.h"
-#include "context/app_context_holder.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 

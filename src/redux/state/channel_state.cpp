@@ -1,9 +1,9 @@
 #include "redux/state/channel_state.h"
 
+#include "format/text_utils.h"
 #include "model/contact_color.h"
 #include "model/dto/channel_do.h"
 #include "model/dto/post_do.h"
-#include "format/text_utils.h"
 
 namespace vx {
 

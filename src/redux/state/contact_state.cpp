@@ -1,5 +1,6 @@
 #include "redux/state/contact_state.h"
 
+#include "format/text_utils.h"
 #include "model/contact_color.h"
 #include "model/dto/contact_do.h"
 #include "model/dto/message_do.h"
@@ -7,7 +8,6 @@
 #include "redux/state/message_state.h"
 #include "redux/state/user_state.h"
 #include "utils/clock.h"
-#include "format/text_utils.h"
 
 namespace vx {
 
