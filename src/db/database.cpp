@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -324,10 +326,19 @@ const QString &checkIdentifier(const QString &name)
 
 const QString &checkOrderBy(const QString &orderBy)
 {
+    // A term is a column name (not one of the term's keywords), an optional collation of
+    // SQLite's own and an optional direction; keywords in any case, terms joined by commas.
+    static const QString term
+        = QStringLiteral("(?!(?:COLLATE|ASC|DESC)\\b)[A-Za-z_][A-Za-z0-9_]*"
+                         "(?: +COLLATE +(?:NOCASE|BINARY|RTRIM))?(?: +(?:ASC|DESC))?");
     static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*( (ASC|DESC|asc|desc))?"
-                       "(, ?[A-Za-z_][A-Za-z0-9_]*( (ASC|DESC|asc|desc))?)*$"));
-    if (!pattern.match(orderBy).hasMatch()) {
+        QRegularExpression::anchoredPattern(QStringLiteral("%1(?: *, *%1)*").arg(term)),
+        QRegularExpression::CaseInsensitiveOption);
+    // ASCII only: without case, the pattern's letters would also match letters that fold to
+    // them (the long s, the Kelvin sign).
+    const bool ascii
+        = std::all_of(orderBy.begin(), orderBy.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii || !pattern.match(orderBy).hasMatch()) {
         throw ArgumentError(QStringLiteral("Not an ordering: %1").arg(orderBy.left(64)));
     }
     return orderBy;

@@ -93,7 +93,8 @@ private:
 
 // Throws ArgumentError unless the name is a plain SQL identifier (letters, digits, underscores).
 const QString &checkIdentifier(const QString &name);
-// Throws ArgumentError unless the text is a list of "column [ASC|DESC]" terms.
+// Throws ArgumentError unless the text is a comma-separated list of
+// "column [COLLATE NOCASE|BINARY|RTRIM] [ASC|DESC]" terms; SQLite refuses unknown columns.
 const QString &checkOrderBy(const QString &orderBy);
 // "?, ?, ?" with `count` placeholders.
 QString placeholders(qsizetype count);

@@ -135,6 +135,98 @@ TEST_F(RepositoryTest, NamesThatAreNoIdentifiersNeverReachTheStatement)
     EXPECT_TRUE(dbLog().contains(QStringLiteral("method=updateFields")));
 }
 
+TEST_F(RepositoryTest, OrderingsOfColumnsCollationsAndDirectionsAreAccepted)
+{
+    ContactDAO dao;
+    for (const auto &[id, alias] :
+         { std::pair { "p1", "bob" }, std::pair { "p2", "Alice" }, std::pair { "p3", "Carl" } }) {
+        await(dao.insertMap({ { "serverId", id }, { "type", "PERSON" }, { "alias", alias } }));
+    }
+    struct Case
+    {
+        const char *orderBy;
+        QStringList ids;
+    } cases[] = {
+        { "alias COLLATE NOCASE ASC", { "p2", "p1", "p3" } },
+        { "alias collate nocase desc", { "p3", "p1", "p2" } },
+        { "alias", { "p2", "p3", "p1" } },
+        { "alias COLLATE BINARY DESC", { "p1", "p3", "p2" } },
+        { "alias COLLATE RTRIM", { "p2", "p3", "p1" } },
+        { "alias  Collate  NoCase", { "p2", "p1", "p3" } },
+        { "type, alias COLLATE NOCASE", { "p2", "p1", "p3" } },
+        { "type ASC,serverId DESC", { "p3", "p2", "p1" } },
+        { "type DESC , color, serverId COLLATE NOCASE", { "p1", "p2", "p3" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.orderBy);
+        const QString orderBy = QString::fromLatin1(c.orderBy);
+        EXPECT_EQ(&checkOrderBy(orderBy), &orderBy);
+        QStringList ids;
+        for (const ColumnMap &row : await(dao.getListMaps({ QStringLiteral("serverId") },
+                                                          { { "type", "PERSON" } }, orderBy))) {
+            ids << row.value(u"serverId").text();
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_FALSE(dbLog().contains(QStringLiteral("method=getList")));
+}
+
+TEST_F(RepositoryTest, OrderingsOutsideTheTermGrammarAreRefused)
+{
+    ContactDAO dao;
+    const char *refused[] = {
+        "",
+        " ",
+        "alias; DROP TABLE contacts",
+        "alias COLLATE NOCASE; DROP TABLE contacts",
+        "alias COLLATE NOCASE ASC -- comment",
+        "alias /* comment */",
+        "alias\n",
+        "alias\tDESC",
+        "alias COLLATE",
+        "alias COLLATE evil",
+        "alias COLLATE \"NOCASE\"",
+        "alias COLLATENOCASE",
+        "alias DESC COLLATE NOCASE",
+        "alias ASC DESC",
+        "alias NULLS FIRST",
+        "COLLATE NOCASE",
+        "ASC",
+        "\"alias\"",
+        "contacts.alias",
+        "1",
+        "-alias",
+        "random()",
+        "(SELECT avatar FROM contacts)",
+        "CASE WHEN 1 THEN alias END",
+        "alias COLLATE NOCASE ASC, (SELECT 1)",
+        "alias,",
+        ", alias",
+        "alias,,type",
+        "alias ASC type",
+        // Letters that only fold to ASCII ones (long s, Kelvin sign).
+        "alia\u017f",
+        "alias COLLATE NOCA\u017fE",
+        "\u212aey A\u017fC",
+    };
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        const QString orderBy = QString::fromUtf8(text);
+        EXPECT_THROW(checkOrderBy(orderBy), ArgumentError);
+        if (!orderBy.isEmpty()) {
+            EXPECT_TRUE(await(dao.getListMaps({}, {}, orderBy)).empty());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("contacts")), 2);
+
+    // A term of the grammar that names no column of the table is refused by SQLite.
+    EXPECT_NO_THROW(checkOrderBy(QStringLiteral("noSuchColumn COLLATE NOCASE")));
+    EXPECT_TRUE(
+        await(dao.getListMaps({}, {}, QStringLiteral("noSuchColumn COLLATE NOCASE"))).empty());
+    EXPECT_TRUE(dbLog().contains(QStringLiteral("DB access error: table=contacts, "
+                                                "method=getList")));
+}
+
 TEST_F(RepositoryTest, EveryOperationOnAClosedDatabaseLogsAndGivesItsEmptyResult)
 {
     MessageDAO dao;

@@ -148,6 +148,23 @@ TEST_F(TableDaoTest, ContactListAvatarsAndLastVisits)
     EXPECT_FALSE(await(dao.findById(QStringLiteral("erin")))->lastVisitTime);
 }
 
+// The ordering the contact list and the synchronisation load the contacts with.
+TEST_F(TableDaoTest, ContactsAreListedByAliasIgnoringCase)
+{
+    ContactDAO dao;
+    for (const char *alias : { "bob", "Alice", "carol", "Bea" }) {
+        auto row = contact(QString::fromLatin1(alias).toLower());
+        row.alias = QString::fromLatin1(alias);
+        await(dao.insert(row));
+    }
+    QStringList aliases;
+    for (const ContactDO &row : await(dao.getList(QStringLiteral("alias COLLATE NOCASE ASC")))) {
+        aliases << row.alias.value_or(QStringLiteral("-"));
+    }
+    EXPECT_EQ(aliases, (QStringList { "-", "Alice", "Bea", "bob", "carol", "Vantrelux" }));
+    EXPECT_FALSE(dbLog().contains(QStringLiteral("method=getList")));
+}
+
 TEST_F(TableDaoTest, ChannelsAreListedAndUpdatedTogether)
 {
     ChannelDAO dao;
