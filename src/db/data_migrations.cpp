@@ -140,7 +140,15 @@ QCoro::Task<> DataMigrations::migrateLegacyMediaMessages(const DataMigrations &s
         for (const QFileInfo &file : filesOf(directory)) {
             const QString target
                 = file.dir().filePath(file.completeBaseName() + QStringLiteral(".jpg"));
-            if (target != file.filePath() && !QFile::rename(file.filePath(), target)) {
+            if (target == file.filePath()) {
+                continue;
+            }
+            // A thumbnail already named as the target wins; the other copy goes.
+            if (QFileInfo(target).isFile()) {
+                if (!QFile::remove(file.filePath())) {
+                    throw StateError(QStringLiteral("Cannot delete %1").arg(file.filePath()));
+                }
+            } else if (!QFile::rename(file.filePath(), target)) {
                 throw StateError(QStringLiteral("Cannot rename %1").arg(file.filePath()));
             }
         }

@@ -138,6 +138,50 @@ TEST_F(DataMigrationsTest, RowStepsRepairMessagesContactsAndSettings)
     EXPECT_TRUE(QFileInfo::exists(_paths.cachePath + QStringLiteral("/video/thumb/abc.jpg")));
 }
 
+// A thumbnail whose ".jpg" name is already taken keeps the existing file, so the step completes
+// and is never run again.
+TEST_F(DataMigrationsTest, LegacyThumbnailsEndAsJpgAlsoWhenTheNameIsTaken)
+{
+    const QString images = _paths.cachePath + QStringLiteral("/images/thumb/");
+    const QString video = _paths.cachePath + QStringLiteral("/video/thumb/");
+    struct File
+    {
+        QString path;
+        QByteArray content;
+    };
+    const File before[] = {
+        { images + QStringLiteral("free.png"), "free" },
+        { images + QStringLiteral("taken.png"), "png copy" },
+        { images + QStringLiteral("taken.jpg"), "kept" },
+        { images + QStringLiteral("bare"), "bare copy" },
+        { images + QStringLiteral("bare.jpg"), "bare kept" },
+        { video + QStringLiteral("clip.webp"), "webp copy" },
+        { video + QStringLiteral("clip.jpg"), "clip kept" },
+    };
+    for (const File &file : before) {
+        touch(file.path, file.content);
+    }
+    const File after[] = {
+        { images + QStringLiteral("bare.jpg"), "bare kept" },
+        { images + QStringLiteral("free.jpg"), "free" },
+        { images + QStringLiteral("taken.jpg"), "kept" },
+        { video + QStringLiteral("clip.jpg"), "clip kept" },
+    };
+
+    await(migrator().processMigrations());
+
+    EXPECT_EQ(migrations()["legacyMedia"], true);
+    EXPECT_FALSE(dbLog().contains(QStringLiteral("Data migration legacyMedia failed")));
+    QStringList files = QDir(images).entryList(QDir::Files, QDir::Name);
+    files += QDir(video).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList { "bare.jpg", "free.jpg", "taken.jpg", "clip.jpg" }));
+    for (const File &file : after) {
+        QFile read(file.path);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << file.path.toStdString();
+        EXPECT_EQ(read.readAll(), file.content) << file.path.toStdString();
+    }
+}
+
 // HOME lies three levels below the temporary directory, so the older location is inside it.
 class SnapMoveTest : public ::testing::Test
 {
