@@ -1,5 +1,7 @@
 #include "db_fixture.h"
 
+#include "db/dao/contact_dao.h"
+#include "db/dao/service_dao.h"
 #include "db/migrator.h"
 
 #include <QFileInfo>
@@ -132,6 +134,204 @@ TEST_P(StartVersionTest, EndsAtTheCurrentSchemaWithSeedRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStartVersions, StartVersionTest, ::testing::Range(0, 12));
+
+// The current schema with each column's declared type, key and default, as the file holds it.
+const std::map<QString, Columns> kTypedMainSchema = {
+    { QStringLiteral("service"), { "id TEXT PRIMARY KEY", "data BLOB" } },
+    { QStringLiteral("contacts"),
+      { "serverId TEXT PRIMARY KEY", "alias TEXT", "type TEXT", "color TEXT", "avatar BLOB",
+        "lastActivityTime INTEGER", "options TEXT", "info TEXT", "lastVisitTime INTEGER",
+        "personalId TEXT" } },
+    { QStringLiteral("messages"),
+      { "id TEXT PRIMARY KEY", "chatId TEXT", "sender TEXT", "parentId TEXT", "receiver TEXT",
+        "content TEXT", "createDate INTEGER", "type TEXT", "userTime INTEGER", "status TEXT",
+        "isEdited INTEGER", "metadata TEXT DEFAULT '{}'", "expirationDate INTEGER",
+        "isPinned INTEGER" } },
+    { QStringLiteral("channels"),
+      { "id TEXT PRIMARY KEY", "alias TEXT", "description TEXT", "category TEXT", "color TEXT",
+        "avatarId TEXT", "subscribersCount INTEGER", "admin TEXT", "postsCount INTEGER",
+        "isDeleted INTEGER", "language TEXT", "type TEXT" } },
+    { QStringLiteral("posts"),
+      { "id TEXT PRIMARY KEY", "channelId TEXT", "header TEXT", "content TEXT",
+        "createDate INTEGER", "type TEXT", "localStatus TEXT", "viewsCount INTEGER",
+        "likesCount INTEGER", "dislikesCount INTEGER", "metadata TEXT", "media TEXT" } },
+    { QStringLiteral("sipcalls"),
+      { "id TEXT PRIMARY KEY", "number TEXT", "name TEXT", "duration INTEGER", "date INTEGER",
+        "cost INTEGER" } },
+};
+
+const std::map<QString, Columns> kTypedTempSchema = {
+    { QStringLiteral("draft"), { "serverId TEXT PRIMARY KEY", "text TEXT" } },
+    { QStringLiteral("messages_buffer"),
+      { "id TEXT PRIMARY KEY", "content TEXT", "receiver TEXT", "sender TEXT", "createDate INTEGER",
+        "userTime INTEGER", "type TEXT", "metadata TEXT", "receiveStatus TEXT",
+        "isConfirmed INTEGER", "isProcessed INTEGER" } },
+};
+
+std::map<QString, Columns> typedSchemaOf(Database &db)
+{
+    std::map<QString, Columns> schema;
+    for (const ColumnMap &table :
+         db.query({ QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), {} })) {
+        const QString name = table.value(u"name").text();
+        Columns columns;
+        for (const ColumnMap &column :
+             db.query({ QStringLiteral("PRAGMA table_info(%1)").arg(name), {} })) {
+            QString text
+                = column.value(u"name").text() + QLatin1Char(' ') + column.value(u"type").text();
+            if (column.value(u"pk") != ColumnValue(0)) {
+                text += QStringLiteral(" PRIMARY KEY");
+            }
+            if (column.value(u"notnull") != ColumnValue(0)) {
+                text += QStringLiteral(" NOT NULL");
+            }
+            if (const ColumnValue value = column.value(u"dflt_value"); !value.isNull()) {
+                text += QStringLiteral(" DEFAULT ") + value.text();
+            }
+            columns.push_back(text);
+        }
+        schema[name] = columns;
+    }
+    return schema;
+}
+
+// Writes the file from a hand-written SQL script of an older version (tests/db/fixtures).
+int writeFixture(const QString &path, const char *fixture)
+{
+    QFile file(QStringLiteral(VX_DB_FIXTURES "/") + QString::fromLatin1(fixture));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no fixture " << fixture;
+        return -1;
+    }
+    auto db = Database::open(path);
+    db->exec(QString::fromUtf8(file.readAll()));
+    return db->userVersion();
+}
+
+struct OldFile
+{
+    const char *fixture;
+    int version;
+};
+
+void PrintTo(const OldFile &file, std::ostream *out)
+{
+    *out << file.fixture;
+}
+
+class OldFileUpgradeTest : public DbTest, public ::testing::WithParamInterface<OldFile>
+{
+};
+
+// Files written by the older versions themselves, not by the scripts under test, end with the
+// current schema and keep every row.
+TEST_P(OldFileUpgradeTest, KeepsEveryRowAndEndsAtTheCurrentSchema)
+{
+    const auto [fixture, version] = GetParam();
+    QDir().mkpath(dataDir());
+    ASSERT_EQ(writeFixture(mainPath(), fixture), version);
+    ASSERT_EQ(writeFixture(tempPath(), "temp_v1.sql"), 1);
+    auto provider = open();
+
+    EXPECT_EQ(mainQuery(QStringLiteral("PRAGMA user_version")).front().begin()->second,
+              ColumnValue(12));
+    EXPECT_EQ(await(provider->run<std::map<QString, Columns>>(
+                  DbKind::Main, [](Database &db) { return typedSchemaOf(db); })),
+              kTypedMainSchema);
+    EXPECT_EQ(await(provider->run<std::map<QString, Columns>>(
+                  DbKind::Temp, [](Database &db) { return typedSchemaOf(db); })),
+              kTypedTempSchema);
+    EXPECT_EQ(tempQuery(QStringLiteral("SELECT * FROM draft")),
+              (std::vector<ColumnMap> { { { "serverId", "alice" }, { "text", "see you" } } }));
+
+    // Columns that came after the file's version are empty.
+    auto since = [version](int added, ColumnValue value) {
+        return version >= added ? value : ColumnValue();
+    };
+    const QByteArray avatar("\x89PNG\r\n\x1a\n\0\xff", 10);
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT * FROM contacts WHERE serverId = 'alice'")),
+              (std::vector<ColumnMap> { { { "serverId", "alice" },
+                                          { "alias", "Alice" },
+                                          { "type", "PERSON" },
+                                          { "color", "4280391411" },
+                                          { "avatar", avatar },
+                                          { "lastActivityTime", 1600000000000 },
+                                          { "options", "{\"isPined\":true}" },
+                                          { "info", "{\"avatarId\":\"av-1\"}" },
+                                          { "lastVisitTime", since(2, 1600000000300) },
+                                          { "personalId", since(11, "p-alice") } } }));
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT * FROM messages")),
+              (std::vector<ColumnMap> { { { "id", "m1" },
+                                          { "chatId", "alice" },
+                                          { "sender", "alice" },
+                                          { "parentId", nullptr },
+                                          { "receiver", "me" },
+                                          { "content", "hello" },
+                                          { "createDate", 1600000000100 },
+                                          { "type", "TEXT" },
+                                          { "userTime", 1600000000200 },
+                                          { "status", "READ" },
+                                          { "isEdited", 0 },
+                                          { "metadata", "{}" },
+                                          { "expirationDate", since(7, 1700000000000) },
+                                          { "isPinned", since(10, 1) } } }));
+    const auto user = await(ServiceDAO().retrieveEntityMapById(QStringLiteral("user")));
+    ASSERT_TRUE(user);
+    EXPECT_EQ((*user)["serverId"], "me");
+    EXPECT_EQ((*user)["privateKey"],
+              "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT id, data FROM service WHERE id != 'user' "
+                                       "ORDER BY id")),
+              (std::vector<ColumnMap> { { { "id", "intros" }, { "data", "{}" } },
+                                        { { "id", "migrations" }, { "data", "{}" } },
+                                        { { "id", "stickers" }, { "data", "{}" } } }));
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT id, channelId, header FROM posts")).size(),
+              version >= 4 ? 1u : 0u);
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT id, language, type FROM channels")),
+              (version >= 3 ? std::vector<ColumnMap> { { { "id", "news" },
+                                                         { "language", since(6, "en") },
+                                                         { "type", since(9, "PUBLIC") } } }
+                            : std::vector<ColumnMap> {}));
+
+    // One meta contact: the file's own, or the one the upgrade adds.
+    const auto meta = mainQuery(QStringLiteral("SELECT type, color, lastActivityTime FROM "
+                                               "contacts WHERE serverId = 'channelMetaContact'"));
+    ASSERT_EQ(meta.size(), 1u);
+    EXPECT_EQ(meta[0].value(u"type"), ColumnValue("META"));
+    EXPECT_EQ(meta[0].value(u"color"), ColumnValue("4290065516"));
+    if (version >= 5) {
+        EXPECT_EQ(meta[0].value(u"lastActivityTime"), ColumnValue(1500000000000));
+    } else {
+        EXPECT_GT(meta[0].value(u"lastActivityTime").integer(), 1500000000000);
+    }
+
+    // The rows still read as the program's own.
+    ContactDAO contacts;
+    const auto alice = await(contacts.findById(QStringLiteral("alice")));
+    ASSERT_TRUE(alice);
+    EXPECT_EQ(alice->alias, QStringLiteral("Alice"));
+    EXPECT_EQ(
+        await(contacts.getAvatars({ QStringLiteral("alice") })).value(QStringLiteral("alice")),
+        avatar);
+    EXPECT_FALSE(dbLog().contains(QStringLiteral("DB access error")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWrittenFiles, OldFileUpgradeTest,
+    ::testing::Values(OldFile { "main_v1.sql", 1 }, OldFile { "main_v4.sql", 4 },
+                      OldFile { "main_v7.sql", 7 }, OldFile { "main_v11.sql", 11 }),
+    [](const auto &info) { return "Version" + std::to_string(info.param.version); });
+
+TEST_F(DbTest, ANewFileHasTheTypedSchema)
+{
+    auto provider = open();
+    EXPECT_EQ(await(provider->run<std::map<QString, Columns>>(
+                  DbKind::Main, [](Database &db) { return typedSchemaOf(db); })),
+              kTypedMainSchema);
+    EXPECT_EQ(await(provider->run<std::map<QString, Columns>>(
+                  DbKind::Temp, [](Database &db) { return typedSchemaOf(db); })),
+              kTypedTempSchema);
+}
 
 TEST_F(DbTest, UpgradeRunsOnlyTheMissingScripts)
 {
