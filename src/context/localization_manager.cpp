@@ -1,5 +1,7 @@
 #include "context/localization_manager.h"
 
+#include "mappers/json_mapper.h"
+#include "model/wire/messages.h"
 #include "utils/exception.h"
 
 namespace vx {
@@ -40,18 +42,22 @@ QString LocalizationManager::getMediaMessageMark(const QString &messageType,
     localization();
     Mark mark = nullptr;
     if (messageType == u"MEDIA") {
-        if (!metadata.is_object() || !metadata.contains("mediaFiles"))
+        if (!metadata.is_object())
             return QString();
-        nlohmann::ordered_json files = metadata.at("mediaFiles");
-        // Metadata kept as text holds the list as JSON text.
-        if (files.is_string())
-            files = nlohmann::ordered_json::parse(files.get<std::string>(), nullptr, false);
-        if (!files.is_array() || files.empty() || !files[0].is_object())
+        const auto entry = metadata.find("mediaFiles");
+        if (entry == metadata.end())
             return QString();
-        const auto type = files[0].find("mediaType");
-        if (type == files[0].end() || !type->is_string())
+        try {
+            // Metadata kept as text holds the list as JSON text.
+            const auto files = entry->is_string()
+                ? json::fromText<QList<MediaFile>>(entry->get_ref<const std::string &>())
+                : json::read<QList<MediaFile>>(*entry);
+            if (files.isEmpty())
+                return QString();
+            mark = _mediaTypeLocales.value(QString::fromLatin1(enumName(files.first().mediaType)));
+        } catch (const JsonMappingException &) {
             return QString();
-        mark = _mediaTypeLocales.value(QString::fromStdString(type->get<std::string>()));
+        }
     } else {
         mark = _messageTypeLocales.value(messageType);
     }

@@ -27,7 +27,8 @@ public:
 
     // The mark of a message type (its enum name, such as "VOICE") followed by one space, or
     // the empty text. For MEDIA the mark is that of the first file in the metadata's
-    // "mediaFiles" (a null `metadata` is none).
+    // "mediaFiles", read by the mapper as a list of MediaFile (a null `metadata` is none); a
+    // list that does not read gives no mark.
     QString getMediaMessageMark(const QString &messageType,
                                 const nlohmann::ordered_json &metadata) const;
 

@@ -71,13 +71,18 @@ QString ellipsisableName(const QString &name)
 {
     if (emojiRegEx().match(name).hasMatch())
         return name;
+    // Between grapheme clusters, so that surrogate pairs, combining marks and vowel signs stay
+    // with their base.
     QString result;
     result.reserve(name.size() * 2 + 1);
-    for (QChar c : name) {
-        result += kZeroWidthSpace;
-        result += c;
-    }
     result += kZeroWidthSpace;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        result += QStringView(name).sliced(start, end - start);
+        result += kZeroWidthSpace;
+        start = end;
+    }
     return result;
 }
 

@@ -14,8 +14,8 @@ namespace vx {
 QString getCollapsedAlias(const QString &alias);
 // The first user-perceived character (grapheme cluster) of a non-empty text.
 QString getFirstCharacter(const QString &text);
-// The name with a zero-width space around every character, so that it can be cut with an
-// ellipsis anywhere; a name holding an emoji is returned unchanged.
+// The name with a zero-width space around every user-perceived character (grapheme cluster),
+// so that it can be cut with an ellipsis anywhere; a name holding an emoji is returned unchanged.
 QString ellipsisableName(const QString &name);
 // True for exactly one grapheme cluster that emojiRegEx matches.
 bool isSingleEmoji(const QString &text);

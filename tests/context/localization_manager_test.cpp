@@ -36,6 +36,17 @@ Json files(std::initializer_list<const char *> types)
     return Json { { "mediaFiles", list } };
 }
 
+// One file whose media type travels under `key`, as the service and older clients write it.
+Json fileWith(const char *key, Json type)
+{
+    return Json { { "id", "f" }, { "name", "f.bin" }, { key, std::move(type) } };
+}
+
+Json mediaFiles(Json list)
+{
+    return Json { { "mediaFiles", std::move(list) } };
+}
+
 TEST_F(LocalizationManagerTest, MarksOfMessageTypes)
 {
     const struct
@@ -63,6 +74,18 @@ TEST_F(LocalizationManagerTest, MarksOfMessageTypes)
         { "MEDIA", Json { { "mediaFiles", files({ "VIDEO" })["mediaFiles"].dump() } }, "Video " },
         { "MEDIA", Json { { "mediaFiles", "not json" } }, "" },
         { "MEDIA", Json { { "mediaFiles", Json::array({ Json { { "mediaType", 3 } } }) } }, "" },
+        // The media type is read as the mapper reads it: the alias key, the qualified name.
+        { "MEDIA", mediaFiles(Json::array({ fileWith("type", "VIDEO") })), "Video " },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("mediaType", "MediaType.VIDEO") })),
+          "Video " },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("type", "MediaType.IMAGE") })), "Image " },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("type", "VOICE"), fileWith("type", "FILE") })),
+          "Voice message " },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("type", "VIDEO") }).dump()), "Video " },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("type", "STICKER") })), "" },
+        { "MEDIA", mediaFiles(Json::array({ fileWith("kind", "VIDEO") })), "" },
+        { "MEDIA", mediaFiles(nullptr), "" },
+        { "MEDIA", mediaFiles(Json::object()), "" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(manager.getMediaMessageMark(QString::fromLatin1(c.type), c.metadata),

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vx {
 namespace {
 
@@ -102,6 +104,48 @@ TEST_F(TextFormat, EllipsisableName)
     EXPECT_EQ(ellipsisableName(ellipsisableName(q("Ann"))), ellipsisableName(q("Ann")));
     EXPECT_EQ(ellipsisableName(q("Ann \U0001F600")), q("Ann \U0001F600"));
     EXPECT_EQ(ellipsisableName(q("A\u2014B")), q("A\u2014B"));
+}
+
+// The break goes between user-perceived characters: a surrogate pair, a letter with its
+// combining marks or an Indic vowel sign with its consonant stays whole.
+TEST_F(TextFormat, EllipsisableNameBreaksBetweenGraphemeClusters)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> clusters;
+    } cases[] = {
+        { "Ann", { "A", "n", "n" } },
+        { "\U00020000\U00020001", { "\U00020000", "\U00020001" } },
+        { "\U0001D400\U0001D401x", { "\U0001D400", "\U0001D401", "x" } },
+        { "Zoe\u0308", { "Z", "o", "e\u0308" } },
+        { "e\u0301\u0323la", { "e\u0301\u0323", "l", "a" } },
+        { "\u0905\u0928\u093F\u0932", { "\u0905", "\u0928\u093F", "\u0932" } },
+        { "\u1100\u1161\u11A8", { "\u1100\u1161\u11A8" } },
+    };
+    const QString zw(QChar(0x200B));
+    for (const auto &c : cases) {
+        QString expected = zw;
+        for (const char *cluster : c.clusters)
+            expected += q(cluster) + zw;
+        const QString prepared = ellipsisableName(q(c.name));
+        EXPECT_EQ(prepared, expected) << c.name;
+        EXPECT_EQ(QString::fromUtf8(prepared.toUtf8()), prepared) << c.name;
+    }
+}
+
+TEST_F(TextFormat, EllipsisableNameKeepsNamesWithEmoji)
+{
+    const QString names[] = {
+        q(kFamily),
+        q("Team ") + q(kFamily),
+        q(kFlag),
+        q(kFlag) + q(" Max"),
+        q("Zoe ") + q(kThumbsMedium),
+        q("\u0905\u0928\u093F\u0932 \U0001F600"),
+    };
+    for (const QString &name : names)
+        EXPECT_EQ(ellipsisableName(name), name) << name.toStdString();
 }
 
 TEST_F(TextFormat, LinkPattern)

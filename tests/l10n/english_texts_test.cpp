@@ -164,6 +164,12 @@ TEST_F(EnglishTexts, UnusualFormsAreKeptExactly)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected)) << c.key;
 }
 
+// The origin page's claim about where the servers run.
+TEST_F(EnglishTexts, StatementsAboutTheService)
+{
+    EXPECT_EQ(S::originSubTitle(), QStringLiteral("All servers run in our own data centres"));
+}
+
 TEST_F(EnglishTexts, KeySetMatchesTheCatalogueForm)
 {
     std::size_t templates = 0;
