@@ -62,7 +62,7 @@ TEST_F(CatalogueTest, TurkishTextsAreExact)
         { "vxAlias", {}, QStringLiteral("VX Kullanıcı Adı") },
         { "appVersion", { QStringLiteral("2.1.0") }, QStringLiteral("Vantrelux 2.1.0") },
         { "haldercot", { QStringLiteral("GmbH") }, QStringLiteral("Haldercot GmbH") },
-        // Endings joined with an apostrophe; a guillemet-like mark in originSubTitle.
+        // Endings joined with an apostrophe.
         { "addContactConfirmation",
           { QStringLiteral("Deniz") },
           QStringLiteral("Deniz'i davet etmek istiyor musunuz?") },
@@ -73,9 +73,7 @@ TEST_F(CatalogueTest, TurkishTextsAreExact)
         { "fileIsTooLarge",
           { QStringLiteral("100") },
           QStringLiteral("Dosya 100 MB'tan küçük olmalıdır") },
-        { "originSubTitle",
-          {},
-          QStringLiteral("Tüm sunucular İsviçre\u203Adeki veri merkezlerinde bulunmaktadır") },
+        { "originSubTitle", {}, QStringLiteral("Tüm sunucular kendi veri merkezlerimizde çalışır") },
         // Argument order.
         { "userKickMemberChat",
           { QStringLiteral("Ayşe"), QStringLiteral("Mehmet") },
