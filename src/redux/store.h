@@ -76,6 +76,16 @@ public:
     {
         return run(std::make_shared<A>(std::move(action)), notify);
     }
+    // An action held elsewhere, dispatched again (a sending that goes once more).
+    template<ActionType A> void dispatch(std::shared_ptr<A> action, bool notify = true)
+    {
+        run(std::move(action), notify);
+    }
+    template<ActionType A>
+    QCoro::Task<> dispatchFuture(std::shared_ptr<A> action, bool notify = true)
+    {
+        return run(std::move(action), notify);
+    }
 
     // Shows the short notice "No connection to server" through the bound toast, if any.
     void showNoConnection() const;
@@ -112,7 +122,8 @@ private:
     // Runs detached when nobody awaits it; the task holds the action until it ends.
     template<ActionType A> QCoro::Task<> run(std::shared_ptr<A> action, bool notify)
     {
-        attach(*action, typeid(A));
+        // The dynamic class names the action in the logs.
+        attach(*action, typeid(*action));
         // The store outlives every action it runs.
         AppStore *store = this;
         std::optional<AppState> next;

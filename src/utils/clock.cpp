@@ -1,5 +1,7 @@
 #include "utils/clock.h"
 
+#include "utils/async_event.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -71,6 +73,15 @@ qint64 SystemClock::monotonicMs() const
 std::unique_ptr<Timer> SystemClock::createTimer(bool singleShot)
 {
     return std::make_unique<QtTimer>(singleShot);
+}
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds delay)
+{
+    auto done = std::make_shared<AsyncEvent>();
+    std::unique_ptr<Timer> timer = Clock::instance().createTimer(true);
+    QObject::connect(timer.get(), &Timer::timeout, [done] { done->complete(); });
+    timer->start(delay);
+    co_await *done;
 }
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 
@@ -49,6 +50,9 @@ public:
     // Installs a clock (tests); nullptr restores the system clock. Not owned.
     static void setInstance(Clock *clock);
 };
+
+// Completes after `delay` on the clock in use (a test's fake clock moves it).
+QCoro::Task<> sleepFor(std::chrono::milliseconds delay);
 
 // Wall clock and QTimer.
 class SystemClock : public Clock

@@ -95,16 +95,19 @@ BaseHttpClient::authenticatedData(HttpRequestType type, QString path,
     auto alive = _alive;
     co_await requireAuthorization();
     ensureAlive(alive);
+    // No braced list inside co_await: g++ 12 destroys such a temporary twice.
+    HttpHeaders noHeaders;
     Json body = co_await fetchAPIRequest(type, servicePath(service) + QLatin1Char('/') + path,
-                                         std::move(payload), {}, true);
+                                         std::move(payload), std::move(noHeaders), true);
     co_return envelope::data(body);
 }
 
 QCoro::Task<BaseHttpClient::Json> BaseHttpClient::notAuthenticatedData(RequestBody payload)
 {
+    HttpHeaders noHeaders;
     Json body = co_await fetchAPIRequest(HttpRequestType::POST,
                                          servicePath(Service::SERVER) + QStringLiteral("/user"),
-                                         std::move(payload), {}, false);
+                                         std::move(payload), std::move(noHeaders), false);
     co_return envelope::data(body);
 }
 

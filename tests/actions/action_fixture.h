@@ -1,0 +1,61 @@
+#pragma once
+
+#include "api_fixture.h"
+
+#include "actions/messages/message_resend_queue.h"
+#include "db/db_provider.h"
+#include "redux/store.h"
+#include "rtc/sound_engine.h"
+#include "system/logger_factory.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace vx::test {
+
+// Remembers the alerts it was asked to play.
+class FakeSoundEngine : public SoundEngine
+{
+public:
+    void playAlert(AudioAsset asset) override { played.append(asset); }
+    QList<AudioAsset> played;
+};
+
+// The client stack an action runs on: the fixture's authorized client against the test gateway,
+// a real database under the test's HOME, the store with the own account, the resend queue (it
+// runs while the store says CONNECTED) and a fake sound engine, all registered.
+class ActionTest : public ApiTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the action to its end (bounded real time; the fake clock does not move).
+    template<ActionType A> void run(A action)
+    {
+        Pending<void> done(store->dispatchFuture(std::move(action)));
+        ASSERT_TRUE(done.wait()) << "the action did not end";
+    }
+    // Moves the fake clock and lets what it woke run.
+    void advance(std::chrono::milliseconds by);
+    void setConnected(bool connected);
+
+    // A contact row and its state in the store: a person or group with that pair key.
+    ContactState addContact(const QString &serverId, ContactType type, const QString &key);
+    // Every stored message, oldest first.
+    std::vector<MessageDO> storedMessages();
+    // The STATE log so far.
+    QString stateLog() const;
+
+    std::shared_ptr<LoggerFactory> loggers;
+    std::shared_ptr<DBProvider> database;
+    std::shared_ptr<AppStore> store;
+    std::shared_ptr<MessageResendQueue> resendQueue;
+    std::shared_ptr<FakeSoundEngine> sounds;
+
+private:
+    void registerServices();
+};
+
+} // namespace vx::test
