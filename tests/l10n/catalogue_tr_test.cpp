@@ -73,7 +73,9 @@ TEST_F(CatalogueTest, TurkishTextsAreExact)
         { "fileIsTooLarge",
           { QStringLiteral("100") },
           QStringLiteral("Dosya 100 MB'tan küçük olmalıdır") },
-        { "originSubTitle", {}, QStringLiteral("Tüm sunucular kendi veri merkezlerimizde çalışır") },
+        { "originSubTitle",
+          {},
+          QStringLiteral("Tüm sunucular kendi veri merkezlerimizde çalışır") },
         // Argument order.
         { "userKickMemberChat",
           { QStringLiteral("Ayşe"), QStringLiteral("Mehmet") },

@@ -92,9 +92,8 @@ SendPersonTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageResp
     }
     // Arguments made in a co_await expression are destroyed wrongly by g++ 12: start the call
     // first.
-    QCoro::Task<> sending = MessageHttpAPI::sendTextMessage(std::move(requests),
-                                                            std::move(onFailure),
-                                                            std::move(onSuccess));
+    QCoro::Task<> sending = MessageHttpAPI::sendTextMessage(
+        std::move(requests), std::move(onFailure), std::move(onSuccess));
     co_await std::move(sending);
 }
 
@@ -126,8 +125,7 @@ SendGroupChatTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageR
         request.ttl = args().ttl;
         requests.insert(group.serverId, std::move(request));
     }
-    QCoro::Task<> sending = ChatHttpAPI::sendChatMessage(std::move(requests),
-                                                         std::move(onFailure),
+    QCoro::Task<> sending = ChatHttpAPI::sendChatMessage(std::move(requests), std::move(onFailure),
                                                          std::move(onSuccess));
     co_await std::move(sending);
 }
