@@ -3,10 +3,9 @@
 #include "context/app_context_holder.h"
 #include "l10n/plural.h"
 #include "l10n/s.h"
+#include "mappers/json_mapper.h"
 #include "modules/service_registry.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextBoundaryFinder>
 
 namespace vx {
@@ -161,15 +160,21 @@ QString retrieveText(const std::optional<QString> &content, bool isLocalized,
         return QString();
     if (!isLocalized)
         return *content;
-    const QJsonDocument doc = QJsonDocument::fromJson(content->toUtf8());
+    const QByteArray utf8 = content->toUtf8();
+    const std::optional<Json> texts
+        = json::tryParseUntrusted(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     // Every localized content carries "en"; anything else is shown as it came.
-    if (!doc.isObject())
+    if (!texts || !texts->is_object())
         return *content;
-    const QJsonObject texts = doc.object();
-    const QJsonValue own = texts.value(language);
-    if (own.isString())
-        return own.toString();
-    return texts.value(QStringLiteral("en")).toString();
+    const auto textOf = [&](const std::string &key) -> std::optional<QString> {
+        const auto text = texts->find(key);
+        if (text == texts->end() || !text->is_string())
+            return std::nullopt;
+        return QString::fromStdString(text->get<std::string>());
+    };
+    if (std::optional<QString> own = textOf(language.toStdString()))
+        return *own;
+    return textOf("en").value_or(QString());
 }
 
 QString retrieveText(const std::optional<QString> &content, bool isLocalized)

@@ -26,9 +26,9 @@ void reserveMembers(Json &object, std::size_t count)
 Json decodeObjectText(const Json &value, std::string_view typeName)
 {
     if (value.is_string()) {
-        Json decoded = Json::parse(value.get_ref<const std::string &>(), nullptr, false);
-        if (!decoded.is_discarded() && decoded.is_object()) {
-            return decoded;
+        std::optional<Json> decoded = tryParseUntrusted(value.get_ref<const std::string &>());
+        if (decoded && decoded->is_object()) {
+            return std::move(*decoded);
         }
     }
     throwMappingError(QStringLiteral("%1: expected an object, got %2")

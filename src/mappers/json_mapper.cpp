@@ -84,6 +84,114 @@ qint64 integerOf(const Json &number, const char *expected)
     return number.get<qint64>();
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape that starts at `at`; -1 when none starts there.
+int escapedUnit(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// One pass over the text before the JSON library reads it: counts the nesting outside strings
+// and rewrites each escape of an unpaired surrogate as "\ufffd" into `rewritten` (left empty
+// when no escape needed it). False when the text nests deeper than kMaxJsonDepth. Anything else
+// that is wrong is left for the library to report.
+bool prepareUntrusted(std::string_view text, std::string &rewritten)
+{
+    const std::size_t size = text.size();
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    int depth = 0;
+    while (i < size) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < size && text[i] != '"';) {
+                if (text[i] != '\\') {
+                    ++i;
+                    continue;
+                }
+                const int unit = escapedUnit(text, i);
+                if (unit < 0) {
+                    i += 2; // another escape; a broken one fails in the library
+                } else if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, i + 6))) {
+                    i += 12;
+                } else {
+                    if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+                        rewritten.append(text.substr(copied, i - copied)).append("\\ufffd");
+                        copied = i + 6;
+                    }
+                    i += 6;
+                }
+            }
+            ++i;
+        } else {
+            if (c == '[' || c == '{') {
+                if (++depth > json::kMaxJsonDepth)
+                    return false;
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+            ++i;
+        }
+    }
+    if (!rewritten.empty())
+        rewritten.append(text.substr(copied));
+    return true;
+}
+
+// The value of outside JSON text, or none with the reason in `*reason` (when given).
+std::optional<Json> decodeUntrusted(std::string_view text, std::string *reason)
+{
+    std::string rewritten;
+    if (!prepareUntrusted(text, rewritten)) {
+        if (reason)
+            *reason = "JSON nested deeper than " + std::to_string(json::kMaxJsonDepth) + " levels";
+        return std::nullopt;
+    }
+    const std::string_view input = rewritten.empty() ? text : std::string_view(rewritten);
+    Json value = Json::parse(input.begin(), input.end(), nullptr, false);
+    if (!value.is_discarded())
+        return value;
+    if (reason) {
+        // Read once more for the library's account of where the text went wrong.
+        try {
+            [[maybe_unused]] const Json again = Json::parse(input.begin(), input.end());
+            *reason = "not valid JSON text";
+        } catch (const Json::exception &e) {
+            *reason = std::string("not valid JSON text: ") + e.what();
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Json DateTimeConverter::toJson(const QDateTime &value)
@@ -115,13 +223,24 @@ void throwMappingError(const QString &message)
     throw JsonMappingException(message);
 }
 
+Json parseUntrusted(std::string_view text)
+{
+    std::string reason;
+    std::optional<Json> value = decodeUntrusted(text, &reason);
+    if (!value) {
+        throwMappingError(QString::fromStdString(reason));
+    }
+    return std::move(*value);
+}
+
+std::optional<Json> tryParseUntrusted(std::string_view text)
+{
+    return decodeUntrusted(text, nullptr);
+}
+
 Json parse(std::string_view text)
 {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) {
-        throwMappingError(QStringLiteral("not valid JSON text"));
-    }
-    return value;
+    return parseUntrusted(text);
 }
 
 Json parse(const QString &text)
@@ -132,10 +251,14 @@ Json parse(const QString &text)
 
 Json objectOfText(const QString &text)
 {
-    Json decoded = Json::parse(text.toUtf8(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object())
+    if (text.isEmpty())
         return Json::object();
-    return decoded;
+    const QByteArray utf8 = text.toUtf8();
+    std::optional<Json> decoded
+        = tryParseUntrusted(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!decoded || !decoded->is_object())
+        return Json::object();
+    return std::move(*decoded);
 }
 
 Json parse(const QByteArray &text)

@@ -73,7 +73,21 @@ struct DateTimeConverter
 
 namespace json {
 
-// Decodes JSON text; throws JsonMappingException when it is not valid JSON.
+// The deepest nesting of arrays and objects that JSON text from outside may have.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Decodes JSON text that comes from outside the program: answers of the service, realtime frames,
+// stored documents. Every such text is read here. Beyond the JSON library's own reading:
+// - an escape of an unpaired UTF-16 surrogate ("\ud83d" without its low half, or a low half
+//   alone), which JSON's grammar allows, reads as U+FFFD instead of failing the whole text;
+// - text nested deeper than kMaxJsonDepth is refused before anything is built, since copying,
+//   comparing and writing a value recurse once per level.
+// Throws JsonMappingException with the reason.
+Json parseUntrusted(std::string_view text);
+// As parseUntrusted; none instead of an exception.
+std::optional<Json> tryParseUntrusted(std::string_view text);
+
+// parseUntrusted of the text (QString as UTF-8).
 Json parse(std::string_view text);
 Json parse(const QString &text);
 Json parse(const QByteArray &text);

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace vx {
 
 namespace {
@@ -19,7 +22,13 @@ public:
         _timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_timer, &QTimer::timeout, this, &Timer::timeout);
     }
-    void start(std::chrono::milliseconds interval) override { _timer.start(interval); }
+    // QTimer counts in int milliseconds: a longer interval is cut to the longest it holds
+    // (some 24 days) rather than wrapped around.
+    void start(std::chrono::milliseconds interval) override
+    {
+        using Limits = std::numeric_limits<int>;
+        _timer.start(int(std::clamp<qint64>(interval.count(), Limits::min(), Limits::max())));
+    }
     void stop() override { _timer.stop(); }
     bool isActive() const override { return _timer.isActive(); }
     bool isSingleShot() const override { return _timer.isSingleShot(); }

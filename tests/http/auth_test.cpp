@@ -252,6 +252,59 @@ TEST_F(AuthTest, TokenAgeIgnoresTheWallClock)
     EXPECT_FALSE(client->isTokenExpired());
 }
 
+TEST_F(AuthTest, TokenLifetimeOfAnyIntegerStaysInRange)
+{
+    using Limits = std::numeric_limits<qint64>;
+    constexpr qint64 kLongest = BaseHttpClient::kMaxTokenLifetimeMinutes;
+    struct Case
+    {
+        const char *name;
+        Json ttl;
+        // The lifetime kept; none: the token is expired at once.
+        std::optional<qint64> minutes;
+    };
+    const Case cases[] = {
+        { "a quarter of an hour", 15, 15 },
+        { "the longest kept", kLongest, kLongest },
+        { "one past the longest", kLongest + 1, kLongest },
+        { "the first whose milliseconds overflow", Limits::max() / 60000 + 1, kLongest },
+        { "the largest signed integer", Limits::max(), kLongest },
+        { "the largest unsigned integer", std::numeric_limits<quint64>::max(), kLongest },
+        { "zero", 0, std::nullopt },
+        { "negative", -1, std::nullopt },
+        { "the smallest signed integer", Limits::min(), std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client->updateTokens(Json { { "access_token", "a" },
+                                    { "refresh_token", "r" },
+                                    { "ttl_access_token_minutes", c.ttl } });
+        if (!c.minutes) {
+            EXPECT_TRUE(client->isTokenExpired());
+            continue;
+        }
+        clock.advance(std::chrono::minutes(*c.minutes) - BaseHttpClient::kRefreshAhead);
+        EXPECT_FALSE(client->isTokenExpired());
+        clock.advance(1ms);
+        EXPECT_TRUE(client->isTokenExpired());
+    }
+}
+
+TEST_F(AuthTest, HugeLifetimeFromTheServiceDelaysTheRefresh)
+{
+    gateway.fail("POST", kAuth,
+                 Fault::answer(GatewayReply::ok(Json {
+                     { "access_token", "a" },
+                     { "refresh_token", "r" },
+                     { "ttl_access_token_minutes", std::numeric_limits<quint64>::max() } })));
+    ASSERT_EQ(authorize(), AuthResultType::AUTH);
+    pumpFor(30ms);
+    clock.advance(24h * 365);
+    pumpFor(30ms);
+    EXPECT_EQ(refreshes(), 0);
+    EXPECT_FALSE(client->isTokenExpired());
+}
+
 TEST_F(AuthTest, UnknownAccountKeepsRetrying)
 {
     client->auth({}, kServerId, QStringLiteral("someone-else"));

@@ -133,6 +133,63 @@ TEST(Envelope, DecodesUtf8Strictly)
     EXPECT_THROW(envelope::parse(QByteArray("<html>")), FormatException);
 }
 
+TEST(Envelope, UnpairedSurrogateEscapeReadsAsReplacementCharacter)
+{
+    const Json body = envelope::parse(
+        R"({"status":40400,"entity":{"meta":{"status":"ERROR","message":"No \ud83d"},)"
+        R"("data":[{"alias":"a"},{"alias":"b\udc00"}]}})");
+    EXPECT_EQ(envelope::errorMessage(body),
+              QStringLiteral("Logical response code: 40400 - No \uFFFD"));
+    EXPECT_EQ(envelope::data(body)[1]["alias"], "b\xef\xbf\xbd");
+}
+
+std::string nestedArrays(int depth)
+{
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
+
+// The body of an error envelope with `message` as its reason and `data` as its payload.
+QByteArray errorBody(const std::string &message, const std::string &data)
+{
+    return QByteArray::fromStdString(R"({"status":40000,"entity":{"meta":{"status":"ERROR",)"
+                                     R"("message":)"
+                                     + message + R"(},"data":)" + data + "}}");
+}
+
+TEST(Envelope, RefusesNestingDeeperThanTheLimit)
+{
+    const std::string deep = nestedArrays(10000);
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "in the data", errorBody("null", deep) },
+        { "in the reason", errorBody(deep, "null") },
+        { "in the logical code",
+          QByteArray::fromStdString(R"({"status":)" + deep + R"(,"entity":{}})") },
+        { "the whole body", QByteArray::fromStdString(deep) },
+        { "one past the limit in the data", errorBody("null", nestedArrays(127)) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            envelope::parse(c.body);
+            ADD_FAILURE() << "read";
+        } catch (const FormatException &e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("The answer cannot be read: JSON nested deeper than 128 levels"));
+        }
+    }
+    // At the limit the body reads, and its parts can be taken and written.
+    const Json body = envelope::parse(errorBody(nestedArrays(125), nestedArrays(126)));
+    EXPECT_EQ(envelope::data(body), Json::parse(nestedArrays(126)));
+    EXPECT_TRUE(envelope::errorMessage(body).startsWith(
+        QStringLiteral("Logical response code: 40000 - [[[")));
+}
+
 TEST(RetryPolicy, Schedule)
 {
     EXPECT_EQ(retry::kMaxRetries, 3);

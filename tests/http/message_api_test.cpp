@@ -90,6 +90,31 @@ TEST_F(MessageApiTest, OfflineMessagesComeEarliestFirst)
     EXPECT_EQ(messages[1].type, ServerMessageType::UNKNOWN) << "a newer type spoils nothing";
 }
 
+TEST_F(MessageApiTest, UnpairedSurrogateInOneMessageSpoilsNoOther)
+{
+    // Another client cut the second message's text inside an emoji.
+    gateway.fail("GET", QStringLiteral("/api/server/message"),
+                 Fault::answer(GatewayReply::http(200,
+                                                  R"({"status":200,"entity":{"meta":)"
+                                                  R"({"status":"OK"},"data":[)"
+                                                  R"({"id":"m1","receiver":"server-1",)"
+                                                  R"("sender":"server-2","type":"COMMON",)"
+                                                  R"("content":"one","createDate":1},)"
+                                                  R"({"id":"m2","receiver":"server-1",)"
+                                                  R"("sender":"server-2","type":"COMMON",)"
+                                                  R"("content":"Zo\u00eb \ud83d",)"
+                                                  R"("createDate":2},)"
+                                                  R"({"id":"m3","receiver":"server-1",)"
+                                                  R"("sender":"server-2","type":"COMMON",)"
+                                                  R"("content":"three","createDate":3}]}})")));
+    const QList<ServerMessage> messages = offline();
+    EXPECT_EQ(idsOf(messages), (QStringList { "m1", "m2", "m3" }));
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0].content, QStringLiteral("one"));
+    EXPECT_EQ(messages[1].content, QStringLiteral("Zo\u00eb \uFFFD"));
+    EXPECT_EQ(messages[2].content, QStringLiteral("three"));
+}
+
 TEST_F(MessageApiTest, EmptyQueueIsAnEmptyList)
 {
     std::optional<QList<ServerMessage>> messages;

@@ -177,6 +177,8 @@ TEST_F(TransportTest, BadAnswers)
         const char *type;
         const char *message;
     };
+    // Ten thousand nested arrays.
+    const QByteArray deep = QByteArray(10000, '[') + QByteArray(10000, ']');
     const Case cases[] = {
         { "not an object", GatewayReply::http(200, "[1,2]"), "TypeError", nullptr },
         { "not JSON", GatewayReply::http(200, "<html>", "text/html"), "GeneralServerErrorException",
@@ -191,6 +193,15 @@ TEST_F(TransportTest, BadAnswers)
         { "no status integer",
           GatewayReply::http(200, R"({"status":"x","entity":{"meta":{"status":"E"}}})"),
           "TypeError", nullptr },
+        { "data nested too deep",
+          GatewayReply::http(
+              200, R"({"status":200,"entity":{"meta":{"status":"OK"},"data":)" + deep + "}}"),
+          "GeneralServerErrorException", "Error while fetching data, status code: 500" },
+        { "reason nested too deep",
+          GatewayReply::http(200,
+                             R"({"status":40000,"entity":{"meta":{"status":"ERROR","message":)"
+                                 + deep + "}}}"),
+          "GeneralServerErrorException", "Error while fetching data, status code: 500" },
     };
     for (const Case &c : cases) {
         gateway.route("GET", QStringLiteral("/api/server/items"),
@@ -202,6 +213,8 @@ TEST_F(TransportTest, BadAnswers)
             EXPECT_EQ(messageOf(request.error()), QString::fromUtf8(c.message)) << c.name;
         }
     }
+    EXPECT_TRUE(logContains(QStringLiteral("JSON nested deeper than 128 levels")))
+        << "the log tells why";
 }
 
 TEST_F(TransportTest, HttpErrorStatusThroughEitherClient)

@@ -282,7 +282,7 @@ TEST(MessageMetadata, DecodedOnceAndEmptyWhenUnreadable)
 {
     const struct
     {
-        const char *text;
+        std::string text;
         const char *decoded;
     } cases[] = {
         { R"({"a": 1})", R"({"a":1})" },
@@ -290,11 +290,16 @@ TEST(MessageMetadata, DecodedOnceAndEmptyWhenUnreadable)
         { "not json", "{}" },
         { "[1, 2]", "{}" },
         { "", "{}" },
+        // A quote cut inside an emoji keeps the rest of the metadata.
+        { R"({"quote": {"content": "hi \ud83d"}, "ttl": 5})",
+          "{\"quote\":{\"content\":\"hi \xef\xbf\xbd\"},\"ttl\":5}" },
+        { std::string(10000, '[') + std::string(10000, ']'), "{}" },
+        { R"({"a": )" + std::string(10000, '[') + std::string(10000, ']') + "}", "{}" },
     };
     for (const auto &c : cases) {
         MessageDO message(QStringLiteral("c"), std::nullopt, QDateTime(), QStringLiteral("m"),
-                          QString::fromUtf8(c.text), MessageStatus::SENT, MessageType::TEXT);
-        EXPECT_EQ(message.decodedMetadata().dump(), c.decoded) << c.text;
+                          QString::fromStdString(c.text), MessageStatus::SENT, MessageType::TEXT);
+        EXPECT_EQ(message.decodedMetadata().dump(), c.decoded) << c.text.substr(0, 40);
         EXPECT_EQ(&message.decodedMetadata(), &message.decodedMetadata());
     }
 }

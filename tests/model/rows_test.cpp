@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 
 namespace vx {
@@ -173,6 +175,34 @@ TEST(SipCallRow, DurationInWholeSecondsAndCostInHundredths)
         EXPECT_EQ(back.duration, std::chrono::seconds(c.storedDuration));
         EXPECT_EQ(back.cost, c.readCost);
         EXPECT_EQ(back.date, call.date);
+    }
+}
+
+TEST(SipCallRow, StoredDurationBeyondMillisecondsIsClamped)
+{
+    using Limits = std::numeric_limits<qint64>;
+    constexpr qint64 kLongest = Limits::max() / 1000;
+    constexpr qint64 kShortest = Limits::min() / 1000;
+    struct Case
+    {
+        qint64 stored;
+        std::chrono::milliseconds read;
+    };
+    const Case cases[] = {
+        { 3, 3s },
+        { -3, -3s },
+        { kLongest, std::chrono::seconds(kLongest) },
+        { kLongest + 1, std::chrono::seconds(kLongest) },
+        { Limits::max(), std::chrono::seconds(kLongest) },
+        { kShortest, std::chrono::seconds(kShortest) },
+        { kShortest - 1, std::chrono::seconds(kShortest) },
+        { Limits::min(), std::chrono::seconds(kShortest) },
+    };
+    for (const Case &c : cases) {
+        const ColumnMap row {
+            { "id", "i" }, { "number", "n" }, { "duration", c.stored }, { "date", 1 }
+        };
+        EXPECT_EQ(SipCallDO::fromMap(row).duration, c.read) << c.stored;
     }
 }
 

@@ -113,6 +113,19 @@ const Case kCases[] = {
     { "TypeOfNoValue", bufferRowWith("type", "NEW_THING"), nullptr },
     { "StatusMissing", bufferRowWithout("receiveStatus"), nullptr },
     { "StatusOfNoValue", bufferRowWith("receiveStatus", "received"), nullptr },
+    { "MetadataWithUnpairedSurrogate",
+      bufferRowWith("metadata", R"({"chatAlias": "Team \ud83d", "k": [1]})"),
+      [](const ServerMessageDO &m) {
+          ASSERT_TRUE(m.metadata);
+          EXPECT_EQ(QString::fromStdString(m.metadata->at("chatAlias").get<std::string>()),
+                    QStringLiteral("Team \uFFFD"));
+          EXPECT_EQ(m.metadata->at("k"), Json::array({ 1 }));
+      } },
+    { "MetadataNestedTooDeep",
+      bufferRowWith(
+          "metadata",
+          QStringLiteral(R"({"k": %1})").arg(QString(10000, u'[') + QString(10000, u']'))),
+      nullptr },
     { "MetadataNotJson", bufferRowWith("metadata", "{oops"), nullptr },
     { "MetadataNotAnObject", bufferRowWith("metadata", "[1]"), nullptr },
 };

@@ -119,6 +119,55 @@ TEST(ServerMessageWrite, ListFailsAsAWholeOnOneBadEntry)
                  JsonMappingException);
 }
 
+TEST(ServerMessageList, UnpairedSurrogateSpoilsOnlyItsOwnText)
+{
+    // The second message comes from a client that cut a nickname inside an emoji.
+    const char *list = R"([
+        {"id": "a", "receiver": "r", "createDate": 1, "type": "COMMON", "content": "one"},
+        {"id": "b", "receiver": "r", "createDate": 2, "type": "CHAT_MESSAGE",
+         "content": "Zo\u00eb \ud83d", "metadata": {"chatAlias": "\ude00Team"}},
+        {"id": "c", "receiver": "r", "createDate": 3, "type": "COMMON",
+         "content": "\ud83d\ude00"}])";
+    const QList<ServerMessage> messages
+        = json::fromText<QList<ServerMessage>>(std::string_view(list));
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0].content, QStringLiteral("one"));
+    EXPECT_EQ(messages[1].content, QStringLiteral("Zo\u00eb \uFFFD"));
+    EXPECT_EQ(QString::fromStdString(messages[1].metadata.at("chatAlias").get<std::string>()),
+              QStringLiteral("\uFFFDTeam"));
+    EXPECT_EQ(messages[2].content, QStringLiteral("\U0001F600"));
+}
+
+TEST(ServerMessageNesting, DeeplyNestedMetadataIsRefused)
+{
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    const std::string head = R"({"id": "m1", "receiver": "r", "createDate": 1, "type": "COMMON", )";
+    struct Case
+    {
+        const char *name;
+        std::string json;
+    };
+    const Case cases[] = {
+        { "member of the metadata", head + R"("metadata": {"k": )" + deep + "}}" },
+        { "metadata as a text", head + R"("metadata": "{\"k\": )" + deep + "}\"}" },
+        { "second message of a list",
+          "[" + head + R"("content": "x"},)" + head + R"("metadata": {"k": )" + deep + "}}]" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.json.front() == '[')
+                json::fromText<QList<ServerMessage>>(std::string_view(c.json));
+            else
+                json::fromText<ServerMessage>(std::string_view(c.json));
+            ADD_FAILURE() << "read";
+        } catch (const JsonMappingException &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nested deeper than 128 levels")))
+                << e.message().toStdString();
+        }
+    }
+}
+
 struct MediaFileCase
 {
     const char *json;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -39,6 +42,29 @@ TEST(FakeClock, SingleShotHelperRunsOnceAndCleansUp)
     clock.advance(100ms);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// QTimer counts in int milliseconds; a longer wait must not wrap around into a short one.
+TEST(SystemClock, IntervalBeyondTheTimersRangeDoesNotWrapAround)
+{
+    SystemClock clock;
+    const std::chrono::milliseconds waits[] = {
+        std::chrono::milliseconds((qint64(1) << 32) + 1), // int() of it is 1 ms
+        std::chrono::milliseconds((qint64(1) << 33) + 2),
+        std::chrono::milliseconds::max(),
+    };
+    for (const auto wait : waits) {
+        auto timer = clock.createTimer(true);
+        bool fired = false;
+        QObject::connect(timer.get(), &Timer::timeout, [&] { fired = true; });
+        timer->start(wait);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(fired) << wait.count();
+        EXPECT_TRUE(timer->isActive()) << wait.count();
+    }
 }
 
 } // namespace vx

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,10 @@ public:
 
     static constexpr std::chrono::milliseconds kRefreshAhead { 30000 };
     static constexpr std::chrono::milliseconds kAuthRetryDelay { 5000 };
+    // The longest token lifetime kept, in minutes (some 4,000 years); a longer one from the
+    // service is taken as this, a negative one as 0 (expired), so that no sum of times
+    // overflows.
+    static constexpr qint64 kMaxTokenLifetimeMinutes = std::numeric_limits<qint32>::max();
 
     // `gateway`: the origin every address starts with.
     BaseHttpClient(std::shared_ptr<Logger> logger, std::shared_ptr<AppContextHolder> context,

@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -99,7 +101,10 @@ void BaseHttpClient::updateTokens(const Json &data)
     auto ttl = data.find("ttl_access_token_minutes");
     if (ttl == data.end() || !ttl->is_number_integer())
         throw TypeError(QStringLiteral("\"ttl_access_token_minutes\" is no integer"));
-    const qint64 minutes = ttl->get<qint64>();
+    // An unsigned integer above qint64's range is a large lifetime, not a negative one.
+    const qint64 minutes = ttl->is_number_unsigned()
+        ? qint64(std::min(ttl->get<quint64>(), quint64(kMaxTokenLifetimeMinutes)))
+        : std::clamp(ttl->get<qint64>(), qint64(0), kMaxTokenLifetimeMinutes);
     QString access = optionalText(data, "access_token");
     QString refresh = optionalText(data, "refresh_token");
     _accessToken = std::move(access);

@@ -1,6 +1,7 @@
 #include "http/base/response_envelope.h"
 
 #include "http/base/api_exceptions.h"
+#include "mappers/json_mapper.h"
 
 namespace vx::envelope {
 
@@ -33,11 +34,10 @@ QString textOf(const Json &value)
 Json parse(const QByteArray &body)
 {
     try {
-        // nlohmann checks that every string is well-formed UTF-8.
-        return Json::parse(body.constBegin(), body.constEnd());
-    } catch (const Json::exception &e) {
-        throw FormatException(QStringLiteral("The answer is no JSON: ")
-                              + QString::fromUtf8(e.what()));
+        // Every string must be well-formed UTF-8; nesting is bounded.
+        return json::parseUntrusted(std::string_view(body.constData(), std::size_t(body.size())));
+    } catch (const JsonMappingException &e) {
+        throw FormatException(QStringLiteral("The answer cannot be read: ") + e.message());
     }
 }
 

@@ -11,7 +11,9 @@ namespace vx::envelope {
 //   {"status": <logical code>, "entity": {"meta": {"status": "OK" | ..., "message": <reason>},
 //    "data": <payload>}}
 
-// Decodes a body as one JSON value; the bytes must be valid UTF-8. Throws FormatException.
+// Decodes a body as one JSON value through json::parseUntrusted: the bytes must be valid UTF-8,
+// an unpaired surrogate escape reads as U+FFFD, nesting deeper than json::kMaxJsonDepth is
+// refused. Throws FormatException.
 nlohmann::ordered_json parse(const QByteArray &body);
 
 // "entity"."meta"."status" is "OK".

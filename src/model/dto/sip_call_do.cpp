@@ -2,6 +2,7 @@
 
 #include "model/row_mapper.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx {
@@ -13,9 +14,14 @@ ColumnValue durationToColumn(const std::chrono::milliseconds &duration)
     return qint64(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
 }
 
+// Seconds beyond what milliseconds hold are taken as the longest duration they hold.
 std::optional<std::chrono::milliseconds> durationFromColumn(const ColumnValue &value)
 {
-    return std::chrono::seconds(*row::ColumnCodec<qint64>::read(value));
+    using std::chrono::milliseconds;
+    constexpr qint64 kMaxSeconds = milliseconds::max().count() / 1000;
+    constexpr qint64 kMinSeconds = milliseconds::min().count() / 1000;
+    const qint64 seconds = *row::ColumnCodec<qint64>::read(value);
+    return std::chrono::seconds(std::clamp(seconds, kMinSeconds, kMaxSeconds));
 }
 
 ColumnValue costToColumn(const double &cost)

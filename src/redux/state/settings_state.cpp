@@ -28,7 +28,7 @@ QStringList SettingsItemState::listValues() const
     if (type != ItemType::LIST)
         return {};
     const std::string text = value.is_string() ? value.get<std::string>() : std::string("[]");
-    const Json decoded = Json::parse(text, nullptr, false);
+    const Json decoded = json::tryParseUntrusted(text).value_or(Json());
     QStringList values;
     if (decoded.is_array()) {
         for (const Json &entry : decoded) {
