@@ -55,7 +55,7 @@ std::optional<double> StoreContextStateSource::navPanelWidth() const
 
 std::optional<QString> StoreContextStateSource::channelsWebViewUrl() const
 {
-    return _store.state().common.channelsWebViewUrl();
+    return _store.state().common.remoteConfig->channelsWebViewUrl;
 }
 
 std::optional<QVariant> StoreContextStateSource::settingValue(const QString &key) const

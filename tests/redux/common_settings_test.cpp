@@ -38,12 +38,57 @@ TEST_F(CommonReducersTest, LayoutAndConfig)
     EXPECT_EQ(layout.windowWidth(), 800);
     EXPECT_EQ(layout.windowHeight(), std::nullopt);
 
-    EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 50);
+    EXPECT_EQ(store.state().common.remoteConfig->fileSizeLimitMb, 50);
     store.dispatch(SetConfigReducer({ .config = std::nullopt }));
     EXPECT_EQ(notifications, 2);
-    store.dispatch(SetConfigReducer({ .config = Json { { "fileSizeLimitMb", 10 } } }));
-    EXPECT_EQ((*store.state().common.remoteConfig)["fileSizeLimitMb"], 10);
-    EXPECT_EQ((*store.state().common.remoteConfig)["rtc"], defaultRtcConfig());
+    Config config;
+    config.fileSizeLimitMb = 10;
+    store.dispatch(SetConfigReducer({ .config = config }));
+    EXPECT_EQ(store.state().common.remoteConfig->fileSizeLimitMb, 10);
+    EXPECT_EQ(store.state().common.remoteConfig->rtc, Rtc());
+}
+
+TEST_F(CommonReducersTest, RemoteConfigurationKeepsItsDefaults)
+{
+    const Config &initial = *store.state().common.remoteConfig;
+    EXPECT_EQ(initial, Config::defaults());
+    EXPECT_EQ(initial.channelsWebViewUrl, Config::defaultChannelsWebViewUrl());
+    EXPECT_EQ(initial.rtc, Rtc());
+
+    Rtc ownRtc;
+    ownRtc.advancedCallMembersLimit = 3;
+    ownRtc.videoConstraints.width = 320;
+    struct FetchCase
+    {
+        const char *name;
+        const char *fetched;
+        int fileSizeLimitMb;
+        QString channelsWebViewUrl;
+        Rtc rtc;
+    };
+    const FetchCase cases[] = {
+        { "an empty configuration", "{}", 50, Config::defaultChannelsWebViewUrl(), Rtc() },
+        { "only a file limit", R"({"fileSizeLimitMb": 10})", 10,
+          Config::defaultChannelsWebViewUrl(), Rtc() },
+        { "nulls", R"({"rtc": null, "channelsWebViewUrl": null})", 50,
+          Config::defaultChannelsWebViewUrl(), Rtc() },
+        { "own values",
+          R"({"channelsWebViewUrl": "https://c.example/", "rtc": {"advancedCallMembersLimit": 3,
+              "videoConstraints": {"width": 320}, "pcConfiguration": {}, "pcConstraints": {}}})",
+          50, QStringLiteral("https://c.example/"), ownRtc },
+    };
+    for (const FetchCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState(AppState::initialState());
+        store.dispatch(SetConfigReducer(
+            { .config = json::read<Config>(Json::parse(std::string(c.fetched))) }));
+        const Config &held = *store.state().common.remoteConfig;
+        EXPECT_EQ(held.fileSizeLimitMb, c.fileSizeLimitMb);
+        EXPECT_EQ(held.channelsWebViewUrl, c.channelsWebViewUrl);
+        EXPECT_EQ(held.rtc, c.rtc);
+        EXPECT_FALSE(held.iceServers);
+        EXPECT_TRUE(held.intentUsers.isEmpty());
+    }
 }
 
 TEST_F(CommonReducersTest, StickersAndHighlights)

@@ -101,7 +101,8 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
           true,
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "n", "a" }));
-              EXPECT_EQ((*l.selectedContact)->lastActivityTime, kNow);
+              EXPECT_EQ(l.chats.at(0)->lastActivityTime, kNow);
+              EXPECT_EQ((*l.selectedContact)->lastActivityTime, 0);
           } },
         { "an unknown id changes nothing",
           pinnedTwo,
@@ -130,7 +131,7 @@ TEST_F(ContactReducersTest, LiftUpAndLastMessage)
           [](const ContactListState &l) {
               EXPECT_EQ(idsOf(l.chats), QStringList({ "p1", "p2", "a", "b" }));
               EXPECT_EQ(l.chats.at(3)->lastMsg->content, QStringLiteral("hi"));
-              EXPECT_EQ((*l.selectedContact)->lastMsg->content, QStringLiteral("hi"));
+              EXPECT_EQ((*l.selectedContact)->lastMsg->id, QStringLiteral("m-b"));
               EXPECT_EQ(l.contacts.at(indexOfContact(l.contacts, "b"))->lastMsg->content,
                         QStringLiteral("hi"));
           } },
@@ -239,6 +240,75 @@ TEST_F(ContactReducersTest, UnreadCounts)
           [](AppStore &s) { s.dispatch(ResetSelectedContactUnreadCountReducer()); },
           false,
           {} },
+    });
+}
+
+// The open chat counts its unread messages on its own copy (the list entry keeps the count
+// of the chat list); the reducers of the list entry must not overwrite that copy.
+TEST_F(ContactReducersTest, SelectedContactKeepsItsUnreadCount)
+{
+    ContactState two = person("t", "T", 10);
+    two.unreadCount = 2;
+    const QList<ContactState> contacts { person("a", "A", 30), two };
+    LastMessageState incoming;
+    incoming.id = QStringLiteral("m-new");
+    incoming.content = QStringLiteral("hello");
+    // The selected chat gains five before `then` runs on it.
+    auto afterIncrement = [](std::function<void(AppStore &)> then) {
+        return [then](AppStore &s) {
+            s.dispatch(IncrementSelectedContactUnreadCountReducer({ .amount = 5, .force = true }),
+                       false);
+            then(s);
+        };
+    };
+    auto selectedCount = [](const ContactListState &l) {
+        EXPECT_EQ((*l.selectedContact)->unreadCount, 7);
+    };
+    const QString t = QStringLiteral("t");
+    runCases({
+        { "lifting the chat", contacts, "t",
+          afterIncrement([t](AppStore &s) { s.dispatch(LiftUpContactReducer({ .id = t })); }), true,
+          selectedCount },
+        { "a new last message", contacts, "t", afterIncrement([t, incoming](AppStore &s) {
+              s.dispatch(UpdateLastMsgReducer({ .chatId = t, .lastMsg = incoming }));
+          }),
+          true, selectedCount },
+        { "the list entry's count going up", contacts, "t", afterIncrement([t](AppStore &s) {
+              s.dispatch(IncrementUnreadCountReducer({ .id = t }));
+          }),
+          true, selectedCount },
+        { "the list entry's count going down", contacts, "t", afterIncrement([t](AppStore &s) {
+              s.dispatch(DecrementUnreadCountReducer({ .id = t }));
+          }),
+          true, selectedCount },
+        { "the list entry's count set", contacts, "t", afterIncrement([t](AppStore &s) {
+              s.dispatch(SetUnreadCountReducer({ .id = t, .count = 0, .mark = true }));
+          }),
+          true, selectedCount },
+        { "renaming the chat", contacts, "t", afterIncrement([t](AppStore &s) {
+              s.dispatch(RenameContactReducer({ .id = t, .alias = QStringLiteral("Tom") }));
+          }),
+          true,
+          [selectedCount](const ContactListState &l) {
+              selectedCount(l);
+              EXPECT_EQ((*l.selectedContact)->alias, QStringLiteral("Tom"));
+          } },
+        { "clearing the history", contacts, "t", afterIncrement([t](AppStore &s) {
+              s.dispatch(ClearContactHistoryReducer({ .chatIds = { t } }));
+          }),
+          true, selectedCount },
+        { "an incoming message: count, lift, last message", contacts, "t",
+          afterIncrement([t, incoming](AppStore &s) {
+              s.dispatch(LiftUpContactReducer({ .id = t }), false);
+              s.dispatch(UpdateLastMsgReducer({ .chatId = t, .lastMsg = incoming }));
+          }),
+          true,
+          [selectedCount](const ContactListState &l) {
+              selectedCount(l);
+              EXPECT_EQ(idsOf(l.chats), QStringList({ "t", "a" }));
+              EXPECT_EQ(l.chats.at(0)->lastMsg->content, QStringLiteral("hello"));
+              EXPECT_EQ(l.chats.at(0)->unreadCount, 2);
+          } },
     });
 }
 
@@ -386,6 +456,46 @@ TEST_F(ContactReducersTest, ListChanges)
               EXPECT_FALSE(l.selectedContact);
           } },
     });
+}
+
+TEST_F(ContactReducersTest, UpdateOfTheSelectedContactAndItsOnlineStatus)
+{
+    using Status = std::optional<OnlineStatusType>;
+    struct StatusCase
+    {
+        const char *name;
+        Status selected;
+        Status update;
+        Status expected;
+    };
+    const StatusCase cases[] = {
+        { "the update carries none", OnlineStatusType::ONLINE, std::nullopt,
+          OnlineStatusType::ONLINE },
+        { "the selected one has none", std::nullopt, OnlineStatusType::ONLINE,
+          OnlineStatusType::ONLINE },
+        { "both have one: the selected one's stays", OnlineStatusType::ONLINE,
+          OnlineStatusType::OFFLINE, OnlineStatusType::ONLINE },
+        { "neither has one", std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactState stored = person("a", "Ann", 30);
+        stored.onlineStatus = c.selected;
+        AppState state = AppState::initialState();
+        state.contactList = state.contactList.withAllContacts({ ContactRef(stored) });
+        state.contactList.selectedContact = ContactRef(stored);
+        ContactState update = stored;
+        update.alias = QStringLiteral("Anna");
+        update.onlineStatus = c.update;
+        expectChange(
+            std::move(state),
+            [&update](AppStore &s) { s.dispatch(UpdateContactReducer({ .contact = update })); },
+            true);
+        const ContactListState &l = store.state().contactList;
+        EXPECT_EQ((*l.selectedContact)->alias, QStringLiteral("Anna"));
+        EXPECT_EQ((*l.selectedContact)->onlineStatus, c.expected);
+        EXPECT_EQ((*l.findById(QStringLiteral("a")))->onlineStatus, c.expected);
+    }
 }
 
 TEST_F(ContactReducersTest, BlockedListAndGroups)

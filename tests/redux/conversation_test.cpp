@@ -162,15 +162,15 @@ TEST_F(ConversationReducersTest, AddingAndSending)
               EXPECT_EQ(conv(st).pagesCount, 1);
               EXPECT_TRUE(conv(st).pinnedMessages.isEmpty());
           } },
-        { "adding a present message replaces it in place",
+        { "adding a present message keeps the present one",
           withMessages({ message("a"), message("b") }),
           [](AppStore &s) {
               s.dispatch(AddMessageReducer({ .message = message("a", MessageStatus::READ) }));
           },
-          true,
+          false,
           [](const AppState &st) {
               EXPECT_EQ(idsOf(conv(st).messages), QStringList({ "a", "b" }));
-              EXPECT_EQ(conv(st).messages.first()->status, MessageStatus::READ);
+              EXPECT_EQ(conv(st).messages.first()->status, MessageStatus::SENT);
           } },
         { "adding many moves present ones to the end", withMessages({ message("a"), message("b") }),
           [](AppStore &s) {
@@ -222,6 +222,48 @@ TEST_F(ConversationReducersTest, AddingAndSending)
           } },
         { "sent to a chat not loaded", std::nullopt, sent, false, {} },
     });
+}
+
+// A second copy of a message that is already shown (a late echo of the send, a reload of the
+// queue) must not take back what the conversation has learnt since.
+TEST_F(ConversationReducersTest, AddingAPresentMessageKeepsIt)
+{
+    MessageState read = message("a", MessageStatus::READ);
+    MessageState edited = message("a");
+    edited.content = QStringLiteral("edited");
+    edited.isEdited = true;
+    struct AddCase
+    {
+        const char *name;
+        MessageState present;
+        MessageState added;
+    };
+    const AddCase cases[] = {
+        { "a read tick stays", read, message("a", MessageStatus::SENT) },
+        { "an edit stays", edited, message("a") },
+        { "a later status is not taken either", message("a", MessageStatus::SENT), read },
+    };
+    for (const AddCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = AppState::initialState();
+        state.conversations.insert(kChat, withMessages({ c.present, message("b") }));
+        expectChange(
+            std::move(state),
+            [&c](AppStore &s) { s.dispatch(AddMessageReducer({ .message = c.added })); }, false);
+        const ConversationState &conversation = conv(store.state());
+        EXPECT_EQ(idsOf(conversation.messages), QStringList({ "a", "b" }));
+        EXPECT_EQ(*conversation.messages.first(), c.present);
+    }
+
+    // Twice into a conversation that is not loaded yet: the first creates it, the second is
+    // dropped.
+    setState(AppState::initialState());
+    store.dispatch(AddMessageReducer({ .message = read }));
+    notifications = 0;
+    store.dispatch(AddMessageReducer({ .message = message("a") }));
+    EXPECT_EQ(notifications, 0);
+    ASSERT_EQ(conv(store.state()).messages.size(), 1);
+    EXPECT_EQ(*conv(store.state()).messages.first(), read);
 }
 
 TEST_F(ConversationReducersTest, ChangingMessages)

@@ -1,5 +1,6 @@
 #include "context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
+#include "model/wire/config.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux_fixture.h"
@@ -188,7 +189,7 @@ TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
     AppContextHolder holder(Version(), QString(), QString(), QStringLiteral("device"));
     holder.setStateSource(&store.contextStateSource());
     EXPECT_EQ(holder.navPanelWidth(), AppContextHolder::kDefaultNavPanelWidth);
-    EXPECT_EQ(holder.channelsWebViewUrl(), std::nullopt);
+    EXPECT_EQ(holder.channelsWebViewUrl(), Config::defaultChannelsWebViewUrl());
 
     store.dispatch(UpdateLayoutSettingsReducer({ .layout = Json { { "navPanelWidth", 320 } } }));
     AppState state = store.state();
@@ -199,8 +200,9 @@ TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
     lock.value = 30;
     state.settings.data = { { sound.key, sound }, { QStringLiteral("lockDuration"), lock } };
     setState(state);
-    store.dispatch(SetConfigReducer(
-        { .config = Json { { "channelsWebViewUrl", "https://channels.example" } } }));
+    Config config;
+    config.channelsWebViewUrl = QStringLiteral("https://channels.example");
+    store.dispatch(SetConfigReducer({ .config = config }));
 
     EXPECT_EQ(holder.navPanelWidth(), 320);
     EXPECT_EQ(holder.channelsWebViewUrl(), QStringLiteral("https://channels.example"));

@@ -125,14 +125,10 @@ std::optional<CommonState> PauseResumePlayerReducer::reduce() const
 
 std::optional<CommonState> SetConfigReducer::reduce() const
 {
-    if (!config || !config->is_object())
+    if (!config)
         return std::nullopt;
-    Json merged = *config;
-    const auto rtc = merged.find("rtc");
-    if (rtc == merged.end() || rtc->is_null())
-        merged["rtc"] = defaultRtcConfig();
     CommonState next = slice();
-    next.remoteConfig = Shared<Json>(std::move(merged));
+    next.remoteConfig = Shared<Config>(config->withDefaultRtc());
     return next;
 }
 

@@ -96,10 +96,10 @@ struct PauseResumePlayerReducer : CommonReducer
     std::optional<CommonState> reduce() const;
 };
 
-// The remote configuration as its JSON object; missing call settings take the built-in ones.
+// Missing call settings take the built-in ones.
 struct SetConfigReducer : CommonReducer
 {
-    std::optional<Json> config;
+    std::optional<Config> config;
     std::optional<CommonState> reduce() const;
 };
 

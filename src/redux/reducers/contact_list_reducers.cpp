@@ -52,6 +52,15 @@ ContactListState replaced(const ContactListState &slice, ContactState changed)
     return copy;
 }
 
+// Replaces the contact in the lists only. The selected contact is a copy of its own: the open
+// chat counts its unread messages there, which the list entry must not overwrite.
+ContactListState entryReplaced(const ContactListState &slice, ContactState changed)
+{
+    ContactListState copy = slice;
+    copy.replaceContact(ContactRef(std::move(changed)));
+    return copy;
+}
+
 // A copy of the slice whose allContacts is `all` and whose contacts and chats are rebuilt.
 ContactListState updateLists(const ContactListState &slice, ContactList all)
 {
@@ -85,7 +94,8 @@ std::optional<ContactListState> UpdateContactReducer::reduce() const
     ContactListState copy = current;
     if (current.selectedContact && (*current.selectedContact)->serverId == contact->serverId) {
         ContactState selected = *contact;
-        selected.onlineStatus = (*current.selectedContact)->onlineStatus;
+        if ((*current.selectedContact)->onlineStatus)
+            selected.onlineStatus = (*current.selectedContact)->onlineStatus;
         copy.selectedContact = ContactRef(std::move(selected));
     }
     ContactState changed = *contact;
@@ -114,7 +124,12 @@ std::optional<ContactListState> RenameContactReducer::reduce() const
         return std::nullopt;
     ContactState renamed = **found;
     renamed.alias = alias;
-    ContactListState copy = replaced(slice(), std::move(renamed));
+    ContactListState copy = entryReplaced(slice(), std::move(renamed));
+    if (copy.selectedContact && (*copy.selectedContact)->serverId == (*found)->serverId) {
+        ContactState selected = **copy.selectedContact;
+        selected.alias = alias;
+        copy.selectedContact = ContactRef(std::move(selected));
+    }
     return updateLists(copy, sortedContacts(copy.allContacts()));
 }
 
@@ -145,7 +160,6 @@ std::optional<ContactListState> LiftUpContactReducer::reduce() const
     // The old handle has left chats, so this replaces it in allContacts and contacts only.
     copy.replaceContact(ref);
     copy.chats.insert(target, ref);
-    keepSelection(copy, ref);
     return copy;
 }
 
@@ -162,7 +176,7 @@ std::optional<ContactListState> UpdateLastMsgReducer::reduce() const
     } else if (changed.lastMsg && status) {
         changed.lastMsg->status = status;
     }
-    return replaced(slice(), std::move(changed));
+    return entryReplaced(slice(), std::move(changed));
 }
 
 std::optional<ContactListState> ClearContactHistoryReducer::reduce() const
@@ -176,9 +190,7 @@ std::optional<ContactListState> ClearContactHistoryReducer::reduce() const
             continue;
         ContactState cleared = **found;
         cleared.lastMsg = LastMessageState();
-        const ContactRef ref(std::move(cleared));
-        copy.replaceContact(ref);
-        keepSelection(copy, ref);
+        copy.replaceContact(ContactRef(std::move(cleared)));
     }
     return copy;
 }
@@ -202,7 +214,7 @@ std::optional<ContactListState> IncrementUnreadCountReducer::reduce() const
         return std::nullopt;
     ContactState changed = **found;
     changed.unreadCount = std::max(changed.unreadCount, 0) + 1;
-    return replaced(slice(), std::move(changed));
+    return entryReplaced(slice(), std::move(changed));
 }
 
 std::optional<ContactListState> DecrementUnreadCountReducer::reduce() const
@@ -212,7 +224,7 @@ std::optional<ContactListState> DecrementUnreadCountReducer::reduce() const
         return std::nullopt;
     ContactState changed = **found;
     changed.unreadCount = std::max(changed.unreadCount - 1, 0);
-    return replaced(slice(), std::move(changed));
+    return entryReplaced(slice(), std::move(changed));
 }
 
 std::optional<ContactListState> SetUnreadCountReducer::reduce() const
@@ -222,7 +234,7 @@ std::optional<ContactListState> SetUnreadCountReducer::reduce() const
         return std::nullopt;
     ContactState changed = mark ? (*found)->withOption("mark", count) : **found;
     changed.unreadCount = count;
-    return replaced(slice(), std::move(changed));
+    return entryReplaced(slice(), std::move(changed));
 }
 
 std::optional<ContactListState> IncrementSelectedContactUnreadCountReducer::reduce() const

@@ -28,7 +28,8 @@ struct AddContactReducer : ContactListReducer
 };
 
 // The caller's contact brings type, alias, avatar, options and info; the list keeps the unread
-// count, the last message and the online status it knows.
+// count, the last message and the online status it knows, and the selected contact the online
+// status it knows.
 struct UpdateContactReducer : ContactListReducer
 {
     std::optional<ContactState> contact;
@@ -41,7 +42,8 @@ struct DeleteContactsReducer : ContactListReducer
     std::optional<ContactListState> reduce() const;
 };
 
-// Applies also while no contact is selected (the list then shows the new name at once).
+// Applies also while no contact is selected (the list then shows the new name at once); a
+// selected contact takes only the new name.
 struct RenameContactReducer : ContactListReducer
 {
     QString id;
@@ -50,6 +52,9 @@ struct RenameContactReducer : ContactListReducer
 };
 
 // Moves the chat to the top of its pinned group and stamps its activity now.
+//
+// This reducer, the last message, unread count and history reducers change the list entries
+// only: the selected contact stays as it is.
 struct LiftUpContactReducer : ContactListReducer
 {
     QString id;

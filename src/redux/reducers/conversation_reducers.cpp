@@ -96,9 +96,11 @@ std::optional<AppState> AddMessageReducer::reduce() const
     const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return withConversation(state(), chatId, ConversationState { 1, MessageList { ref }, {} });
+    // The copy shown may already hold later read ticks or an edit.
+    if (indexOfMessage(conversation->messages, ref->id) >= 0)
+        return std::nullopt;
     ConversationState next = *conversation;
-    if (!replaceMessage(next.messages, ref))
-        next.messages.append(ref);
+    next.messages.append(ref);
     return withConversation(state(), chatId, std::move(next));
 }
 

@@ -22,7 +22,7 @@ struct LoadMessagesReducer : StateReducer
     std::optional<AppState> reduce() const;
 };
 
-// Appends the message to its chat; one with the id already there is replaced in its place.
+// Appends the message to its chat; when one with the id is already there, nothing changes.
 struct AddMessageReducer : StateReducer
 {
     MessageState message;

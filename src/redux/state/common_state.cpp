@@ -25,38 +25,4 @@ LayoutSettingsState LayoutSettingsState::copy(std::optional<double> navPanel,
     return next;
 }
 
-Json defaultRtcConfig()
-{
-    return Json {
-        { "videoConstraints",
-          { { "width", 640 }, { "height", 480 }, { "frameRate", 25 }, { "facingMode", "user" } } },
-        { "pcConfiguration",
-          { { "sdpSemantics", "unified-plan" },
-            { "bundlePolicy", "balanced" },
-            { "iceTransportPolicy", "relay" },
-            { "rtcpMuxPolicy", "require" } } },
-        { "pcConstraints",
-          { { "mandatory", Json::object() },
-            { "optional", Json::array({ Json { { "DtlsSrtpKeyAgreement", true } } }) } } },
-        { "advancedCallMembersLimit", 10 },
-    };
-}
-
-Json defaultRemoteConfig()
-{
-    return Json {
-        { "rtc", defaultRtcConfig() },
-        { "fileSizeLimitMb", 50 },
-        { "intentUsers", Json::array() },
-    };
-}
-
-std::optional<QString> CommonState::channelsWebViewUrl() const
-{
-    const auto found = remoteConfig->find("channelsWebViewUrl");
-    if (found == remoteConfig->end() || !found->is_string())
-        return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
-
 } // namespace vx

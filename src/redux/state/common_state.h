@@ -2,6 +2,7 @@
 
 #include "mappers/json_mapper.h"
 #include "model/app_enums.h"
+#include "model/wire/config.h"
 #include "redux/state/shared.h"
 
 #include <QString>
@@ -29,12 +30,6 @@ private:
     std::optional<double> number(const char *key) const;
 };
 
-// The remote client configuration as its JSON object. The typed configuration of the server API
-// takes its place once it is there; until then the keys are read where needed.
-Json defaultRemoteConfig();
-// The built-in call settings, used when a fetched configuration has none.
-Json defaultRtcConfig();
-
 // App-wide values.
 struct CommonState
 {
@@ -43,7 +38,8 @@ struct CommonState
     QString audioId;
     QString audioPath;
     AudioPlayerStatus playerState = AudioPlayerStatus::STOPPED;
-    Shared<Json> remoteConfig { defaultRemoteConfig() };
+    // The built-in configuration until one is loaded; always with call settings.
+    Shared<Config> remoteConfig { Config::defaults() };
     LayoutSettingsState layoutSettings;
     int forceRepaintsCounter = 0;
     bool isUpdateReady = false;
@@ -51,7 +47,6 @@ struct CommonState
     QString globalSearchString;
 
     static CommonState initialState() { return {}; }
-    std::optional<QString> channelsWebViewUrl() const;
 
     bool operator==(const CommonState &other) const = default;
 };
