@@ -11,16 +11,20 @@
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "system/caches_locator.h"
 #include "system/deployment_config.h"
+#include "system/logger.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -41,23 +45,69 @@ QVariantMap pageSources()
                QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml") } };
 }
 
+std::shared_ptr<Logger> commonLogger()
+{
+    auto &registry = ServiceRegistry::instance();
+    return registry.isReady<LoggerFactory>() ? registry.get<LoggerFactory>()->getLogger() : nullptr;
+}
+
+// A row the start-up reads; one that cannot be read takes its defaults and the start goes on.
+QCoro::Task<std::optional<nlohmann::ordered_json>> readStartRow(QString key)
+{
+    try {
+        co_return co_await ServiceDAO().retrieveEntityMapById(key);
+    } catch (const JsonMappingException &e) {
+        qWarning().noquote() << "Unreadable service row" << key
+                             << "- its defaults are used:" << e.what();
+        // Logged as an error: the release logs keep errors only.
+        if (auto logger = commonLogger())
+            logger->e(QStringLiteral("The service row \"%1\" is unreadable; its defaults are used")
+                          .arg(key),
+                      e);
+    }
+    co_return std::nullopt;
+}
+
+QString dataDirectoryOrEmpty()
+{
+    try {
+        return CachesLocator::findOrCreateAppData();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QCoro::Task<> runChain(QPointer<StartupSequence> self)
 {
     auto &registry = ServiceRegistry::instance();
-    // The logger factory moves the previous run's logs aside as it starts.
-    co_await registry.ready<LoggerFactory>();
-    co_await registry.ready<DBProvider>();
-    if (!self)
+    // The database service waits for the logger factory (which moves the previous run's logs
+    // aside as it starts): its readiness covers both, and a failure of either shows the window.
+    try {
+        co_await registry.ready<DBProvider>();
+    } catch (const ServiceUnavailableException &) {
+        if (!self || self->isStopping())
+            co_return;
+        const std::exception_ptr failure = registry.failureOf<DBProvider>();
+        qCritical().noquote() << "The database could not be opened:" << LogError(failure).text();
+        if (auto logger = commonLogger())
+            logger->e(QStringLiteral("The database could not be opened; showing the error window"),
+                      LogError(failure));
+        if (!self->showDatabaseError(describeDatabaseFailure(failure, dataDirectoryOrEmpty())))
+            throw;
         co_return;
-    // Missing settings take their defaults: colour 0 of the standard palette, system brightness.
+    }
+    if (!self || self->isStopping())
+        co_return;
+    // Missing or unreadable settings take their defaults: colour 0 of the standard palette,
+    // system brightness.
     const std::optional<nlohmann::ordered_json> settings
-        = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("settings"));
-    if (!self)
+        = co_await readStartRow(QStringLiteral("settings"));
+    if (!self || self->isStopping())
         co_return;
     self->startRootView(startThemeIndex(settings, systemIsDark()));
 
     auto context = co_await registry.ready<AppContextHolder>();
-    if (!self)
+    if (!self || self->isStopping())
         co_return;
     AppDirectoriesPaths paths = AppDirectoriesPaths::compute(S::appTitle());
     paths.createDirectories();
@@ -66,8 +116,8 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     if (self->window()) {
         self->window()->setProperty("contextReady", true);
         const std::optional<nlohmann::ordered_json> layout
-            = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("layout"));
-        if (!self || !self->window())
+            = co_await readStartRow(QStringLiteral("layout"));
+        if (!self || self->isStopping() || !self->window())
             co_return;
         restoreWindow(self->window(), layout);
         Q_EMIT self->windowShown();
@@ -76,6 +126,28 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
 
 } // namespace
 
+// Counts a coroutine of the start-up as running while it lives.
+class RunningStep
+{
+public:
+    explicit RunningStep(QPointer<StartupSequence> startup)
+        : _startup(std::move(startup))
+    {
+        if (_startup)
+            ++_startup->_running;
+    }
+    ~RunningStep()
+    {
+        if (_startup)
+            --_startup->_running;
+    }
+    RunningStep(const RunningStep &) = delete;
+    RunningStep &operator=(const RunningStep &) = delete;
+
+private:
+    QPointer<StartupSequence> _startup;
+};
+
 StartupSequence::StartupSequence() = default;
 StartupSequence::~StartupSequence() = default;
 
@@ -83,28 +155,70 @@ void StartupSequence::start()
 {
     // An older installation's database files move into the data directory before the database
     // service opens it (the move only happens while no database is there yet).
-    [](QString executable) -> QCoro::Task<> {
+    [](QPointer<StartupSequence> self, QString executable) -> QCoro::Task<> {
+        RunningStep step(self);
         try {
             co_await DataMigrations::moveClassicDBToSnap(executable);
         } catch (const std::exception &e) {
             qWarning().noquote() << "Moving the older database failed:" << e.what();
         }
-    }(QCoreApplication::applicationFilePath());
+    }(this, QCoreApplication::applicationFilePath());
     initModules();
     [](QPointer<StartupSequence> self) -> QCoro::Task<> {
+        RunningStep step(self);
         try {
             co_await runChain(self);
         } catch (const std::exception &e) {
+            // Once the program ends, the services not yet started fail the steps waiting for
+            // them: no failure of the start-up.
+            if (!self || self->isStopping())
+                co_return;
             qCritical().noquote() << "Start-up failed:" << e.what();
-            if (ServiceRegistry::instance().isReady<LoggerFactory>())
-                ServiceRegistry::instance().get<LoggerFactory>()->getLogger()->e(
-                    QStringLiteral("Start-up failed"), e);
+            if (auto logger = commonLogger())
+                logger->e(QStringLiteral("Start-up failed"), e);
             // Queued: the failure may come before the event loop runs.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
                 Qt::QueuedConnection);
         }
     }(this);
+}
+
+bool StartupSequence::showDatabaseError(const DatabaseErrorReport &report)
+{
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/"));
+    _engine->setInitialProperties({
+        { QStringLiteral("heading"), report.title },
+        { QStringLiteral("details"), report.details },
+        { QStringLiteral("location"), report.location },
+    });
+    _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/DatabaseErrorWindow.qml")));
+    const auto roots = _engine->rootObjects();
+    _errorWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!_errorWindow)
+        return false;
+    _errorWindow->show();
+    Q_EMIT databaseErrorShown();
+    return true;
+}
+
+void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
+{
+    startup.stop();
+    auto &registry = ServiceRegistry::instance();
+    registry.close();
+    const auto busy = [&] {
+        return startup.isRunning() || registry.hasRunningFactories();
+    };
+    if (!busy())
+        return;
+    // The steps resume from the event loop; the timer wakes it to check the deadline.
+    QDeadlineTimer deadline(limit);
+    QTimer tick;
+    tick.start(20);
+    while (busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void StartupSequence::startRootView(int themeIndex)
@@ -135,6 +249,8 @@ void StartupSequence::startRootView(int themeIndex)
 
 int runApplication(int argc, char **argv)
 {
+    // Before anything else, so that a signal at any point of the start ends it cleanly.
+    catchTerminationSignals();
     QGuiApplication app(argc, argv);
     const PackageInfo package = PackageInfo::current();
     QGuiApplication::setApplicationName(package.appName);
@@ -153,8 +269,9 @@ int runApplication(int argc, char **argv)
     StartupSequence startup;
     startup.start();
     const int code = QGuiApplication::exec();
+    finishStartup(startup);
     // Services end while the event loop's objects still exist (the database worker joins its
-    // thread through it).
+    // thread through it, closing both databases).
     ServiceRegistry::instance().reset();
     return code;
 }

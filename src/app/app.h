@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/database_error.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -21,18 +24,39 @@ public:
 
     // Registers the services and schedules the chain; returns at once.
     void start();
+    // The program is ending: the chain takes no further step (it ends at its next wait).
+    void stop() { _stopping = true; }
+    bool isStopping() const { return _stopping; }
+    // Whether a step of the start-up is still under way (waiting on a service or a database).
+    bool isRunning() const { return _running > 0; }
+
     QQuickWindow *window() const { return _window; }
+    // The window shown instead of the main window when the databases cannot be opened.
+    QQuickWindow *errorWindow() const { return _errorWindow; }
 
     // Builds the root view with the start theme and its first route "/start".
     void startRootView(int themeIndex);
+    // Shows the database error window; false when it could not be created.
+    bool showDatabaseError(const DatabaseErrorReport &report);
 
 Q_SIGNALS:
     void windowShown();
+    void databaseErrorShown();
 
 private:
+    friend class RunningStep;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
+    QPointer<QQuickWindow> _errorWindow;
+    bool _stopping = false;
+    int _running = 0;
 };
+
+// Once the event loop has ended: stops the start-up and the services not yet started, then runs
+// the event loop until every step and factory under way has ended (at most `limit`), so that
+// nothing opened on the way is left open when the services end.
+void finishStartup(StartupSequence &startup,
+                   std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // The whole program: toolkit, configuration, start-up and the event loop. Returns the exit code.
 int runApplication(int argc, char **argv);

@@ -11,6 +11,7 @@ namespace vx {
 
 namespace {
 int g_pipe[2] = { -1, -1 };
+bool g_notifierMade = false;
 
 void onSignal(int)
 {
@@ -20,10 +21,28 @@ void onSignal(int)
 }
 } // namespace
 
-void quitOnTerminationSignals()
+void catchTerminationSignals()
 {
     if (g_pipe[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
+        sigaction(sig, &action, nullptr);
+}
+
+void quitOnTerminationSignals()
+{
+    catchTerminationSignals();
+    if (g_pipe[0] == -1 || g_notifierMade)
+        return;
+    g_notifierMade = true;
+    // The byte of a signal caught before now is already waiting: the quit then comes with the
+    // first turn of the event loop.
     auto *notifier
         = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
@@ -33,14 +52,6 @@ void quitOnTerminationSignals()
                          [[maybe_unused]] auto got = ::read(g_pipe[0], &byte, 1);
                          QCoreApplication::quit();
                      });
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : { SIGTERM, SIGINT, SIGHUP })
-        sigaction(sig, &action, nullptr);
 }
 
 } // namespace vx

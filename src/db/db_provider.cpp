@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace vx {
 
@@ -22,6 +25,34 @@ void writeVersionFile(const QString &directory, int version)
     }
 }
 
+// The user version of an existing file, read without writing to it; none when there is no file
+// or it cannot be read so (the read-write open then decides).
+std::optional<int> probeVersion(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    try {
+        return Database::open(path, true)->userVersion();
+    } catch (const DatabaseException &) {
+        return std::nullopt;
+    }
+}
+
+// Removes the upgrade copies of one database (with SQLite's companion files), all but `keep`.
+void removeCopiesExcept(const QString &directory, const QString &baseName, const QString &keep)
+{
+    const QDir dir(directory);
+    const QStringList names = dir.entryList({ baseName + QStringLiteral(".db.v*.bak*") },
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (path != keep) {
+            QFile::remove(path);
+        }
+    }
+}
+
 void closeBoth(const std::shared_ptr<Database> &main, const std::shared_ptr<Database> &temp)
 {
     if (main) {
@@ -34,33 +65,64 @@ void closeBoth(const std::shared_ptr<Database> &main, const std::shared_ptr<Data
 
 } // namespace
 
+QString upgradeCopyPath(const QString &directory, const QString &baseName, int version)
+{
+    return QDir(directory).filePath(baseName + QStringLiteral(".db.v%1.bak").arg(version));
+}
+
+void removeUpgradeCopies(const QString &directory)
+{
+    for (const char *name : { DBProvider::kMainName, DBProvider::kTempName }) {
+        removeCopiesExcept(directory, QString::fromLatin1(name), {});
+    }
+}
+
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
                                                     const Migrator &migrator,
                                                     const QString &baseName, Logger &logger)
 {
     const int version = migrator.config().version();
-    const QString path = QDir(directory).filePath(baseName + QStringLiteral(".db"));
-    std::shared_ptr<Database> db = Database::open(path);
-    const int current = db->userVersion();
-    if (current > version) {
-        // Lowering the number would let this program write into a schema it does not know.
-        db->close();
-        const QString message
-            = QStringLiteral("Database %1 has schema version %2, newer than this program's %3")
-                  .arg(baseName + QStringLiteral(".db"))
+    const QString fileName = baseName + QStringLiteral(".db");
+    const QString path = QDir(directory).filePath(fileName);
+    const auto refuse = [&](int current) {
+        // Lowering the number would let this program write into a schema it does not know, and
+        // a number below 0 names no schema at all.
+        const QString message = current < 0
+            ? QStringLiteral("Database %1 has the invalid schema version %2")
+                  .arg(fileName)
+                  .arg(current)
+            : QStringLiteral("Database %1 has schema version %2, newer than this "
+                             "program's %3")
+                  .arg(fileName)
                   .arg(current)
                   .arg(version);
         logger.e(message);
-        throw DatabaseVersionException(message);
+        throw DatabaseVersionException(message, { path, current, version, {} });
+    };
+    if (const std::optional<int> probed = probeVersion(path);
+        probed && (*probed < 0 || *probed > version)) {
+        refuse(*probed);
+    }
+    std::shared_ptr<Database> db = Database::open(path);
+    const int current = db->userVersion();
+    if (current < 0 || current > version) {
+        db->close();
+        refuse(current);
     }
     if (current == version) {
+        // A copy left from an upgrade that has since succeeded.
+        removeCopiesExcept(directory, baseName, {});
         return db;
     }
     // An upgrade keeps a copy of the old file until it has committed, so a failure can be looked
-    // into; the transaction itself already keeps the file as it was.
-    const QString copy = path + QStringLiteral(".v%1.bak").arg(current);
+    // into; the transaction itself already keeps the file as it was. A failed upgrade changes
+    // nothing, so the copy of an earlier failed start from this version is still the file's.
+    const QString copy = upgradeCopyPath(directory, baseName, current);
     if (current > 0) {
-        db->backupTo(copy);
+        removeCopiesExcept(directory, baseName, copy);
+        if (!QFileInfo::exists(copy)) {
+            db->backupTo(copy);
+        }
     }
     try {
         db->transaction(
@@ -78,14 +140,17 @@ std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
         const QString message
             = QStringLiteral("Migration of %1 from version %2 to %3 failed; the file is kept at "
                              "version %2")
-                  .arg(baseName + QStringLiteral(".db"))
+                  .arg(fileName)
                   .arg(current)
                   .arg(version);
         logger.e(message, LogError(std::current_exception()));
-        throw MigrationException(message + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        throw DatabaseUpgradeException(
+            message + QStringLiteral(": ") + reason,
+            { path, current, version, current > 0 ? copy : QString(), reason });
     }
     if (current > 0) {
-        QFile::remove(copy);
+        removeCopiesExcept(directory, baseName, {});
     }
     return db;
 }
@@ -142,6 +207,12 @@ QCoro::Task<> DBProvider::openAll()
 QCoro::Task<> DBProvider::reinitDb()
 {
     co_await closeDb();
+    // The restored or wiped data replaces what the copies hold.
+    const QString directory = co_await retrieveDirectory();
+    std::function<void()> job = [directory] {
+        removeUpgradeCopies(directory);
+    };
+    co_await _worker->run<void>(std::move(job));
     co_await openAll();
 }
 

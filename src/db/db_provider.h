@@ -13,8 +13,51 @@ namespace vx {
 
 class Logger;
 
-// The file holds a schema newer than this program knows; it is left untouched.
-VX_DECLARE_EXCEPTION(DatabaseVersionException, DatabaseException)
+// A database file this program cannot use, and where it lies.
+struct DatabaseFileFailure
+{
+    QString path;
+    // The file's schema version and the one this program writes.
+    int fileVersion = 0;
+    int knownVersion = 0;
+    // The copy of the file taken before a failed upgrade; empty when there is none.
+    QString copyPath;
+    // What stopped the upgrade, as SQLite or the scripts put it.
+    QString reason;
+};
+
+// The file holds a schema version this program does not know (newer than its own, or below 0);
+// it is left untouched.
+class DatabaseVersionException : public DatabaseException
+{
+public:
+    DatabaseVersionException(QString message, DatabaseFileFailure file)
+        : DatabaseException(std::move(message))
+        , _file(std::move(file))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("DatabaseVersionException"); }
+    const DatabaseFileFailure &file() const { return _file; }
+
+private:
+    DatabaseFileFailure _file;
+};
+
+// An upgrade of the file failed; the file is kept at its old version.
+class DatabaseUpgradeException : public MigrationException
+{
+public:
+    DatabaseUpgradeException(QString message, DatabaseFileFailure file)
+        : MigrationException(std::move(message))
+        , _file(std::move(file))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("DatabaseUpgradeException"); }
+    const DatabaseFileFailure &file() const { return _file; }
+
+private:
+    DatabaseFileFailure _file;
+};
 
 enum class DbKind { Main, Temp };
 
@@ -39,8 +82,8 @@ public:
     DBProvider(const DBProvider &) = delete;
     DBProvider &operator=(const DBProvider &) = delete;
 
-    // Closes both databases and opens them again from the data directory (after a restore or a
-    // wipe).
+    // Closes both databases, removes the copies kept from failed upgrades (they hold the old
+    // private key) and opens both again from the data directory (after a restore or a wipe).
     QCoro::Task<> reinitDb();
     // Closes the main database, then the temp database.
     QCoro::Task<> closeDb();
@@ -77,10 +120,16 @@ private:
 };
 
 // Opens one database by its migrator's scripts (worker thread only): creates a new file,
-// upgrades an older one inside one exclusive transaction after copying it aside, refuses a
-// newer one. Exposed for tests.
+// upgrades an older one inside one exclusive transaction after copying it aside, refuses one of
+// an unknown version (newer, or below 0) without writing to it. Exposed for tests.
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
                                                     const Migrator &migrator,
                                                     const QString &baseName, Logger &logger);
+
+// The owner-only copy of "<baseName>.db" at `version` that an upgrade takes first and keeps
+// when it fails.
+QString upgradeCopyPath(const QString &directory, const QString &baseName, int version);
+// Removes the upgrade copies of both databases in `directory`.
+void removeUpgradeCopies(const QString &directory);
 
 } // namespace vx

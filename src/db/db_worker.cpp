@@ -9,7 +9,6 @@ DbWorker::DbWorker()
 {
     _thread.setObjectName(QStringLiteral("db-worker"));
     _context->moveToThread(&_thread);
-    QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
     _thread.start();
 }
 
@@ -21,10 +20,13 @@ DbWorker::~DbWorker()
         QMetaObject::invokeMethod(
             _context, [thread] { thread->quit(); }, Qt::QueuedConnection);
     } else {
-        // After the application object is gone posted events are no longer delivered.
+        // After the application object is gone posted events are no longer delivered (a
+        // deferred delete neither).
         _thread.quit();
     }
     _thread.wait();
+    // The thread has ended, so its context goes from here, with whatever is still queued for it.
+    delete _context;
 }
 
 void DbWorker::post(std::function<void()> job)

@@ -45,6 +45,8 @@ public:
 
     // Runs a job on the worker without waiting for it.
     void post(std::function<void()> job);
+    // The object jobs are queued to: it lives on the worker thread until the worker ends.
+    const QObject *jobContext() const { return _context; }
 
 private:
     template<typename R> struct Call

@@ -95,6 +95,12 @@ void Migrator::executeInitialization(Database &db, int /*version*/) const
 
 void Migrator::executeMigration(Database &db, int oldVersion, int newVersion) const
 {
+    // Version 0 is a new file (executeInitialization); below it the scripts are not indexable.
+    if (oldVersion < 1) {
+        throw MigrationException(
+            QStringLiteral("Migration fails with \nThe oldVersion(%1) should be at least 1.")
+                .arg(oldVersion));
+    }
     if (oldVersion >= newVersion) {
         throw MigrationException(
             QStringLiteral("Migration fails with \nThe newVersion(%1) should always be greater "

@@ -57,7 +57,8 @@ public:
 
     // A new file: every initialization script, then every migration script.
     void executeInitialization(Database &db, int version) const;
-    // Scripts oldVersion - 1 up to newVersion - 2. Throws MigrationException on a wrong range.
+    // Scripts oldVersion - 1 up to newVersion - 2. Throws MigrationException on a wrong range
+    // (oldVersion below 1 included).
     void executeMigration(Database &db, int oldVersion, int newVersion) const;
 
 private:

@@ -55,6 +55,12 @@ bool ServiceRegistry::isReadyAny(std::type_index type) const
     return it != _entries.end() && it->second.instance != nullptr;
 }
 
+std::exception_ptr ServiceRegistry::failureAny(std::type_index type) const
+{
+    auto it = _entries.find(type);
+    return it == _entries.end() ? nullptr : it->second.failure;
+}
+
 QCoro::Task<ServiceRegistry::AnyPtr> ServiceRegistry::readyAny(std::type_index type)
 {
     auto it = _entries.find(type);
@@ -77,6 +83,10 @@ QCoro::Task<> ServiceRegistry::allReady()
 
 void ServiceRegistry::startDueFactories()
 {
+    if (_closed) {
+        failUnstarted();
+        return;
+    }
     for (auto type : std::vector(_order)) {
         Entry &entry = _entries.at(type);
         if (entry.started)
@@ -91,7 +101,7 @@ void ServiceRegistry::startDueFactories()
                 onFailed(type,
                          QStringLiteral("dependency ") + it->second.name
                              + QStringLiteral(" failed"),
-                         _generation);
+                         it->second.failure, _generation);
                 due = false;
                 break;
             }
@@ -104,22 +114,35 @@ void ServiceRegistry::startDueFactories()
 void ServiceRegistry::startFactory(std::type_index type, Entry &entry)
 {
     entry.started = true;
+    ++_running;
     const quint64 generation = _generation;
     // Runs detached; its outcome reaches the registry through onReady/onFailed.
     [](ServiceRegistry *self, Factory factory, std::type_index type,
        quint64 generation) -> QCoro::Task<> {
+        AnyPtr instance;
+        QString error;
+        std::exception_ptr failure;
         try {
-            AnyPtr instance = co_await factory();
+            instance = co_await factory();
             if (!instance)
                 throw StateError(QStringLiteral("factory yielded nothing"));
-            self->onReady(type, std::move(instance), generation);
         } catch (const Exception &e) {
-            self->onFailed(type, e.toString(), generation);
+            error = e.toString();
+            failure = std::current_exception();
         } catch (const std::exception &e) {
-            self->onFailed(type, QString::fromUtf8(e.what()), generation);
+            error = QString::fromUtf8(e.what());
+            failure = std::current_exception();
         } catch (...) {
-            self->onFailed(type, QStringLiteral("unknown error"), generation);
+            error = QStringLiteral("unknown error");
+            failure = std::current_exception();
         }
+        if (generation != self->_generation)
+            co_return;
+        --self->_running;
+        if (failure)
+            self->onFailed(type, error, failure, generation);
+        else
+            self->onReady(type, std::move(instance), generation);
     }(this, entry.factory, type, generation);
 }
 
@@ -133,7 +156,8 @@ void ServiceRegistry::onReady(std::type_index type, AnyPtr instance, quint64 gen
     startDueFactories();
 }
 
-void ServiceRegistry::onFailed(std::type_index type, const QString &error, quint64 generation)
+void ServiceRegistry::onFailed(std::type_index type, const QString &error,
+                               std::exception_ptr failure, quint64 generation)
 {
     if (generation != _generation)
         return;
@@ -142,6 +166,7 @@ void ServiceRegistry::onFailed(std::type_index type, const QString &error, quint
         return;
     entry.started = true;
     entry.error = error;
+    entry.failure = failure ? failure : std::make_exception_ptr(ServiceUnavailableException(error));
     if (_reporter)
         _reporter(entry.name, error);
     else
@@ -152,12 +177,35 @@ void ServiceRegistry::onFailed(std::type_index type, const QString &error, quint
     startDueFactories();
 }
 
+void ServiceRegistry::close()
+{
+    _closed = true;
+    failUnstarted();
+}
+
+void ServiceRegistry::failUnstarted()
+{
+    for (auto &item : _entries) {
+        Entry &entry = item.second;
+        if (entry.started)
+            continue;
+        entry.started = true;
+        entry.error = QStringLiteral("the program is ending");
+        entry.failure = std::make_exception_ptr(
+            ServiceUnavailableException(QStringLiteral("Service ") + entry.name
+                                        + QStringLiteral(" not started: ") + entry.error));
+        entry.readyEvent->fail(entry.failure);
+    }
+}
+
 void ServiceRegistry::reset()
 {
     ++_generation;
     _entries.clear();
     _order.clear();
     _reporter = nullptr;
+    _running = 0;
+    _closed = false;
 }
 
 } // namespace vx

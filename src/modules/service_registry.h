@@ -52,6 +52,9 @@ public:
         return std::static_pointer_cast<T>(getAny(typeid(T)));
     }
     template<typename T> bool isReady() const { return isReadyAny(typeid(T)); }
+    // Why T failed: the exception its factory threw (or the failure of a dependency); none while
+    // T has not failed.
+    template<typename T> std::exception_ptr failureOf() const { return failureAny(typeid(T)); }
     template<typename T> bool isRegistered() const { return _entries.count(typeid(T)) > 0; }
 
     // Completes when T is ready (then yields it); throws when T or a dependency failed.
@@ -64,6 +67,11 @@ public:
     QCoro::Task<> allReady();
 
     void setFailureReporter(FailureReporter reporter) { _reporter = std::move(reporter); }
+    // The program is ending: no factory starts any more and waiting for a service that has not
+    // started fails at once (unreported). Factories already running finish.
+    void close();
+    // Whether a factory has started and not yet ended.
+    bool hasRunningFactories() const { return _running > 0; }
     // Forgets every registration (tests only; running factories finish into the void).
     void reset();
 
@@ -82,6 +90,7 @@ private:
         AnyPtr instance;
         bool started = false;
         QString error;
+        std::exception_ptr failure;
         std::shared_ptr<AsyncEvent> readyEvent = std::make_shared<AsyncEvent>();
     };
 
@@ -90,16 +99,21 @@ private:
     void registerReady(std::type_index type, QString name, AnyPtr instance);
     AnyPtr getAny(std::type_index type) const;
     bool isReadyAny(std::type_index type) const;
+    std::exception_ptr failureAny(std::type_index type) const;
     QCoro::Task<AnyPtr> readyAny(std::type_index type);
     void startDueFactories();
+    void failUnstarted();
     void startFactory(std::type_index type, Entry &entry);
     void onReady(std::type_index type, AnyPtr instance, quint64 generation);
-    void onFailed(std::type_index type, const QString &error, quint64 generation);
+    void onFailed(std::type_index type, const QString &error, std::exception_ptr failure,
+                  quint64 generation);
 
     std::map<std::type_index, Entry> _entries;
     std::vector<std::type_index> _order;
     FailureReporter _reporter;
     quint64 _generation = 0;
+    int _running = 0;
+    bool _closed = false;
 };
 
 } // namespace vx

@@ -1,7 +1,11 @@
 #include "app/app.h"
 #include "app/routes.h"
+#include "app_databases.h"
+#include "db/db_provider.h"
+#include "modules/service_registry.h"
 #include "test_util.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -26,6 +30,36 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName)
     }
     return nullptr;
 }
+
+QString textOf(QQuickWindow *window, const char *objectName)
+{
+    QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(objectName));
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(objectName);
+}
+
+QString commonLog(const QString &home)
+{
+    QFile file(home + QStringLiteral("/Vantrelux/logs/linux_COMMON.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+struct UnopenableCase
+{
+    const char *name;
+    test::MainDatabaseFile file;
+    const char *heading;
+    const char *details; // a part of the details
+    bool withCopy;
+};
+
+void PrintTo(const UnopenableCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class UnopenableDatabase : public ::testing::TestWithParam<UnopenableCase>
+{
+};
 } // namespace
 
 TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
@@ -57,4 +91,109 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
 }
 
+} // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_P(UnopenableDatabase, ShowsTheErrorWindowInsteadOfTheMainWindow)
+{
+    const UnopenableCase &c = GetParam();
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    test::writeMainDatabase(home.path(), c.file);
+    const QString path = test::mainDatabaseOf(home.path());
+
+    StartupSequence startup;
+    QSignalSpy error(&startup, &StartupSequence::databaseErrorShown);
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(error.count() > 0 || error.wait(10000));
+    QQuickWindow *window = startup.errorWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(startup.window()) << "no main window";
+    EXPECT_EQ(shown.count(), 0);
+
+    EXPECT_EQ(textOf(window, "errorHeading"), QString::fromUtf8(c.heading));
+    EXPECT_TRUE(textOf(window, "errorDetails").contains(QString::fromUtf8(c.details)))
+        << textOf(window, "errorDetails").toStdString();
+    QString location = QStringLiteral("File: ") + path;
+    if (c.withCopy)
+        location += QStringLiteral("\nCopy taken before the upgrade: %1.v%2.bak")
+                        .arg(path)
+                        .arg(c.file.version);
+    EXPECT_EQ(textOf(window, "errorLocation"), location);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return commonLog(home.path())
+                .contains(QStringLiteral("The database could not be opened"));
+        },
+        5000));
+
+    // Quit ends the program.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem *quit = findItem(window->contentItem(), QStringLiteral("quitButton"));
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->property("text").toString(), QStringLiteral("Quit"));
+    QSignalSpy quitting(qmlEngine(window), &QQmlEngine::quit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit->width() > 0; }, 5000));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2)).toPoint());
+    EXPECT_EQ(quitting.count(), 1);
+    if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
+        window->grabWindow().save(qEnvironmentVariable("VX_SCREENSHOTS")
+                                  + QStringLiteral("/database_error.png"));
+    ServiceRegistry::instance().reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnopenableDatabase,
+    ::testing::Values(
+        UnopenableCase { "newer",
+                         { .version = 12, .label = 13 },
+                         "The local database comes from a newer version of Vantrelux",
+                         "Its schema version is 13; this version knows versions up to 12.",
+                         false },
+        UnopenableCase { "negative",
+                         { .version = 12, .label = -1 },
+                         "The local database has an unknown format",
+                         "Its schema version -1 is not valid",
+                         false },
+        UnopenableCase { "failedUpgrade",
+                         { .version = 9, .breakUpgrade = true },
+                         "The local database could not be upgraded",
+                         "Upgrading it from version 9 to 12 failed: ",
+                         true }),
+    [](const ::testing::TestParamInfo<UnopenableCase> &info) { return info.param.name; });
+
+TEST(MainWindow, UnreadableStartRowsTakeTheirDefaults)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    test::writeMainDatabase(
+        home.path(),
+        { .serviceRows = { { QStringLiteral("settings"), QStringLiteral("{bad") },
+                           { QStringLiteral("layout"), QStringLiteral("{") } } });
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    // The default size of a window without a stored layout.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == 550; }, 5000));
+    EXPECT_EQ(window->height(), 570);
+    for (const char *key : { "settings", "layout" }) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(commonLog(home.path())
+                        .contains(QStringLiteral("The service row \"%1\" is unreadable; its "
+                                                 "defaults are used")
+                                      .arg(QLatin1String(key))));
+    }
+    ServiceRegistry::instance().reset();
+}
+
+} // namespace
 } // namespace vx

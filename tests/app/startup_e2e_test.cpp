@@ -1,3 +1,4 @@
+#include "app_databases.h"
 #include "test_util.h"
 
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 
 namespace vx {
 namespace {
@@ -83,6 +85,100 @@ TEST(Startup, CreatesLayoutRotatesLogsAndEndsCleanlyOnSigterm)
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0);
     }
+}
+
+QString fileText(const QString &path)
+{
+    return QString::fromUtf8(test::fileBytes(path));
+}
+
+// Polls until the file holds `text`.
+bool waitForText(const QString &path, const QString &text, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (fileText(path).contains(text))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// Ends the program with SIGTERM; it has to end on its own, cleanly, with exit code 0.
+void expectCleanEndOnSigterm(RealProgram &program)
+{
+    ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(10000)) << "ends within 10 s";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+TEST(Startup, DatabaseThatCannotBeOpenedShowsTheErrorWindowUntilQuit)
+{
+    struct Case
+    {
+        const char *name;
+        test::MainDatabaseFile file;
+        int versionAfter;
+    };
+    const Case cases[] = {
+        { "newer", { .version = 12, .label = 13 }, 13 },
+        { "negative", { .version = 12, .label = -1 }, -1 },
+        { "lowest",
+          { .version = 12, .label = std::numeric_limits<int>::min() },
+          std::numeric_limits<int>::min() },
+        { "failed upgrade", { .version = 9, .breakUpgrade = true }, 9 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        test::writeMainDatabase(home.path(), c.file);
+        const QString log = home.path() + QStringLiteral("/Vantrelux/logs/linux_COMMON.log");
+        RealProgram program(home.path());
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitForText(
+            log, QStringLiteral("The database could not be opened; showing the error window")))
+            << "exit code " << program.process().exitCode();
+        // The window stays until it is quit.
+        EXPECT_FALSE(program.process().waitForFinished(300));
+        EXPECT_EQ(program.process().state(), QProcess::Running);
+        expectCleanEndOnSigterm(program);
+        auto db = Database::open(test::mainDatabaseOf(home.path()), true);
+        EXPECT_EQ(db->userVersion(), c.versionAfter);
+    }
+}
+
+TEST(Startup, SigtermWhileADatabaseOpensClosesBothAndEndsCleanly)
+{
+    QTemporaryDir home;
+    const QString data = test::dataDirectoryOf(home.path());
+    const QString temp = data + QStringLiteral("/vantrelux_temp.db");
+    // The temp database, locked by this process: the program opens the main one, then waits.
+    auto lock = Database::open(temp);
+    for (const MigrationScript &script : tempDbConfig().initializationScripts)
+        lock->exec(script.sql);
+    for (const MigrationScript &script : tempDbConfig().migrationScripts)
+        lock->exec(script.sql);
+    lock->setUserVersion(2);
+    lock->query({ QStringLiteral("PRAGMA journal_mode=DELETE"), {} });
+    lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+
+    RealProgram program(home.path());
+    ASSERT_TRUE(program.started());
+    // Written once the main database is open, before the temp one is opened.
+    ASSERT_TRUE(RealProgram::waitForFile(data + QStringLiteral("/db.version")));
+    ::kill(static_cast<pid_t>(program.process().processId()), SIGTERM);
+    // The open under way finishes before the program ends.
+    QThread::msleep(300);
+    lock->exec(QStringLiteral("ROLLBACK"));
+    lock->close();
+    ASSERT_TRUE(program.process().waitForFinished(10000)) << "ends within 10 s";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    // SQLite removes the companion files when the last connection closes.
+    for (const char *name : { "vantrelux_database.db-wal", "vantrelux_database.db-shm",
+                              "vantrelux_temp.db-wal", "vantrelux_temp.db-shm" })
+        EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 TEST(Startup, BadGatewayAddressIsRefused)

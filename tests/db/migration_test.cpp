@@ -4,7 +4,11 @@
 #include "db/dao/service_dao.h"
 #include "db/migrator.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+
+#include <limits>
+#include <optional>
 
 #include <map>
 
@@ -380,6 +384,163 @@ TEST_F(DbTest, NewerDatabaseIsReportedAndLeftUntouched)
     EXPECT_EQ(Database::open(mainPath())->userVersion(), 13);
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The upgrade copies in the data directory, by name.
+QStringList upgradeCopies(const QString &directory)
+{
+    return QDir(directory).entryList({ QStringLiteral("*.bak*") }, QDir::Files, QDir::Name);
+}
+
+TEST_F(DbTest, UnknownSchemaVersionsAreRefusedWithoutWritingToTheFile)
+{
+    QDir().mkpath(dataDir());
+    struct Case
+    {
+        const char *name;
+        bool temp;
+        int label;
+    };
+    const Case cases[] = {
+        { "main, -1", false, -1 },
+        { "main, -5", false, -5 },
+        { "main, lowest", false, std::numeric_limits<int>::min() },
+        { "main, 13", false, 13 },
+        { "main, highest", false, std::numeric_limits<int>::max() },
+        { "temp, -1", true, -1 },
+        { "temp, 3", true, 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : QDir(dataDir()).entryList(QDir::Files))
+            QFile::remove(QDir(dataDir()).filePath(path));
+        if (c.temp)
+            writeAtVersion(mainPath(), mainDbConfig(), 12);
+        const QString path = c.temp ? tempPath() : mainPath();
+        {
+            // Rollback-journal mode: switching it to WAL would already write to the file.
+            writeAtVersion(path, c.temp ? tempDbConfig() : mainDbConfig(), c.temp ? 2 : 12);
+            auto db = Database::open(path);
+            db->setUserVersion(c.label);
+            db->query({ QStringLiteral("PRAGMA journal_mode=DELETE"), {} });
+        }
+        const QByteArray before = bytesOf(path);
+
+        try {
+            await(DBProvider::init());
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseVersionException &e) {
+            EXPECT_EQ(e.file().path, path);
+            EXPECT_EQ(e.file().fileVersion, c.label);
+            EXPECT_EQ(e.file().knownVersion, c.temp ? 2 : 12);
+        }
+        EXPECT_EQ(bytesOf(path), before) << "the file is untouched";
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        EXPECT_EQ(upgradeCopies(dataDir()), QStringList());
+    }
+}
+
+TEST_F(DbTest, FailedUpgradeTakesOneOwnerOnlyCopyAcrossStarts)
+{
+    QDir().mkpath(dataDir());
+    writeAtVersion(mainPath(), mainDbConfig(), 9);
+    {
+        auto db = Database::open(mainPath());
+        db->exec(QStringLiteral("ALTER TABLE contacts ADD COLUMN personalId TEXT"));
+        db->exec(QStringLiteral("INSERT INTO service (id, data) VALUES ('user', '{\"k\":1}')"));
+    }
+    // A copy left by an upgrade from another version goes.
+    QFile::copy(mainPath(), mainPath() + QStringLiteral(".v7.bak"));
+    const QString copy = mainPath() + QStringLiteral(".v9.bak");
+    QDateTime taken;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        try {
+            await(DBProvider::init());
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseUpgradeException &e) {
+            EXPECT_EQ(e.file().path, mainPath());
+            EXPECT_EQ(e.file().copyPath, copy);
+            EXPECT_EQ(e.file().fileVersion, 9);
+            EXPECT_FALSE(e.file().reason.isEmpty());
+        }
+        EXPECT_EQ(upgradeCopies(dataDir()), QStringList { QFileInfo(copy).fileName() });
+        EXPECT_EQ(modeOf(copy), 0600);
+        if (start == 1) {
+            // Marks the copy, to see that later starts leave it as it is.
+            taken = QDateTime::fromSecsSinceEpoch(1000000000);
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(QFileInfo(copy).lastModified().toSecsSinceEpoch(), taken.toSecsSinceEpoch())
+            << "taken at the first start only";
+    }
+    auto db = Database::open(copy, true);
+    EXPECT_EQ(db->userVersion(), 9);
+    EXPECT_EQ(db->query({ QStringLiteral("SELECT data FROM service WHERE id = 'user'"), {} }),
+              (std::vector<ColumnMap> { { { "data", "{\"k\":1}" } } }));
+}
+
+TEST_F(DbTest, RestoreOrWipeRemovesTheUpgradeCopies)
+{
+    struct Case
+    {
+        const char *name;
+        // The main file that the restore (or the wipe) leaves; none: no file.
+        std::optional<int> restoredVersion;
+        bool restoredFailsItsUpgrade;
+    };
+    const Case cases[] = {
+        { "wiped", std::nullopt, false },
+        { "restored at the current version", 12, false },
+        { "restored from the copy's version, failing its upgrade", 9, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto provider = open();
+        // Copies an earlier failed upgrade left, holding the old data.
+        for (const QString &path :
+             { mainPath() + QStringLiteral(".v9.bak"), tempPath() + QStringLiteral(".v1.bak") }) {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(tempPath(), path));
+        }
+        await(provider->closeDb());
+        for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(mainPath() + suffix);
+        if (c.restoredVersion) {
+            writeAtVersion(mainPath(), mainDbConfig(), *c.restoredVersion);
+            auto db = Database::open(mainPath());
+            db->exec(QStringLiteral("INSERT INTO service (id, data) VALUES ('user', 'restored')"));
+            if (c.restoredFailsItsUpgrade)
+                db->exec(QStringLiteral("ALTER TABLE contacts ADD COLUMN personalId TEXT"));
+        }
+
+        if (c.restoredFailsItsUpgrade) {
+            EXPECT_THROW(await(provider->reinitDb()), DatabaseUpgradeException);
+            // The only copy is the restored file's.
+            ASSERT_EQ(upgradeCopies(dataDir()),
+                      QStringList { QStringLiteral("vantrelux_database.db.v9.bak") });
+            auto copy = Database::open(mainPath() + QStringLiteral(".v9.bak"), true);
+            EXPECT_EQ(
+                copy->query({ QStringLiteral("SELECT data FROM service WHERE id = 'user'"), {} }),
+                (std::vector<ColumnMap> { { { "data", "restored" } } }));
+        } else {
+            await(provider->reinitDb());
+            EXPECT_EQ(upgradeCopies(dataDir()), QStringList());
+        }
+        ServiceRegistry::instance().reset();
+        _provider.reset();
+        ServiceRegistry::instance().registerSingleton(_loggers);
+        for (const QString &path : QDir(dataDir()).entryList(QDir::Files))
+            QFile::remove(QDir(dataDir()).filePath(path));
+    }
+}
+
 TEST_F(DbTest, TempDatabaseGainsTheBufferOnlyWhenMissing)
 {
     QDir().mkpath(dataDir());
@@ -452,6 +613,11 @@ TEST(MigratorTest, RejectsWrongVersionRanges)
     } cases[] = {
         { 12, 12, "The newVersion(12) should always be greater than the oldVersion(12)." },
         { 5, 13, "New version (13) requires exact 12 migrations." },
+        { 0, 12, "The oldVersion(0) should be at least 1." },
+        { -1, 12, "The oldVersion(-1) should be at least 1." },
+        { -5, 12, "The oldVersion(-5) should be at least 1." },
+        { std::numeric_limits<int>::min(), 12,
+          "The oldVersion(-2147483648) should be at least 1." },
     };
     for (const Case &c : cases) {
         try {

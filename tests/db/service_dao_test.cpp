@@ -89,6 +89,28 @@ TEST_F(ServiceDaoTest, InvalidDocumentsFailReadsAndLeaveTheRowOnMerge)
     EXPECT_TRUE(dbLog().contains(QStringLiteral("table=service, method=updateFields")));
 }
 
+TEST_F(ServiceDaoTest, UnreadableDocumentsNameTheirRow)
+{
+    struct Case
+    {
+        const char *id;
+        const char *data;
+    } cases[] = { { "settings", "{bad" }, { "layout", "{" }, { "user", "" } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        setData(id, QString::fromLatin1(c.data));
+        try {
+            await(_dao->retrieveEntityMapById(id));
+            ADD_FAILURE() << "read";
+        } catch (const JsonMappingException &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("The service row \"%1\" is unreadable: ").arg(id)))
+                << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(ServiceDaoTest, AccessCodesAreStoredAsHashesAndLegacyValuesAreUpgraded)
 {
     await(access_codes::store(*_dao, access_codes::kAccessCode, QStringLiteral("1234")));

@@ -211,6 +211,45 @@ TEST_F(AuthTest, NoWaiterWaitsForEver)
     }
 }
 
+TEST_F(AuthTest, DestroyingTheClientFailsItsWaiters)
+{
+    struct Case
+    {
+        const char *name;
+        // Leaves a caller waiting for the result of an attempt that cannot end on its own.
+        std::function<Pending<AuthResultType>()> wait;
+    };
+    const Case cases[] = {
+        { "first authorization waiting for its retry",
+          [this] {
+              gateway.fail("POST", kAuth, Fault::status(503), 100);
+              startAuth();
+              Pending<AuthResultType> waiter(client->authorization());
+              EXPECT_TRUE(waitForLog(QStringLiteral("Authorization failed")));
+              return waiter;
+          } },
+        { "refresh without an answer",
+          [this] {
+              EXPECT_EQ(authorize(), AuthResultType::AUTH);
+              gateway.fail("POST", kRefresh, Fault::hang());
+              Pending<AuthResultType> waiter(client->forceTokenRefresh());
+              EXPECT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
+              return waiter;
+          } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway.clearLog();
+        gateway.clearFaults();
+        client = makeClient();
+        Pending<AuthResultType> waiter = c.wait();
+        ASSERT_FALSE(waiter.done());
+        client.reset();
+        ASSERT_TRUE(waiter.wait());
+        EXPECT_EQ(waiter.get(), AuthResultType::FAIL);
+    }
+}
+
 TEST_F(AuthTest, WaitersOfARefreshSurviveTheAuthorizedCallback)
 {
     auto gate = std::make_shared<AsyncEvent>();

@@ -220,7 +220,7 @@ TEST(RetryPolicy, PostOnlyWhenItNeverReachedTheServer)
         { "refused", std::make_exception_ptr(SocketException("refused", true)), true, true },
         { "lost", std::make_exception_ptr(SocketException("closed", false)), true, false },
         { "connect time-out", std::make_exception_ptr(HttpTimeoutException("t", true)), true,
-          false },
+          true },
         { "stall", std::make_exception_ptr(HttpTimeoutException("t", false)), true, false },
         { "503", std::make_exception_ptr(HttpStatusException(unavailable)), true, false },
         { "404", std::make_exception_ptr(HttpStatusException(notFound)), false, false },

@@ -4,6 +4,11 @@
 #include "http/base/api_exceptions.h"
 #include "http/base/update_dialogs.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vx::test {
 namespace {
 
@@ -367,6 +372,72 @@ TEST_F(RetryTest, PostThatNeverArrivedIsRetried)
     Pending<QString> request(fresh->processNotAuthenticatedRequest<QString>(RequestBody("{}")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Retry 1 of 3")));
     later.listen(port);
+    clock.advance(1000ms);
+    ASSERT_TRUE(request.wait());
+    EXPECT_EQ(request.get(), QStringLiteral("registered"));
+    EXPECT_EQ(later.count("POST", QStringLiteral("/api/server/user")), 1);
+}
+
+// A loopback port whose accept queue is full: the kernel leaves new connection attempts
+// unanswered, so they can only time out.
+class UnansweredPort
+{
+public:
+    UnansweredPort()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (_listener < 0 || ::bind(_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(_listener, 0) != 0
+            || ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("no listener");
+        _port = ntohs(address.sin_port);
+        // Fills the queue of one: this connection is never accepted.
+        _filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (_filler < 0
+            || ::connect(_filler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            throw std::runtime_error("no filler connection");
+    }
+    ~UnansweredPort() { close(); }
+    void close()
+    {
+        for (int *fd : { &_filler, &_listener }) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+    quint16 port() const { return _port; }
+
+private:
+    int _listener = -1;
+    int _filler = -1;
+    quint16 _port = 0;
+};
+
+TEST_F(RetryTest, PostWhoseConnectionTimedOutIsRetried)
+{
+    UnansweredPort unanswered;
+    const quint16 port = unanswered.port();
+    auto fresh = makeClient(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    const int idle = clock.activeTimers();
+    Pending<QString> request(fresh->processNotAuthenticatedRequest<QString>(RequestBody("{}")));
+    // The connection attempt has begun and its time-out runs.
+    ASSERT_TRUE(pumpUntil([&] { return clock.activeTimers() > idle; }));
+    clock.advance(HttpTimeouts().connect);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Retry 1 of 3")));
+
+    // The next attempt finds the service there.
+    unanswered.close();
+    gateway::TestGateway later;
+    later.listen(port);
+    later.model().addAccount(kUserId, kServerId);
+    later.route(
+        "POST", QStringLiteral("/api/server/user"),
+        [](const GatewayRequest &) { return GatewayReply::ok("registered"); }, false);
     clock.advance(1000ms);
     ASSERT_TRUE(request.wait());
     EXPECT_EQ(request.get(), QStringLiteral("registered"));

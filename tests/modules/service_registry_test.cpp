@@ -121,6 +121,48 @@ TEST_F(ServiceRegistryTest, RegistrationAfterFailureOfDependencyFailsAtOnce)
     EXPECT_THROW(test::await(registry.ready<D>()), ServiceUnavailableException);
 }
 
+TEST_F(ServiceRegistryTest, FailureOfAServiceIsItsFactorysException)
+{
+    registry.setFailureReporter([](const QString &, const QString &) {});
+    registry.registerSingletonAsync<A>([]() -> QCoro::Task<std::shared_ptr<A>> {
+        co_await tick();
+        throw ArgumentError(QStringLiteral("bad"));
+    });
+    registry.registerSingletonAsync<B, A>(
+        []() -> QCoro::Task<std::shared_ptr<B>> { co_return std::make_shared<B>(); });
+    registry.registerSingleton<C>(std::make_shared<C>());
+    EXPECT_THROW(test::await(registry.ready<B>()), ServiceUnavailableException);
+    // A dependent's failure is its dependency's.
+    for (const std::exception_ptr &failure : { registry.failureOf<A>(), registry.failureOf<B>() })
+        EXPECT_THROW(std::rethrow_exception(failure), ArgumentError);
+    EXPECT_FALSE(registry.failureOf<C>());
+    EXPECT_FALSE(registry.failureOf<D>());
+}
+
+TEST_F(ServiceRegistryTest, ClosingFailsWhatHasNotStartedAndLetsRunningFactoriesEnd)
+{
+    auto gate = std::make_shared<AsyncEvent>();
+    registry.registerSingletonAsync<A>([gate]() -> QCoro::Task<std::shared_ptr<A>> {
+        co_await *gate;
+        co_return std::make_shared<A>();
+    });
+    registry.registerSingletonAsync<B, A>(
+        []() -> QCoro::Task<std::shared_ptr<B>> { co_return std::make_shared<B>(); });
+    EXPECT_TRUE(registry.hasRunningFactories());
+
+    registry.close();
+    EXPECT_THROW(test::await(registry.ready<B>()), ServiceUnavailableException);
+    registry.registerSingletonAsync<C>(
+        []() -> QCoro::Task<std::shared_ptr<C>> { co_return std::make_shared<C>(); });
+    EXPECT_THROW(test::await(registry.ready<C>()), ServiceUnavailableException);
+    EXPECT_TRUE(registry.hasRunningFactories());
+
+    gate->complete();
+    EXPECT_TRUE(test::await(registry.ready<A>()));
+    EXPECT_FALSE(registry.hasRunningFactories());
+    EXPECT_FALSE(registry.isReady<B>()) << "no factory starts after closing";
+}
+
 TEST_F(ServiceRegistryTest, DoubleRegistrationIsRejected)
 {
     registry.registerSingleton<C>(std::make_shared<C>());

@@ -47,11 +47,17 @@ QCoro::Task<std::optional<ServiceDO>> ServiceDAO::findById(QString id) const
 
 QCoro::Task<std::optional<Json>> ServiceDAO::retrieveEntityMapById(QString id) const
 {
-    std::optional<ServiceDO> row = co_await findById(std::move(id));
+    std::optional<ServiceDO> row = co_await findById(id);
     if (!row) {
         co_return std::nullopt;
     }
-    co_return json::parse(row->data);
+    try {
+        co_return json::parse(row->data);
+    } catch (const JsonMappingException &e) {
+        // The parser's text alone does not say which document it was.
+        throw JsonMappingException(
+            QStringLiteral("The service row \"%1\" is unreadable: %2").arg(id, e.message()));
+    }
 }
 
 QCoro::Task<qint64> ServiceDAO::updateFields(QString id, Json fields) const

@@ -20,7 +20,7 @@ public:
 
     QCoro::Task<std::optional<ServiceDO>> findById(QString id) const;
     // The row's document; none when the row is missing. A document that is not valid JSON
-    // fails with JsonMappingException.
+    // fails with JsonMappingException naming the row.
     QCoro::Task<std::optional<Json>> retrieveEntityMapById(QString id) const;
     // The row's document read as T by the JSON mapper; none when the row is missing.
     template<typename T> QCoro::Task<std::optional<T>> retrieveEntityModelById(QString id) const

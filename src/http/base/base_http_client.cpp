@@ -35,6 +35,9 @@ BaseHttpClient::~BaseHttpClient()
         _authRetryTimer->stop();
     // Fails the requests in flight while every member still exists.
     _sender.reset();
+    // No authorization can end now: whoever waits for one resumes with a failure. The
+    // completer outlives the client in its waiters' hands.
+    _authCompleter->complete(AuthResultType::FAIL);
 }
 
 QCoro::Task<std::shared_ptr<BaseHttpClient>> BaseHttpClient::init()

@@ -30,8 +30,9 @@ bool shouldRetry(RetryMode mode, const std::exception_ptr &failure)
         return mode == RetryMode::Idempotent || e.neverSent();
     } catch (const HttpStatusException &e) {
         return mode == RetryMode::Idempotent && isRetriedStatus(e.status());
-    } catch (const HttpTimeoutException &) {
-        return mode == RetryMode::Idempotent;
+    } catch (const HttpTimeoutException &e) {
+        // A connect time-out ends the attempt before the request went out.
+        return mode == RetryMode::Idempotent || e.connecting();
     } catch (const HttpProtocolException &) {
         return mode == RetryMode::Idempotent;
     } catch (...) {

@@ -12,7 +12,8 @@ enum class RetryMode {
     // Retried statuses and every failure without an answer: for GET, PUT and DELETE, which the
     // server may see twice without harm.
     Idempotent,
-    // Only failures that certainly never reached the server: a POST must not be sent twice.
+    // Only failures that certainly never reached the server (refused, host not found, TLS
+    // handshake failed, connect time-out): a POST must not be sent twice.
     NeverSent,
 };
 
