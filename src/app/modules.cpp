@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "context/app_context_holder.h"
+#include "context/inet_connection_observer.h"
 #include "context/localization_manager.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
@@ -45,9 +46,12 @@ void initModules()
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
         &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+    // Waits only for the logger, to say where connectivity comes from.
+    registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
+        &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // DownloadManager, WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
-    // SmilesLoader, NotificationsBridge, LifecycleObserver.
+    // DownloadManager, WSConnectProvider, MessageProcessorFactory, SmilesLoader,
+    // NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx

@@ -2,25 +2,13 @@
 
 namespace vx {
 
-const std::array<std::array<quint32, kColoursPerPalette>, kPaletteCount> kPalettes { {
-    { 0xFFB3376C, 0xFFAD5D30, 0xFF436134, 0xFF00637B, 0xFF832737, 0xFF423880 },
-    { 0xFFAD5F77, 0xFFCC8061, 0xFF486B67, 0xFF4D5A74, 0xFF714950, 0xFF825996 },
-    { 0xFFB8287A, 0xFFC54B42, 0xFF3E8160, 0xFF4C70AD, 0xFF9A2E2E, 0xFF752689 },
-} };
-const std::array<quint32, kColoursPerPalette> kGradientFirstAccents { 0xFFDA1B6D, 0xFFDE753A,
-                                                                      0xFF67A34A, 0xFF3FABC5,
-                                                                      0xFFDB2F2F, 0xFF6826AA };
-const std::array<quint32, kColoursPerPalette> kGradientSecondAccents { 0xFF963687, 0xFFAC204A,
-                                                                       0xFF155F76, 0xFF593595,
-                                                                       0xFF592E2E, 0xFF832669 };
-
 ThemeColours themeColours(int index)
 {
     const int colourIndex = (index / 2) % (kPaletteCount * kColoursPerPalette);
     const int palette = colourIndex / kColoursPerPalette;
     const int colour = colourIndex % kColoursPerPalette;
     const quint32 primary = kPalettes[palette][colour];
-    const bool gradient = palette == 2;
+    const bool gradient = palette == kGradientPalette;
     return { gradient ? kGradientFirstAccents[colour] : primary,
              gradient ? kGradientSecondAccents[colour] : primary, primary, index % 2 == 1 };
 }

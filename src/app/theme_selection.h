@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/view_colors.h"
+
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -9,15 +11,9 @@
 
 namespace vx {
 
-// The three palettes of six primary colours (ARGB), in order: standard, pastel, gradient.
-inline constexpr int kPaletteCount = 3;
-inline constexpr int kColoursPerPalette = 6;
+// The palettes (kPalettes, the gradient accents, the default primary colour) are in
+// format/view_colors.h, shared with the views' colour functions.
 inline constexpr int kThemeCount = 2 * kPaletteCount * kColoursPerPalette;
-extern const std::array<std::array<quint32, kColoursPerPalette>, kPaletteCount> kPalettes;
-// Start and end of each gradient colour.
-extern const std::array<quint32, kColoursPerPalette> kGradientFirstAccents;
-extern const std::array<quint32, kColoursPerPalette> kGradientSecondAccents;
-inline constexpr quint32 kDefaultPrimaryColor = 0xFFB3376C;
 
 // The colours a theme is built from: first accent, second accent, primary colour.
 struct ThemeColours

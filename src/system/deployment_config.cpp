@@ -36,6 +36,21 @@ const TextSetting kTextSettings[] = {
     { "--turn-url", "VANTRELUX_TURN_URL", &DeploymentConfig::turnUrl },
     { "--turn-username", "VANTRELUX_TURN_USERNAME", &DeploymentConfig::turnUsername },
     { nullptr, "VANTRELUX_TURN_CREDENTIAL", &DeploymentConfig::turnCredential },
+    { "--ice-host", "VANTRELUX_ICE_HOST", &DeploymentConfig::iceHost },
+    { "--ice-username", "VANTRELUX_ICE_USERNAME", &DeploymentConfig::iceUsername },
+    { nullptr, "VANTRELUX_ICE_CREDENTIAL", &DeploymentConfig::iceCredential },
+};
+
+struct PortSetting
+{
+    const char *option;
+    const char *environment;
+    quint16 DeploymentConfig::*member;
+};
+
+const PortSetting kPortSettings[] = {
+    { "--ice-stun-port", "VANTRELUX_ICE_STUN_PORT", &DeploymentConfig::iceStunPort },
+    { "--ice-turn-port", "VANTRELUX_ICE_TURN_PORT", &DeploymentConfig::iceTurnPort },
 };
 
 QUrl withTrailingSlash(const QUrl &url)
@@ -82,6 +97,16 @@ bool isLoopback(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+// A bare host name or IP address, nothing else of an address.
+bool isHostName(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    QUrl url;
+    url.setHost(host, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
 } // namespace
 
 DeploymentConfig DeploymentConfig::defaults()
@@ -94,6 +119,11 @@ DeploymentConfig DeploymentConfig::defaults()
     config.turnUrl = QStringLiteral("turn:turn.vantrelux.com:3478");
     config.turnUsername = QStringLiteral("vantrelux");
     config.turnCredential = QStringLiteral("k7mq2zpx4wtn8vb");
+    config.iceHost = QStringLiteral("turn.vantrelux.com");
+    config.iceStunPort = 8443;
+    config.iceTurnPort = 8443;
+    config.iceUsername = QStringLiteral("vantrelux");
+    config.iceCredential = QStringLiteral("k7mq2zpx4wtn8vb");
     return config;
 }
 
@@ -132,6 +162,21 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
         if (value)
             config.*(setting.member) = value->trimmed();
     }
+    for (const PortSetting &setting : kPortSettings) {
+        const std::optional<QString> value
+            = settingValue(arguments, setting.option, setting.environment);
+        if (!value)
+            continue;
+        bool ok = false;
+        const uint port = value->trimmed().toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) {
+            throw ArgumentError(QStringLiteral("Not a port: ") + QString::fromLatin1(setting.option)
+                                + QLatin1Char(' ') + *value);
+        }
+        config.*(setting.member) = quint16(port);
+    }
+    if (!isHostName(config.iceHost))
+        throw ArgumentError(QStringLiteral("Not a host name: --ice-host ") + config.iceHost);
     config.updateFeed = withTrailingSlash(config.updateFeed);
     config.channelLinkBase = withTrailingSlash(config.channelLinkBase);
     return config;
@@ -157,6 +202,14 @@ QUrl DeploymentConfig::webSocketUrl(const QString &path) const
                                                             : QStringLiteral("wss"));
     url.setPath(path);
     return url;
+}
+
+QString DeploymentConfig::iceServerUrl(const QString &scheme, quint16 port) const
+{
+    const QString host = iceHost.contains(QLatin1Char(':'))
+        ? QLatin1Char('[') + iceHost + QLatin1Char(']')
+        : iceHost;
+    return scheme + QLatin1Char(':') + host + QLatin1Char(':') + QString::number(port);
 }
 
 } // namespace vx

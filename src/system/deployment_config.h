@@ -23,6 +23,16 @@ public:
     // Environment only (VANTRELUX_TURN_CREDENTIAL): command lines are visible to other users.
     QString turnCredential;
 
+    // The built-in ICE servers of telephony calls, used when the service's configuration names
+    // none: "stun:<iceHost>:<iceStunPort>" and "turn:<iceHost>:<iceTurnPort>" with the user name
+    // and credential.
+    QString iceHost;
+    quint16 iceStunPort = 8443;
+    quint16 iceTurnPort = 8443;
+    QString iceUsername;
+    // Environment only (VANTRELUX_ICE_CREDENTIAL).
+    QString iceCredential;
+
     static DeploymentConfig defaults();
     // Reads arguments and environment over the defaults; throws ArgumentError on a bad address.
     static DeploymentConfig fromEnvironment(const QStringList &arguments);
@@ -33,6 +43,8 @@ public:
 
     // The realtime endpoint: the gateway origin with ws/wss and the given path.
     QUrl webSocketUrl(const QString &path = QStringLiteral("/ws")) const;
+    // "<scheme>:<iceHost>:<port>", an IPv6 host in brackets.
+    QString iceServerUrl(const QString &scheme, quint16 port) const;
     // Whether `url` is acceptable: https/wss, or http/ws to a loopback host.
     static bool isAllowed(const QUrl &url);
 };

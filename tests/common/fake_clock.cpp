@@ -18,11 +18,16 @@ public:
     }
     ~FakeTimer() override
     {
+        if (!_clock)
+            return;
         auto &timers = _clock->_timers;
         timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
     }
     void start(std::chrono::milliseconds interval) override
     {
+        // A timer that outlived its clock never fires.
+        if (!_clock)
+            return;
         _interval = interval.count();
         _due = _clock->_monotonic + _interval;
         _order = ++_clock->_sequence;
@@ -59,6 +64,11 @@ FakeClock::FakeClock(QDateTime start)
 
 FakeClock::~FakeClock()
 {
+    // Timers may outlive the clock (one waiting for its deleteLater); they must not reach it.
+    for (FakeTimer *timer : _timers) {
+        timer->_clock = nullptr;
+        timer->_active = false;
+    }
     Clock::setInstance(nullptr);
 }
 

@@ -75,4 +75,66 @@ TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
                  ArgumentError);
 }
 
+TEST(DeploymentConfig, BuiltInIceServers)
+{
+    const auto defaults = DeploymentConfig::fromEnvironment({});
+    EXPECT_EQ(defaults.iceHost, QStringLiteral("turn.vantrelux.com"));
+    EXPECT_EQ(defaults.iceStunPort, 8443);
+    EXPECT_EQ(defaults.iceTurnPort, 8443);
+    EXPECT_EQ(defaults.iceUsername, QStringLiteral("vantrelux"));
+    EXPECT_EQ(defaults.iceCredential, QStringLiteral("k7mq2zpx4wtn8vb"));
+
+    qputenv("VANTRELUX_ICE_CREDENTIAL", "from-env");
+    qputenv("VANTRELUX_ICE_TURN_PORT", "5349");
+    const auto configured = DeploymentConfig::fromEnvironment(
+        { QStringLiteral("--ice-host"), QStringLiteral("ice.example.org"),
+          QStringLiteral("--ice-stun-port=3478"), QStringLiteral("--ice-username"),
+          QStringLiteral("u"), QStringLiteral("--ice-credential"), QStringLiteral("from-args") });
+    qunsetenv("VANTRELUX_ICE_CREDENTIAL");
+    qunsetenv("VANTRELUX_ICE_TURN_PORT");
+    EXPECT_EQ(configured.iceHost, QStringLiteral("ice.example.org"));
+    EXPECT_EQ(configured.iceStunPort, 3478);
+    EXPECT_EQ(configured.iceTurnPort, 5349);
+    EXPECT_EQ(configured.iceUsername, QStringLiteral("u"));
+    // Like the TURN credential: never from the visible command line.
+    EXPECT_EQ(configured.iceCredential, QStringLiteral("from-env"));
+    EXPECT_EQ(configured.iceServerUrl(QStringLiteral("stun"), configured.iceStunPort),
+              QStringLiteral("stun:ice.example.org:3478"));
+
+    const struct
+    {
+        const char *option;
+        const char *value;
+        bool accepted;
+    } cases[] = {
+        { "--ice-stun-port", "1", true },
+        { "--ice-turn-port", "65535", true },
+        { "--ice-stun-port", "0", false },
+        { "--ice-turn-port", "65536", false },
+        { "--ice-stun-port", "-1", false },
+        { "--ice-stun-port", "84x3", false },
+        { "--ice-turn-port", "", false },
+        { "--ice-host", "10.0.0.7", true },
+        { "--ice-host", "::1", true },
+        { "--ice-host", "", false },
+        { "--ice-host", "ice.example.org:8443", false },
+        { "--ice-host", "ice.example.org/path", false },
+        { "--ice-host", "user@ice.example.org", false },
+        { "--ice-host", "two words", false },
+    };
+    for (const auto &c : cases) {
+        const QStringList arguments { QString::fromLatin1(c.option), QString::fromLatin1(c.value) };
+        if (c.accepted)
+            EXPECT_NO_THROW(DeploymentConfig::fromEnvironment(arguments))
+                << c.option << " " << c.value;
+        else
+            EXPECT_THROW(DeploymentConfig::fromEnvironment(arguments), ArgumentError)
+                << c.option << " " << c.value;
+    }
+    EXPECT_EQ(
+        DeploymentConfig::fromEnvironment({ QStringLiteral("--ice-host"), QStringLiteral("::1") })
+            .iceServerUrl(QStringLiteral("turn"), 8443),
+        QStringLiteral("turn:[::1]:8443"));
+}
+
 } // namespace vx
