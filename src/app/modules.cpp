@@ -2,6 +2,7 @@
 
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
+#include "context/smiles_loader.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
@@ -45,9 +46,10 @@ void initModules()
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
         &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+    registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
     // DownloadManager, WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
-    // SmilesLoader, NotificationsBridge, LifecycleObserver.
+    // NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx
