@@ -6,12 +6,14 @@
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
 #include "context/app_context_holder.h"
+#include "context/asset_files.h"
 #include "context/localization_manager.h"
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
 #include "system/caches_locator.h"
+#include "system/common_log.h"
 #include "system/deployment_config.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
@@ -112,6 +114,11 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     AppDirectoriesPaths paths = AppDirectoriesPaths::compute(S::appTitle());
     paths.createDirectories();
     context->setSystemPaths(paths);
+    // An unreadable manifest counts as no assets: no picture variant is then offered.
+    std::optional<QStringList> assets = loadAssetManifest();
+    if (!assets)
+        logCommon(LogLevel::error, QStringLiteral("No asset manifest"));
+    context->setLoadedAssetsPaths(assets.value_or(QStringList {}));
     context->setNavigator(&navigatorKey());
     if (self->window()) {
         self->window()->setProperty("contextReady", true);

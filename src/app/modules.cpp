@@ -3,6 +3,7 @@
 #include "context/app_context_holder.h"
 #include "context/inet_connection_observer.h"
 #include "context/localization_manager.h"
+#include "context/smiles_loader.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
@@ -49,8 +50,9 @@ void initModules()
     // Waits only for the logger, to say where connectivity comes from.
     registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
         &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
+    registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // DownloadManager, WSConnectProvider, MessageProcessorFactory, SmilesLoader,
+    // DownloadManager, WSConnectProvider, MessageProcessorFactory,
     // NotificationsBridge, LifecycleObserver.
 }
 

@@ -2,6 +2,8 @@
 #include "app/routes.h"
 #include "app_databases.h"
 #include "db/db_provider.h"
+#include "context/app_context_holder.h"
+#include "context/smiles_loader.h"
 #include "modules/service_registry.h"
 #include "test_util.h"
 
@@ -85,6 +87,14 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->width() >= 550; }, 5000));
     EXPECT_NEAR(name->mapToScene(QPointF(name->width() / 2, 0)).x(), window->width() / 2.0, 1)
         << "the name is centred";
+
+    // The start-up hands the list of packaged assets to the context.
+    auto &services = ServiceRegistry::instance();
+    const auto &assets = services.get<AppContextHolder>()->loadedAssetsPaths();
+    ASSERT_TRUE(assets);
+    EXPECT_TRUE(assets->contains(QStringLiteral("assets/smiles/1.png")));
+    EXPECT_TRUE(services.isReady<SmilesLoader>());
+
     const QImage picture = window->grabWindow();
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))

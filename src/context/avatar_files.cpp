@@ -1,0 +1,99 @@
+#include "context/avatar_files.h"
+
+#include "context/app_context_holder.h"
+#include "system/common_log.h"
+#include "utils/network_file_name.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vx {
+
+namespace {
+
+// The picture scaled to `maxWidth` pixels wide as JPEG when it is wider; otherwise, or when the
+// bytes are no picture, the bytes unchanged.
+QByteArray shrunkToWidth(const QByteArray &bytes, int maxWidth)
+{
+    QImage image;
+    if (!image.loadFromData(bytes) || image.width() <= maxWidth)
+        return bytes;
+    const QImage scaled = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!scaled.save(&buffer, "JPG", 100))
+        return bytes;
+    return jpeg;
+}
+
+// Writes the file whole or not at all: a reader never sees half a picture.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool writeThumbNow(const QString &path, const QByteArray &bytes)
+{
+    return writeFile(path, shrunkToWidth(bytes, kAvatarThumbWidth));
+}
+
+QCoro::Task<std::optional<QString>> thumbAt(std::optional<QString> path, QByteArray bytes,
+                                            bool force)
+{
+    if (!path)
+        co_return std::nullopt;
+    if (!force && QFileInfo(*path).isFile())
+        co_return path;
+    const bool written = co_await QtConcurrent::run(&writeThumbNow, *path, bytes);
+    if (!written) {
+        logCommon(LogLevel::error, QStringLiteral("Cannot write the avatar thumbnail ") + *path);
+        co_return std::nullopt;
+    }
+    co_return path;
+}
+
+} // namespace
+
+std::optional<QString> getAvatarThumbName(const AppContextHolder &context, const QString &name,
+                                          qint64 size)
+{
+    // A name the sanitiser keeps stays unchanged with "-<size>" or ".jpg" behind it.
+    if (!acceptedFileName(name))
+        return std::nullopt;
+    return QDir(context.systemPaths().cachePath)
+        .filePath(QStringLiteral("images/thumb/") + name + QLatin1Char('-')
+                  + QString::number(size));
+}
+
+QCoro::Task<std::optional<QString>> getAvatarThumb(const AppContextHolder &context, QString name,
+                                                   QByteArray bytes, bool force)
+{
+    // The path is taken now: the coroutine below holds no reference to the context.
+    std::optional<QString> path = getAvatarThumbName(context, name, bytes.size());
+    return thumbAt(std::move(path), std::move(bytes), force);
+}
+
+std::optional<QString> avatarAsImage(const AppContextHolder &context, const QString &name,
+                                     const QByteArray &bytes)
+{
+    if (!acceptedFileName(name))
+        return std::nullopt;
+    const QString path
+        = QDir(context.systemPaths().avatarsPath).filePath(name + QStringLiteral(".jpg"));
+    if (!writeFile(path, bytes)) {
+        logCommon(LogLevel::error, QStringLiteral("Cannot write the avatar ") + path);
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace vx

@@ -1,0 +1,125 @@
+#include "context/file_actions.h"
+
+#include "l10n/s.h"
+#include "system/common_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vx {
+
+namespace {
+
+// The last component of a path, trailing separators ignored ("a/b/" gives "b").
+QString lastComponent(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return QFileInfo(path).fileName();
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QCoro::Task<bool> tryOpen(FileShell &shell, QString path)
+{
+    try {
+        co_return co_await shell.openUri(platformFileUri(path));
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+// Streams the file into a temporary file beside the target and renames it over the target only
+// when the whole copy succeeded.
+QString copyNow(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 16)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            return out.errorString();
+    }
+    if (in.error() != QFileDevice::NoError)
+        return in.errorString();
+    if (!out.commit())
+        return out.errorString();
+    return {};
+}
+
+} // namespace
+
+QString platformFileUri(const QString &path)
+{
+    const QString uri = QStringLiteral("file://") + path;
+#ifdef Q_OS_WIN
+    return uri;
+#else
+    return QString::fromLatin1(uri.toUtf8().toPercentEncoding("!#$&'()*+,/:;=?@"));
+#endif
+}
+
+QCoro::Task<> shellOpenFile(std::shared_ptr<FileShell> shell, QString folder, QString filePath)
+{
+    // An existing directory is opened itself too, so "Open file folder" finds a folder at any
+    // depth.
+    const QFileInfo info(filePath);
+    const QString path
+        = info.isAbsolute() && info.exists() ? filePath : joined(folder, lastComponent(filePath));
+    if (co_await tryOpen(*shell, path))
+        co_return;
+    shell->toast(S::noAppForFileType());
+    co_await tryOpen(*shell, folder);
+}
+
+QList<ButtonEntity> getStdFileButtons(const QString &folder, std::shared_ptr<FileShell> shell,
+                                      const QString &filePath)
+{
+    const QString directory = QFileInfo(filePath).path();
+    return {
+        ButtonEntity { .asset = QStringLiteral("assets/icons/image_24.svg"),
+                       .title = S::showInGallery(),
+                       .tapHandler =
+                           [shell, folder, filePath] {
+                               shellOpenFile(shell, folder, filePath);
+                           } },
+        ButtonEntity { .asset = QStringLiteral("assets/icons/open_24.svg"),
+                       .title = S::locateFile(),
+                       .tapHandler =
+                           [shell, folder, directory] {
+                               shellOpenFile(shell, folder, directory);
+                           } },
+        ButtonEntity { .asset = QStringLiteral("assets/icons/download_24.svg"),
+                       .title = S::saveAs(),
+                       .tapHandler =
+                           [shell, filePath] {
+                               saveFileDialog(shell, filePath);
+                           } },
+    };
+}
+
+QCoro::Task<> saveFileDialog(std::shared_ptr<FileShell> shell, QString filePath)
+{
+    const std::optional<QString> target
+        = co_await shell->chooseSavePath(S::saveToGalleryButton(), lastComponent(filePath));
+    if (!target || target->isEmpty())
+        co_return;
+    const QString error = co_await QtConcurrent::run(&copyNow, filePath, *target);
+    if (!error.isEmpty())
+        logCommon(LogLevel::error, QStringLiteral("Save as failed: ") + error);
+}
+
+} // namespace vx
