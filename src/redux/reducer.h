@@ -26,7 +26,16 @@ namespace vx {
 // slice's next value instead: `std::optional<ContactListState> reduce() const`. None means that
 // nothing changes. An asynchronous action derives from Action and gives
 // `QCoro::Task<std::optional<AppState>> reduce()`, dispatching reducers on its way; the store
-// keeps it alive until it ends.
+// keeps it alive until it ends. A family of actions that shares its steps (the sendings) is a
+// class hierarchy instead, whose members take one struct of named arguments.
+//
+// In a coroutine, never write a braced list (an aggregate, `{...}`) or a lambda inside a
+// co_await expression: g++ 12 destroys such a temporary twice. Name it first:
+//
+//     LoadContactMessagesAction load { .serverId = id };
+//     co_await store().dispatchFuture(std::move(load));
+//
+// (CTest's CoroutineTemporaries.Sources finds the places that break this rule.)
 
 // A reducer that may change any part of the state.
 struct StateReducer : StateAccessor
