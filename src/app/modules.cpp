@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "context/app_context_holder.h"
+#include "context/download_manager.h"
 #include "context/localization_manager.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
@@ -45,8 +46,10 @@ void initModules()
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
         &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+    registry.registerSingletonAsync<DownloadManager, BaseHttpClient, AppContextHolder>(
+        &DownloadManager::init, QStringLiteral("DownloadManager"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // DownloadManager, WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
+    // WSConnectProvider, MessageProcessorFactory, InetConnectionObserver,
     // SmilesLoader, NotificationsBridge, LifecycleObserver.
 }
 
