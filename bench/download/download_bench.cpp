@@ -3,7 +3,9 @@
 // renamed into place) against a bare QNetworkAccessManager writing the same answer to a file as it
 // arrives, with the same read buffer, in the same run. Targets, printed after the table: the
 // manager's median throughput at least 0.8 of the bare manager's, and its median peak
-// resident-memory growth during one download under 32 MB.
+// resident-memory growth during one download under 32 MB. BM_DownloadManagerUnsized downloads the
+// same bytes sent chunked, without a length, and has no target: it shows what draining such a body
+// as it comes costs in memory.
 
 #include "median_reporter.h"
 
@@ -25,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -39,6 +43,8 @@ using namespace vx;
 
 constexpr qint64 kSize = 200LL << 20;
 const QString kFileId = QStringLiteral("big");
+// The same bytes sent chunked, without a length.
+const QString kUnsizedFileId = QStringLiteral("big-unsized");
 constexpr double kMB = 1e6;
 // The read buffer of BaseHttpClient's streams.
 constexpr qint64 kReadBuffer = 256 * 1024;
@@ -87,6 +93,8 @@ class PeakRss
 public:
     PeakRss()
     {
+        // Freed memory goes back first, so that an earlier run's heap does not hide the growth.
+        malloc_trim(0);
         // "5" resets the peak to the current resident set.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         _reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
@@ -115,7 +123,10 @@ struct Setup
         gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0"),
                                QStringLiteral("--account"), QStringLiteral("user:server"),
                                QStringLiteral("--generated-file"),
-                               kFileId + QLatin1Char(':') + QString::number(kSize) });
+                               kFileId + QLatin1Char(':') + QString::number(kSize),
+                               QStringLiteral("--generated-file"),
+                               kUnsizedFileId + QLatin1Char(':') + QString::number(kSize)
+                                   + QStringLiteral(":chunked") });
         gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         gateway.start();
         if (!gateway.waitForStarted(10000))
@@ -143,8 +154,7 @@ struct Setup
             client,
             std::make_shared<Logger>(Module::COMMON, dir.filePath(QStringLiteral("common.log")),
                                      0));
-        target = dir.filePath(QStringLiteral("files"));
-        QDir().mkpath(target);
+        target = files.path();
         fileUrl = url;
         fileUrl.setPath(QStringLiteral("/api/server/file/") + kFileId);
     }
@@ -159,6 +169,11 @@ struct Setup
     }
 
     QTemporaryDir dir;
+    // In memory where the machine has it, so that the disk's write-back (which throttles a writer
+    // at random moments once enough has been written) does not decide the timings.
+    QTemporaryDir files { QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/vx-download-bench-XXXXXX")
+                              : QDir::tempPath() + QStringLiteral("/vx-download-bench-XXXXXX") };
     QProcess gateway;
     QUrl url;
     QUrl fileUrl;
@@ -244,7 +259,8 @@ void BM_BareNetworkAccessManager(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
-void BM_DownloadManager(benchmark::State &state)
+// One download of `id` through the manager, as one measured iteration each.
+void managerDownloads(benchmark::State &state, const QString &id, const char *name)
 {
     auto &s = setup();
     for (auto _ : state) {
@@ -252,7 +268,7 @@ void BM_DownloadManager(benchmark::State &state)
         std::optional<DownloadStatus> outcome;
         QEventLoop loop;
         s.downloads->createTask(
-            kFileId, kFileId, {}, s.target, DownloadCallback([&](DownloadStatus status, int) {
+            id, id, {}, s.target, DownloadCallback([&](DownloadStatus status, int) {
                 if (status == DownloadStatus::complete || status == DownloadStatus::failed
                     || status == DownloadStatus::canceled) {
                     outcome = status;
@@ -261,8 +277,8 @@ void BM_DownloadManager(benchmark::State &state)
             }));
         if (!outcome)
             loop.exec();
-        record(state, "BM_DownloadManager", rss);
-        if (!keepAndRemove(state, s.target + QLatin1Char('/') + kFileId)
+        record(state, name, rss);
+        if (!keepAndRemove(state, s.target + QLatin1Char('/') + id)
             || outcome != DownloadStatus::complete) {
             state.SkipWithError("the download failed");
             break;
@@ -271,15 +287,32 @@ void BM_DownloadManager(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
+void BM_DownloadManager(benchmark::State &state)
+{
+    managerDownloads(state, kFileId, "BM_DownloadManager");
+}
+
+// Without a length the stream drains Qt's buffer as it comes (see HttpSender): no target, the
+// figure shows what that costs.
+void BM_DownloadManagerUnsized(benchmark::State &state)
+{
+    managerDownloads(state, kUnsizedFileId, "BM_DownloadManagerUnsized");
+}
+
 BENCHMARK(BM_BareNetworkAccessManager)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(15)
     ->UseRealTime();
 BENCHMARK(BM_DownloadManager)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(15)
+    ->UseRealTime();
+BENCHMARK(BM_DownloadManagerUnsized)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->UseRealTime();
 
 } // namespace
@@ -313,8 +346,10 @@ int main(int argc, char **argv)
     }
     for (const auto &[name, values] : peakGrowth) {
         const double growth = median(values);
+        const double largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
         const bool target = name == "BM_DownloadManager";
-        std::printf("%s median peak RSS growth: %.1f MB%s\n", name.c_str(), growth,
+        std::printf("%s peak RSS growth: median %.1f MB, largest %.1f MB%s\n", name.c_str(), growth,
+                    largest,
                     !target           ? ""
                         : growth < 0  ? "  (peak cannot be reset here)"
                         : growth < 32 ? "  target < 32 MB met"
