@@ -98,14 +98,15 @@ protected:
         QFile file(cache + QLatin1Char('/') + relative);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Every file under HOME but the logs and databases, relative to HOME.
+    // Every file under HOME but the logs and the data directory, relative to HOME.
     QStringList homeFiles() const
     {
         QStringList files;
         QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next().mid(home.path().size() + 1);
-            if (!path.startsWith(QStringLiteral("Vantrelux/")))
+            if (!path.startsWith(QStringLiteral("Vantrelux/"))
+                && !path.startsWith(QStringLiteral("logs/")))
                 files.append(path);
         }
         files.sort();
@@ -242,7 +243,8 @@ TEST_F(MediaContentTest, AFileMessageOnlyAsksWhetherItsFileStillExists)
     ASSERT_TRUE(pumpUntil(
         [&] { return storedMetadata(first.id).contains(metadata::kLastExistenceCheck); }));
     EXPECT_EQ(storedMetadata(first.id)[metadata::kLastExistenceCheck], checkedAt);
-    EXPECT_EQ(loaded(first.id)->decodedMetadata()[metadata::kLastExistenceCheck], checkedAt);
+    EXPECT_EQ(loaded(first.id)->decodedMetadata().value(metadata::kLastExistenceCheck, Json()),
+              checkedAt);
     EXPECT_TRUE(storedMetadataText(first.id).contains(QStringLiteral("\"lastExistenceCheck\":")));
     EXPECT_EQ(requests(QStringLiteral("/api/server/file/presence/doc-1")), 1);
     EXPECT_EQ(requests(QStringLiteral("/api/server/file/doc-1")), 0);

@@ -4,6 +4,7 @@
 #include "context/download_manager.h"
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"
+#include "system/logger.h"
 #include "utils/file_name_sanitizer.h"
 #include "utils/network_file_name.h"
 

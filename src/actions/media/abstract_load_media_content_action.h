@@ -2,6 +2,7 @@
 
 #include "model/wire/messages.h"
 #include "redux/reducer.h"
+#include "utils/exception.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -135,7 +135,8 @@ QCoro::Task<> LoadMediaContentAction::loadSticker()
               bytes = std::move(answer);
           };
     // A sticker the service does not know stays unloaded.
-    co_await StickersHttpAPI::downloadSticker(stickerId, onFailure, onSuccess, NotFoundCases());
+    NotFoundCases ignored;
+    co_await StickersHttpAPI::downloadSticker(stickerId, onFailure, onSuccess, std::move(ignored));
     if (!bytes)
         co_return;
     try {
