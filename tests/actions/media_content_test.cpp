@@ -7,6 +7,7 @@
 #include "context/download_manager.h"
 #include "db/dao/message_dao.h"
 #include "modules/service_registry.h"
+#include "redux/reducers/conversation_reducers.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -105,8 +106,8 @@ protected:
         QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next().mid(home.path().size() + 1);
-            if (!path.startsWith(QStringLiteral("Vantrelux/"))
-                && !path.startsWith(QStringLiteral("logs/")))
+            const bool log = path.endsWith(u".log");
+            if (!path.startsWith(QStringLiteral("Vantrelux/")) && !log)
                 files.append(path);
         }
         files.sort();

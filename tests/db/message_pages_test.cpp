@@ -18,6 +18,7 @@ protected:
     {
         DbTest::SetUp();
         open();
+        dao.emplace();
     }
 
     static MessageDO row(const QString &id, const QString &chatId, qint64 at, bool pinned = false)
@@ -53,7 +54,7 @@ protected:
         return details.join(QStringLiteral("; "));
     }
 
-    MessageDAO dao;
+    std::optional<MessageDAO> dao;
 };
 
 // 250 messages of one chat in runs of three equal creation times, stored in a shuffled order and
@@ -83,23 +84,23 @@ TEST_F(MessagePagesTest, PagesWalkTheChatOnceInOrder)
         return at(a) != at(b) ? at(a) < at(b) : a < b;
     });
     std::shuffle(rows.begin(), rows.end(), std::mt19937(7));
-    await(dao.insertList(rows));
+    await(dao->insertList(rows));
 
-    const std::vector<MessageDO> newest = await(dao.getNewestPage(kChat, 100));
+    const std::vector<MessageDO> newest = await(dao->getNewestPage(kChat, 100));
     EXPECT_EQ(ids(newest), expected.mid(150));
 
     QStringList walked = ids(newest);
     std::vector<MessageDO> page = newest;
     for (int guard = 0; guard < 10 && !page.empty(); ++guard) {
-        page = await(dao.getPageBefore(kChat, MessageCursor::of(page.front()), 100));
+        page = await(dao->getPageBefore(kChat, MessageCursor::of(page.front()), 100));
         walked = ids(page) + walked;
     }
     EXPECT_EQ(walked, expected);
 
     // From a message up to another: the first included, the second not.
     const std::vector<MessageDO> range
-        = await(dao.getRange(kChat, MessageCursor::of(*await(dao.findById(expected[10]))),
-                             MessageCursor::of(*await(dao.findById(expected[150])))));
+        = await(dao->getRange(kChat, MessageCursor::of(*await(dao->findById(expected[10]))),
+                              MessageCursor::of(*await(dao->findById(expected[150])))));
     EXPECT_EQ(ids(range), expected.mid(10, 140));
 
     QStringList pinned;
@@ -110,19 +111,19 @@ TEST_F(MessagePagesTest, PagesWalkTheChatOnceInOrder)
     std::sort(pinned.begin(), pinned.end(), [&expected](const QString &a, const QString &b) {
         return expected.indexOf(a) < expected.indexOf(b);
     });
-    EXPECT_EQ(ids(await(dao.getPinnedMessages(kChat))), pinned);
-    EXPECT_EQ(await(dao.getOldestMessage(kChat))->id, expected.first());
-    EXPECT_FALSE(await(dao.getOldestMessage(QStringLiteral("empty"))).has_value());
-    EXPECT_TRUE(await(dao.getNewestPage(QStringLiteral("empty"), 100)).empty());
+    EXPECT_EQ(ids(await(dao->getPinnedMessages(kChat))), pinned);
+    EXPECT_EQ(await(dao->getOldestMessage(kChat))->id, expected.first());
+    EXPECT_FALSE(await(dao->getOldestMessage(QStringLiteral("empty"))).has_value());
+    EXPECT_TRUE(await(dao->getNewestPage(QStringLiteral("empty"), 100)).empty());
 }
 
 // Rows of older versions have no pin flag at all (NULL); they are not pinned.
 TEST_F(MessagePagesTest, RowsWithoutPinFlagAreNotPinned)
 {
-    await(dao.insert(row(QStringLiteral("a"), kChat, 1, true)));
-    await(dao.insert(row(QStringLiteral("b"), kChat, 2)));
+    await(dao->insert(row(QStringLiteral("a"), kChat, 1, true)));
+    await(dao->insert(row(QStringLiteral("b"), kChat, 2)));
     mainQuery(QStringLiteral("UPDATE messages SET isPinned = NULL WHERE id = 'b'"));
-    EXPECT_EQ(ids(await(dao.getPinnedMessages(kChat))), QStringList { "a" });
+    EXPECT_EQ(ids(await(dao->getPinnedMessages(kChat))), QStringList { "a" });
 }
 
 // The indexes come with every open, also of a file that lacks them, and leave the schema version
