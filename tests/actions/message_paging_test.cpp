@@ -148,6 +148,23 @@ TEST_F(MessagePagingTest, APageAfterANewMessageFillsUpToWholePages)
     EXPECT_EQ(conversation().pagesCount, 2);
 }
 
+// A chat whose conversation was made by its first added message (never opened) still pages
+// back through everything stored before that message.
+TEST_F(MessagePagingTest, AChatMadeByItsFirstAddedMessagePagesBack)
+{
+    storeChat(250);
+    store->dispatch(AddMessageReducer(
+        { .message = MessageState::fromModel(row(kChat, QStringLiteral("new"), 9'000'000)) }));
+    EXPECT_EQ(ids(conversation().messages), QStringList { "new" });
+    EXPECT_TRUE(conversation().olderInDatabase);
+    run(AddPageAction({ .chatId = kChat }));
+    QStringList expected = idsFrom(51, 249);
+    expected.append(QStringLiteral("new"));
+    EXPECT_EQ(ids(conversation().messages), expected);
+    EXPECT_EQ(conversation().pagesCount, 2);
+    EXPECT_TRUE(conversation().olderInDatabase);
+}
+
 // Two page requests at once (the list fires twice) read the same rows; the window keeps one
 // copy of each and shows one page more.
 TEST_F(MessagePagingTest, TwoPageRequestsAtOnceAddOnePage)
