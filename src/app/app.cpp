@@ -79,6 +79,20 @@ QString dataDirectoryOrEmpty()
     }
 }
 
+// From now on the context's "window active" follows the main window: visible, focused and not
+// minimised.
+void followWindowActivity(QQuickWindow *window, const std::shared_ptr<AppContextHolder> &context)
+{
+    const auto update = [window, holder = std::weak_ptr<AppContextHolder>(context)] {
+        if (const std::shared_ptr<AppContextHolder> current = holder.lock())
+            current->setWindowActive(window->isVisible() && window->isActive()
+                                     && window->visibility() != QWindow::Minimized);
+    };
+    QObject::connect(window, &QWindow::activeChanged, window, update);
+    QObject::connect(window, &QWindow::visibilityChanged, window, update);
+    update();
+}
+
 QCoro::Task<> runChain(QPointer<StartupSequence> self)
 {
     auto &registry = ServiceRegistry::instance();
@@ -120,6 +134,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         logCommon(LogLevel::error, QStringLiteral("No asset manifest"));
     context->setLoadedAssetsPaths(assets.value_or(QStringList {}));
     context->setNavigator(&navigatorKey());
+    context->setNestedNavigator(&nestedNavigatorKey());
     if (self->window()) {
         self->window()->setProperty("contextReady", true);
         const std::optional<nlohmann::ordered_json> layout
@@ -127,6 +142,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         if (!self || self->isStopping() || !self->window())
             co_return;
         restoreWindow(self->window(), layout);
+        followWindowActivity(self->window(), context);
         Q_EMIT self->windowShown();
     }
 }

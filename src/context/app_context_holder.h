@@ -91,6 +91,9 @@ public:
 
     void setStateSource(const ContextStateSource *source) { _stateSource = source; }
     void setNavigator(const Navigator *navigator) { _navigator = navigator; }
+    // The right-hand panel's navigator, once the main view has one.
+    Navigator *nestedNavigator() const { return _nestedNavigator; }
+    void setNestedNavigator(Navigator *navigator) { _nestedNavigator = navigator; }
     void setRootViewWidth(double width) { _rootViewWidth = width; }
 
     std::optional<QString> channelsWebViewUrl() const;
@@ -100,6 +103,13 @@ public:
     bool isCurrent() const;
     bool isDialogOpen() const;
     QString currentRoute() const;
+    // The access-code screen stands anywhere in the root navigator: nothing behind it is seen.
+    bool isLocked() const;
+
+    // The main window is visible, focused and not minimised. True until the window exists; the
+    // window shell keeps it from then on.
+    bool isWindowActive() const { return _windowActive; }
+    void setWindowActive(bool active) { _windowActive = active; }
 
     // The settings value of `key` when it exists and is of type T, else `def`.
     template<typename T>
@@ -129,6 +139,8 @@ private:
     SearchContext _searchContext;
     const ContextStateSource *_stateSource = nullptr;
     const Navigator *_navigator = nullptr;
+    Navigator *_nestedNavigator = nullptr;
+    bool _windowActive = true;
     double _rootViewWidth = 0;
     std::map<std::pair<QString, QString>, std::unique_ptr<Timer>> _typingTimers;
 };

@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "app/routes.h"
 #include "app_databases.h"
-#include "db/db_provider.h"
 #include "context/app_context_holder.h"
 #include "context/smiles_loader.h"
+#include "db/db_provider.h"
 #include "modules/service_registry.h"
 #include "test_util.h"
 
@@ -99,6 +99,32 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
+}
+
+// Once the window is shown the context's "window active" follows it: visible, focused and not
+// minimised. The right panel's navigator is handed over with the root one.
+TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    const auto context = ServiceRegistry::instance().get<AppContextHolder>();
+    EXPECT_EQ(context->nestedNavigator(), &nestedNavigatorKey());
+
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context->isWindowActive(); }, 5000));
+    window->show();
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));
+    window->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context->isWindowActive(); }, 5000));
 }
 
 } // namespace vx
