@@ -5,6 +5,7 @@
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
+#include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/asset_files.h"
 #include "context/localization_manager.h"
@@ -79,20 +80,6 @@ QString dataDirectoryOrEmpty()
     }
 }
 
-// From now on the context's "window active" follows the main window: visible, focused and not
-// minimised.
-void followWindowActivity(QQuickWindow *window, const std::shared_ptr<AppContextHolder> &context)
-{
-    const auto update = [window, holder = std::weak_ptr<AppContextHolder>(context)] {
-        if (const std::shared_ptr<AppContextHolder> current = holder.lock())
-            current->setWindowActive(window->isVisible() && window->isActive()
-                                     && window->visibility() != QWindow::Minimized);
-    };
-    QObject::connect(window, &QWindow::activeChanged, window, update);
-    QObject::connect(window, &QWindow::visibilityChanged, window, update);
-    update();
-}
-
 QCoro::Task<> runChain(QPointer<StartupSequence> self)
 {
     auto &registry = ServiceRegistry::instance();
@@ -134,7 +121,8 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         logCommon(LogLevel::error, QStringLiteral("No asset manifest"));
     context->setLoadedAssetsPaths(assets.value_or(QStringList {}));
     context->setNavigator(&navigatorKey());
-    context->setNestedNavigator(&nestedNavigatorKey());
+    // The context answers whether the user sees the app; true until the window exists.
+    registry.registerSingleton<AppActivity>(context, QStringLiteral("AppActivity"));
     if (self->window()) {
         self->window()->setProperty("contextReady", true);
         const std::optional<nlohmann::ordered_json> layout
@@ -142,7 +130,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         if (!self || self->isStopping() || !self->window())
             co_return;
         restoreWindow(self->window(), layout);
-        followWindowActivity(self->window(), context);
+        new WindowActivity(self->window(), &navigatorKey(), context);
         Q_EMIT self->windowShown();
     }
 }

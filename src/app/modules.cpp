@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "context/inet_connection_observer.h"
@@ -54,6 +55,8 @@ void initModules()
     registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
         &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
     registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
+    registry.registerSingleton<NavigatorKeys>(std::make_shared<AppNavigatorKeys>(),
+                                              QStringLiteral("NavigatorKeys"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
     // WSConnectProvider, MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }

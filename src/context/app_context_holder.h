@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/app_activity.h"
 #include "system/app_directories_paths.h"
 #include "system/version.h"
 
@@ -51,8 +52,9 @@ struct SearchContext
 };
 
 // The process-wide context: version, package, device id, directories, typing timers, the handles
-// of the open screens and questions about the root navigator.
-class AppContextHolder : public QObject
+// of the open screens and questions about the root navigator. It also tells whether the user
+// sees what the app shows.
+class AppContextHolder : public QObject, public AppActivity
 {
     Q_OBJECT
 public:
@@ -91,9 +93,6 @@ public:
 
     void setStateSource(const ContextStateSource *source) { _stateSource = source; }
     void setNavigator(const Navigator *navigator) { _navigator = navigator; }
-    // The right-hand panel's navigator, once the main view has one.
-    Navigator *nestedNavigator() const { return _nestedNavigator; }
-    void setNestedNavigator(Navigator *navigator) { _nestedNavigator = navigator; }
     void setRootViewWidth(double width) { _rootViewWidth = width; }
 
     std::optional<QString> channelsWebViewUrl() const;
@@ -104,11 +103,11 @@ public:
     bool isDialogOpen() const;
     QString currentRoute() const;
     // The access-code screen stands anywhere in the root navigator: nothing behind it is seen.
-    bool isLocked() const;
+    bool isLocked() const override;
 
     // The main window is visible, focused and not minimised. True until the window exists; the
     // window shell keeps it from then on.
-    bool isWindowActive() const { return _windowActive; }
+    bool isWindowActive() const override { return _windowActive; }
     void setWindowActive(bool active) { _windowActive = active; }
 
     // The settings value of `key` when it exists and is of type T, else `def`.
@@ -139,7 +138,6 @@ private:
     SearchContext _searchContext;
     const ContextStateSource *_stateSource = nullptr;
     const Navigator *_navigator = nullptr;
-    Navigator *_nestedNavigator = nullptr;
     bool _windowActive = true;
     double _rootViewWidth = 0;
     std::map<std::pair<QString, QString>, std::unique_ptr<Timer>> _typingTimers;

@@ -1,5 +1,6 @@
 #include "contact_action_fixture.h"
 
+#include "context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "modules/service_registry.h"
@@ -30,7 +31,9 @@ void ContactActionTest::SetUp()
     root.pushNamed(QStringLiteral("/splitView"));
     panel.pushNamed(QStringLiteral("/idleScreen"));
     context->setNavigator(&root);
-    context->setNestedNavigator(&panel);
+    ServiceRegistry::instance().registerSingleton<NavigatorKeys>(
+        std::make_shared<FixtureNavigatorKeys>(&root, &panel));
+    ServiceRegistry::instance().registerSingleton<AppActivity>(context);
 
     gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
     gateway.model().addAccount(QStringLiteral("user-3"), kOther);
@@ -48,7 +51,6 @@ void ContactActionTest::TearDown()
     pumpFor(std::chrono::milliseconds(20));
     ConversationScreen::setCurrent(nullptr);
     context->setNavigator(nullptr);
-    context->setNestedNavigator(nullptr);
     ActionTest::TearDown();
 }
 
@@ -105,9 +107,14 @@ QList<std::pair<QString, QStringList>> ContactActionTest::readConfirmations()
         const Json body = json::parse(request.body);
         if (body.value("status", std::string()) != "READ_CONFIRM")
             continue;
-        EXPECT_TRUE(body.value("confirmable", Json::array()).empty());
-        for (const auto &[chatId, ids] : body.value("notifiable", Json::object()).items())
-            sent.append({ QString::fromStdString(chatId), gateway::textsOf(ids) });
+        if (body.contains("confirmable")) {
+            EXPECT_TRUE(body["confirmable"].empty());
+        }
+        if (!body.contains("notifiable"))
+            continue;
+        const Json &notifiable = body["notifiable"];
+        for (auto it = notifiable.begin(); it != notifiable.end(); ++it)
+            sent.append({ QString::fromStdString(it.key()), gateway::textsOf(it.value()) });
     }
     return sent;
 }

@@ -4,6 +4,7 @@
 
 #include "actions/contacts/conversation_screen.h"
 #include "router/navigator.h"
+#include "services/navigator_keys.h"
 #include "services/notifications_bridge.h"
 
 #include <QStringList>
@@ -33,8 +34,26 @@ public:
     QList<std::pair<QString, double>> jumps;
 };
 
+// The fixture's two navigators as the window's.
+class FixtureNavigatorKeys : public NavigatorKeys
+{
+public:
+    FixtureNavigatorKeys(Navigator *root, Navigator *nested)
+        : _root(root)
+        , _nested(nested)
+    {
+    }
+    Navigator *root() override { return _root; }
+    Navigator *nested() override { return _nested; }
+
+private:
+    Navigator *_root;
+    Navigator *_nested;
+};
+
 // The action stack with a person and a group to chat with, the notifications fake, the two
-// navigators of the window (the right panel showing "/idleScreen") and stored messages.
+// navigators of the window (the right panel showing "/idleScreen"), the context telling whether
+// the window is active and the app locked, and stored messages.
 class ContactActionTest : public ActionTest
 {
 protected:

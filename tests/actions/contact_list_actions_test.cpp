@@ -264,8 +264,9 @@ TEST_F(ContactListTest, TheConversationOpensAboveTheIdleScreenUnlessItIsShown)
         if (c.pushed) {
             const std::any &argument = panel.top()->argument;
             EXPECT_EQ(argument.has_value(), c.withMessage);
-            if (c.withMessage)
+            if (c.withMessage) {
                 EXPECT_EQ(std::any_cast<MessageState>(argument).id, QStringLiteral("t1"));
+            }
         }
         const QList<std::pair<QString, double>> jumps = c.jumped
             ? QList<std::pair<QString, double>> { { QStringLiteral("t1"), 0.1 } }

@@ -6,6 +6,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "redux/reducers/contact_list_reducers.h"
+#include "redux/reducers/conversation_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 
 namespace vx::test {

@@ -5,6 +5,7 @@
 #include "context/smiles_loader.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "services/navigator_keys.h"
 #include "test_util.h"
 
 #include <QQmlEngine>
@@ -102,7 +103,7 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
 }
 
 // Once the window is shown the context's "window active" follows it: visible, focused and not
-// minimised. The right panel's navigator is handed over with the root one.
+// minimised. The context answers for the window, and the actions reach its two navigators.
 TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)
 {
     ServiceRegistry::instance().reset();
@@ -114,7 +115,10 @@ TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)
     QQuickWindow *window = startup.window();
     ASSERT_TRUE(window);
     const auto context = ServiceRegistry::instance().get<AppContextHolder>();
-    EXPECT_EQ(context->nestedNavigator(), &nestedNavigatorKey());
+    EXPECT_EQ(ServiceRegistry::instance().get<AppActivity>().get(), context.get());
+    const auto keys = ServiceRegistry::instance().get<NavigatorKeys>();
+    EXPECT_EQ(keys->root(), &navigatorKey());
+    EXPECT_EQ(keys->nested(), &nestedNavigatorKey());
 
     window->requestActivate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));

@@ -8,11 +8,12 @@
 #include "db/dao/message_dao.h"
 #include "http/user_http_api.h"
 #include "l10n/s.h"
-#include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "router/navigator.h"
+#include "services/navigator_keys.h"
+#include "services/services.h"
 
 #include <QHash>
 #include <QPointer>
@@ -47,12 +48,6 @@ void nameStaticEntries(ContactDO &row)
         return;
     if (row.serverId == QLatin1String(ContactListState::kChannelMetaContact))
         row.alias = S::drawerChannels();
-}
-
-std::shared_ptr<AppContextHolder> context()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isReady<AppContextHolder>() ? registry.get<AppContextHolder>() : nullptr;
 }
 
 } // namespace
@@ -127,8 +122,8 @@ QCoro::Task<std::optional<AppState>> SelectContactAction::reduce()
         UserHttpAPI::getLastVisitDate(chatId, onFailure, onSuccess);
     }
 
-    const std::shared_ptr<AppContextHolder> holder = context();
-    Navigator *panel = holder ? holder->nestedNavigator() : nullptr;
+    const std::shared_ptr<NavigatorKeys> keys = optionalService<NavigatorKeys>();
+    Navigator *panel = keys ? keys->nested() : nullptr;
     if (!panel || panel->isCurrent(kConversationRoute))
         co_return std::nullopt;
     std::any argument;

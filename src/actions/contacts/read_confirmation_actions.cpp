@@ -1,16 +1,16 @@
 #include "actions/contacts/read_confirmation_actions.h"
 
 #include "actions/messages/message_actions.h"
-#include "context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "http/message_http_api.h"
 #include "model/dto/contact_do.h"
-#include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "services/app_activity.h"
 #include "services/notifications_bridge.h"
+#include "services/services.h"
 #include "system/logger.h"
 
 #include <algorithm>
@@ -19,18 +19,12 @@ namespace vx {
 
 namespace {
 
-template<typename T> std::shared_ptr<T> service()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isReady<T>() ? registry.get<T>() : nullptr;
-}
-
 // Whether the user sees the selected chat: the window is active and no access code stands
-// before it. Without a context holder (no window either) it counts as seen.
+// before it. Without anyone to tell (no window either) it counts as seen.
 bool selectedChatIsSeen()
 {
-    const std::shared_ptr<AppContextHolder> holder = service<AppContextHolder>();
-    return !holder || (holder->isWindowActive() && !holder->isLocked());
+    const std::shared_ptr<AppActivity> activity = optionalService<AppActivity>();
+    return !activity || (activity->isWindowActive() && !activity->isLocked());
 }
 
 // The chat reads as read: its mark and unread count become 0 in its row and in the store; then
@@ -51,7 +45,8 @@ QCoro::Task<> markChatRead(AppStore *store, ContactState chat)
     co_await ContactDAO().updateFields(chatId, std::move(fields));
 
     store->dispatch(SetUnreadCountReducer({ .id = chatId, .count = 0, .mark = true }));
-    const std::shared_ptr<NotificationsBridge> notifications = service<NotificationsBridge>();
+    const std::shared_ptr<NotificationsBridge> notifications
+        = optionalService<NotificationsBridge>();
     if (!notifications)
         co_return;
     const bool withChannels = store->state()
