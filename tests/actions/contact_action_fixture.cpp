@@ -21,7 +21,7 @@ std::optional<Route> anyRoute(const QString &name, std::any argument)
 
 } // namespace
 
-void ContactActionTest::SetUp()
+void ContactListActionTest::SetUp()
 {
     ActionTest::SetUp();
     notifications = std::make_shared<FakeNotifications>();
@@ -45,7 +45,7 @@ void ContactActionTest::SetUp()
     group = addContact(groupId, ContactType::GROUP, VantreluxCryptoUtils::generateKey());
 }
 
-void ContactActionTest::TearDown()
+void ContactListActionTest::TearDown()
 {
     // Lets detached actions end while the navigators still exist.
     pumpFor(std::chrono::milliseconds(20));
@@ -54,8 +54,8 @@ void ContactActionTest::TearDown()
     ActionTest::TearDown();
 }
 
-MessageDO ContactActionTest::stored(const QString &id, const QString &chatId, const QString &sender,
-                                    qint64 at, MessageStatus status)
+MessageDO ContactListActionTest::stored(const QString &id, const QString &chatId,
+                                        const QString &sender, qint64 at, MessageStatus status)
 {
     MessageDO row(chatId, QStringLiteral("text of ") + id, QDateTime::fromMSecsSinceEpoch(at), id,
                   QStringLiteral("{}"), status, MessageType::TEXT);
@@ -65,15 +65,15 @@ MessageDO ContactActionTest::stored(const QString &id, const QString &chatId, co
     return row;
 }
 
-MessageStatus ContactActionTest::storedStatus(const QString &id)
+MessageStatus ContactListActionTest::storedStatus(const QString &id)
 {
     const std::optional<MessageDO> row = await(MessageDAO().findById(id));
     EXPECT_TRUE(row) << id.toStdString();
     return row ? row->status : MessageStatus::STATIC;
 }
 
-std::optional<MessageStatus> ContactActionTest::loadedStatus(const QString &chatId,
-                                                             const QString &id)
+std::optional<MessageStatus> ContactListActionTest::loadedStatus(const QString &chatId,
+                                                                 const QString &id)
 {
     const ConversationState *conversation = store->state().conversations.find(chatId);
     if (!conversation)
@@ -84,14 +84,14 @@ std::optional<MessageStatus> ContactActionTest::loadedStatus(const QString &chat
     return conversation->messages.at(at)->status;
 }
 
-ContactState ContactActionTest::entry(const QString &chatId)
+ContactState ContactListActionTest::entry(const QString &chatId)
 {
     const std::optional<ContactRef> found = store->state().contactList.findById(chatId);
     EXPECT_TRUE(found) << chatId.toStdString();
     return found ? **found : ContactState();
 }
 
-std::optional<int> ContactActionTest::storedMark(const QString &chatId)
+std::optional<int> ContactListActionTest::storedMark(const QString &chatId)
 {
     const std::optional<ContactDO> row = await(ContactDAO().findById(chatId));
     if (!row)
@@ -99,7 +99,7 @@ std::optional<int> ContactActionTest::storedMark(const QString &chatId)
     return row->getOptionsOrDefault<int>(QStringLiteral("mark"));
 }
 
-QList<std::pair<QString, QStringList>> ContactActionTest::readConfirmations()
+QList<std::pair<QString, QStringList>> ContactListActionTest::readConfirmations()
 {
     QList<std::pair<QString, QStringList>> sent;
     for (const GatewayRequest &request :
@@ -119,7 +119,7 @@ QList<std::pair<QString, QStringList>> ContactActionTest::readConfirmations()
     return sent;
 }
 
-QStringList ContactActionTest::panelRoutes() const
+QStringList ContactListActionTest::panelRoutes() const
 {
     QStringList names;
     for (const Route &route : panel.routes())

@@ -54,7 +54,7 @@ private:
 // The action stack with a person and a group to chat with, the notifications fake, the two
 // navigators of the window (the right panel showing "/idleScreen"), the context telling whether
 // the window is active and the app locked, and stored messages.
-class ContactActionTest : public ActionTest
+class ContactListActionTest : public ActionTest
 {
 protected:
     static inline const QString kPerson = QStringLiteral("person-2");

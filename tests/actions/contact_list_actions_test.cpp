@@ -12,7 +12,7 @@
 namespace vx::test {
 namespace {
 
-class ContactListTest : public ContactActionTest
+class ContactListTest : public ContactListActionTest
 {
 protected:
     // A stored row only: the store learns it from the loading.

@@ -14,7 +14,7 @@ namespace {
 
 using Confirmations = QList<std::pair<QString, QStringList>>;
 
-class ReadConfirmationTest : public ContactActionTest
+class ReadConfirmationTest : public ContactListActionTest
 {
 protected:
     // The chat's unread count in the list, and its mark, as a restart would find them.
