@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "context/inet_connection_observer.h"
@@ -58,6 +59,8 @@ void initModules()
     registry.registerSingletonAsync<WSConnectProvider, AppStore, LoggerFactory, BaseHttpClient,
                                     AppContextHolder>(&WSConnectProvider::init,
                                                       QStringLiteral("WSConnectProvider"));
+    registry.registerSingleton<NavigatorKeys>(std::make_shared<AppNavigatorKeys>(),
+                                              QStringLiteral("NavigatorKeys"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
     // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }
