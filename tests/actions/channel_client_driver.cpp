@@ -84,7 +84,9 @@ QCoro::Task<Json> publish(std::shared_ptr<AppStore> store, QString home)
     CreateChannelAction create { .alias = kAlias,
                                  .category = QStringLiteral("news"),
                                  .languageCode = QStringLiteral("en"),
-                                 .onCreated = [&created] { created = true; } };
+                                 .onCreated = [&created] {
+                                     created = true;
+                                 } };
     co_await store->dispatchFuture(std::move(create));
     if (!created || store->state().channelList.my.isEmpty())
         co_return Json { { "error", "no channel" } };
@@ -108,7 +110,10 @@ QCoro::Task<Json> publish(std::shared_ptr<AppStore> store, QString home)
                             .content = QStringLiteral("Two pictures"),
                             .files = files,
                             .onFileUploaded = [&uploaded](const FileData &) { ++uploaded; },
-                            .onFailure = [&failed] { failed = true; } };
+                            .onFailure =
+                                [&failed] {
+                                    failed = true;
+                                } };
     co_await store->dispatchFuture(std::move(post));
     const QList<PostState> posts = heldPosts(*store, channel.id);
     if (failed || posts.isEmpty())
@@ -130,8 +135,9 @@ QCoro::Task<Json> follow(std::shared_ptr<AppStore> store)
     if (!found)
         co_return Json { { "error", "not found" } };
     bool subscribed = false;
-    SubscribeChannelAction subscribe { .channel = found,
-                                       .onComplete = [&subscribed] { subscribed = true; } };
+    SubscribeChannelAction subscribe { .channel = found, .onComplete = [&subscribed] {
+                                          subscribed = true;
+                                      } };
     co_await store->dispatchFuture(std::move(subscribe));
     const ChannelListState &channels = store->state().channelList;
     if (!subscribed || !channels.isSubscribed(found->id))
@@ -265,7 +271,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char *name : { "gateway", "home", "server-id", "user-id", "step" })
-        parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     parser.process(app);
     vx::Options options { QUrl(parser.value(QStringLiteral("gateway"))),
                           parser.value(QStringLiteral("home")),

@@ -114,7 +114,8 @@ TEST_F(ChannelListTest, EveryOwnChannelTheServiceNoLongerListsIsMarkedDeleted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         await(ChannelDAO().deleteAll());
-        for (const QString &id : { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }) {
+        for (const QString &id :
+             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }) {
             storeChannel(id, kServerId, 0, c.storedDeleted.contains(id));
             gatewayChannels().removeChannel(id);
         }
@@ -150,7 +151,10 @@ TEST_F(ChannelListTest, RefreshWithoutChannelsCompletesAndAFailureDoesNot)
     const auto refresh = [&log] {
         return RefreshLocalChannelsAction(
             { .onComplete = [&log] { log << QStringLiteral("complete"); },
-              .onFailure = [&log] { log << QStringLiteral("failure"); } });
+              .onFailure =
+                  [&log] {
+                      log << QStringLiteral("failure");
+                  } });
     };
     run(refresh());
     EXPECT_EQ(log, QStringList { "complete" });
@@ -182,7 +186,9 @@ TEST_F(ChannelListTest, RefreshTakesTheServiceFieldsAndKeepsTheLocalOnes)
     slice.my = toChannelList({ channelState(QStringLiteral("M"), kServerId) });
     setChannels(slice);
     int completed = 0;
-    run(RefreshLocalChannelsAction({ .onComplete = [&completed] { ++completed; } }));
+    run(RefreshLocalChannelsAction({ .onComplete = [&completed] {
+        ++completed;
+    } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(requested("GET", QStringLiteral("channel/list")).size(), 1);
     const ChannelRef refreshed = channels().subscriptions.first();
@@ -244,7 +250,10 @@ TEST_F(ChannelListTest, CataloguePagesReportTheirEnd)
     const auto page = [&log] {
         return LoadChannelsPageAction({ .onComplete = [&log] { log << QStringLiteral("complete"); },
                                         .onFailure = [&log] { log << QStringLiteral("failure"); },
-                                        .onNoMore = [&log] { log << QStringLiteral("noMore"); } });
+                                        .onNoMore =
+                                            [&log] {
+                                                log << QStringLiteral("noMore");
+                                            } });
     };
     // An empty catalogue: no more, and the next call starts at the first page again.
     run(page());
@@ -292,7 +301,9 @@ TEST_F(ChannelListTest, ReloadReplacesTheCatalogueWithItsFirstPage)
     int completed = 0;
     ChannelFilter sport;
     sport.category = QStringLiteral("sport");
-    run(ReloadChannelsAction({ .filter = sport, .onComplete = [&completed] { ++completed; } }));
+    run(ReloadChannelsAction({ .filter = sport, .onComplete = [&completed] {
+                                  ++completed;
+                              } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(idsOf(*channels().all), QStringList { "B" });
     EXPECT_EQ(channels().channelsPageSize, 1);
@@ -344,7 +355,8 @@ TEST_F(ChannelListTest, AvatarsAreFetchedOnlyWhenMissingAndSafelyNamed)
         EXPECT_EQ(channels().subscriptions.at(i)->avatar.has_value(), cases[i].fetched);
     }
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(context->systemPaths().cachePath + QStringLiteral("/images/escape.jpg")));
+    EXPECT_FALSE(
+        QFileInfo::exists(context->systemPaths().cachePath + QStringLiteral("/images/escape.jpg")));
     EXPECT_EQ(*channels().subscriptions.at(3)->avatar, QByteArray("missing"));
 }
 
@@ -406,8 +418,12 @@ TEST_F(ChannelListTest, SelectingAChannelLoadsItsPostsWhenNoneAreHeld)
         gateway.clearLog();
         const int opened = screens->feedsOpened;
         run(SelectChannelAction({ .channel = channel }));
+        // Loading the table leaves an entry at once: wait for the page that follows it.
         if (c.asksPages)
-            EXPECT_TRUE(pumpUntil([&] { return channels().postsOf(id) != nullptr; }));
+            EXPECT_TRUE(pumpUntil([&] {
+                return channels().postsOf(id) != nullptr
+                    && !requested("GET", QStringLiteral("channel/posts/")).isEmpty();
+            }));
         else
             pumpFor(std::chrono::milliseconds(30));
         EXPECT_EQ(!requested("GET", QStringLiteral("channel/posts/")).isEmpty(), c.asksPages);

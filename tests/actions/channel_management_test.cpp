@@ -1,13 +1,13 @@
 #include "channel_fixture.h"
 
 #include "actions/channels/channel_management_actions.h"
+#include "actions/channels/channel_values.h"
 #include "db/dao/channel_dao.h"
 #include "db/dao/post_dao.h"
-#include "actions/channels/channel_values.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
-#include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/channel_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +73,10 @@ TEST_F(ChannelManagementTest, ACreatedChannelJoinsTheOwnOnesAfterItsAvatarIsWrit
                                   .languageCode = QStringLiteral("de"),
                                   .avatarData = c.avatar,
                                   .onCreated = [&created] { ++created; },
-                                  .onCreateFailure = [] { ADD_FAILURE(); } }));
+                                  .onCreateFailure =
+                                      [] {
+                                          ADD_FAILURE();
+                                      } }));
         QObject::disconnect(watch);
         EXPECT_EQ(created, 1);
         ASSERT_FALSE(channels().my.isEmpty());
@@ -102,7 +105,10 @@ TEST_F(ChannelManagementTest, AFailedCreationReportsOnceAndShowsNoConnection)
                               .category = QStringLiteral("news"),
                               .languageCode = QStringLiteral("en"),
                               .onCreated = [] { ADD_FAILURE(); },
-                              .onCreateFailure = [&failures] { ++failures; } }));
+                              .onCreateFailure =
+                                  [&failures] {
+                                      ++failures;
+                                  } }));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(toasts, QStringList { noConnection() });
     EXPECT_TRUE(channels().my.isEmpty());
@@ -136,8 +142,9 @@ TEST_F(ChannelManagementTest, AnEditKeepsTheAvatarIdOfTheFileItWrote)
         edited.description = QStringLiteral("About");
         edited.avatar = c.avatar;
         QList<bool> results;
-        run(EditChannelAction(
-            { .channel = edited, .onEdited = [&results](bool ok) { results.append(ok); } }));
+        run(EditChannelAction({ .channel = edited, .onEdited = [&results](bool ok) {
+                                   results.append(ok);
+                               } }));
         EXPECT_EQ(results, QList<bool> { true });
         const ChannelRef now = channels().my.first();
         EXPECT_EQ(now->alias, edited.alias);
@@ -164,8 +171,9 @@ TEST_F(ChannelManagementTest, AFailedEditReportsFalseAndShowsNoConnection)
     channel.id = QStringLiteral("unknown");
     channel.alias = QStringLiteral("Name");
     QList<bool> results;
-    run(EditChannelAction(
-        { .channel = channel, .onEdited = [&results](bool ok) { results.append(ok); } }));
+    run(EditChannelAction({ .channel = channel, .onEdited = [&results](bool ok) {
+                               results.append(ok);
+                           } }));
     EXPECT_EQ(results, QList<bool> { false });
     EXPECT_EQ(toasts, QStringList { noConnection() });
 }
@@ -182,8 +190,8 @@ TEST_F(ChannelManagementTest, DeletionFollowsTheDialogAndCancelsOnce)
     const QList<Case> cases = {
         { "the confirm button", &FakeChannelScreens::pressConfirm, true },
         { "the cancel button", &FakeChannelScreens::pressCancel, false },
-        { "dismissed",
-          [](DeleteChannelConfirmationDialog &) { return std::optional<bool>(); }, false },
+        { "dismissed", [](DeleteChannelConfirmationDialog &) { return std::optional<bool>(); },
+          false },
         { "closed with false alone",
           [](DeleteChannelConfirmationDialog &) { return std::optional<bool>(false); }, false },
         { "closed with true alone",
@@ -204,7 +212,10 @@ TEST_F(ChannelManagementTest, DeletionFollowsTheDialogAndCancelsOnce)
         int cancelled = 0;
         run(DeleteChannelAction({ .channel = channel,
                                   .onDeleted = [&deleted] { ++deleted; },
-                                  .onCancelled = [&cancelled] { ++cancelled; } }));
+                                  .onCancelled =
+                                      [&cancelled] {
+                                          ++cancelled;
+                                      } }));
         EXPECT_EQ(deleted, c.deleted ? 1 : 0);
         EXPECT_EQ(cancelled, c.deleted ? 0 : 1);
         EXPECT_EQ(gatewayChannels().channel(id) == nullptr, c.deleted);
@@ -230,7 +241,10 @@ TEST_F(NoScreensTest, WithoutScreensToAskADeletionIsCancelled)
     int cancelled = 0;
     run(DeleteChannelAction({ .channel = channel,
                               .onDeleted = [] { ADD_FAILURE(); },
-                              .onCancelled = [&cancelled] { ++cancelled; } }));
+                              .onCancelled =
+                                  [&cancelled] {
+                                      ++cancelled;
+                                  } }));
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(gatewayChannels().channel(QStringLiteral("M")));
     EXPECT_TRUE(channels().isMine(QStringLiteral("M")));
@@ -255,7 +269,9 @@ TEST_F(ChannelManagementTest, AChannelTheServiceNoLongerHasIsDeletedLocally)
         channel.isDeleted = c.markedDeleted;
         store->dispatch(AddMyChannelReducer({ .channels = { channel } }));
         int deleted = 0;
-        run(DeleteChannelAction({ .channel = channel, .onDeleted = [&deleted] { ++deleted; } }));
+        run(DeleteChannelAction({ .channel = channel, .onDeleted = [&deleted] {
+                                     ++deleted;
+                                 } }));
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(requested("DELETE", QStringLiteral("channel/")).size(), c.markedDeleted ? 0 : 1);
         EXPECT_TRUE(channels().my.isEmpty());
@@ -275,7 +291,10 @@ TEST_F(ChannelManagementTest, ASubscriptionStoresTheChannelWithItsPostsAndCounts
     QStringList log;
     run(SubscribeChannelAction({ .channelId = QStringLiteral("S"),
                                  .onComplete = [&log] { log << QStringLiteral("complete"); },
-                                 .onFailure = [&log] { log << QStringLiteral("failure"); } }));
+                                 .onFailure =
+                                     [&log] {
+                                         log << QStringLiteral("failure");
+                                     } }));
     EXPECT_EQ(log, QStringList { "complete" });
     EXPECT_TRUE(gatewayChannels().channel(QStringLiteral("S"))->subscribers.contains(kServerId));
     ASSERT_EQ(channels().subscriptions.size(), 1);
@@ -326,7 +345,9 @@ TEST_F(ChannelManagementTest, ASubscriptionUsesWhatItIsGivenAndHeld)
         }
         int completed = 0;
         run(SubscribeChannelAction(
-            { .channelId = id, .channelInfo = info, .onComplete = [&completed] { ++completed; } }));
+            { .channelId = id, .channelInfo = info, .onComplete = [&completed] {
+                 ++completed;
+             } }));
         EXPECT_EQ(completed, 1);
         EXPECT_EQ(requested("POST", QStringLiteral("channel/subscription")).size(),
                   c.subscribeRequests);
@@ -363,7 +384,10 @@ TEST_F(ChannelManagementTest, ASubscriptionThatFailsStoresNothingAndEndsOnce)
         QStringList log;
         run(SubscribeChannelAction({ .channelId = id,
                                      .onComplete = [&log] { log << QStringLiteral("complete"); },
-                                     .onFailure = [&log] { log << QStringLiteral("failure"); } }));
+                                     .onFailure =
+                                         [&log] {
+                                             log << QStringLiteral("failure");
+                                         } }));
         EXPECT_EQ(log, QStringList({ "failure", "complete" }));
         EXPECT_FALSE(channels().isSubscribed(id));
         EXPECT_TRUE(storedChannels().empty());
@@ -408,7 +432,9 @@ TEST_F(ChannelManagementTest, UnsubscribingKeepsOrDropsThePostsAsTheChannelLives
         int completed = 0;
         run(UnsubscribeChannelAction({ .channel = channel,
                                        .alreadyUnsubscribed = c.alreadyUnsubscribed,
-                                       .onComplete = [&completed] { ++completed; } }));
+                                       .onComplete = [&completed] {
+                                           ++completed;
+                                       } }));
         EXPECT_EQ(completed, 1);
         EXPECT_EQ(requested("DELETE", QStringLiteral("channel/subscription")).size(), c.requests);
         EXPECT_FALSE(channels().isSubscribed(id));
@@ -429,9 +455,12 @@ TEST_F(ChannelManagementTest, UnsubscribingKeepsOrDropsThePostsAsTheChannelLives
 TEST_F(ChannelManagementTest, AFailedUnsubscriptionKeepsTheChannelAndStillEnds)
 {
     ChannelState channel = followed(QStringLiteral("S"));
-    gateway.fail("DELETE", QStringLiteral("/api/server/channel/subscription"), Fault::logical(40000));
+    gateway.fail("DELETE", QStringLiteral("/api/server/channel/subscription"),
+                 Fault::logical(40000));
     int completed = 0;
-    run(UnsubscribeChannelAction({ .channel = channel, .onComplete = [&completed] { ++completed; } }));
+    run(UnsubscribeChannelAction({ .channel = channel, .onComplete = [&completed] {
+                                      ++completed;
+                                  } }));
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(channels().isSubscribed(QStringLiteral("S")));
     EXPECT_EQ(storedChannels().size(), 1u);

@@ -34,11 +34,8 @@ protected:
                        QStringLiteral("user-") + id, QStringLiteral("--step"),
                        QString::fromLatin1(name) });
         // The gateway answers on this thread's event loop while the client runs.
-        const bool ended = pumpUntil(
-            [&driver] {
-                return driver.state() == QProcess::NotRunning;
-            },
-            std::chrono::milliseconds(60'000));
+        const bool ended = pumpUntil([&driver] { return driver.state() == QProcess::NotRunning; },
+                                     std::chrono::milliseconds(60'000));
         if (!ended) {
             driver.kill();
             driver.waitForFinished();

@@ -4,8 +4,8 @@
 #include "actions/channels/post_actions.h"
 #include "db/dao/contact_dao.h"
 #include "l10n/text_lookup.h"
-#include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/channel_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
 
 #include <QFile>
 
@@ -95,7 +95,9 @@ TEST_F(PostActionsTest, WithoutAConnectionNothingIsSent)
     int failures = 0;
     run(CreatePostAction({ .header = QStringLiteral("H"),
                            .content = QStringLiteral("Text"),
-                           .onFailure = [&failures] { ++failures; } }));
+                           .onFailure = [&failures] {
+                               ++failures;
+                           } }));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(toasts, QStringList { l10n::text(l10n::Key::noConnection) });
     EXPECT_TRUE(requested("POST", QStringLiteral("channel/post")).isEmpty());
@@ -109,7 +111,9 @@ TEST_F(PostActionsTest, APublishedPostIsStoredShownAndLiftsTheChannelsEntry)
     int failures = 0;
     run(CreatePostAction({ .header = QStringLiteral("Header"),
                            .content = QStringLiteral("Text"),
-                           .onFailure = [&failures] { ++failures; } }));
+                           .onFailure = [&failures] {
+                               ++failures;
+                           } }));
     EXPECT_EQ(failures, 0);
     const GatewayChannel *onService = gatewayChannels().channel(QStringLiteral("M"));
     ASSERT_EQ(onService->posts.size(), 1);
@@ -140,7 +144,10 @@ TEST_F(PostActionsTest, AMediaPostUploadsEachFileInOrderAndPublishesOnce)
           .content = QStringLiteral("Pictures"),
           .files = files,
           .onFileUploaded = [&uploaded](const FileData &file) { uploaded.append(file.name); },
-          .onFailure = [&failures] { ++failures; } }));
+          .onFailure =
+              [&failures] {
+                  ++failures;
+              } }));
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(uploaded, QStringList({ "one.jpg", "two.jpg", "three.png" }));
     EXPECT_EQ(requested("PUT", QStringLiteral("channel/post/media")).size(), 3);
@@ -185,7 +192,10 @@ TEST_F(PostActionsTest, TheFirstFailedUploadEndsThePostOnce)
               .content = QStringLiteral("Text"),
               .files = files,
               .onFileUploaded = [&uploaded](const FileData &file) { uploaded.append(file.name); },
-              .onFailure = [&failures] { ++failures; } }));
+              .onFailure =
+                  [&failures] {
+                      ++failures;
+                  } }));
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(uploaded, c.uploaded);
         EXPECT_EQ(requested("PUT", QStringLiteral("channel/post/media")).size(), c.uploads);
@@ -202,11 +212,13 @@ TEST_F(PostActionsTest, APostStaysInTheChannelSelectedWhenItStarted)
     const QList<FileData> files { localFile(QStringLiteral("a.jpg"), MediaType::IMAGE, "a"),
                                   localFile(QStringLiteral("b.jpg"), MediaType::IMAGE, "b") };
     gateway.fail("PUT", QStringLiteral("/api/server/channel/post/media"), Fault::delayed(1s));
-    Pending<void> creating(store->dispatchFuture(
-        CreatePostAction({ .header = QStringLiteral("H"),
-                           .content = QStringLiteral("Text"),
-                           .files = files,
-                           .onFailure = [] { ADD_FAILURE(); } })));
+    Pending<void> creating(
+        store->dispatchFuture(CreatePostAction({ .header = QStringLiteral("H"),
+                                                 .content = QStringLiteral("Text"),
+                                                 .files = files,
+                                                 .onFailure = [] {
+                                                     ADD_FAILURE();
+                                                 } })));
     ASSERT_TRUE(pumpUntil([this] { return gateway.held() == 1; }));
     select(second);
     advance(1s);
@@ -328,7 +340,8 @@ TEST_F(PostActionsTest, AReactionOutsideTheSubscriptionsOnlySaysSo)
         const char *name;
         bool own;
     };
-    for (const Case &c : { Case { "a catalogue channel", false }, Case { "an own channel", true } }) {
+    for (const Case &c :
+         { Case { "a catalogue channel", false }, Case { "an own channel", true } }) {
         SCOPED_TRACE(c.name);
         toasts.clear();
         gateway.clearLog();
@@ -337,7 +350,8 @@ TEST_F(PostActionsTest, AReactionOutsideTheSubscriptionsOnlySaysSo)
             ownChannel(QStringLiteral("M"));
             post.id = QStringLiteral("mine");
             post.channelId = QStringLiteral("M");
-            store->dispatch(AddPostsReducer({ .channelId = post.channelId, .posts = QList { post } }));
+            store->dispatch(
+                AddPostsReducer({ .channelId = post.channelId, .posts = QList { post } }));
         } else {
             post = followedWithPosts(QStringLiteral("C"), { PostStatus::READ }, 0, false).first();
         }
@@ -361,9 +375,17 @@ TEST_F(PostActionsTest, ViewingLowersTheCountsByThePostsThatWereUnread)
     };
     const QList<Case> cases = {
         { "more unread posts than counted: 0, not below",
-          { PostStatus::UNREAD, PostStatus::UNREAD }, 1, true, 0, 8 },
+          { PostStatus::UNREAD, PostStatus::UNREAD },
+          1,
+          true,
+          0,
+          8 },
         { "read and liked posts do not count",
-          { PostStatus::UNREAD, PostStatus::READ, PostStatus::LIKED }, 3, true, 2, 9 },
+          { PostStatus::UNREAD, PostStatus::READ, PostStatus::LIKED },
+          3,
+          true,
+          2,
+          9 },
         { "nothing unread: the counts stay", { PostStatus::READ }, 2, true, 2, 10 },
         { "a catalogue channel: the counts stay", { PostStatus::UNREAD }, 2, false, 2, 10 },
     };
@@ -373,7 +395,8 @@ TEST_F(PostActionsTest, ViewingLowersTheCountsByThePostsThatWereUnread)
             { .ids = { QString::fromLatin1(ContactListState::kChannelMetaContact) } }));
         addChannelsEntry(10);
         const QString id = QStringLiteral("S%1").arg(int(&c - cases.data()));
-        const QList<PostState> posts = followedWithPosts(id, c.viewed, c.unreadBefore, c.subscribed);
+        const QList<PostState> posts
+            = followedWithPosts(id, c.viewed, c.unreadBefore, c.subscribed);
         ChannelState channel = **channels().findById(id);
         QList<PostState> seen = posts;
         // A post listed twice is seen once.

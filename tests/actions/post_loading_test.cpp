@@ -57,11 +57,14 @@ protected:
 
     LoadPostPagesAction pages(const ChannelState &state, QStringList *log)
     {
-        return LoadPostPagesAction({ .channel = state,
-                                     .onComplete = [log] { log->append(QStringLiteral("complete")); },
-                                     .onNoMorePosts =
-                                         [log] { log->append(QStringLiteral("noMore")); },
-                                     .onFailure = [log] { log->append(QStringLiteral("failure")); } });
+        return LoadPostPagesAction(
+            { .channel = state,
+              .onComplete = [log] { log->append(QStringLiteral("complete")); },
+              .onNoMorePosts = [log] { log->append(QStringLiteral("noMore")); },
+              .onFailure =
+                  [log] {
+                      log->append(QStringLiteral("failure"));
+                  } });
     }
 
     // The page numbers asked for the channel, in order.
@@ -128,14 +131,13 @@ TEST_F(PostLoadingTest, PostsWithLinksAreThoseWhoseTextHoldsALink)
     }
     storePost(QStringLiteral("other"), QStringLiteral("D"), PostStatus::READ, 1, "https://a.bc");
     std::optional<QStringList> found;
-    run(LoadLocalPostsWithLinksAction({ .channelId = kChannel,
-                                        .onSuccess =
-                                            [&found](QList<PostState> posts) {
-                                                QStringList ids;
-                                                for (const PostState &post : posts)
-                                                    ids.append(post.id);
-                                                found = ids;
-                                            } }));
+    run(LoadLocalPostsWithLinksAction(
+        { .channelId = kChannel, .onSuccess = [&found](QList<PostState> posts) {
+             QStringList ids;
+             for (const PostState &post : posts)
+                 ids.append(post.id);
+             found = ids;
+         } }));
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, expected);
     EXPECT_EQ(channels().postsOf(kChannel), nullptr) << "the state stays";
@@ -179,15 +181,35 @@ TEST_F(PostLoadingTest, MonthPagesRunUntilTwentyPostsOrTheEndOfTheHistory)
     for (int i = 0; i < 5; ++i)
         crowded << 2;
     runPagingCases({
-        { "no posts held: the current month first", { 0, 0, 2 }, {}, {}, { "0", "1", "2", "3" },
-          { "complete", "complete", "noMore" }, 3 },
-        { "held down to March in June: February next", { 5 }, 3, {}, { "4", "5", "6" },
-          { "complete", "noMore" }, 2 },
-        { "twenty posts end the run mid-history", crowded, {}, {}, { "0", "1" },
-          { "complete", "complete" }, 25 },
+        { "no posts held: the current month first",
+          { 0, 0, 2 },
+          {},
+          {},
+          { "0", "1", "2", "3" },
+          { "complete", "complete", "noMore" },
+          3 },
+        { "held down to March in June: February next",
+          { 5 },
+          3,
+          {},
+          { "4", "5", "6" },
+          { "complete", "noMore" },
+          2 },
+        { "twenty posts end the run mid-history",
+          crowded,
+          {},
+          {},
+          { "0", "1" },
+          { "complete", "complete" },
+          25 },
         { "no posts at all: an empty entry", {}, {}, {}, { "0" }, { "noMore" }, 0 },
-        { "empty months call nothing", { 0, 3 }, {}, {}, { "0", "1", "2", "3", "4" },
-          { "complete", "complete", "noMore" }, 2 },
+        { "empty months call nothing",
+          { 0, 3 },
+          {},
+          {},
+          { "0", "1", "2", "3", "4" },
+          { "complete", "complete", "noMore" },
+          2 },
     });
 }
 
@@ -215,12 +237,22 @@ TEST_F(PostLoadingTest, WithoutAnEndFromTheServiceTheCreationMonthOrTwoEmptyYear
     for (int i = 0; i <= 20 + LoadPostPagesAction::kMaxEmptyMonths; ++i)
         untilTwoYearsAfter20 << QString::number(i);
     runPagingCases({
-        { "the creation month is the oldest page", { 1 }, {}, 2, { "0", "1", "2" },
-          { "complete", "noMore" }, 1 },
+        { "the creation month is the oldest page",
+          { 1 },
+          {},
+          2,
+          { "0", "1", "2" },
+          { "complete", "noMore" },
+          1 },
         { "held from the creation month: nothing to ask", {}, 2, 2, {}, { "noMore" }, 1 },
         { "unknown creation: 24 empty months", {}, {}, {}, twoYears, { "noMore" }, 0 },
-        { "the empty months count anew after a post", { 20 }, {}, {}, untilTwoYearsAfter20,
-          { "complete", "noMore" }, 1 },
+        { "the empty months count anew after a post",
+          { 20 },
+          {},
+          {},
+          untilTwoYearsAfter20,
+          { "complete", "noMore" },
+          1 },
     });
 }
 
@@ -243,8 +275,9 @@ TEST_F(PostLoadingTest, EachPageAndEachMediaFileWrittenCallsOnComplete)
     serviceChannel(kChannel);
     for (const char *id : { "a", "b" }) {
         GatewayPost &post = servicePost(QString::fromLatin1(id), kChannel, 0);
-        post.media = Json { { "f1", { { "id", "f1" }, { "name", "1.jpg" }, { "mediaType", "IMAGE" } } },
-                            { "f2", { { "id", "f2" }, { "name", "2.jpg" }, { "mediaType", "IMAGE" } } } };
+        post.media
+            = Json { { "f1", { { "id", "f1" }, { "name", "1.jpg" }, { "mediaType", "IMAGE" } } },
+                     { "f2", { { "id", "f2" }, { "name", "2.jpg" }, { "mediaType", "IMAGE" } } } };
     }
     servicePost(QStringLiteral("plain"), kChannel, 1);
     QStringList log;

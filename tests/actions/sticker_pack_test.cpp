@@ -29,7 +29,8 @@ protected:
         ServicePack pack;
         pack.id = id;
         for (int i = 0; i < count; ++i)
-            pack.stickers.append({ uuidV1(), i == 0, QByteArray("sticker ") + QByteArray::number(i) });
+            pack.stickers.append(
+                { uuidV1(), i == 0, QByteArray("sticker ") + QByteArray::number(i) });
         QList<ServicePack> packs = gateway.model().service().stickerPacks();
         packs.append(pack);
         gateway.model().service().setStickerPacks(packs);
@@ -45,7 +46,8 @@ protected:
         store->dispatch(UpdateStickersReducer({ .packs = packs }));
     }
     QString stickerFile(const QString &id) const { return stickersPath() + QLatin1Char('/') + id; }
-    // The sticker ids asked for, in order.
+    // The sticker ids asked for, sorted: up to five downloads run at once, so the order in which
+    // they reach the service is not fixed.
     QStringList asked() const
     {
         QStringList ids;
@@ -53,6 +55,12 @@ protected:
             if (!path.startsWith(QLatin1String("sticker/pack")))
                 ids.append(path.mid(QStringLiteral("sticker/").size()));
         }
+        ids.sort();
+        return ids;
+    }
+    static QStringList sorted(QStringList ids)
+    {
+        ids.sort();
         return ids;
     }
     bool settle(const StickerPackState &pack) { return waitForDownloads(pack.stickers); }
@@ -69,7 +77,9 @@ TEST_F(StickerPackTest, StickersOnDiskAreNotAskedFor)
     }
     setMyPacks({ { pack.id, pack } });
     int loaded = 0;
-    run(LoadMyStickerPacksAction({ .onStickerLoaded = [&loaded] { ++loaded; } }));
+    run(LoadMyStickerPacksAction({ .onStickerLoaded = [&loaded] {
+        ++loaded;
+    } }));
     pumpFor(30ms);
     EXPECT_TRUE(asked().isEmpty());
     EXPECT_EQ(loaded, 0);
@@ -92,13 +102,16 @@ TEST_F(StickerPackTest, ALimitLoadsOnlyTheFirstStickersOfAPack)
         SCOPED_TRACE(c.name);
         QDir(stickersPath()).removeRecursively();
         gateway.clearLog();
-        const StickerPackState pack = servicePack(QStringLiteral("P") + QString::fromLatin1(c.name), 12);
+        const StickerPackState pack
+            = servicePack(QStringLiteral("P") + QString::fromLatin1(c.name), 12);
         int loaded = 0;
         run(LoadAllStickerPacksAction({ .stickersLimit = c.limit,
                                         .stickerPacks = StickerPackMap { { pack.id, pack } },
-                                        .onStickerLoaded = [&loaded] { ++loaded; } }));
+                                        .onStickerLoaded = [&loaded] {
+                                            ++loaded;
+                                        } }));
         ASSERT_TRUE(settle(pack));
-        EXPECT_EQ(asked(), pack.stickers.mid(0, c.loaded));
+        EXPECT_EQ(asked(), sorted(pack.stickers.mid(0, c.loaded)));
         EXPECT_EQ(loaded, c.loaded);
         for (qsizetype i = 0; i < pack.stickers.size(); ++i)
             EXPECT_EQ(QFileInfo::exists(stickerFile(pack.stickers[i])), i < c.loaded);
@@ -115,12 +128,12 @@ TEST_F(StickerPackTest, AvailablePacksSkipTheUsersOwnButListThemAll)
     QStringList listed;
     run(LoadAvailableStickerPacksAction(
         { .onPacksListLoaded = [&listed](const StickerPackMap &packs) {
-              for (const auto &[id, pack] : packs)
-                  listed.append(id);
-          } }));
+            for (const auto &[id, pack] : packs)
+                listed.append(id);
+        } }));
     ASSERT_TRUE(settle(other));
     EXPECT_EQ(listed, QStringList({ "mine", "other" }));
-    EXPECT_EQ(asked(), other.stickers);
+    EXPECT_EQ(asked(), sorted(other.stickers));
     EXPECT_EQ(store->state().user.stickerPacks.size(), 1);
 }
 
@@ -130,7 +143,9 @@ TEST_F(StickerPackTest, AnAddedPackIsStoredAndARemovedOneLeavesItsFiles)
     const StickerPackState added = servicePack(QStringLiteral("added"), 3);
     setMyPacks({ { kept.id, kept } });
     int completed = 0;
-    run(AddStickerPackAction({ .packId = added.id, .onComplete = [&completed] { ++completed; } }));
+    run(AddStickerPackAction({ .packId = added.id, .onComplete = [&completed] {
+                                  ++completed;
+                              } }));
     EXPECT_EQ(completed, 1);
     ASSERT_TRUE(settle(added));
     const StickerPackState *inState = store->state().user.stickerPack(added.id);
@@ -143,7 +158,9 @@ TEST_F(StickerPackTest, AnAddedPackIsStoredAndARemovedOneLeavesItsFiles)
     for (const QString &id : added.stickers)
         EXPECT_TRUE(QFileInfo::exists(stickerFile(id)));
 
-    run(RemoveStickerPackAction({ .packId = added.id, .onComplete = [&completed] { ++completed; } }));
+    run(RemoveStickerPackAction({ .packId = added.id, .onComplete = [&completed] {
+                                     ++completed;
+                                 } }));
     EXPECT_EQ(completed, 2);
     EXPECT_FALSE(store->state().user.stickerPack(added.id));
     EXPECT_TRUE(store->state().user.stickerPack(kept.id));
@@ -158,8 +175,9 @@ TEST_F(StickerPackTest, AnAddedPackIsStoredAndARemovedOneLeavesItsFiles)
 TEST_F(StickerPackTest, AFailedPackRequestChangesNothing)
 {
     int completed = 0;
-    run(AddStickerPackAction({ .packId = QStringLiteral("nowhere"),
-                               .onComplete = [&completed] { ++completed; } }));
+    run(AddStickerPackAction({ .packId = QStringLiteral("nowhere"), .onComplete = [&completed] {
+                                  ++completed;
+                              } }));
     EXPECT_EQ(completed, 0);
     EXPECT_TRUE(store->state().user.stickerPacks.isEmpty());
     EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in AddStickerPackAction")));
@@ -171,8 +189,10 @@ TEST_F(StickerPackTest, AStickerTheServiceLacksIsLoggedAndTheOthersStillLoad)
     const QString missing = uuidV1();
     pack.stickers.insert(1, missing);
     int loaded = 0;
-    run(LoadAllStickerPacksAction({ .stickerPacks = StickerPackMap { { pack.id, pack } },
-                                    .onStickerLoaded = [&loaded] { ++loaded; } }));
+    run(LoadAllStickerPacksAction(
+        { .stickerPacks = StickerPackMap { { pack.id, pack } }, .onStickerLoaded = [&loaded] {
+             ++loaded;
+         } }));
     ASSERT_TRUE(settle(pack));
     EXPECT_EQ(loaded, 2);
     EXPECT_FALSE(QFileInfo::exists(stickerFile(missing)));
@@ -183,13 +203,15 @@ TEST_F(StickerPackTest, AStickerTheServiceLacksIsLoggedAndTheOthersStillLoad)
 TEST_F(StickerPackTest, StickerIdsThatAreNoFileNamesAreRefused)
 {
     StickerPackState pack = servicePack(QStringLiteral("P"), 1);
-    const QStringList unsafe = { QStringLiteral("../outside"), QStringLiteral("a/b"),
-                                 QStringLiteral(".."), QStringLiteral("."),
-                                 QStringLiteral("/absolute"), QString() };
+    const QStringList unsafe
+        = { QStringLiteral("../outside"), QStringLiteral("a/b"),       QStringLiteral(".."),
+            QStringLiteral("."),          QStringLiteral("/absolute"), QString() };
     pack.stickers.append(unsafe);
     int loaded = 0;
-    run(LoadAllStickerPacksAction({ .stickerPacks = StickerPackMap { { pack.id, pack } },
-                                    .onStickerLoaded = [&loaded] { ++loaded; } }));
+    run(LoadAllStickerPacksAction(
+        { .stickerPacks = StickerPackMap { { pack.id, pack } }, .onStickerLoaded = [&loaded] {
+             ++loaded;
+         } }));
     ASSERT_TRUE(settle(pack));
     EXPECT_EQ(asked(), QStringList { pack.stickers.first() });
     EXPECT_EQ(loaded, 1);

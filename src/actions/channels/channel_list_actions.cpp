@@ -57,11 +57,11 @@ QCoro::Task<bool> fetchChannelAvatar(std::weak_ptr<AppStore> store, QString chan
                                      QString avatarId, QString actionName)
 {
     std::optional<QByteArray> bytes;
-    const FailureCallback onFailure = [store, actionName](std::exception_ptr error,
-                                                          const QStringList &stack) {
-        if (const std::shared_ptr<AppStore> alive = store.lock())
-            logErrorInterceptor(alive->logger(), actionName, error, stack);
-    };
+    const FailureCallback onFailure
+        = [store, actionName](std::exception_ptr error, const QStringList &stack) {
+              if (const std::shared_ptr<AppStore> alive = store.lock())
+                  logErrorInterceptor(alive->logger(), actionName, error, stack);
+          };
     const SuccessCallback<std::optional<QByteArray>> onSuccess
         = [&bytes](std::optional<QByteArray> answer) {
               bytes = std::move(answer);
@@ -72,8 +72,8 @@ QCoro::Task<bool> fetchChannelAvatar(std::weak_ptr<AppStore> store, QString chan
     if (!avatarAsImage(*appContext(), avatarId, *bytes))
         co_return true;
     if (const std::shared_ptr<AppStore> alive = store.lock())
-        alive->dispatch(SetChannelAvatarReducer(
-            { .id = channelId, .avatarId = avatarId, .avatar = *bytes }));
+        alive->dispatch(
+            SetChannelAvatarReducer({ .id = channelId, .avatarId = avatarId, .avatar = *bytes }));
     co_return true;
 }
 
@@ -177,10 +177,9 @@ QCoro::Task<std::optional<AppState>> RefreshLocalChannelsAction::reduce()
 
     QList<ChannelState> copies;
     for (const ChannelResponse &response : *answer) {
-        const auto asked = std::find_if(refreshed.cbegin(), refreshed.cend(),
-                                        [&response](const ChannelState &channel) {
-                                            return channel.id == response.id;
-                                        });
+        const auto asked = std::find_if(
+            refreshed.cbegin(), refreshed.cend(),
+            [&response](const ChannelState &channel) { return channel.id == response.id; });
         if (asked == refreshed.cend())
             continue;
         // The state's entry as it is now: its unread count may have moved during the request.
@@ -218,8 +217,8 @@ QCoro::Task<std::optional<AppState>> LoadChannelsPageAction::reduce()
     const PostDAO posts;
     QSet<QString> liked = co_await posts.getReactions(PostStatus::LIKED);
     QSet<QString> disliked = co_await posts.getReactions(PostStatus::DISLIKED);
-    store().dispatch(SetReactionsCacheReducer(
-        { .liked = std::move(liked), .disliked = std::move(disliked) }));
+    store().dispatch(
+        SetReactionsCacheReducer({ .liked = std::move(liked), .disliked = std::move(disliked) }));
     const QList<ChannelState> channels = channelStatesOf(*answer);
     store().dispatch(AddAllChannelReducer({ .channels = channels }));
     store().dispatch(UpdateChannelsAvatarsAction({ .channels = channels }));
@@ -264,12 +263,11 @@ QCoro::Task<std::optional<AppState>> UpdateChannelsAvatarsAction::reduce()
         const std::optional<QString> path = channelAvatarPath(channel.avatarId);
         if (!path || QFileInfo::exists(*path))
             continue;
-        downloads->createCustomTask(channel.id,
-                                    [weakStore, id = channel.id, avatarId = *channel.avatarId,
-                                     actionName = name()] {
-                                        return fetchChannelAvatar(weakStore, id, avatarId,
-                                                                  actionName);
-                                    });
+        downloads->createCustomTask(
+            channel.id,
+            [weakStore, id = channel.id, avatarId = *channel.avatarId, actionName = name()] {
+                return fetchChannelAvatar(weakStore, id, avatarId, actionName);
+            });
     }
     co_return std::nullopt;
 }

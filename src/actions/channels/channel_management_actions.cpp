@@ -135,8 +135,7 @@ QCoro::Task<std::optional<AppState>> DeleteChannelAction::reduce()
 
     if (!channel.isDeleted.value_or(false)) {
         bool deleted = false;
-        const FailureCallback onError = [this](std::exception_ptr error,
-                                               const QStringList &stack) {
+        const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
             handleError(error, stack);
         };
         const SuccessCallback<void> onDone = [&deleted] {
@@ -184,7 +183,9 @@ QCoro::Task<std::optional<AppState>> SubscribeChannelAction::reduce()
         const SuccessCallback<QList<PostResponse>> onPage = [&page](QList<PostResponse> answer) {
             page = std::move(answer);
         };
-        NoMorePostsCases cases { .onNoMorePosts = [&noPosts] { noPosts = true; } };
+        NoMorePostsCases cases { .onNoMorePosts = [&noPosts] {
+            noPosts = true;
+        } };
         co_await ChannelHttpApi::getPosts(*id, 0, fail, onPage, std::move(cases));
         if (noPosts) {
             fail(std::make_exception_ptr(
@@ -204,9 +205,8 @@ QCoro::Task<std::optional<AppState>> SubscribeChannelAction::reduce()
     co_await postRows.insertList(postRowsOf(posts), false);
     // The stored unread posts count as they will after a restart.
     const QHash<QString, qint64> unread = co_await postRows.getUnreadCounts();
-    const int previous = channelList().isSubscribed(*id)
-        ? (*heldChannel(channelList(), *id))->unreadCount
-        : 0;
+    const int previous
+        = channelList().isSubscribed(*id) ? (*heldChannel(channelList(), *id))->unreadCount : 0;
     ChannelState subscribed = channelStateOf(info->channel);
     subscribed.unreadCount = int(unread.value(*id));
     store().dispatch(AddSubscriptionsChannelReducer({ .channels = { subscribed } }));
@@ -233,8 +233,7 @@ QCoro::Task<std::optional<AppState>> UnsubscribeChannelAction::reduce()
     }
     if (!alreadyUnsubscribed) {
         bool ended = false;
-        const FailureCallback onError = [this](std::exception_ptr error,
-                                               const QStringList &stack) {
+        const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
             logError(error, stack);
             call(onComplete);
         };

@@ -14,9 +14,9 @@ namespace vx {
 ChannelState channelStateOf(const ChannelResponse &response)
 {
     ChannelState channel = ChannelState::fromResponse(
-        response.id, response.alias, response.description, response.category,
-        response.languageCode, response.type, response.avatarRefId, response.subscribersCount,
-        response.admin, response.postsCount);
+        response.id, response.alias, response.description, response.category, response.languageCode,
+        response.type, response.avatarRefId, response.subscribersCount, response.admin,
+        response.postsCount);
     if (response.createDate > 0)
         channel.createDate = QDateTime::fromMSecsSinceEpoch(response.createDate);
     return channel;

@@ -50,10 +50,11 @@ QCoro::Task<> applyCounters(AppStore *store, QList<PostState> posts, QList<PostR
 {
     QList<PostState> updated;
     for (const PostState &post : posts) {
-        const std::optional<PostRef> held = heldPost(store->state().channelList, post.channelId,
-                                                     post.id);
-        const auto answer = std::find_if(answered.cbegin(), answered.cend(),
-                                         [&post](const PostResponse &r) { return r.id == post.id; });
+        const std::optional<PostRef> held
+            = heldPost(store->state().channelList, post.channelId, post.id);
+        const auto answer
+            = std::find_if(answered.cbegin(), answered.cend(),
+                           [&post](const PostResponse &r) { return r.id == post.id; });
         if (!held || answer == answered.cend())
             continue;
         PostState next = **held;
@@ -111,14 +112,14 @@ QCoro::Task<std::optional<AppState>> CreatePostAction::reduce()
     // Taken now: the selection may change while the files go up.
     const ChannelState channel = **channelList().selectedChannel;
     bool failed = false;
-    const FailureCallback fail = [this, &failed](std::exception_ptr error,
-                                                 const QStringList &stack) {
-        if (failed)
-            return;
-        failed = true;
-        call(onFailure);
-        logError(error, stack);
-    };
+    const FailureCallback fail
+        = [this, &failed](std::exception_ptr error, const QStringList &stack) {
+              if (failed)
+                  return;
+              failed = true;
+              call(onFailure);
+              logError(error, stack);
+          };
     CreatePostRequest request;
     request.channelId = channel.id;
     request.header = header;

@@ -120,18 +120,19 @@ QCoro::Task<std::optional<AppState>> LoadPostPagesAction::reduce()
         }
         std::optional<QList<PostResponse>> page;
         bool noMore = false;
-        const FailureCallback onError = [this, &failed](std::exception_ptr error,
-                                                        const QStringList &stack) {
-            failed = true;
-            call(onFailure);
-            logError(error, stack);
-        };
+        const FailureCallback onError
+            = [this, &failed](std::exception_ptr error, const QStringList &stack) {
+                  failed = true;
+                  call(onFailure);
+                  logError(error, stack);
+              };
         const SuccessCallback<QList<PostResponse>> onPage = [&page](QList<PostResponse> posts) {
             page = std::move(posts);
         };
-        NoMorePostsCases cases { .onNoMorePosts = [&noMore] { noMore = true; } };
-        co_await ChannelHttpApi::getPosts(channelId, monthIndex, onError, onPage,
-                                          std::move(cases));
+        NoMorePostsCases cases { .onNoMorePosts = [&noMore] {
+            noMore = true;
+        } };
+        co_await ChannelHttpApi::getPosts(channelId, monthIndex, onError, onPage, std::move(cases));
         if (noMore) {
             endOfHistory();
             break;

@@ -96,25 +96,25 @@ QCoro::Task<bool> fetchSticker(std::weak_ptr<AppStore> store, QString actionName
     co_return true;
 }
 
-void downloadSticker(const StickerDownloads &load, const QString &packId,
-                     const QString &stickerId, const std::function<void()> &onStickerLoaded)
+void downloadSticker(const StickerDownloads &load, const QString &packId, const QString &stickerId,
+                     const std::function<void()> &onStickerLoaded)
 {
     // The id names the file as it is, or not at all.
     const std::optional<QString> name = acceptedFileName(stickerId);
     if (!name)
         return;
-    const QString path = QDir(appContext()->systemPaths().cachePath)
-                             .filePath(QStringLiteral("stickers/") + *name);
+    const QString path
+        = QDir(appContext()->systemPaths().cachePath).filePath(QStringLiteral("stickers/") + *name);
     if (QFileInfo::exists(path))
         return;
     // The job holds what it needs, not the queue that holds it.
-    load.downloads->createCustomTask(
-        stickerId,
-        [store = load.store, actionName = load.actionName, addsToMyPacks = load.addsToMyPacks,
-         packId, stickerId, path, onStickerLoaded] {
-            return fetchSticker(store, actionName, packId, stickerId, path, addsToMyPacks,
-                                onStickerLoaded);
-        });
+    load.downloads->createCustomTask(stickerId,
+                                     [store = load.store, actionName = load.actionName,
+                                      addsToMyPacks = load.addsToMyPacks, packId, stickerId, path,
+                                      onStickerLoaded] {
+                                         return fetchSticker(store, actionName, packId, stickerId,
+                                                             path, addsToMyPacks, onStickerLoaded);
+                                     });
 }
 
 void loadStickersInPack(const StickerDownloads &load, const StickerPackState &pack,
@@ -141,10 +141,10 @@ QCoro::Task<> loadPacks(const StateAccessor *action, std::optional<int> limit,
         const SuccessCallback<StickerPackMap> onAnswer = [&answer](StickerPackMap catalogue) {
             answer = std::move(catalogue);
         };
-        const FailureCallback onFailure = [action](std::exception_ptr error,
-                                                   const QStringList &stack) {
-            action->logError(error, stack);
-        };
+        const FailureCallback onFailure
+            = [action](std::exception_ptr error, const QStringList &stack) {
+                  action->logError(error, stack);
+              };
         co_await StickersHttpAPI::getPacks(onFailure, onAnswer);
         if (!answer)
             co_return;
@@ -183,8 +183,7 @@ QCoro::Task<std::optional<AppState>> LoadAllStickerPacksAction::reduce()
 
 QCoro::Task<std::optional<AppState>> LoadAvailableStickerPacksAction::reduce()
 {
-    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
-                       true);
+    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded, true);
     co_return std::nullopt;
 }
 

@@ -314,8 +314,8 @@ std::optional<ChannelListState> SetChannelAvatarReducer::reduce() const
         channel = ChannelRef(std::move(next));
         changed = true;
     };
-    for (ChannelList *list : { copy.all ? &*copy.all : nullptr, &copy.subscriptions, &copy.my,
-                               &copy.temporary }) {
+    for (ChannelList *list :
+         { copy.all ? &*copy.all : nullptr, &copy.subscriptions, &copy.my, &copy.temporary }) {
         if (!list)
             continue;
         for (ChannelRef &channel : *list)
