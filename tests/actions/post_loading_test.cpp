@@ -302,12 +302,55 @@ TEST_F(PostLoadingTest, TwoLoadsOfOneChannelAtOnceAskOnceAndAddEachPostOnce)
     EXPECT_EQ(pagesAsked(), QStringList({ "0", "1", "2" }));
     EXPECT_EQ(postIds(kChannel), QStringList({ "p1", "p2" }));
     EXPECT_EQ(first, QStringList({ "complete", "complete", "noMore" }));
-    EXPECT_TRUE(second.isEmpty());
+    // The second caller hears how the run it joined ended, once.
+    EXPECT_EQ(second, QStringList { "noMore" });
     // Once the first has ended, the channel loads again.
     QStringList third;
     run(pages(channel(), &third));
     EXPECT_EQ(pagesAsked().size(), 4);
     EXPECT_EQ(third, QStringList { "noMore" });
+}
+
+TEST_F(PostLoadingTest, ASecondLoadHearsHowTheRunItJoinedEnded)
+{
+    struct Case
+    {
+        const char *name;
+        int postsThisMonth;
+        bool failLastMonth;
+        QStringList first;
+        QStringList second;
+    };
+    const QList<Case> cases = {
+        { "a page fails", 1, true, { "complete", "failure" }, { "failure" } },
+        { "older posts may remain", 20, false, { "complete" }, { "complete" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("J%1").arg(int(&c - cases.data()));
+        serviceChannel(id);
+        for (int i = 0; i < c.postsThisMonth; ++i)
+            servicePost(id + QStringLiteral("-%1").arg(i), id, 0);
+        if (c.failLastMonth)
+            gateway.fail("GET",
+                         QStringLiteral("/api/server/channel/posts/") + id + QStringLiteral("/1"),
+                         Fault::logical(40000));
+        gateway.clearLog();
+        ChannelState state = channel();
+        state.id = id;
+        QStringList first;
+        QStringList second;
+        Pending<void> one(store->dispatchFuture(pages(state, &first)));
+        Pending<void> two(store->dispatchFuture(pages(state, &second)));
+        ASSERT_TRUE(one.wait());
+        ASSERT_TRUE(two.wait());
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(postIds(id).size(), c.postsThisMonth);
+        // Only the first run asked.
+        EXPECT_EQ(requested("GET", QStringLiteral("channel/posts/") + id).size(),
+                  c.failLastMonth ? 2 : 1);
+    }
 }
 
 } // namespace

@@ -8,38 +8,58 @@
 #include "redux/reducers/channel_reducers.h"
 #include "redux/store.h"
 #include "system/logger.h"
+#include "utils/async_event.h"
 #include "utils/clock.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace vx {
 
 namespace {
 
-// The channels whose pages are being loaded.
-QSet<QString> &loadingChannels()
+// How a page loading run ended.
+enum class RunEnd { More, NoMore, Failed };
+
+// A running page loading run of one channel: a dispatch for the channel while it runs waits for
+// it and reports how it ended.
+struct PageRun
 {
-    static QSet<QString> ids;
-    return ids;
+    AsyncEvent ended;
+    RunEnd end = RunEnd::More;
+};
+
+// The channels whose pages are being loaded.
+QHash<QString, std::shared_ptr<PageRun>> &runningLoads()
+{
+    static QHash<QString, std::shared_ptr<PageRun>> runs;
+    return runs;
 }
 
-// Marks a channel as loading for as long as it lives.
+// Marks a channel as loading for as long as it lives; ending it wakes those who wait.
 class LoadingMark
 {
 public:
     explicit LoadingMark(QString id)
         : _id(std::move(id))
+        , _run(std::make_shared<PageRun>())
     {
-        loadingChannels().insert(_id);
+        runningLoads().insert(_id, _run);
     }
-    ~LoadingMark() { loadingChannels().remove(_id); }
+    ~LoadingMark()
+    {
+        runningLoads().remove(_id);
+        _run->ended.complete();
+    }
     LoadingMark(const LoadingMark &) = delete;
     LoadingMark &operator=(const LoadingMark &) = delete;
 
+    void endWith(RunEnd end) { _run->end = end; }
+
 private:
     QString _id;
+    std::shared_ptr<PageRun> _run;
 };
 
 QList<PostState> statesOf(const std::vector<PostDO> &rows)
@@ -99,11 +119,23 @@ void LoadPostPagesAction::endOfHistory()
 QCoro::Task<std::optional<AppState>> LoadPostPagesAction::reduce()
 {
     const QString channelId = channel.id;
-    if (loadingChannels().contains(channelId)) {
-        logger().i(QStringLiteral("The posts of this channel are being loaded already"));
+    if (const std::shared_ptr<PageRun> running = runningLoads().value(channelId)) {
+        // One run per channel: this one takes the running run's posts and its end.
+        co_await running->ended;
+        switch (running->end) {
+        case RunEnd::More:
+            call(onComplete);
+            break;
+        case RunEnd::NoMore:
+            call(onNoMorePosts);
+            break;
+        case RunEnd::Failed:
+            call(onFailure);
+            break;
+        }
         co_return std::nullopt;
     }
-    const LoadingMark loading(channelId);
+    LoadingMark loading(channelId);
     const QDateTime now = Clock::instance().now();
     if (const PostList *held = channelList().postsOf(channelId); held && !held->isEmpty())
         monthIndex = monthsBetween(held->last()->createDate, now) + 1;
@@ -115,6 +147,7 @@ QCoro::Task<std::optional<AppState>> LoadPostPagesAction::reduce()
     bool failed = false;
     while (loadedCount < kPostsPerRun && hasMore && !failed) {
         if (oldestPage ? monthIndex > *oldestPage : emptyMonths >= kMaxEmptyMonths) {
+            loading.endWith(RunEnd::NoMore);
             endOfHistory();
             break;
         }
@@ -134,11 +167,14 @@ QCoro::Task<std::optional<AppState>> LoadPostPagesAction::reduce()
         } };
         co_await ChannelHttpApi::getPosts(channelId, monthIndex, onError, onPage, std::move(cases));
         if (noMore) {
+            loading.endWith(RunEnd::NoMore);
             endOfHistory();
             break;
         }
-        if (!page)
+        if (!page) {
+            loading.endWith(RunEnd::Failed);
             break;
+        }
         loadedCount += int(page->size());
         ++monthIndex;
         if (page->isEmpty()) {

@@ -30,12 +30,15 @@ struct LoadLocalPostsWithLinksAction : Action
 // With posts held it goes on with the month before the oldest one. A run asks one month after
 // the other until it has loaded 20 posts or there are no older ones: the service answers "not
 // found", the month before the channel's creation is reached, or, while the creation is
-// unknown, 24 months in a row came back empty. One run per channel at a time: a dispatch while
-// one runs for the channel does nothing.
+// unknown, 24 months in a row came back empty.
 //
 // Each non-empty page calls `onComplete`, and so does each media file written for its posts.
 // The end of the history calls `onNoMorePosts` (and leaves an empty entry for a channel that
 // got no post in this run); a failed request calls `onFailure` and ends the run.
+//
+// One run per channel at a time: a dispatch while one runs for the channel asks nothing; it
+// waits for that run and then calls once the callback of how the run ended (`onComplete` when
+// older posts may remain).
 struct LoadPostPagesAction : Action
 {
     static constexpr int kPostsPerRun = 20;
