@@ -34,8 +34,8 @@ QString textOf(const Json &object, const char *key)
 // The account's user id from the row "user"; StateError without one.
 QCoro::Task<QString> ownUserId()
 {
-    const std::optional<Json> user = co_await ServiceDAO().retrieveEntityMapById(
-        QStringLiteral("user"));
+    const std::optional<Json> user
+        = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("user"));
     const QString userId = user && user->is_object() ? textOf(*user, "userId") : QString();
     if (userId.isEmpty())
         throw StateError(QStringLiteral("The account has no user id"));
@@ -132,8 +132,8 @@ QCoro::Task<std::optional<AppState>> AddGroupMemberAction::reduce()
     std::optional<ContactDO> row = co_await rows.findById(groupId);
     if (!row)
         throw StateError(QStringLiteral("No row for the group"));
-    const QString groupKey = row->getOptionsOrDefault<QString>(QStringLiteral("key"))
-                                 .value_or(QString());
+    const QString groupKey
+        = row->getOptionsOrDefault<QString>(QStringLiteral("key")).value_or(QString());
     if (groupKey.size() != kKeyLength)
         throw StateError(QStringLiteral("The group has no key"));
     const OrderedMap<QString> keys = generatePersonalKeys(members, groupKey);
