@@ -3,6 +3,7 @@
 #include "actions/lock/app_lock_actions.h"
 #include "actions/lock/hot_keys.h"
 #include "db/access_codes.h"
+#include "db/dao/service_dao.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/settings_reducers.h"
 #include "router/navigator.h"
@@ -249,6 +250,25 @@ TEST_F(AppLockTest, SecuredWorkWaitsForItsOwnCode)
         topParams().onSuccess();
         EXPECT_EQ(routes(), (QStringList { "/splitView", c.screen, "/changeAccessCode" }));
     }
+}
+
+// The code is checked against its stored hash alone, which carries its own salt: the row
+// "settings" as a restore brings it onto another machine keeps the code usable there.
+TEST_F(AppLockTest, TheStoredCodeChecksWhereverTheSettingsRowGoes)
+{
+    const ServiceDAO dao;
+    await(access_codes::store(dao, access_codes::kAccessCode, QStringLiteral("2468")));
+    const Json settings = *await(dao.retrieveEntityMapById(QStringLiteral("settings")));
+    const std::string hash = settings[access_codes::kAccessCode.toStdString()].get<std::string>();
+    EXPECT_EQ(hash.find("2468"), std::string::npos);
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
+    // The restore: the same row, written anew.
+    await(dao.remove(QStringLiteral("settings")));
+    await(dao.updateFields(QStringLiteral("settings"), settings));
+    EXPECT_TRUE(
+        await(access_codes::checkStored(dao, access_codes::kAccessCode, QStringLiteral("2468"))));
+    EXPECT_FALSE(
+        await(access_codes::checkStored(dao, access_codes::kAccessCode, QStringLiteral("1357"))));
 }
 
 } // namespace

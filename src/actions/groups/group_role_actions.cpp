@@ -153,7 +153,8 @@ QCoro::Task<std::optional<AppState>> DeleteMembersAction::reduce()
     QStringList moderators = infoList(row, "moderators");
     std::exception_ptr failure;
     try {
-        co_await ChatHttpAPI::deleteMember(groupId, ids, {});
+        const SuccessCallback<void> onSuccess;
+        co_await ChatHttpAPI::deleteMember(groupId, ids, onSuccess);
         for (const QString &id : ids) {
             members.removeAll(id);
             moderators.removeAll(id);
