@@ -2,6 +2,7 @@
 
 #include "actions/lock/app_lock_actions.h"
 #include "actions/lock/hot_keys.h"
+#include "actions/lock/preferences.h"
 #include "db/access_codes.h"
 #include "db/dao/service_dao.h"
 #include "modules/service_registry.h"
@@ -18,6 +19,17 @@ public:
     void registerHotkeys() override { log << "register"; }
     void unregisterHotKeys() override { log << "unregister"; }
     QStringList log;
+};
+
+class FakePreferences : public Preferences
+{
+public:
+    std::optional<QVariant> value(const QString &key) const override
+    {
+        return values.contains(key) ? std::optional<QVariant>(values.value(key)) : std::nullopt;
+    }
+    void remove(const QString &key) override { values.remove(key); }
+    QHash<QString, QVariant> values;
 };
 
 class FakeNavigatorKeys : public NavigatorKeys
@@ -269,6 +281,25 @@ TEST_F(AppLockTest, TheStoredCodeChecksWhereverTheSettingsRowGoes)
         await(access_codes::checkStored(dao, access_codes::kAccessCode, QStringLiteral("2468"))));
     EXPECT_FALSE(
         await(access_codes::checkStored(dao, access_codes::kAccessCode, QStringLiteral("1357"))));
+}
+
+// The time of last activity: a value that is no integer is dropped by any check; a valid one
+// stays until the lock is passed.
+TEST_F(AppLockTest, TheTimeOfLastActivityLeavesWithTheLock)
+{
+    const auto preferences = std::make_shared<FakePreferences>();
+    ServiceRegistry::instance().registerSingleton<Preferences>(preferences);
+    preferences->values.insert(QStringLiteral("lastActivity"), QStringLiteral("yesterday"));
+    run(LockAction({}));
+    EXPECT_FALSE(preferences->values.contains("lastActivity"));
+
+    useAccessCode();
+    preferences->values.insert(QStringLiteral("lastActivity"), QVariant::fromValue(qint64(1000)));
+    run(LockAction({ .force = true }));
+    pumpFor(20ms);
+    EXPECT_TRUE(preferences->values.contains("lastActivity"));
+    topParams().onSuccess();
+    EXPECT_FALSE(preferences->values.contains("lastActivity"));
 }
 
 } // namespace
