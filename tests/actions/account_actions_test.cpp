@@ -121,7 +121,10 @@ TEST_F(AccountActionsTest, TheKeyPairEndsUpOnBothSides)
             gateway.fail("PUT", QStringLiteral("/api/server/user"), Fault::logical(40300));
         gateway.clearLog();
         const qsizetype immutable = stateLog().count(QStringLiteral("RSA key pair is immutable"));
-        run(CheckAccountKeysAction({ .user = user, .server = server }));
+        // Making a pair takes long on a slow machine (and under valgrind): a generous bound.
+        Pending<void> done(
+            store->dispatchFuture(CheckAccountKeysAction({ .user = user, .server = server })));
+        ASSERT_TRUE(done.wait(60s));
 
         const QList<Json> sent = sentUpdates();
         ASSERT_EQ(sent.size(), c.sent == Sent::nothing ? 0 : 1);
@@ -172,7 +175,7 @@ TEST_F(AccountActionsTest, TheRefreshTakesOverTheServicesPersonalIdAndChecksTheK
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->value, "P-NEW");
     // The key check runs on its own: a fresh pair arrives in the row.
-    EXPECT_TRUE(pumpUntil([this] { return userRow().contains("privateKey"); }, 10s));
+    ASSERT_TRUE(pumpUntil([this] { return userRow().contains("privateKey"); }, 60s));
 
     // A failed fetch changes nothing.
     gateway.fail("GET", QStringLiteral("/api/server/user"), Fault::logical(40000));
