@@ -52,6 +52,9 @@ public:
         std::optional<QByteArray> thumbnail;
         QString owner;
         QStringList readers;
+        // The service is still making the thumbnail: this many more requests for it are
+        // answered "not found" before it is served.
+        int thumbnailMisses = 0;
     };
     struct Container
     {
