@@ -121,6 +121,13 @@ QString resizeFileToNow(const QString &source, const QString &target, int maxWid
     return writeNow(target, resized.bytes);
 }
 
+// Empty when the bytes are no picture or the encoding fails.
+QByteArray jpegNow(const QByteArray &bytes)
+{
+    const QImage image = decode(bytes);
+    return image.isNull() ? QByteArray() : encodeJpeg(image);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> selectImageFromFile(std::shared_ptr<ImageChooser> chooser)
@@ -164,8 +171,11 @@ QCoro::Task<QByteArray> resizeImageBytes(QByteArray bytes, int maxWidth)
 
 QCoro::Task<QByteArray> resizeImageFile(QString file, int maxWidth)
 {
-    Outcome outcome = isAnimated(file) ? co_await QtConcurrent::run(&readNow, file)
-                                       : co_await QtConcurrent::run(&resizeFileNow, file, maxWidth);
+    // One co_await per statement: g++ 12 mishandles the temporaries of a conditional operator
+    // whose branches both suspend.
+    QFuture<Outcome> work = isAnimated(file) ? QtConcurrent::run(&readNow, file)
+                                             : QtConcurrent::run(&resizeFileNow, file, maxWidth);
+    Outcome outcome = co_await work;
     if (!outcome.error.isEmpty())
         throw FileSystemException(QStringLiteral("Cannot read ") + file + QStringLiteral(": ")
                                   + outcome.error);
@@ -187,10 +197,7 @@ QCoro::Task<QString> resizeImageAndGetFile(QString source, QString target, int m
 
 QCoro::Task<QByteArray> bytesToJpgBytes(QByteArray bytes)
 {
-    const QByteArray jpeg = co_await QtConcurrent::run([bytes] {
-        const QImage image = decode(bytes);
-        return image.isNull() ? QByteArray() : encodeJpeg(image);
-    });
+    const QByteArray jpeg = co_await QtConcurrent::run(&jpegNow, bytes);
     if (jpeg.isEmpty())
         throw ImageFormatException(QStringLiteral("The bytes are no picture that can be encoded"));
     co_return jpeg;

@@ -35,12 +35,20 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
         std::exception_ptr failure;
         bool notFound = false;
         std::optional<QByteArray> bytes;
-        co_await FileMessageHttpAPI::downloadThumbnail(
-            id, [&failure](std::exception_ptr error, const QStringList &) { failure = error; },
-            [&bytes](std::optional<QByteArray> received) { bytes = std::move(received); },
-            { .onNotFound = [&notFound] {
-                notFound = true;
-            } });
+        FailureCallback onFailure = [&failure](std::exception_ptr error, const QStringList &) {
+            failure = error;
+        };
+        SuccessCallback<std::optional<QByteArray>> onSuccess
+            = [&bytes](std::optional<QByteArray> received) {
+                  bytes = std::move(received);
+              };
+        NotFoundCases cases;
+        cases.onNotFound = [&notFound] {
+            notFound = true;
+        };
+        QCoro::Task<> fetch = FileMessageHttpAPI::downloadThumbnail(
+            id, std::move(onFailure), std::move(onSuccess), std::move(cases));
+        co_await std::move(fetch);
         if (failure)
             std::rethrow_exception(failure);
         if (notFound) {
@@ -79,8 +87,9 @@ QCoro::Task<> native(std::optional<QString> target, QString file, QString id,
         precacheImage(*target);
         co_return;
     }
-    co_await poll(std::move(target), std::move(file), std::move(id), {}, 0,
-                  kVideoThumbnailFirstDelay);
+    QCoro::Task<> fromServer = poll(std::move(target), std::move(file), std::move(id), Callback<>(),
+                                    0, kVideoThumbnailFirstDelay);
+    co_await std::move(fromServer);
 }
 
 QCoro::Task<> logFailure(QCoro::Task<> task, QString id)

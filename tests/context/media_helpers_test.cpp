@@ -327,7 +327,9 @@ public:
     QCoro::Task<QStringList> chooseImages(bool multiple) override
     {
         asked << multiple;
-        co_return _chosen;
+        // A copy: g++ 12 moves from a member named in co_return.
+        QStringList chosen = _chosen;
+        co_return chosen;
     }
     QList<bool> asked;
 

@@ -202,7 +202,7 @@ TEST_F(VideoThumbnailsTest, OtherFailuresEndAtOnce)
         QString error;
     };
     const Case cases[] = {
-        { "HTTP error", Fault::status(403), QStringLiteral("GeneralServerErrorException") },
+        { "HTTP error", Fault::status(403), QStringLiteral("HttpStatusException") },
         { "refused", Fault::logical(40300, QStringLiteral("Not yours")),
           QStringLiteral("ForbiddenException") },
         { "empty answer", Fault::answer(GatewayReply::file(QStringLiteral("t.jpg"), {})),
@@ -233,7 +233,8 @@ TEST_F(VideoThumbnailsTest, RefusedNamesAskNothing)
     const QString names[] = {
         QStringLiteral("line\nbreak.mp4"), QStringLiteral(" leading.mp4"),
         QStringLiteral("C:clip.mp4"),      QString::fromUtf16(u"nul\0.mp4", 8),
-        QStringLiteral("\x7f.mp4"),
+        QStringLiteral("\x7f.mp4"),        QStringLiteral("..\\..\\evil.mp4"),
+        QStringLiteral("a\\b.mp4"),
     };
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -248,8 +249,19 @@ TEST_F(VideoThumbnailsTest, RefusedNamesAskNothing)
     expectNoMoreRequests();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(cacheFiles().isEmpty());
-    EXPECT_EQ(videoThumbnailPath(*context, QStringLiteral("/v/my clip.v2.mp4")),
-              cache + QStringLiteral("/video/thumb/my clip.v2.jpg"));
+    // Names that are kept stay in the thumbnail folder.
+    const std::pair<QString, QString> kept[] = {
+        { QStringLiteral("/v/my clip.v2.mp4"), QStringLiteral("my clip.v2.jpg") },
+        { QStringLiteral("/v/..mp4"), QStringLiteral("..jpg") },
+        { QStringLiteral("/v/.mp4"), QStringLiteral(".jpg") },
+        { QStringLiteral("/v/../../etc/clip.mp4"), QStringLiteral("clip.jpg") },
+    };
+    for (const auto &[file, name] : kept) {
+        const auto path = videoThumbnailPath(*context, file);
+        ASSERT_TRUE(path) << file.toStdString();
+        EXPECT_EQ(*path, cache + QStringLiteral("/video/thumb/") + name);
+        EXPECT_EQ(QDir::cleanPath(*path), *path) << "nothing to climb out with";
+    }
 }
 
 TEST_F(VideoThumbnailsTest, NativeFrameElseTheServer)
