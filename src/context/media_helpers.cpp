@@ -237,7 +237,8 @@ QCoro::Task<bool> isUnsupportedMedia(QString file)
     if (extensionOf(file) != QLatin1String(".heic"))
         co_return false;
     const Content content = co_await QtConcurrent::run(&sniffFile, file);
-    co_return content != Content::Jpeg &&content != Content::Png;
+    const bool shown = content == Content::Jpeg || content == Content::Png;
+    co_return !shown;
 #endif
 }
 
