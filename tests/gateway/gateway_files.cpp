@@ -142,9 +142,13 @@ void TestGateway::installFileEndpoints()
 
     route("GET", QStringLiteral("/api/server/file/thumbnail/{id}"),
           [this](const GatewayRequest &request) {
-              const auto *file = _model.file(request.params.value(QStringLiteral("id")));
+              auto *file = _model.file(request.params.value(QStringLiteral("id")));
               if (!file || !file->thumbnail)
                   return GatewayReply::error(40400, QStringLiteral("No such thumbnail"));
+              if (file->thumbnailMisses > 0) {
+                  --file->thumbnailMisses;
+                  return GatewayReply::error(40400, QStringLiteral("Thumbnail not made yet"));
+              }
               return GatewayReply::file(file->name, *file->thumbnail);
           });
 }

@@ -57,6 +57,9 @@ public:
         // of `bytes`, streamed with or without a length.
         qint64 generatedSize = -1;
         bool withLength = true;
+        // The service is still making the thumbnail: this many more requests for it are
+        // answered "not found" before it is served.
+        int thumbnailMisses = 0;
     };
     struct Container
     {
