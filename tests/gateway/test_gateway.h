@@ -96,6 +96,11 @@ private:
     void installServiceEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
+    // Queues a file message of `files` for each receiver (persons, or the members of groups) and
+    // gives the answers, one per receiver.
+    Json deliverFileMessage(const QString &sender, const Json &receivers,
+                            const QList<GatewayModel::StoredFile *> &files, const Json &metadata,
+                            bool toGroups);
     GatewayReply answer(GatewayRequest request);
     void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
     static bool matches(const QStringList &pattern, const QStringList &segments,
