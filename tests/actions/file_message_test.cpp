@@ -145,7 +145,7 @@ TEST_F(FileMessageTest, OneFileToPersonsOrAGroup)
             EXPECT_EQ(request["fileId"], "photo");
         EXPECT_EQ(request["mediaType"], enumName(c.mediaType));
         EXPECT_TRUE(request["ttl"].is_null());
-        EXPECT_EQ(request["metadata"], json::parse(R"({"ttl":null,"client-version":"3.2.1"})"));
+        EXPECT_EQ(request["metadata"], json::parse(std::string_view(R"({"ttl":null,"client-version":"3.2.1"})")));
         EXPECT_EQ(sent[0].part(QStringLiteral("file"))->data, bytes) << "sent as it is";
         EXPECT_EQ(sent[0].part(QStringLiteral("file"))->fileName, QString::fromUtf8(c.fileName));
 
@@ -156,8 +156,9 @@ TEST_F(FileMessageTest, OneFileToPersonsOrAGroup)
         EXPECT_EQ(delivered[0]["metadata"]["mediaFiles"][0]["name"], c.fileName);
         // A document's id is the service's own.
         const Json mediaId = delivered[0]["metadata"]["mediaFiles"][0]["id"];
-        if (c.mediaType != MediaType::FILE)
+        if (c.mediaType != MediaType::FILE) {
             EXPECT_EQ(mediaId, "photo");
+        }
         for (const MessageDO &row : rows) {
             EXPECT_EQ(row.status, MessageStatus::SENT);
             EXPECT_EQ(row.type, c.rowType);
@@ -452,8 +453,9 @@ TEST_F(FileMessageTest, AMissingFileDeletesTheRowsOfEveryReceiver)
         EXPECT_EQ(resendQueue->size(), 0);
         EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/server/file/message")), 0);
         EXPECT_TRUE(queued(kPerson, "FILE_MESSAGE").isEmpty());
-        if (c.files > 1)
+        if (c.files > 1) {
             EXPECT_TRUE(gateway.model().containerIds().isEmpty()) << "the container went too";
+        }
     }
 }
 

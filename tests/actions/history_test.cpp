@@ -282,8 +282,9 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
                       QStringLiteral("quoted"));
             EXPECT_EQ(metadata["author"], kPerson.toStdString());
         }
-        if (c.path.endsWith(QLatin1String("multi")))
+        if (c.path.endsWith(QLatin1String("multi"))) {
             EXPECT_EQ(request["countFiles"], 2) << "a new container";
+        }
         EXPECT_FALSE(metadata.contains("mediaFiles"));
         EXPECT_FALSE(metadata.contains("uploading"));
 

@@ -101,8 +101,11 @@ private:
     Json deliverFileMessage(const QString &sender, const Json &receivers,
                             const QList<GatewayModel::StoredFile *> &files, const Json &metadata,
                             bool toGroups);
+    // How a body ends: whole, or cut after its first half (Fault::truncate, Fault::stall).
+    enum class Cut { None, Close, Stall };
+
     GatewayReply answer(GatewayRequest request);
-    void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
+    void write(QTcpSocket *socket, const GatewayReply &reply, Cut cut = Cut::None);
     static bool matches(const QStringList &pattern, const QStringList &segments,
                         QHash<QString, QString> *params);
 
