@@ -15,8 +15,8 @@
 #include "http/base/base_http_client.h"
 #include "model/dto/contact_do.h"
 #include "modules/service_registry.h"
-#include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/common_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
@@ -64,8 +64,8 @@ template<typename T> T runValue(QCoro::Task<T> task)
 {
     std::optional<T> result;
     QEventLoop loop;
-    auto body = [](QCoro::Task<T> task, std::optional<T> *result,
-                   QEventLoop *loop) -> QCoro::Task<> {
+    auto body
+        = [](QCoro::Task<T> task, std::optional<T> *result, QEventLoop *loop) -> QCoro::Task<> {
         result->emplace(co_await std::move(task));
         loop->quit();
     };
@@ -86,10 +86,9 @@ struct Setup
         gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton(LoggerFactory::create(home.path()));
-        context = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")),
-                                                     QStringLiteral("1"),
-                                                     QStringLiteral("vantrelux"),
-                                                     QStringLiteral("device"));
+        context = std::make_shared<AppContextHolder>(
+            Version(QStringLiteral("3.2.1")), QStringLiteral("1"), QStringLiteral("vantrelux"),
+            QStringLiteral("device"));
         registry.registerSingleton(context);
         auto logger
             = std::make_shared<Logger>(Module::HTTP, home.path() + QStringLiteral("/http.log"), 0);
@@ -99,8 +98,7 @@ struct Setup
             throw std::runtime_error("no authorization");
         registry.registerSingleton(client);
         registry.registerSingleton(runValue(DBProvider::init()));
-        store = std::make_shared<AppStore>(
-            registry.get<LoggerFactory>()->getLogger(Module::STATE));
+        store = std::make_shared<AppStore>(registry.get<LoggerFactory>()->getLogger(Module::STATE));
         registry.registerSingleton(store);
         UserState own;
         own.serverId = QStringLiteral("server");
@@ -164,13 +162,14 @@ Setup &setup()
 QCoro::Task<bool> bareUpload(QNetworkAccessManager *manager, QUrl url, QByteArray token,
                              QString path)
 {
-    const Json request = { { "receivers", { { kPerson.toStdString(),
-                                              { { "text", nullptr }, { "pendingId", "p1" } } } } },
-                           { "fileId", "big" },
-                           { "countFiles", nullptr },
-                           { "ttl", nullptr },
-                           { "mediaType", "IMAGE" },
-                           { "metadata", { { "ttl", nullptr }, { "client-version", "3.2.1" } } } };
+    const Json request
+        = { { "receivers",
+              { { kPerson.toStdString(), { { "text", nullptr }, { "pendingId", "p1" } } } } },
+            { "fileId", "big" },
+            { "countFiles", nullptr },
+            { "ttl", nullptr },
+            { "mediaType", "IMAGE" },
+            { "metadata", { { "ttl", nullptr }, { "client-version", "3.2.1" } } } };
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart field;
     field.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="request")");
@@ -215,9 +214,8 @@ void BM_SendFileMessageAction(benchmark::State &state)
     auto &s = setup();
     for (auto _ : state) {
         SendFileMessageAction send { .receivers = QList<ContactState> { s.person },
-                                     .files = QList<FileData> {
-                                         FileData(QStringLiteral("big.jpg"), s.path,
-                                                  MediaType::IMAGE) } };
+                                     .files = QList<FileData> { FileData(
+                                         QStringLiteral("big.jpg"), s.path, MediaType::IMAGE) } };
         runTask(s.store->dispatchFuture(std::move(send)));
         state.PauseTiming();
         const std::vector<MessageDO> rows = runValue(MessageDAO().getList());

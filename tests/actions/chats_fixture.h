@@ -28,6 +28,8 @@ protected:
         groupId = chat.id;
         group = addContact(groupId, ContactType::GROUP, groupKey);
         support = addContact(kSupport, ContactType::STATIC, QString());
+        // Only what the test itself sends.
+        gateway.clearLog();
     }
 
     // The key of a chat of the fixture.

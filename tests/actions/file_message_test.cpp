@@ -47,8 +47,8 @@ protected:
     }
     QString decrypt(const Json &text, const QString &chatId) const
     {
-        return VantreluxCryptoUtils::decryptMessage(
-            QString::fromStdString(text.get<std::string>()), keyOf(chatId));
+        return VantreluxCryptoUtils::decryptMessage(QString::fromStdString(text.get<std::string>()),
+                                                    keyOf(chatId));
     }
     // Installs `fault` for the `nth` request (1-based) to `path` from now on.
     QMetaObject::Connection failNth(const QByteArray &method, const QString &path, int nth,
@@ -56,12 +56,12 @@ protected:
     {
         auto seen = std::make_shared<int>(0);
         return QObject::connect(&gateway, &gateway::TestGateway::requestReceived, &gateway,
-                         [this, method, path, nth, fault, seen](const QString &at) {
-                             if (at != path || gateway.requests().last().method != method)
-                                 return;
-                             if (++*seen == nth)
-                                 gateway.fail(method, path, fault);
-                         });
+                                [this, method, path, nth, fault, seen](const QString &at) {
+                                    if (at != path || gateway.requests().last().method != method)
+                                        return;
+                                    if (++*seen == nth)
+                                        gateway.fail(method, path, fault);
+                                });
     }
     // Every "uploaded" list the chat's last message showed, in order, each once.
     void watchUploaded(const QString &chatId)
@@ -109,10 +109,22 @@ TEST_F(FileMessageTest, OneFileToPersonsOrAGroup)
         const char *queuedType;
         QString queuedFor;
     } cases[] = {
-        { "an image to two persons", { person, other }, "/api/server/file/message",
-          MediaType::IMAGE, "photo.jpg", MessageType::MEDIA, "FILE_MESSAGE", kOther },
-        { "a document to a group", { group }, "/api/server/file/chat", MediaType::FILE,
-          "notes.pdf", MessageType::FILE, "CHAT_FILE_MESSAGE", kPerson },
+        { "an image to two persons",
+          { person, other },
+          "/api/server/file/message",
+          MediaType::IMAGE,
+          "photo.jpg",
+          MessageType::MEDIA,
+          "FILE_MESSAGE",
+          kOther },
+        { "a document to a group",
+          { group },
+          "/api/server/file/chat",
+          MediaType::FILE,
+          "notes.pdf",
+          MessageType::FILE,
+          "CHAT_FILE_MESSAGE",
+          kPerson },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +157,8 @@ TEST_F(FileMessageTest, OneFileToPersonsOrAGroup)
             EXPECT_EQ(request["fileId"], "photo");
         EXPECT_EQ(request["mediaType"], enumName(c.mediaType));
         EXPECT_TRUE(request["ttl"].is_null());
-        EXPECT_EQ(request["metadata"], json::parse(std::string_view(R"({"ttl":null,"client-version":"3.2.1"})")));
+        EXPECT_EQ(request["metadata"],
+                  json::parse(std::string_view(R"({"ttl":null,"client-version":"3.2.1"})")));
         EXPECT_EQ(sent[0].part(QStringLiteral("file"))->data, bytes) << "sent as it is";
         EXPECT_EQ(sent[0].part(QStringLiteral("file"))->fileName, QString::fromUtf8(c.fileName));
 
@@ -256,17 +269,16 @@ TEST_F(FileMessageTest, SeveralFilesGoThroughAContainer)
             if (step.first == 0 || step.first == 1000 || step.first == 3000 || step.first == 6000)
                 boundaries.append(step);
         }
-        EXPECT_EQ(boundaries, (Progress { { 0, 6000 }, { 1000, 6000 }, { 3000, 6000 },
-                                          { 6000, 6000 } }));
+        EXPECT_EQ(boundaries,
+                  (Progress { { 0, 6000 }, { 1000, 6000 }, { 3000, 6000 }, { 6000, 6000 } }));
     }
 }
 
 // The container a file goes into is the one the service made.
 TEST_F(FileMessageTest, FilesGoIntoTheirOwnContainer)
 {
-    const QList<FileData> files
-        = { localFile(QStringLiteral("a.jpg"), MediaType::IMAGE, "a"),
-            localFile(QStringLiteral("b.jpg"), MediaType::IMAGE, "b") };
+    const QList<FileData> files = { localFile(QStringLiteral("a.jpg"), MediaType::IMAGE, "a"),
+                                    localFile(QStringLiteral("b.jpg"), MediaType::IMAGE, "b") };
     run(SendFileMessageAction(
         { .receivers = QList<ContactState> { person, other }, .files = files }));
     const QStringList containers = gateway.model().containerIds();
@@ -303,11 +315,13 @@ TEST_F(FileMessageTest, CancellingAnUpload)
         for (int i = 0; i < c.files; ++i)
             files.append(localFile(QStringLiteral("f%1.jpg").arg(i), MediaType::IMAGE,
                                    QByteArray(500, char('0' + i))));
+        // The count of held requests only grows.
+        const int heldBefore = gateway.held();
         const QMetaObject::Connection holding
             = failNth(c.method, c.path, c.heldRequest, Fault::hang());
         Pending<void> sending(store->dispatchFuture(SendFileMessageAction(
             { .receivers = QList<ContactState> { person, other }, .files = files })));
-        ASSERT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return gateway.held() == heldBefore + 1; }));
 
         // While it runs the rows show the local files.
         std::vector<MessageDO> rows = storedMessages();
@@ -382,7 +396,8 @@ TEST_F(FileMessageTest, AQuoteWithFilesTravelsUnderEachReceiversKey)
     run(SendFileMessageAction({ .receivers = QList<ContactState> { person, other, group },
                                 .files = QList<FileData> { file },
                                 .metadata = quote }));
-    QList<GatewayRequest> sent = gateway.requests("POST", QStringLiteral("/api/server/file/message"));
+    QList<GatewayRequest> sent
+        = gateway.requests("POST", QStringLiteral("/api/server/file/message"));
     sent += gateway.requests("POST", QStringLiteral("/api/server/file/chat"));
     ASSERT_EQ(sent.size(), 3);
     QStringList reached;
@@ -442,7 +457,8 @@ TEST_F(FileMessageTest, AMissingFileDeletesTheRowsOfEveryReceiver)
         } else {
             QFile::remove(gone);
         }
-        const qsizetype logged = stateLog().count(QStringLiteral("File not found, deleting message"));
+        const qsizetype logged
+            = stateLog().count(QStringLiteral("File not found, deleting message"));
         run(SendFileMessageAction(
             { .receivers = QList<ContactState> { person, other }, .files = files }));
         ASSERT_TRUE(pumpUntil([&] { return storedMessages().empty(); }));
@@ -504,8 +520,8 @@ TEST_F(FileMessageTest, AVideoThumbnailIsFetchedAfterTheUpload)
     QFile written(thumbnail);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), *gateway.model().file(QStringLiteral("clip"))->thumbnail);
-    EXPECT_TRUE(pumpUntil(
-        [&] { return store->state().common.forceRepaintsCounter == repaints + 1; }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return store->state().common.forceRepaintsCounter == repaints + 1; }));
 }
 
 // A pending file row sent again rebuilds its attachments from "uploading".

@@ -38,8 +38,13 @@ protected:
     // A photo kOther sent in their chat, held by the service as "f1".
     MessageState receivedPhoto(qint64 createdMs = 1'600'000'000'000)
     {
-        gateway.model().storeFile({ QStringLiteral("f1"), QStringLiteral("p.jpg"),
-                                    QStringLiteral("IMAGE"), "photo", std::nullopt, kOther, {} });
+        gateway.model().storeFile({ QStringLiteral("f1"),
+                                    QStringLiteral("p.jpg"),
+                                    QStringLiteral("IMAGE"),
+                                    "photo",
+                                    std::nullopt,
+                                    kOther,
+                                    {} });
         return MessageState::fromModel(storedRow(
             QStringLiteral("photo-1"), kOther, createdMs,
             QStringLiteral(
@@ -69,22 +74,22 @@ TEST_F(ForwardTest, APhotoGrantsAccessThenGoesAsAForward)
         const char *name;
         bool hideSender;
         const char *from;
-    } cases[] = { { "with its sender", false, "person-3" },
-                  { "with the sender hidden", true, "" } };
+    } cases[]
+        = { { "with its sender", false, "person-3" }, { "with the sender hidden", true, "" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         await(MessageDAO().deleteAll());
         gateway.clearLog();
         const MessageState photo = receivedPhoto();
-        run(ForwardAction({ .messages = { photo },
-                            .receivers = { person, group },
-                            .hideSender = c.hideSender }));
+        run(ForwardAction(
+            { .messages = { photo }, .receivers = { person, group }, .hideSender = c.hideSender }));
 
         const QList<GatewayRequest> all = gateway.requests();
         ASSERT_EQ(all.size(), 3);
         EXPECT_EQ(all[0].path(), QStringLiteral("/api/server/file/receivers")) << "access first";
-        EXPECT_EQ(all[0].body, QByteArray(R"({"fileIds":["f1"],"receivers":["person-2"],"chats":[")")
-                                   + groupId.toUtf8() + "\"]}");
+        EXPECT_EQ(all[0].body,
+                  QByteArray(R"({"fileIds":["f1"],"receivers":["person-2"],"chats":[")")
+                      + groupId.toUtf8() + "\"]}");
         EXPECT_EQ(gateway.model().file(QStringLiteral("f1"))->readers,
                   (QStringList { kPerson, groupId }));
         for (const QString &chat : { kPerson, groupId }) {
@@ -155,11 +160,11 @@ TEST_F(ForwardTest, TheForwardRecord)
 TEST_F(ForwardTest, MessagesGoOldestFirst)
 {
     QList<MessageState> messages;
-    for (const auto &[id, at] : { std::pair { "late", 3000 }, std::pair { "early", 1000 },
-                                  std::pair { "middle", 2000 } })
-        messages.append(MessageState::fromModel(
-            storedRow(QString::fromUtf8(id), kOther, at, QStringLiteral("{}"),
-                      MessageStatus::READ, MessageType::TEXT, kOther)));
+    for (const auto &[id, at] :
+         { std::pair { "late", 3000 }, std::pair { "early", 1000 }, std::pair { "middle", 2000 } })
+        messages.append(MessageState::fromModel(storedRow(QString::fromUtf8(id), kOther, at,
+                                                          QStringLiteral("{}"), MessageStatus::READ,
+                                                          MessageType::TEXT, kOther)));
     gateway.clearLog();
     run(ForwardAction({ .messages = messages, .receivers = { person } }));
     QStringList order;
@@ -169,8 +174,9 @@ TEST_F(ForwardTest, MessagesGoOldestFirst)
             QString::fromStdString(body[kPerson.toStdString()]["content"].get<std::string>()),
             personKey));
     }
-    EXPECT_EQ(order, (QStringList { QStringLiteral("text of early"), QStringLiteral("text of middle"),
-                                    QStringLiteral("text of late") }));
+    EXPECT_EQ(order,
+              (QStringList { QStringLiteral("text of early"), QStringLiteral("text of middle"),
+                             QStringLiteral("text of late") }));
 }
 
 // Access is asked for once and, on errors other than "not found", again at most 5 times, 3 s
@@ -206,10 +212,10 @@ TEST_F(ForwardTest, GrantingAccessRetriesAFewTimes)
         for (int second = 0; second < 40; ++second)
             advance(1s);
         EXPECT_EQ(gateway.count("PUT", path), c.attempts);
-        EXPECT_EQ(stateLog().count(QStringLiteral("Add file permission error")),
-                  logged + c.errors);
-        EXPECT_EQ(toasts, c.shown ? QStringList { QStringLiteral("No connection to server") }
-                                  : QStringList());
+        EXPECT_EQ(stateLog().count(QStringLiteral("Add file permission error")), logged + c.errors);
+        EXPECT_EQ(toasts,
+                  c.shown ? QStringList { QStringLiteral("No connection to server") }
+                          : QStringList());
     }
 }
 

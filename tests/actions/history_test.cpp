@@ -82,8 +82,11 @@ TEST_F(HistoryTest, ExpiredMessagesGoOnTime)
         // The last message of the chat that is not open: its newest remaining one.
         const char *otherLast;
     } steps[] = {
-        { 9900, { "in10", "in20", "keeps", "keeps too", "other10" }, { "in10", "keeps" },
-          { "other10", "in20", "keeps too" }, "in20" },
+        { 9900,
+          { "in10", "in20", "keeps", "keeps too", "other10" },
+          { "in10", "keeps" },
+          { "other10", "in20", "keeps too" },
+          "in20" },
         { 10100, { "in20", "keeps", "keeps too" }, { "keeps" }, { "in20", "keeps too" }, "in20" },
         { 20100, { "keeps", "keeps too" }, { "keeps" }, { "keeps too" }, "keeps too" },
     };
@@ -92,7 +95,8 @@ TEST_F(HistoryTest, ExpiredMessagesGoOnTime)
         advance(std::chrono::milliseconds(step.atMs - at));
         at = step.atMs;
         SCOPED_TRACE(at);
-        ASSERT_TRUE(pumpUntil([&] { return left() == step.left; })) << left().join(',').toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return left() == step.left; }))
+            << left().join(',').toStdString();
         QStringList person = loadedIds(kPerson);
         QStringList other = loadedIds(kOther);
         EXPECT_EQ(QSet<QString>(person.begin(), person.end()),
@@ -168,10 +172,9 @@ TEST_F(HistoryTest, TheSelectionOfOldMessagesBindsItsValues)
 {
     storedRow(QStringLiteral("mine"), kPerson, now() - 200 * 1000);
     const QString hostile = QStringLiteral("x' OR '1'='1");
-    const SqlStatement statement
-        = MessageHistoryDAO::olderThanStatement({ hostile, 100 }, now());
+    const SqlStatement statement = MessageHistoryDAO::olderThanStatement({ hostile, 4321 }, now());
     EXPECT_FALSE(statement.sql.contains(hostile));
-    EXPECT_FALSE(statement.sql.contains(QStringLiteral("100")));
+    EXPECT_FALSE(statement.sql.contains(QStringLiteral("4321")));
     EXPECT_EQ(statement.params.size(), 3u);
     const std::vector<MessageHistoryDAO::OldMessage> found
         = await(MessageHistoryDAO().getOlderThan({ { hostile, 100 } }, now()));
@@ -205,8 +208,11 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
                                           .receivers = QList<ContactState> { person },
                                           .ttl = 60 }));
           },
-          "POST", QStringLiteral("/api/server/message/list"),
-          { QStringLiteral("/api/server/message/list") }, 60, person },
+          "POST",
+          QStringLiteral("/api/server/message/list"),
+          { QStringLiteral("/api/server/message/list") },
+          60,
+          person },
         { "a quote to a group",
           [&] {
               run(SendTextMessageAction({ .text = QStringLiteral("again"),
@@ -215,33 +221,41 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
                                           .metadata = quote,
                                           .ttl = 30 }));
           },
-          "POST", QStringLiteral("/api/server/chat/message/list"),
-          { QStringLiteral("/api/server/chat/message/list") }, 30, group },
+          "POST",
+          QStringLiteral("/api/server/chat/message/list"),
+          { QStringLiteral("/api/server/chat/message/list") },
+          30,
+          group },
         { "a file with a quote",
           [&] {
-              run(SendFileMessageAction(
-                  { .text = QStringLiteral("again"),
-                    .receivers = QList<ContactState> { person },
-                    .files = QList<FileData> { localFile(QStringLiteral("r.jpg"),
-                                                         MediaType::IMAGE, "pic") },
-                    .metadata = quote,
-                    .ttl = 45 }));
+              run(SendFileMessageAction({ .text = QStringLiteral("again"),
+                                          .receivers = QList<ContactState> { person },
+                                          .files = QList<FileData> { localFile(
+                                              QStringLiteral("r.jpg"), MediaType::IMAGE, "pic") },
+                                          .metadata = quote,
+                                          .ttl = 45 }));
           },
-          "POST", QStringLiteral("/api/server/file/message"),
-          { QStringLiteral("/api/server/file/message") }, 45, person },
+          "POST",
+          QStringLiteral("/api/server/file/message"),
+          { QStringLiteral("/api/server/file/message") },
+          45,
+          person },
         { "two files",
           [&] {
               run(SendFileMessageAction(
                   { .receivers = QList<ContactState> { person },
-                    .files = QList<FileData> {
-                        localFile(QStringLiteral("r1.jpg"), MediaType::IMAGE, "one"),
-                        localFile(QStringLiteral("r2.jpg"), MediaType::IMAGE, "two") },
+                    .files = QList<FileData> { localFile(QStringLiteral("r1.jpg"), MediaType::IMAGE,
+                                                         "one"),
+                                               localFile(QStringLiteral("r2.jpg"), MediaType::IMAGE,
+                                                         "two") },
                     .ttl = 90 }));
           },
-          "POST", QStringLiteral("/api/server/file/multi"),
+          "POST",
+          QStringLiteral("/api/server/file/multi"),
           { QStringLiteral("/api/server/file/multi"), QStringLiteral("/api/server/file/multi"),
             QStringLiteral("/api/server/file/multi") },
-          90, person },
+          90,
+          person },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,8 +268,8 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
         ASSERT_EQ(rows[0].status, MessageStatus::PENDING);
         const QString pendingId = rows[0].id;
         // The restart: the store's chats list no longer shows it on top.
-        store->dispatch(UpdateLastMsgReducer({ .chatId = c.receiver.serverId,
-                                               .lastMsg = LastMessageState() }));
+        store->dispatch(
+            UpdateLastMsgReducer({ .chatId = c.receiver.serverId, .lastMsg = LastMessageState() }));
         gateway.clearLog();
 
         run(ResendPendingMessagesAction());
@@ -299,8 +313,13 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
 
 TEST_F(HistoryTest, APendingForwardOfAPhotoAsksForAccessFirst)
 {
-    gateway.model().storeFile({ QStringLiteral("f1"), QStringLiteral("p.jpg"),
-                                QStringLiteral("IMAGE"), "photo", std::nullopt, kOther, {} });
+    gateway.model().storeFile({ QStringLiteral("f1"),
+                                QStringLiteral("p.jpg"),
+                                QStringLiteral("IMAGE"),
+                                "photo",
+                                std::nullopt,
+                                kOther,
+                                {} });
     const MessageDO row = storedRow(
         QStringLiteral("pending-forward"), kPerson, now() - 1000,
         QStringLiteral(R"({"forward":{"from":"person-3","originDate":5},)"
@@ -309,7 +328,7 @@ TEST_F(HistoryTest, APendingForwardOfAPhotoAsksForAccessFirst)
         MessageStatus::PENDING, MessageType::FORWARD);
     run(ResendPendingMessagesAction());
     const QList<GatewayRequest> sent = gateway.requests();
-    ASSERT_EQ(sent.size(), 2);
+    ASSERT_EQ(sent.size(), 2) << everythingSent().toStdString();
     EXPECT_EQ(sent[0].path(), QStringLiteral("/api/server/file/receivers"));
     EXPECT_EQ(sent[0].body, QByteArray(R"({"fileIds":["f1"],"receivers":["person-2"]})"));
     EXPECT_EQ(sent[1].path(), QStringLiteral("/api/server/message/list"));
@@ -330,13 +349,14 @@ TEST_F(HistoryTest, APendingForwardOfAPhotoAsksForAccessFirst)
 
 TEST_F(HistoryTest, APendingRowOfAChatThatIsGoneIsDeleted)
 {
-    storedRow(QStringLiteral("orphan"), QStringLiteral("gone"), now() - 1000,
-              QStringLiteral("{}"), MessageStatus::PENDING);
+    storedRow(QStringLiteral("orphan"), QStringLiteral("gone"), now() - 1000, QStringLiteral("{}"),
+              MessageStatus::PENDING);
     storedRow(QStringLiteral("kept"), kPerson, now() - 500, QStringLiteral("{}"),
               MessageStatus::SENT);
     run(ResendPendingMessagesAction());
-    ASSERT_TRUE(pumpUntil([this] { return storedIds() == QStringList { QStringLiteral("kept") }; }));
-    EXPECT_TRUE(gateway.requests().isEmpty());
+    ASSERT_TRUE(
+        pumpUntil([this] { return storedIds() == QStringList { QStringLiteral("kept") }; }));
+    EXPECT_TRUE(gateway.requests().isEmpty()) << everythingSent().toStdString();
 }
 
 TEST_F(HistoryTest, TheOwnIdMessageFollowsTheSupportChatsFirstMessage)

@@ -89,11 +89,12 @@ Json TestGateway::deliverFileMessage(const QString &sender, const Json &receiver
             // A receiver who blocked the sender gets nothing; the sender is not told.
             _model.postMessage(to, posted);
         }
-        Json answer = { { "id", posted["id"] },
-                        { "pendingId", data.is_object() ? data.value("pendingId", Json()) : Json() },
-                        { "createDate", now },
-                        { "fileId", files.isEmpty() ? Json() : Json(files.last()->id.toStdString()) },
-                        { "mediaFiles", media } };
+        Json answer
+            = { { "id", posted["id"] },
+                { "pendingId", data.is_object() ? data.value("pendingId", Json()) : Json() },
+                { "createDate", now },
+                { "fileId", files.isEmpty() ? Json() : Json(files.last()->id.toStdString()) },
+                { "mediaFiles", media } };
         answers.push_back(std::move(answer));
     }
     return answers;
@@ -104,11 +105,9 @@ void TestGateway::installFileEndpoints()
     const auto sendSingle = [this](const GatewayRequest &request, bool toGroups) {
         const Json description = requestField(request);
         auto &file = _model.storeFile(fileOf(request, description));
-        return GatewayReply::ok(deliverFileMessage(request.serverId,
-                                                   description.value("receivers", Json()),
-                                                   { &file },
-                                                   description.value("metadata", Json()),
-                                                   toGroups));
+        return GatewayReply::ok(
+            deliverFileMessage(request.serverId, description.value("receivers", Json()), { &file },
+                               description.value("metadata", Json()), toGroups));
     };
     route("POST", QStringLiteral("/api/server/file/message"),
           [sendSingle](const GatewayRequest &request) { return sendSingle(request, false); });
@@ -156,9 +155,8 @@ void TestGateway::installFileEndpoints()
             if (GatewayModel::StoredFile *stored = _model.file(id))
                 files << stored;
         }
-        return GatewayReply::ok(deliverFileMessage(request.serverId, container->receiverData,
-                                                   files, container->metadata,
-                                                   container->toGroups));
+        return GatewayReply::ok(deliverFileMessage(request.serverId, container->receiverData, files,
+                                                   container->metadata, container->toGroups));
     });
 
     route("DELETE", QStringLiteral("/api/server/file/multi/{id}"),

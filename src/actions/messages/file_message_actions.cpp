@@ -233,7 +233,7 @@ MessageType AbstractFileMessageAction::visualType() const
 {
     const std::optional<Json> &caller = args().metadata;
     return caller && caller->is_object() && caller->contains(metadata::kQuote) ? MessageType::QUOTE
-                                                                                : _fileMessageType;
+                                                                               : _fileMessageType;
 }
 
 void AbstractFileMessageAction::buildMessages()
@@ -372,8 +372,7 @@ QCoro::Task<bool> AbstractFileMessageAction::sendOne(Upload upload,
         outcome.kind = Outcome::Kind::Succeeded;
         outcome.answers = std::move(a);
     };
-    const std::unique_ptr<QObject> following
-        = Progress::follow(progress, file.file, offset, size);
+    const std::unique_ptr<QObject> following = Progress::follow(progress, file.file, offset, size);
     QCoro::Task<> sending
         = sendSingle(std::move(request), file, outcome.failure(), std::move(succeeded),
                      InterruptedCases { .onInterrupted = outcome.interrupted() }, file.file);
@@ -436,7 +435,8 @@ QCoro::Task<bool> AbstractFileMessageAction::sendInContainer(Upload upload,
         const qint64 size = QFileInfo(file.file).size();
         const bool last = i == _files.size() - 1;
         Outcome outcome;
-        const std::unique_ptr<QObject> following = Progress::follow(progress, file.file, done, size);
+        const std::unique_ptr<QObject> following
+            = Progress::follow(progress, file.file, done, size);
         if (last) {
             SuccessCallback<QList<UploadFileResponse>> uploaded
                 = [&outcome](QList<UploadFileResponse> answers) {
@@ -446,7 +446,7 @@ QCoro::Task<bool> AbstractFileMessageAction::sendInContainer(Upload upload,
             QCoro::Task<> sending
                 = FileMessageHttpAPI::uploadFileToContainer<QList<UploadFileResponse>>(
                     file, containerId, outcome.failure(), std::move(uploaded),
-                InterruptedCases { .onInterrupted = outcome.interrupted() }, file.file);
+                    InterruptedCases { .onInterrupted = outcome.interrupted() }, file.file);
             co_await std::move(sending);
         } else {
             SuccessCallback<UploadFileResponse> uploaded = [&outcome](UploadFileResponse) {
@@ -530,8 +530,9 @@ QCoro::Task<> AbstractFileMessageAction::fileUploadedToContainer(qsizetype index
     for (const MessageDO &row : rows()) {
         if (!pendingIds.contains(row.id))
             continue;
-        store().dispatch(UpdateMessageMetadataReducer(
-            { .chatId = row.receiver.value_or(row.chatId), .messageId = row.id, .metadata = change }));
+        store().dispatch(UpdateMessageMetadataReducer({ .chatId = row.receiver.value_or(row.chatId),
+                                                        .messageId = row.id,
+                                                        .metadata = change }));
     }
     co_return;
 }
@@ -545,7 +546,8 @@ void AbstractFileMessageAction::cancelled(std::optional<QString> containerId)
             pending.append(row);
     }
     if (!pending.isEmpty())
-        store().dispatch(DeleteMessagesAction({ .messages = statesOf(pending), .onlyLocal = true }));
+        store().dispatch(
+            DeleteMessagesAction({ .messages = statesOf(pending), .onlyLocal = true }));
     if (containerId)
         deleteContainer(*containerId);
 }
@@ -566,20 +568,22 @@ void AbstractFileMessageAction::askForVideoThumbnail(const FileData &file)
     fetchVideoThumbnail(&store(), file.file, file.id());
 }
 
-QCoro::Task<> SendPersonFileMessageAction::sendSingle(
-    CreateFileMessageRequest request, FileData file, FailureCallback onFailure,
-    SuccessCallback<QList<UploadFileResponse>> onSuccess, InterruptedCases cases,
-    QString listenerId)
+QCoro::Task<>
+SendPersonFileMessageAction::sendSingle(CreateFileMessageRequest request, FileData file,
+                                        FailureCallback onFailure,
+                                        SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                        InterruptedCases cases, QString listenerId)
 {
     return FileMessageHttpAPI::sendSingleFileMessage(std::move(request), std::move(file),
                                                      std::move(onFailure), std::move(onSuccess),
                                                      std::move(cases), std::move(listenerId));
 }
 
-QCoro::Task<> SendGroupChatFileMessageAction::sendSingle(
-    CreateFileMessageRequest request, FileData file, FailureCallback onFailure,
-    SuccessCallback<QList<UploadFileResponse>> onSuccess, InterruptedCases cases,
-    QString listenerId)
+QCoro::Task<>
+SendGroupChatFileMessageAction::sendSingle(CreateFileMessageRequest request, FileData file,
+                                           FailureCallback onFailure,
+                                           SuccessCallback<QList<UploadFileResponse>> onSuccess,
+                                           InterruptedCases cases, QString listenerId)
 {
     return FileMessageHttpAPI::sendChatSingleFileMessage(std::move(request), std::move(file),
                                                          std::move(onFailure), std::move(onSuccess),

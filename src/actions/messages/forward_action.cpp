@@ -54,7 +54,8 @@ QCoro::Task<> keepGranting(QPointer<AppStore> store, QStringList fileIds, QStrin
 QStringList mediaFileIdsOf(const Json &metadata)
 {
     QStringList ids;
-    const Json media = metadata.is_object() ? metadata.value(metadata::kMediaFiles, Json()) : Json();
+    const Json media
+        = metadata.is_object() ? metadata.value(metadata::kMediaFiles, Json()) : Json();
     if (!media.is_array())
         return ids;
     for (const Json &entry : media) {
@@ -101,8 +102,8 @@ Json ForwardAction::forwardMetadata(const MessageState &message, bool hideSender
     if (!copy.contains(metadata::kUploading) || !copy[metadata::kUploading].is_object())
         copy[metadata::kUploading] = Json::object();
 
-    const std::optional<QDateTime> created = message.createDate ? message.createDate
-                                                                : message.userTime;
+    const std::optional<QDateTime> created
+        = message.createDate ? message.createDate : message.userTime;
     const QString from = hideSender ? QString() : message.sender.value_or(fallbackSender);
     Json result = Json::object();
     result[metadata::kForward]
@@ -155,7 +156,8 @@ QCoro::Task<std::optional<AppState>> ForwardAction::reduce()
         SendTextMessageAction forward { .text = message.content,
                                         .receivers = receivers,
                                         .type = MessageType::FORWARD,
-                                        .metadata = forwardMetadata(message, hideSender, fallback) };
+                                        .metadata
+                                        = forwardMetadata(message, hideSender, fallback) };
         co_await store().dispatchFuture(std::move(forward));
     }
 

@@ -33,8 +33,8 @@ std::optional<qint64> lifetimeOf(const ContactDO &contact)
     const Json value = options.value(kLifetime, Json());
     if (!value.is_number())
         return std::nullopt;
-    const qint64 seconds = value.is_number_float() ? qint64(value.get<double>())
-                                                   : value.get<qint64>();
+    const qint64 seconds
+        = value.is_number_float() ? qint64(value.get<double>()) : value.get<qint64>();
     return seconds >= 1 ? std::optional<qint64>(seconds) : std::nullopt;
 }
 
@@ -176,7 +176,9 @@ QCoro::Task<std::optional<AppState>> ResendPendingMessagesAction::reduce()
             if (access.kind != FileAccessOutcome::Kind::Granted)
                 continue;
         }
-        SendTextMessageAction text { .type = type, .dbMessage = row, .metadata = caller, .ttl = ttl };
+        SendTextMessageAction text {
+            .type = type, .dbMessage = row, .metadata = caller, .ttl = ttl
+        };
         co_await store().dispatchFuture(std::move(text));
     }
     co_return std::nullopt;

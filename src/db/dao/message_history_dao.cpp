@@ -9,9 +9,11 @@ MessageHistoryDAO::MessageHistoryDAO(std::shared_ptr<DBProvider> provider)
 
 SqlStatement MessageHistoryDAO::olderThanStatement(const Lifetime &chat, qint64 nowMs)
 {
-    return { QStringLiteral(
-                 "SELECT id, chatId FROM messages WHERE chatId = ? AND createDate < (? - ?) * 1000"),
-             { chat.chatId, nowMs / 1000, chat.seconds } };
+    return {
+        QStringLiteral(
+            "SELECT id, chatId FROM messages WHERE chatId = ? AND createDate < (? - ?) * 1000"),
+        { chat.chatId, nowMs / 1000, chat.seconds }
+    };
 }
 
 QCoro::Task<std::vector<MessageHistoryDAO::OldMessage>>
