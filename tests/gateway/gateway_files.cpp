@@ -51,6 +51,17 @@ Json requestField(const GatewayRequest &request)
 
 } // namespace
 
+bool TestGateway::mayRead(const GatewayModel::StoredFile &file, const QString &caller)
+{
+    // Files a test seeded without an owner are open to everyone.
+    if (file.owner.isEmpty() || file.owner == caller || file.readers.contains(caller))
+        return true;
+    return std::any_of(file.readers.begin(), file.readers.end(), [&](const QString &reader) {
+        const ChatsModel::Chat *chat = _model.chats().chat(reader);
+        return chat && chat->members.contains(caller);
+    });
+}
+
 Json TestGateway::deliverFileMessage(const QString &sender, const Json &receivers,
                                      const QList<GatewayModel::StoredFile *> &files,
                                      const Json &metadata, bool toGroups)
@@ -202,6 +213,8 @@ void TestGateway::installFileEndpoints()
         const auto *file = _model.file(request.params.value(QStringLiteral("id")));
         if (!file)
             return GatewayReply::error(40400, QStringLiteral("No such file"));
+        if (!mayRead(*file, request.serverId))
+            return GatewayReply::error(40300, QStringLiteral("Not a receiver of the file"));
         if (file->generatedSize >= 0)
             return GatewayReply::generatedFile(file->name, file->generatedSize, file->withLength);
         return GatewayReply::file(file->name, file->bytes);
@@ -212,6 +225,8 @@ void TestGateway::installFileEndpoints()
               const auto *file = _model.file(request.params.value(QStringLiteral("id")));
               if (!file || !file->thumbnail)
                   return GatewayReply::error(40400, QStringLiteral("No such thumbnail"));
+              if (!mayRead(*file, request.serverId))
+                  return GatewayReply::error(40300, QStringLiteral("Not a receiver of the file"));
               return GatewayReply::file(file->name, *file->thumbnail);
           });
 }

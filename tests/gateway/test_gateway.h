@@ -101,6 +101,8 @@ private:
     Json deliverFileMessage(const QString &sender, const Json &receivers,
                             const QList<GatewayModel::StoredFile *> &files, const Json &metadata,
                             bool toGroups);
+    // The owner of a file, its readers and the members of the chats among them.
+    bool mayRead(const GatewayModel::StoredFile &file, const QString &caller);
     // How a body ends: whole, or cut after its first half (Fault::truncate, Fault::stall).
     enum class Cut { None, Close, Stall };
 
