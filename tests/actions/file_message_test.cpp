@@ -302,9 +302,32 @@ TEST_F(FileMessageTest, CancellingAnUpload)
         QString path;
         // The request held back, whose file is then stopped.
         int heldRequest;
+        QList<ContactState> receivers;
     } cases[] = {
-        { "a single file", 1, "POST", QStringLiteral("/api/server/file/message"), 1 },
-        { "the second of three", 3, "PUT", QStringLiteral("/api/server/file/multi"), 2 },
+        { "a single file to persons",
+          1,
+          "POST",
+          QStringLiteral("/api/server/file/message"),
+          1,
+          { person, other } },
+        { "the second of three to persons",
+          3,
+          "PUT",
+          QStringLiteral("/api/server/file/multi"),
+          2,
+          { person, other } },
+        { "a single file to a group",
+          1,
+          "POST",
+          QStringLiteral("/api/server/file/chat"),
+          1,
+          { group } },
+        { "the second of three to a group",
+          3,
+          "PUT",
+          QStringLiteral("/api/server/file/multi"),
+          2,
+          { group } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,13 +342,13 @@ TEST_F(FileMessageTest, CancellingAnUpload)
         const int heldBefore = gateway.held();
         const QMetaObject::Connection holding
             = failNth(c.method, c.path, c.heldRequest, Fault::hang());
-        Pending<void> sending(store->dispatchFuture(SendFileMessageAction(
-            { .receivers = QList<ContactState> { person, other }, .files = files })));
+        Pending<void> sending(store->dispatchFuture(
+            SendFileMessageAction({ .receivers = c.receivers, .files = files })));
         ASSERT_TRUE(pumpUntil([&] { return gateway.held() == heldBefore + 1; }));
 
         // While it runs the rows show the local files.
         std::vector<MessageDO> rows = storedMessages();
-        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows.size(), size_t(c.receivers.size()));
         for (const MessageDO &row : rows) {
             EXPECT_EQ(row.status, MessageStatus::PENDING);
             const Json metadata = row.decodedMetadata();
@@ -338,8 +361,8 @@ TEST_F(FileMessageTest, CancellingAnUpload)
         EXPECT_TRUE(client->stopUploading({ stopped }));
         ASSERT_TRUE(sending.wait());
         ASSERT_TRUE(pumpUntil([&] { return storedMessages().empty(); }));
-        EXPECT_TRUE(loadedIds(kPerson).isEmpty());
-        EXPECT_TRUE(loadedIds(kOther).isEmpty());
+        for (const ContactState &receiver : c.receivers)
+            EXPECT_TRUE(loadedIds(receiver.serverId).isEmpty());
         EXPECT_EQ(resendQueue->size(), 0);
         pumpFor(50ms);
         EXPECT_EQ(gateway.count(c.method, c.path), c.heldRequest) << "no later file";
@@ -348,6 +371,7 @@ TEST_F(FileMessageTest, CancellingAnUpload)
             EXPECT_TRUE(gateway.model().containerIds().isEmpty());
         }
         EXPECT_TRUE(queued(kPerson, "FILE_MESSAGE").isEmpty());
+        EXPECT_TRUE(queued(kPerson, "CHAT_FILE_MESSAGE").isEmpty());
         QObject::disconnect(holding);
     }
 }
