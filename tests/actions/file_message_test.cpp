@@ -1,6 +1,8 @@
 #include "chats_fixture.h"
 
 #include "actions/messages/file_message_actions.h"
+#include "actions/messages/forward_action.h"
+#include "actions/messages/history_actions.h"
 #include "actions/messages/message_metadata.h"
 #include "actions/messages/video_thumbnail.h"
 #include "modules/service_registry.h"
@@ -572,6 +574,75 @@ TEST_F(FileMessageTest, AttachmentsOfAStoredRow)
         EXPECT_EQ(files[i].file, QString::fromUtf8(expected[i].file));
         EXPECT_EQ(files[i].name, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(files[i].mediaType, expected[i].type) << expected[i].file;
+    }
+}
+
+// The local paths a row keeps ("mediaFiles" names while uploading, "uploading" keys, a quoted
+// file's name) stay on the device, whatever the sending: single, container, forward of a row
+// still uploading, resend after a restart.
+TEST_F(FileMessageTest, NoLocalPathReachesARequest)
+{
+    const QString local = home.path();
+    const FileData one = localFile(QStringLiteral("one.jpg"), MediaType::IMAGE, "one");
+    const FileData two = localFile(QStringLiteral("two.m4a"), MediaType::VOICE, "two");
+    const Json quote
+        = { { "quote", "words" },
+            { "author", kPerson.toStdString() },
+            { "quotedMediaFiles",
+              Json::array({ { { "id", "q" },
+                              { "name", (local + QStringLiteral("/q.jpg")).toStdString() },
+                              { "mediaType", "IMAGE" } } }) } };
+    // A row of this device still uploading its two files.
+    const auto uploadingRow = [&] {
+        gateway.fail("POST", QStringLiteral("/api/server/file/multi"),
+                     Fault::logical(40300, QStringLiteral("not now")));
+        run(SendFileMessageAction({ .receivers = QList<ContactState> { person },
+                                    .files = QList<FileData> { one, two } }));
+        const std::vector<MessageDO> rows = storedMessages();
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows.at(0).metadata().contains(local)) << "kept on the device";
+        gateway.clearLog();
+        return rows.at(0);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> send;
+    } cases[] = {
+        { "one file with a quote",
+          [&] {
+              run(SendFileMessageAction({ .receivers = QList<ContactState> { person, group },
+                                          .files = QList<FileData> { one },
+                                          .metadata = quote }));
+          } },
+        { "a container",
+          [&] {
+              run(SendFileMessageAction({ .receivers = QList<ContactState> { person, group },
+                                          .files = QList<FileData> { one, two } }));
+          } },
+        { "a forward of a row still uploading",
+          [&] {
+              const MessageState row = MessageState::fromModel(uploadingRow());
+              run(ForwardAction({ .messages = { row }, .receivers = { other, group } }));
+          } },
+        { "a resend after a restart",
+          [&] {
+              uploadingRow();
+              run(ResendPendingMessagesAction());
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(MessageDAO().deleteAll());
+        gateway.clearLog();
+        c.send();
+        ASSERT_FALSE(gateway.requests().isEmpty());
+        EXPECT_FALSE(everythingSent().contains(local.toUtf8()));
+        for (const QList<Json> &queue : { gateway.model().pendingMessages(kPerson),
+                                          gateway.model().pendingMessages(kOther) }) {
+            for (const Json &message : queue)
+                EXPECT_FALSE(QByteArray::fromStdString(message.dump()).contains(local.toUtf8()));
+        }
     }
 }
 
