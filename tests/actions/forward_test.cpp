@@ -209,6 +209,13 @@ TEST_F(ForwardTest, GrantingAccessRetriesAFewTimes)
         run(ForwardAction({ .messages = { receivedPhoto() }, .receivers = { person } }));
         EXPECT_EQ(gateway.count("PUT", path), 1);
         EXPECT_EQ(forwardedTo(kPerson).status, MessageStatus::SENT) << "sent without waiting";
+        // The attempts are 3 s apart.
+        advance(2900ms);
+        EXPECT_EQ(gateway.count("PUT", path), 1);
+        advance(200ms);
+        if (c.attempts > 1) {
+            ASSERT_TRUE(pumpUntil([&] { return gateway.count("PUT", path) == 2; }));
+        }
         for (int second = 0; second < 40; ++second)
             advance(1s);
         EXPECT_EQ(gateway.count("PUT", path), c.attempts);
