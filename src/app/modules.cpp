@@ -10,6 +10,7 @@
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"
+#include "ws/ws_connect_provider.h"
 
 namespace vx {
 
@@ -54,8 +55,11 @@ void initModules()
     registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
         &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
     registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
+    registry.registerSingletonAsync<WSConnectProvider, AppStore, LoggerFactory, BaseHttpClient,
+                                    AppContextHolder>(&WSConnectProvider::init,
+                                                      QStringLiteral("WSConnectProvider"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // WSConnectProvider, MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
+    // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx

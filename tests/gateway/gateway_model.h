@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vx::gateway {
@@ -100,6 +101,12 @@ public:
     Json *pendingMessage(const QString &serverId, const QString &id);
     // Every message queued so far for anybody, in order, also those taken out since.
     const QList<Json> &postedMessages() const { return _posted; }
+    // Told of every message as it is queued: the receiver and the message as queued (the
+    // realtime push).
+    void setQueueListener(std::function<void(const QString &, const Json &)> listener)
+    {
+        _queueListener = std::move(listener);
+    }
 
     // --- tokens
     void setTokenTtlMinutes(int minutes) { _ttlMinutes = minutes; }
@@ -144,6 +151,7 @@ private:
     QList<Json> _posted;
     QHash<QString, QByteArray> _avatars;
     QHash<QString, AccessToken> _accessTokens;
+    std::function<void(const QString &, const Json &)> _queueListener;
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;
     QHash<QString, Container> _containers;
