@@ -66,7 +66,8 @@ protected:
                 if (status != DownloadStatus::running && status != DownloadStatus::downloaded)
                     last = status;
             }));
-        EXPECT_TRUE(pumpUntil([&] { return last.has_value(); }, 30s)) << "download of " << id.toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return last.has_value(); }, 30s))
+            << "download of " << id.toStdString();
         return last.value_or(DownloadStatus::undefined);
     }
 
