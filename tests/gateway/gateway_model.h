@@ -69,6 +69,13 @@ public:
         int received = 0;
         QStringList receivers;
         QStringList pendingIds;
+        // As the request gave them: receiver id to {"text", "pendingId"}.
+        Json receiverData = Json::object();
+        Json metadata = Json::object();
+        // CHAT: the receivers are groups.
+        bool toGroups = false;
+        // The files uploaded so far, in order.
+        QStringList fileIds;
     };
 
     // --- accounts
@@ -121,6 +128,9 @@ public:
     // --- files
     StoredFile &storeFile(StoredFile file);
     StoredFile *file(const QString &id);
+    void removeFile(const QString &id) { _files.remove(id); }
+    // The containers not yet removed.
+    QStringList containerIds() const { return _containers.keys(); }
     Container &createContainer(Container container);
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
