@@ -10,6 +10,8 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "rtc/call_manager.h"
 
+#include <algorithm>
+
 namespace vx::test {
 namespace {
 
@@ -374,6 +376,23 @@ TEST_F(HistoryTest, TheOwnIdMessageFollowsTheSupportChatsFirstMessage)
     EXPECT_EQ(rows[1].status, MessageStatus::RECEIVED);
     EXPECT_EQ(loadedIds(kSupport), (QStringList { QStringLiteral("welcome"), rows[1].id }));
     EXPECT_EQ(store->state().contactList.findById(kSupport).value()->unreadCount, unread + 1);
+}
+
+// A support chat longer than the first page: the chat's first message counts, not the oldest
+// loaded one.
+TEST_F(HistoryTest, TheOwnIdMessageFollowsTheFirstMessageBeyondTheLoadedPages)
+{
+    for (int i = 0; i < 150; ++i)
+        storedRow(QStringLiteral("m-%1").arg(i), kSupport, 1'650'000'000'000 + i * 60'000LL,
+                  QStringLiteral("{}"), MessageStatus::READ, MessageType::TEXT, kSupport);
+    run(CreateCopyOwnIdMessage());
+    const std::vector<MessageDO> rows = storedMessages();
+    ASSERT_EQ(rows.size(), 151u);
+    const auto own = std::find_if(rows.begin(), rows.end(), [](const MessageDO &row) {
+        return row.type == MessageType::OWN_ID;
+    });
+    ASSERT_NE(own, rows.end());
+    EXPECT_EQ(own->createDate.toMSecsSinceEpoch(), 1'650'000'001'000);
 }
 
 class FakeCallManager : public CallManager

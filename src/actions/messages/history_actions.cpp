@@ -193,9 +193,19 @@ QCoro::Task<std::optional<AppState>> CreateCopyOwnIdMessage::reduce()
     const ConversationState *conversation = state().conversations.find(kSupportChatId);
     if (!conversation)
         throw StateError(QStringLiteral("The support chat has no conversation"));
-    QDateTime time = Clock::instance().now();
-    if (!conversation->messages.isEmpty() && conversation->messages.first()->createDate)
-        time = conversation->messages.first()->createDate->addSecs(1);
+    // One second after the chat's first message: the loaded pages hold it only when nothing
+    // older is stored.
+    std::optional<QDateTime> first;
+    if (conversation->olderInDatabase) {
+        QCoro::Task<std::optional<MessageDO>> reading
+            = MessageDAO().getOldestMessage(kSupportChatId);
+        const std::optional<MessageDO> oldest = co_await std::move(reading);
+        if (oldest)
+            first = oldest->createDate;
+    } else if (!conversation->messages.isEmpty()) {
+        first = conversation->messages.first()->createDate;
+    }
+    const QDateTime time = first && first->isValid() ? first->addSecs(1) : Clock::instance().now();
 
     MessageDO row(kSupportChatId, user().serverId, time, uuidV1(), QStringLiteral("{}"),
                   MessageStatus::RECEIVED, MessageType::OWN_ID);
