@@ -8,8 +8,8 @@ namespace vx {
 
 // What the report dialog hands back when the user sends a reason: the reason, a function that
 // closes the dialog and one that ends its waiting state.
-using ReportContactCallback = std::function<void(
-    QString reason, std::function<void()> closeDialog, std::function<void()> endWaiting)>;
+using ReportContactCallback = std::function<void(QString reason, std::function<void()> closeDialog,
+                                                 std::function<void()> endWaiting)>;
 
 // Short notices and the dialogs the actions open; the interface layer implements it.
 class UiNotices

@@ -37,7 +37,9 @@ TEST_F(BlockingTest, BlockingAndUnblockingSetTheTypeAskedForInOneCallEach)
     store->dispatch(UpdateBlockedContactListReducer({ .add = QList<ContactState> { blocked } }));
     int completed = 0;
     gateway.clearLog();
-    run(ToggleBlockContactsAction({ .contacts = { person, blocked }, .onComplete = [&] { ++completed; } }));
+    run(ToggleBlockContactsAction({ .contacts = { person, blocked }, .onComplete = [&] {
+                                       ++completed;
+                                   } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/server/contacts/restriction")), 1);
     EXPECT_EQ(gateway.count("DELETE", QStringLiteral("/api/server/contacts/restriction")), 1);
@@ -60,8 +62,10 @@ TEST_F(BlockingTest, AStaleToggleNeverInvertsTheStoredValue)
         ContactType stored;
         QString expected;
     } cases[] = {
-        { "blocked elsewhere, block clicked", ContactType::PERSON, ContactType::BLOCKED, "BLOCKED" },
-        { "unblocked elsewhere, unblock clicked", ContactType::BLOCKED, ContactType::PERSON, "PERSON" },
+        { "blocked elsewhere, block clicked", ContactType::PERSON, ContactType::BLOCKED,
+          "BLOCKED" },
+        { "unblocked elsewhere, unblock clicked", ContactType::BLOCKED, ContactType::PERSON,
+          "PERSON" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +102,9 @@ TEST_F(BlockingTest, AFailedFirstCallStillMakesTheSecondAndCompletesOnce)
     const ContactState blocked = contact(QStringLiteral("p2"), ContactType::BLOCKED);
     gateway.fail("POST", QStringLiteral("/api/server/contacts/restriction"), Fault::logical(40300));
     int completed = 0;
-    run(ToggleBlockContactsAction({ .contacts = { person, blocked }, .onComplete = [&] { ++completed; } }));
+    run(ToggleBlockContactsAction({ .contacts = { person, blocked }, .onComplete = [&] {
+                                       ++completed;
+                                   } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(row(QStringLiteral("p1"))->type, QStringLiteral("PERSON"));
     EXPECT_EQ(row(QStringLiteral("p2"))->type, QStringLiteral("PERSON"));
@@ -122,8 +128,8 @@ TEST_F(BlockingTest, MutingSendsTheSenderTypeOfTheChat)
         const ContactState chat = contact(QStringLiteral("c%1").arg(++n), c.type);
         gateway.clearLog();
         run(ToggleMuteContactsAction({ .contacts = { chat } }));
-        const QList<GatewayRequest> sent
-            = gateway.requests("POST", QStringLiteral("/api/server/contacts/notification/restriction"));
+        const QList<GatewayRequest> sent = gateway.requests(
+            "POST", QStringLiteral("/api/server/contacts/notification/restriction"));
         ASSERT_EQ(sent.size(), 1);
         const Json entry = Json::parse(sent.first().body.toStdString()).at(0);
         EXPECT_EQ(entry.value("type", Json()), c.expected);
@@ -151,7 +157,9 @@ TEST_F(BlockingTest, TheServicesBlockedListIsTheReference)
         { .add = QList<ContactState> { *stateOf(QStringLiteral("p2")) } }));
     int completed = 0;
     gateway.clearLog();
-    run(UpdateBlockedContactListAction({ .loadAvatars = true, .onComplete = [&] { ++completed; } }));
+    run(UpdateBlockedContactListAction({ .loadAvatars = true, .onComplete = [&] {
+                                            ++completed;
+                                        } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(row(QStringLiteral("p1"))->type, QStringLiteral("BLOCKED"));
     EXPECT_EQ(row(QStringLiteral("p2"))->type, QStringLiteral("PERSON"));
@@ -173,9 +181,12 @@ TEST_F(BlockingTest, TheServicesBlockedListIsTheReference)
     EXPECT_EQ(row(QStringLiteral("p1"))->type, QStringLiteral("PERSON"));
 
     // A failure changes nothing and still completes.
-    gateway.fail("GET", QStringLiteral("/api/server/contacts/restriction/senders"), Fault::logical(40300));
+    gateway.fail("GET", QStringLiteral("/api/server/contacts/restriction/senders"),
+                 Fault::logical(40300));
     completed = 0;
-    run(UpdateBlockedContactListAction({ .onComplete = [&] { ++completed; } }));
+    run(UpdateBlockedContactListAction({ .onComplete = [&] {
+        ++completed;
+    } }));
     EXPECT_EQ(completed, 1);
     EXPECT_TRUE(notices->toasts.isEmpty());
 }
@@ -194,7 +205,8 @@ TEST_F(BlockingTest, TheMutedSynchronisationWritesOnlyContactsThatDisagree)
     EXPECT_EQ(muted(QStringLiteral("m2")), false);
     EXPECT_EQ(stateOf(QStringLiteral("m1"))->getOptionsOrDefault("isMuted"), true);
     EXPECT_EQ(stateOf(QStringLiteral("m2"))->getOptionsOrDefault("isMuted"), false);
-    EXPECT_TRUE(store->state().contactList.findById(QStringLiteral("m3")).value().isSameObject(agreeing));
+    EXPECT_TRUE(
+        store->state().contactList.findById(QStringLiteral("m3")).value().isSameObject(agreeing));
 }
 
 } // namespace

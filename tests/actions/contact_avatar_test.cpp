@@ -1,7 +1,9 @@
 #include "contact_fixture.h"
 
 #include "actions/contacts/contact_avatar_actions.h"
+#include "context/avatar_files.h"
 #include "db/dao/contact_dao.h"
+#include "redux/reducers/contact_list_reducers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,10 +25,6 @@ protected:
                                           : Json::object());
         r.avatar = bytes;
         return storeContact(r);
-    }
-    QString thumbsDirectory() const
-    {
-        return context->systemPaths().cachePath + QStringLiteral("/images/thumb");
     }
 };
 
@@ -57,18 +55,24 @@ TEST_F(ContactAvatarTest, AServerAvatarChangeIsAppliedUnlessTheChatHasItsOwnPict
         run(UpdateAvatarAction({ .serverId = id, .avatarId = c.newId }));
         const ContactDO stored = row(id).value();
         const Json avatarId = stored.getInfo().value("avatarId", Json());
-        EXPECT_EQ(avatarId.is_string() ? std::optional(QString::fromStdString(avatarId.get<std::string>()))
-                                       : std::nullopt,
+        EXPECT_EQ(avatarId.is_string()
+                      ? std::optional(QString::fromStdString(avatarId.get<std::string>()))
+                      : std::nullopt,
                   c.expectedId);
         EXPECT_EQ(stored.avatar, c.expectedBytes);
         EXPECT_EQ(stateOf(id)->avatar, c.expectedBytes);
         EXPECT_EQ(QFileInfo::exists(avatarPath(QStringLiteral("old"))), c.oldFileStays);
         if (c.expectedBytes) {
             EXPECT_TRUE(QFileInfo::exists(avatarPath(*c.expectedId)));
-            EXPECT_FALSE(QDir(thumbsDirectory()).isEmpty());
         }
-        if (c.newId && !c.expectedBytes)
+        if (c.expectedBytes && !c.custom) {
+            const std::optional<QString> thumb
+                = getAvatarThumbName(*context, *c.expectedId, c.expectedBytes->size());
+            EXPECT_TRUE(thumb && QFileInfo::exists(*thumb));
+        }
+        if (c.newId && !c.expectedBytes) {
             EXPECT_FALSE(QFileInfo::exists(avatarPath(*c.newId)));
+        }
     }
 }
 
@@ -84,7 +88,7 @@ TEST_F(ContactAvatarTest, TheStoredAvatarIsDownloadedInStoredModeAndAFailureChan
     personWithAvatar(QStringLiteral("person-3"), QStringLiteral("gone"), QByteArray("kept"));
     run(UpdateAvatarAction({ .serverId = QStringLiteral("person-3"), .storedAvatar = true }));
     EXPECT_EQ(row(QStringLiteral("person-3"))->avatar, QByteArray("kept"));
-    EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in UpdateAvatarAction")));
+    EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in Action UpdateAvatarAction")));
 }
 
 // An avatar id comes from the network: one that is no plain file name never names a file.
@@ -119,8 +123,9 @@ TEST_F(ContactAvatarTest, CachingCallsBackWithExactlyTheContactsThatHadStoredPic
         = personWithAvatar(QStringLiteral("person-3"), QStringLiteral("a-2"), std::nullopt);
     std::optional<QStringList> cached;
     gateway.clearLog();
-    run(CacheAvatarsAction(
-        { .contacts = { with, without }, .onComplete = [&](QStringList ids) { cached = ids; } }));
+    run(CacheAvatarsAction({ .contacts = { with, without }, .onComplete = [&](QStringList ids) {
+                                cached = ids;
+                            } }));
     EXPECT_EQ(cached, QStringList { kPerson });
     EXPECT_TRUE(QFileInfo::exists(avatarPath(QStringLiteral("a-1"))));
     EXPECT_FALSE(QFileInfo::exists(avatarPath(QStringLiteral("a-2"))));
@@ -128,15 +133,18 @@ TEST_F(ContactAvatarTest, CachingCallsBackWithExactlyTheContactsThatHadStoredPic
 
     // A contact without avatar id ends the action; no callback.
     cached.reset();
-    const ContactState noId = personWithAvatar(QStringLiteral("person-4"), std::nullopt, std::nullopt);
-    run(CacheAvatarsAction(
-        { .contacts = { with, noId }, .onComplete = [&](QStringList ids) { cached = ids; } }));
+    const ContactState noId
+        = personWithAvatar(QStringLiteral("person-4"), std::nullopt, std::nullopt);
+    run(CacheAvatarsAction({ .contacts = { with, noId }, .onComplete = [&](QStringList ids) {
+                                cached = ids;
+                            } }));
     EXPECT_FALSE(cached);
 }
 
 TEST_F(ContactAvatarTest, LoadingTheStoredPictureIntoTheStore)
 {
-    const ContactState contact = personWithAvatar(kPerson, QStringLiteral("a-1"), QByteArray("one"));
+    const ContactState contact
+        = personWithAvatar(kPerson, QStringLiteral("a-1"), QByteArray("one"));
     ContactState shown = contact;
     shown.avatar.reset();
     store->dispatch(UpdateContactReducer({ .contact = shown }));
@@ -181,7 +189,8 @@ TEST_F(ContactAvatarTest, AKnownContactGetsOnlyItsMissingPictureDownloaded)
     EXPECT_TRUE(QFileInfo::exists(avatarPath(served)));
     int avatarRequests = 0;
     for (const GatewayRequest &request : gateway.requests())
-        avatarRequests += request.path().startsWith(QStringLiteral("/api/server/user/avatar/")) ? 1 : 0;
+        avatarRequests
+            += request.path().startsWith(QStringLiteral("/api/server/user/avatar/")) ? 1 : 0;
     EXPECT_EQ(avatarRequests, 1);
 }
 

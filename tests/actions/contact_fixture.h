@@ -9,8 +9,8 @@
 #include "router/navigator.h"
 #include "services/app_activity.h"
 #include "services/navigator_keys.h"
-#include "services/notifications_bridge.h"
 #include "services/notices.h"
+#include "services/notifications_bridge.h"
 
 #include <QList>
 #include <QStringList>

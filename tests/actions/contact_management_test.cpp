@@ -35,7 +35,8 @@ TEST_F(ContactManagementTest, MarkingAsUnreadChangesOnlyAReadChat)
         int unread;
         int expected;
         Json mark;
-    } cases[] = { { "3 unread", 3, 3, Json() }, { "read", 0, -1, -1 }, { "already marked", -1, -1, -1 } };
+    } cases[]
+        = { { "3 unread", 3, 3, Json() }, { "read", 0, -1, -1 }, { "already marked", -1, -1, -1 } };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,11 +51,13 @@ TEST_F(ContactManagementTest, MarkingAsUnreadChangesOnlyAReadChat)
 
 TEST_F(ContactManagementTest, PinningFlipsEachChatAndKeepsItsPicture)
 {
-    ContactDO pinned = contactRow(QStringLiteral("a"), ContactType::PERSON, Json { { "isPined", true } });
+    ContactDO pinned
+        = contactRow(QStringLiteral("a"), ContactType::PERSON, Json { { "isPined", true } });
     pinned.avatar = QByteArray("picture");
     storeContact(pinned);
     chat(QStringLiteral("b"));
-    run(TogglePinChatsAction({ .contacts = { *stateOf(QStringLiteral("a")), *stateOf(QStringLiteral("b")) } }));
+    run(TogglePinChatsAction(
+        { .contacts = { *stateOf(QStringLiteral("a")), *stateOf(QStringLiteral("b")) } }));
     EXPECT_EQ(option(QStringLiteral("a"), "isPined"), false);
     EXPECT_EQ(option(QStringLiteral("b"), "isPined"), true);
     EXPECT_EQ(stateOf(QStringLiteral("b"))->getOptionsOrDefault("isPined"), true);
@@ -69,7 +72,8 @@ TEST_F(ContactManagementTest, RenamingAndTheChatsOwnAlias)
     EXPECT_EQ(row(kPerson)->alias, QStringLiteral("Renamed"));
     EXPECT_EQ(stateOf(kPerson)->alias, QStringLiteral("Renamed"));
     EXPECT_EQ(option(kPerson, "customAlias"), false);
-    run(RenameContactAction({ .serverId = QStringLiteral("nobody"), .alias = QStringLiteral("x") }));
+    run(RenameContactAction(
+        { .serverId = QStringLiteral("nobody"), .alias = QStringLiteral("x") }));
     EXPECT_FALSE(row(QStringLiteral("nobody")));
 
     const struct
@@ -83,7 +87,8 @@ TEST_F(ContactManagementTest, RenamingAndTheChatsOwnAlias)
                   { "an empty alias", QString(), true, false } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        run(UpdateGroupContactAction({ .serverId = kPerson, .alias = c.alias, .customAlias = c.flag }));
+        run(UpdateGroupContactAction(
+            { .serverId = kPerson, .alias = c.alias, .customAlias = c.flag }));
         EXPECT_EQ(option(kPerson, "customAlias"), c.expected);
         EXPECT_EQ(stateOf(kPerson)->alias, c.alias);
     }
@@ -117,8 +122,10 @@ TEST_F(ContactManagementTest, TheChatsOwnPictureAndLifetime)
     EXPECT_EQ(option(kPerson, "messagesLifetimeDuration"), 0);
 
     // With bytes and no known avatar id a new version-1 UUID names the picture.
-    run(UpdateGroupContactAction({ .serverId = kPerson, .alias = QStringLiteral("G"), .avatar = QByteArray("p") }));
-    const QString made = QString::fromStdString(row(kPerson)->getInfo()["avatarId"].get<std::string>());
+    run(UpdateGroupContactAction(
+        { .serverId = kPerson, .alias = QStringLiteral("G"), .avatar = QByteArray("p") }));
+    const QString made
+        = QString::fromStdString(row(kPerson)->getInfo()["avatarId"].get<std::string>());
     EXPECT_EQ(made.size(), 36);
     EXPECT_EQ(made.mid(14, 1), QStringLiteral("1"));
     EXPECT_TRUE(QFileInfo::exists(avatarPath(made)));
@@ -128,7 +135,9 @@ TEST_F(ContactManagementTest, ChangingAPictureDeletesTheReplacedFileUnderTheOneA
 {
     chat(kPerson, ContactType::PERSON, Json::object(), Json { { "avatarId", "old-id" } });
     writeAvatarFile(QStringLiteral("old-id"), "old");
-    run(ChangeAvatarAction({ .serverId = kPerson, .avatarId = QStringLiteral("new-id"), .avatar = QByteArray("new") }));
+    run(ChangeAvatarAction({ .serverId = kPerson,
+                             .avatarId = QStringLiteral("new-id"),
+                             .avatar = QByteArray("new") }));
     EXPECT_FALSE(QFileInfo::exists(avatarPath(QStringLiteral("old-id"))));
     EXPECT_TRUE(QFileInfo::exists(avatarPath(QStringLiteral("new-id"))));
     EXPECT_EQ(option(kPerson, "customAvatar"), true);
@@ -144,7 +153,8 @@ TEST_F(ContactManagementTest, ClearingTheOpenChatsHistoryClosesIt)
 {
     const ContactState open = chat(kPerson);
     storedMessage(QStringLiteral("m"), kPerson, kPerson, 1000);
-    store->dispatch(UpdateLastMsgReducer({ .chatId = kPerson, .lastMsg = LastMessageState::fromModel(storedMessages().front()) }));
+    store->dispatch(UpdateLastMsgReducer(
+        { .chatId = kPerson, .lastMsg = LastMessageState::fromModel(storedMessages().front()) }));
     store->dispatch(SelectContactReducer({ .contact = open }));
     navigators->nestedNavigator.pushNamed(QStringLiteral("/conversation"));
     const BoolCompleter done;
@@ -165,9 +175,11 @@ TEST_F(ContactManagementTest, DeletingUsesTheRightCallAndEndsOnEveryPath)
         const char *name;
         ContactType type;
         const char *path;
-    } cases[] = { { "a pending invitation", ContactType::INVITE_SENT, "/api/server/contacts/reject" },
-                  { "a received invitation", ContactType::INVITE_RECEIVED, "/api/server/contacts/reject" },
-                  { "a person", ContactType::PERSON, "/api/server/contacts" } };
+    } cases[]
+        = { { "a pending invitation", ContactType::INVITE_SENT, "/api/server/contacts/reject" },
+            { "a received invitation", ContactType::INVITE_RECEIVED,
+              "/api/server/contacts/reject" },
+            { "a person", ContactType::PERSON, "/api/server/contacts" } };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,13 +196,15 @@ TEST_F(ContactManagementTest, DeletingUsesTheRightCallAndEndsOnEveryPath)
         EXPECT_EQ(paths, QStringList { QString::fromLatin1(c.path) });
         EXPECT_FALSE(row(id));
         EXPECT_FALSE(stateOf(id));
-        EXPECT_EQ(FakeNavigatorKeys::names(navigators->nestedNavigator), QStringList { "/idleScreen" });
+        EXPECT_EQ(FakeNavigatorKeys::names(navigators->nestedNavigator),
+                  QStringList { "/idleScreen" });
     }
     // A contact the store does not know: the completer says no, nothing is sent.
     gateway.clearLog();
     const BoolCompleter unknown;
-    run(DeleteContactsAction({ .contacts = { ContactState::createTempContact(QStringLiteral("ghost")) },
-                               .completer = unknown }));
+    run(DeleteContactsAction(
+        { .contacts = { ContactState::createTempContact(QStringLiteral("ghost")) },
+          .completer = unknown }));
     EXPECT_EQ(unknown.value(), false);
     EXPECT_TRUE(gateway.requests().isEmpty());
     // A failed call: no, and the contact stays.
@@ -232,8 +246,8 @@ TEST_F(ContactManagementTest, AReportAlwaysEndsTheDialogsWaiting)
             gateway.fail("POST", QStringLiteral("/api/server/complaint/chat"), *c.fault);
         bool closed = false;
         bool ended = false;
-        notices->reportDialogs.first()(QStringLiteral("spam"), [&] { closed = true; },
-                                       [&] { ended = true; });
+        notices->reportDialogs.first()(
+            QStringLiteral("spam"), [&] { closed = true; }, [&] { ended = true; });
         ASSERT_TRUE(pumpUntil([&] { return closed || ended; }));
         EXPECT_EQ(closed, c.closed);
         EXPECT_EQ(ended, c.waitingEnded);

@@ -71,13 +71,16 @@ TEST_F(GroupLeaveTest, LeavingKeepsTheHistoryAsAnArchivedGroupOrDropsIt)
         EXPECT_EQ(done.value(), true);
         EXPECT_EQ(gateway.count("DELETE", QStringLiteral("/api/server/chat/member")),
                   c.member ? 1 : 0);
-        if (c.member)
+        if (c.member) {
             EXPECT_FALSE(gateway.model().chats().chat(g.serverId)->isMember(kServerId));
+        }
         if (c.saveHistory) {
             const ContactDO stored = row(g.serverId).value();
             EXPECT_EQ(stored.type, QStringLiteral("GROUP_ARCHIVED"));
-            EXPECT_FALSE(stored.getInfo()["members"].dump().contains(kServerId.toStdString()));
-            EXPECT_FALSE(stored.getInfo()["moderators"].dump().contains(kServerId.toStdString()));
+            EXPECT_FALSE(
+                QString::fromStdString(stored.getInfo()["members"].dump()).contains(kServerId));
+            EXPECT_FALSE(
+                QString::fromStdString(stored.getInfo()["moderators"].dump()).contains(kServerId));
             const ContactState shown = stateOf(g.serverId).value();
             EXPECT_EQ(shown.type, ContactType::GROUP_ARCHIVED);
             EXPECT_EQ(shown.lastMsg->content, QStringLiteral("You left the chat"));
@@ -112,8 +115,9 @@ TEST_F(GroupLeaveTest, ARefusedLeaveReportsNoAndRemovesOnlyWithoutHistory)
         // Without history the removal reports first.
         EXPECT_EQ(done.value(), c.removed);
         EXPECT_EQ(row(g.serverId).has_value(), !c.removed);
-        if (!c.removed)
+        if (!c.removed) {
             EXPECT_EQ(row(g.serverId)->type, QStringLiteral("GROUP"));
+        }
         EXPECT_EQ(notices->toasts.size(), c.toasts);
     }
 }
@@ -133,9 +137,10 @@ TEST_F(GroupLeaveTest, LeavingSeveralGroupsDeletesTheOwnedOneAndLeavesTheOthersI
         if (request.method == "DELETE")
             calls.append(request.path());
     }
-    EXPECT_EQ(calls, (QStringList { QStringLiteral("/api/server/chat/member"),
-                                    QStringLiteral("/api/server/chat/") + owned.serverId,
-                                    QStringLiteral("/api/server/chat/member") }));
+    EXPECT_EQ(calls,
+              (QStringList { QStringLiteral("/api/server/chat/member"),
+                             QStringLiteral("/api/server/chat/") + owned.serverId,
+                             QStringLiteral("/api/server/chat/member") }));
     EXPECT_FALSE(gateway.model().chats().chat(owned.serverId));
     for (const ContactState &g : { first, owned, third })
         EXPECT_FALSE(stateOf(g.serverId)) << g.alias.toStdString();
@@ -158,8 +163,17 @@ TEST_F(GroupLeaveTest, DeletingAGroupTheServiceNoLongerKnowsRemovesItLikeASucces
     } cases[] = {
         { "deleted on the service", true, false, std::nullopt, true, {} },
         { "unknown to the service", false, false, std::nullopt, true, {} },
-        { "the open group", true, true, std::nullopt, true, { QStringLiteral("Chat has been deleted") } },
-        { "a failure", true, false, Fault::logical(40300), false,
+        { "the open group",
+          true,
+          true,
+          std::nullopt,
+          true,
+          { QStringLiteral("Chat has been deleted") } },
+        { "a failure",
+          true,
+          false,
+          Fault::logical(40300),
+          false,
           { QStringLiteral("No connection to server") } },
     };
     for (const auto &c : cases) {
@@ -179,8 +193,9 @@ TEST_F(GroupLeaveTest, DeletingAGroupTheServiceNoLongerKnowsRemovesItLikeASucces
         EXPECT_EQ(stateOf(g.serverId).has_value(), !c.removed);
         EXPECT_EQ(messagesOf(g.serverId), c.removed ? 0 : 1);
         EXPECT_EQ(notices->toasts, c.toasts);
-        if (c.open)
+        if (c.open) {
             EXPECT_FALSE(store->state().contactList.selectedContact);
+        }
     }
 }
 
@@ -192,8 +207,9 @@ TEST_F(GroupLeaveTest, ARefreshKeepsAnIdBothMemberAndInvitedOnlyAmongTheMembers)
     chat->moderators = { kMember };
     chat->avatarRefId = QStringLiteral("avatar-7");
     std::optional<ContactState> refreshed;
-    run(UpdateGroupInfoAction(
-        { .groupId = g.serverId, .onSuccess = [&](ContactState s) { refreshed = s; } }));
+    run(UpdateGroupInfoAction({ .groupId = g.serverId, .onSuccess = [&](ContactState s) {
+                                   refreshed = s;
+                               } }));
     ASSERT_TRUE(refreshed);
     const Json info = row(g.serverId)->getInfo();
     EXPECT_EQ(info["invites"], Json::array({ "person-9" }));
@@ -217,7 +233,10 @@ TEST_F(GroupLeaveTest, ARefreshKeepsAnIdBothMemberAndInvitedOnlyAmongTheMembers)
         gateway.fail("GET", QStringLiteral("/api/server/chat/{id}"), c.fault);
         run(UpdateGroupInfoAction({ .groupId = g.serverId,
                                     .onSuccess = [&](ContactState) { succeeded = true; },
-                                    .onFailure = [&] { ++failures; } }));
+                                    .onFailure =
+                                        [&] {
+                                            ++failures;
+                                        } }));
         gateway.clearFaults();
         EXPECT_FALSE(succeeded);
         EXPECT_EQ(failures, c.failures);
@@ -233,7 +252,9 @@ TEST_F(GroupLeaveTest, RemovingTheGroupPictureDeletesItsCachedFileAndAvatarId)
     storeContact(stored);
     writeAvatarFile(QStringLiteral("avatar-9"), "jpeg");
     bool called = false;
-    run(DeleteAvatarAction({ .groupId = g.serverId, .callback = [&] { called = true; } }));
+    run(DeleteAvatarAction({ .groupId = g.serverId, .callback = [&] {
+                                called = true;
+                            } }));
     EXPECT_TRUE(called);
     EXPECT_FALSE(QFileInfo::exists(avatarPath(QStringLiteral("avatar-9"))));
     EXPECT_TRUE(row(g.serverId)->getInfo()["avatarId"].is_null());
@@ -248,7 +269,8 @@ TEST_F(GroupLeaveTest, ARenameWithoutPictureCallsBackWithoutAvatarId)
         const char *name;
         std::optional<QByteArray> avatar;
         bool withId;
-    } cases[] = { { "rename only", std::nullopt, false }, { "new picture", QByteArray("jpeg"), true } };
+    } cases[]
+        = { { "rename only", std::nullopt, false }, { "new picture", QByteArray("jpeg"), true } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ChatDO chat;
@@ -256,8 +278,9 @@ TEST_F(GroupLeaveTest, ARenameWithoutPictureCallsBackWithoutAvatarId)
         chat.alias = QStringLiteral("renamed");
         chat.avatar = c.avatar;
         std::optional<std::optional<QString>> given;
-        run(UpdateGroupAction(
-            { .chat = chat, .callback = [&](std::optional<QString> id) { given = id; } }));
+        run(UpdateGroupAction({ .chat = chat, .callback = [&](std::optional<QString> id) {
+                                   given = id;
+                               } }));
         ASSERT_TRUE(given);
         EXPECT_EQ(given->has_value(), c.withId);
         EXPECT_EQ(gateway.model().chats().chat(g.serverId)->alias, QStringLiteral("renamed"));

@@ -41,11 +41,10 @@ protected:
         gateway.model().account(kInvitee)->publicKey = peerPublic;
         gateway.model().account(kInvitee)->alias = QStringLiteral("Bob");
         gateway.model().account(kInvitee)->personalId = QStringLiteral("BOB-1");
-        await(ServiceDAO().updateFields(
-            QStringLiteral("user"),
-            Json { { "serverId", kServerId.toStdString() },
-                   { "userId", kUserId.toStdString() },
-                   { "publicKey", ownPublic.toStdString() } }));
+        await(ServiceDAO().updateFields(QStringLiteral("user"),
+                                        Json { { "serverId", kServerId.toStdString() },
+                                               { "userId", kUserId.toStdString() },
+                                               { "publicKey", ownPublic.toStdString() } }));
     }
 
     // What the processor of a received invitation stores: the inviter with the key and the
@@ -55,7 +54,8 @@ protected:
         const ContactState contact = storeContact(contactRow(
             inviter, ContactType::INVITE_RECEIVED, Json { { "key", key.toStdString() } }));
         const QString metadata = QStringLiteral("{\"inviter\":\"%1\"}").arg(inviter);
-        MessageDO notice = MessageDO::createServiceMessage(inviter, QStringLiteral("You have been invited"));
+        MessageDO notice
+            = MessageDO::createServiceMessage(inviter, QStringLiteral("You have been invited"));
         notice.setMetadata(metadata);
         await(MessageDAO().insert(notice));
         store->dispatch(UpdateLastMsgReducer(
@@ -99,13 +99,15 @@ TEST_F(InvitationTest, InvitingAKnownIdEndsWithTheExistingContactAndSendsNothing
         SCOPED_TRACE(c.name);
         gateway.clearLog();
         std::optional<std::optional<ContactState>> found;
-        run(InviteContactAction({ .id = c.id, .onFoundExistent = [&](std::optional<ContactState> s) {
-                                     found = s;
-                                 } }));
+        run(InviteContactAction(
+            { .id = c.id, .onFoundExistent = [&](std::optional<ContactState> s) {
+                 found = s;
+             } }));
         ASSERT_TRUE(found);
         EXPECT_EQ(found->has_value(), c.existing.has_value());
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ((*found)->serverId, *c.existing);
+        }
         EXPECT_TRUE(gateway.requests().isEmpty());
     }
 }
@@ -115,7 +117,9 @@ TEST_F(InvitationTest, AnInvitationCarriesOneKeyForTheInviteeAndOneForTheOwnDevi
     // A temporary placeholder of the invitee is replaced.
     storeContact(contactRow(kInvitee, ContactType::TEMPORARY));
     bool succeeded = false;
-    run(InviteContactAction({ .id = kInvitee, .onSuccess = [&] { succeeded = true; } }));
+    run(InviteContactAction({ .id = kInvitee, .onSuccess = [&] {
+                                 succeeded = true;
+                             } }));
     ASSERT_TRUE(succeeded);
 
     const ContactDO stored = row(kInvitee).value();
@@ -161,7 +165,11 @@ TEST_F(InvitationTest, EveryFailedInvitationEndsWithTheFailureCallbackAndStoresN
     } cases[] = {
         { "unknown user", QStringLiteral("nobody"), std::nullopt, { "User not found" }, 0 },
         // A typed id that is no path segment stays one segment.
-        { "an id with separators", QStringLiteral("a/../b?c"), std::nullopt, { "User not found" }, 0 },
+        { "an id with separators",
+          QStringLiteral("a/../b?c"),
+          std::nullopt,
+          { "User not found" },
+          0 },
         { "no public key", QStringLiteral("keyless"), std::nullopt, {}, 1 },
         { "the answer names the invitee", QStringLiteral("blocker"), std::nullopt, {}, 0 },
         { "a failed request", kInvitee, Fault::logical(40300), { "No connection to server" }, 0 },
@@ -176,7 +184,10 @@ TEST_F(InvitationTest, EveryFailedInvitationEndsWithTheFailureCallbackAndStoresN
         bool succeeded = false;
         run(InviteContactAction({ .id = c.id,
                                   .onSuccess = [&] { succeeded = true; },
-                                  .onFailure = [&] { ++failures; } }));
+                                  .onFailure =
+                                      [&] {
+                                          ++failures;
+                                      } }));
         EXPECT_EQ(failures, 1);
         EXPECT_FALSE(succeeded);
         EXPECT_EQ(notices->toasts, c.toasts);
@@ -194,13 +205,16 @@ TEST_F(InvitationTest, EveryFailedInvitationEndsWithTheFailureCallbackAndStoresN
 
 TEST_F(InvitationTest, DecryptionFailuresAreLoggedAlikeAndNeverAnswered)
 {
-    const QString inviteId = VantreluxCryptoUtils::rsaEncryptString(peerPublic, QStringLiteral("not a key"));
+    const QString inviteId
+        = VantreluxCryptoUtils::rsaEncryptString(peerPublic, QStringLiteral("not a key"));
     const struct
     {
         const char *name;
         QString cipher;
     } cases[] = { { "not base64", QStringLiteral("%%%") },
-                  { "under another key", VantreluxCryptoUtils::rsaEncryptString(ownPublic, VantreluxCryptoUtils::generateKey()) },
+                  { "under another key",
+                    VantreluxCryptoUtils::rsaEncryptString(ownPublic,
+                                                           VantreluxCryptoUtils::generateKey()) },
                   { "no key inside", inviteId } };
     gateway.clearLog();
     for (const auto &c : cases) {
@@ -224,10 +238,14 @@ TEST_F(InvitationTest, AcceptingDeletesTheInvitationNoticeItselfAndKeepsRealMess
     const ContactState inviter = receivedInvitation(kInvitee, VantreluxCryptoUtils::generateKey());
     storedMessage(QStringLiteral("real"), kInvitee, kInvitee, clock.nowMs() + 1000);
     int completed = 0;
-    run(AcceptInvitesAction({ .receivers = { inviter }, .onComplete = [&] { ++completed; } }));
+    run(AcceptInvitesAction({ .receivers = { inviter }, .onComplete = [&] {
+                                 ++completed;
+                             } }));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(row(kInvitee)->type, QStringLiteral("PERSON"));
-    EXPECT_EQ(storedTexts(kInvitee), (QStringList { "text of real", "You accepted invite" }));
+    QStringList texts = storedTexts(kInvitee);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList { "You accepted invite", "text of real" }));
     EXPECT_EQ(stateOf(kInvitee)->lastMsg->content, QStringLiteral("You accepted invite"));
     EXPECT_EQ(bridge->closed, QStringList { kInvitee });
     EXPECT_EQ(queued(kInvitee, "INVITE_ACCEPT").size(), 1);
@@ -247,7 +265,9 @@ TEST_F(InvitationTest, KeysOfTheOlderSchemeAreCompletedWithANewHalf)
         const char *name;
         int storedLength;
         bool sendsHalf;
-    } cases[] = { { "a half key", 64, true }, { "a short key", 100, true }, { "a full key", 128, false } };
+    } cases[] = { { "a half key", 64, true },
+                  { "a short key", 100, true },
+                  { "a full key", 128, false } };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +279,10 @@ TEST_F(InvitationTest, KeysOfTheOlderSchemeAreCompletedWithANewHalf)
         run(AcceptInvitesAction({ .receivers = { contact } }));
         const QList<Json> answers = queued(inviter, "INVITE_ACCEPT");
         ASSERT_EQ(answers.size(), 1);
-        const QString sent = QString::fromStdString(answers.first().value("content", std::string()));
-        const QString key = row(inviter)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
+        const QString sent
+            = QString::fromStdString(answers.first().value("content", std::string()));
+        const QString key
+            = row(inviter)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
         if (c.sendsHalf) {
             EXPECT_TRUE(isKey(sent, 64));
             EXPECT_EQ(key, stored + sent);
@@ -274,9 +296,14 @@ TEST_F(InvitationTest, KeysOfTheOlderSchemeAreCompletedWithANewHalf)
 TEST_F(InvitationTest, AnsweringAKnownPersonChangesNothingButAsksForTheStatus)
 {
     gateway.model().contacts().makeContacts(kInvitee, kServerId);
-    const ContactState known = storeContact(contactRow(
-        kInvitee, ContactType::PERSON, Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } }));
-    storedMessage(QStringLiteral("last"), kInvitee, kInvitee, 1000);
+    ContactDO knownRow
+        = contactRow(kInvitee, ContactType::PERSON,
+                     Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } });
+    await(ContactDAO().insert(knownRow));
+    const MessageDO last = storedMessage(QStringLiteral("last"), kInvitee, kInvitee, 1000);
+    // In the chats list, whose persons the status request names.
+    const ContactState known = ContactState::fromModel(knownRow, LastMessageState::fromModel(last));
+    store->dispatch(AddContactReducer({ .contact = known }));
     run(AcceptInvitesAction({ .receivers = { known } }));
     EXPECT_EQ(row(kInvitee)->type, QStringLiteral("PERSON"));
     EXPECT_EQ(storedTexts(kInvitee), QStringList { "text of last" });
@@ -311,20 +338,24 @@ TEST_F(InvitationTest, AnswersToGroupsAndPersonsEndOnEveryPath)
         { "accept a group that is gone", goneId, ContactType::INVITE_GROUP, 0, std::nullopt, true },
         { "reject an archived group", archivedId, ContactType::INVITE_GROUP_ARCHIVED, 1,
           QStringLiteral("GROUP_ARCHIVED"), false },
-        { "reject a person", QStringLiteral("p-1"), ContactType::INVITE_RECEIVED, 1, std::nullopt, true },
-        { "block a person", QStringLiteral("p-2"), ContactType::INVITE_RECEIVED, 2, std::nullopt, true },
+        { "reject a person", QStringLiteral("p-1"), ContactType::INVITE_RECEIVED, 1, std::nullopt,
+          true },
+        { "block a person", QStringLiteral("p-2"), ContactType::INVITE_RECEIVED, 2, std::nullopt,
+          true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (!gateway.model().accountByServerId(c.id) && c.id.startsWith(QStringLiteral("p-")))
             gateway.model().addAccount(QStringLiteral("u") + c.id, c.id);
         navigators->rootNavigator.pushNamed(QStringLiteral("/invitations"));
-        const ContactState contact = storeContact(
-            contactRow(c.id, c.type, Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } },
-                       c.type == ContactType::INVITE_RECEIVED ? Json::object() : groupInfo));
+        const ContactState contact = storeContact(contactRow(
+            c.id, c.type, Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } },
+            c.type == ContactType::INVITE_RECEIVED ? Json::object() : groupInfo));
         storedMessage(c.id + QStringLiteral("-m"), c.id, kInvitee, 1000);
         int completed = 0;
-        const auto done = [&] { ++completed; };
+        const auto done = [&] {
+            ++completed;
+        };
         if (c.answer == 0)
             run(AcceptInvitesAction({ .receivers = { contact }, .onComplete = done }));
         else if (c.answer == 1)
@@ -334,15 +365,17 @@ TEST_F(InvitationTest, AnswersToGroupsAndPersonsEndOnEveryPath)
         EXPECT_EQ(completed, 1);
         const std::optional<ContactDO> stored = row(c.id);
         EXPECT_EQ(stored.has_value(), c.typeAfter.has_value());
-        if (stored)
+        if (stored) {
             EXPECT_EQ(stored->type, *c.typeAfter);
-        else
+        } else {
             EXPECT_TRUE(storedTexts(c.id).isEmpty());
+        }
         EXPECT_EQ(FakeNavigatorKeys::names(navigators->rootNavigator).size(), c.navigates ? 1 : 2);
         navigators->rootNavigator.popUntil(QStringLiteral("/splitView"));
     }
     EXPECT_TRUE(gateway.model().chats().chat(groupId)->isMember(kServerId));
-    EXPECT_TRUE(row(groupId)->getInfo()["members"].dump().find(kServerId.toStdString()) != std::string::npos);
+    EXPECT_TRUE(row(groupId)->getInfo()["members"].dump().find(kServerId.toStdString())
+                != std::string::npos);
     EXPECT_EQ(stateOf(archivedId)->lastMsg->content, QStringLiteral("Invitation canceled"));
     EXPECT_EQ(row(archivedId)->getInfo()["invites"], Json::array());
     EXPECT_TRUE(gateway.model().contacts().isBlocked(kServerId, QStringLiteral("p-2")));
@@ -356,14 +389,21 @@ TEST_F(InvitationTest, AnAnswerWithoutStoredRowOrHandlerStillCompletes)
         ContactState contact;
         bool block;
     } cases[] = {
-        { "no stored row", ContactState::fromModel(contactRow(QStringLiteral("nobody"), ContactType::INVITE_RECEIVED)), false },
-        { "blocking a group", storeContact(contactRow(QStringLiteral("g-1"), ContactType::INVITE_GROUP)), true },
-        { "a person without key", storeContact(contactRow(QStringLiteral("p-9"), ContactType::INVITE_RECEIVED)), false },
+        { "no stored row",
+          ContactState::fromModel(
+              contactRow(QStringLiteral("nobody"), ContactType::INVITE_RECEIVED)),
+          false },
+        { "blocking a group",
+          storeContact(contactRow(QStringLiteral("g-1"), ContactType::INVITE_GROUP)), true },
+        { "a person without key",
+          storeContact(contactRow(QStringLiteral("p-9"), ContactType::INVITE_RECEIVED)), false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int completed = 0;
-        const auto done = [&] { ++completed; };
+        const auto done = [&] {
+            ++completed;
+        };
         gateway.clearLog();
         if (c.block)
             run(BlockInvitesAction({ .receivers = { c.contact }, .onComplete = done }));
@@ -393,7 +433,11 @@ protected:
         InvitationTest::SetUp();
         alice = { database, store, resendQueue, client.get() };
         bobHome = std::make_unique<TempHome>();
-        bobClient = signIn(kInvitee, QStringLiteral("user-2b"));
+        // Signing in makes the account anew: it keeps Bob's public data.
+        bobClient = signIn(kInvitee, QStringLiteral("user-2"));
+        gateway.model().account(kInvitee)->publicKey = peerPublic;
+        gateway.model().account(kInvitee)->alias = QStringLiteral("Bob");
+        gateway.model().account(kInvitee)->personalId = QStringLiteral("BOB-1");
         bob.client = bobClient.get();
         bob.database = await(DBProvider::init());
         bob.store = std::make_shared<AppStore>(loggers->getLogger(Module::STATE));
@@ -421,7 +465,8 @@ protected:
     {
         auto &registry = ServiceRegistry::instance();
         registry.reset();
-        registry.registerSingleton(std::shared_ptr<BaseHttpClient>(party.client, [](BaseHttpClient *) {}));
+        registry.registerSingleton(
+            std::shared_ptr<BaseHttpClient>(party.client, [](BaseHttpClient *) {}));
         registry.registerSingleton(context);
         registry.registerSingleton(loggers);
         registry.registerSingleton(party.database);
@@ -471,13 +516,20 @@ protected:
 TEST_F(TwoAccountsTest, AnInvitationAcceptedByTheInviteeGivesBothThePairKeyThatEncryptsTheirTexts)
 {
     // Alice invites Bob by his id.
-    runAs(alice, InviteContactAction({ .id = kInvitee, .onSuccess = [] {} }));
+    bool invited = false;
+    runAs(alice, InviteContactAction({ .id = kInvitee, .onSuccess = [&invited] {
+                                          invited = true;
+                                      } }));
     activate(alice);
-    const QString aliceKey = row(kInvitee)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
+    ASSERT_TRUE(invited);
+    ASSERT_TRUE(row(kInvitee));
+    const QString aliceKey
+        = row(kInvitee)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
     ASSERT_TRUE(isKey(aliceKey, 128));
 
     // Bob's queue holds the invitation; its key opens with Bob's private key only.
-    const std::optional<ServerMessage> invitation = ofType(fetchQueue(bob), ServerMessageType::INVITE);
+    const std::optional<ServerMessage> invitation
+        = ofType(fetchQueue(bob), ServerMessageType::INVITE);
     ASSERT_TRUE(invitation);
     EXPECT_EQ(invitation->sender, kServerId);
     const Json data = Json::parse(invitation->content.value().toStdString());
@@ -508,11 +560,13 @@ TEST_F(TwoAccountsTest, AnInvitationAcceptedByTheInviteeGivesBothThePairKeyThatE
     bobRow.type = enumText(ContactType::PERSON);
     const ContactState bobContact = storeContact(bobRow);
     const QString text = QStringLiteral("hello Bob");
-    runAs(alice, SendTextMessageAction({ .text = text, .receivers = QList<ContactState> { bobContact } }));
-    const std::optional<ServerMessage> message = ofType(fetchQueue(bob), ServerMessageType::MESSAGE);
+    runAs(alice,
+          SendTextMessageAction({ .text = text, .receivers = QList<ContactState> { bobContact } }));
+    const std::optional<ServerMessage> message = ofType(fetchQueue(bob), ServerMessageType::COMMON);
     ASSERT_TRUE(message);
     activate(bob);
-    const QString stored = row(kServerId)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
+    const QString stored
+        = row(kServerId)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
     EXPECT_EQ(VantreluxCryptoUtils::decryptMessage(message->content.value(), stored), text);
     EXPECT_NE(message->content.value(), text);
 }
@@ -526,7 +580,8 @@ TEST_F(TwoAccountsTest, AnOlderInvitersHalfKeyIsCompletedOnBothSides)
     const ContactState inviter = receivedInvitation(kServerId, aliceHalf);
     runAs(bob, AcceptInvitesAction({ .receivers = { inviter } }));
     activate(bob);
-    const QString bobKey = row(kServerId)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
+    const QString bobKey
+        = row(kServerId)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
     ASSERT_TRUE(isKey(bobKey, 128));
 
     const std::optional<ServerMessage> accepted

@@ -2,6 +2,7 @@
 
 #include "actions/contacts/presence_actions.h"
 #include "actions/contacts/sharing_actions.h"
+#include "db/dao/contact_dao.h"
 #include "db/dao/draft_dao.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -26,10 +27,13 @@ protected:
         gateway.model().addAccount(QStringLiteral("user-") + id, id);
         gateway.model().contacts().makeContacts(kServerId, id);
         gateway.model().contacts().setPresence(id, online ? "ONLINE" : "OFFLINE");
-        const ContactState contact = storeContact(contactRow(id, ContactType::PERSON));
+        // A chat with a last message stands in the chats list.
+        ContactDO stored = contactRow(id, ContactType::PERSON);
+        await(ContactDAO().insert(stored));
         LastMessageState last;
         last.id = QStringLiteral("m-") + id;
-        store->dispatch(UpdateLastMsgReducer({ .chatId = id, .lastMsg = last }));
+        const ContactState contact = ContactState::fromModel(stored, last);
+        store->dispatch(AddContactReducer({ .contact = contact }));
         return contact;
     }
     // The ids of the status requests so far, one list per request.
@@ -68,6 +72,7 @@ TEST_F(PresenceTest, TheOneShotRequestNamesTheFirstHundredPersonsOfTheChatsList)
         if (contact->type == ContactType::PERSON)
             chats.append(contact->serverId);
     }
+    ASSERT_EQ(chats.size(), 150);
     run(UpdateContactsOnlineStatusAction());
     ASSERT_EQ(statusRequests().size(), 1);
     EXPECT_EQ(statusRequests().first(), chats.mid(0, 100));
@@ -154,8 +159,9 @@ TEST_F(PresenceTest, ThePollIsOneProcessWideTimerThatFollowsTheRun)
               store->dispatch(SetSuspendingStatusReducer({ .isSuspended = true }));
           },
           false, 0 },
-        { "resumed", [this] { store->dispatch(SetSuspendingStatusReducer({ .isSuspended = false })); },
-          true, 1 },
+        { "resumed",
+          [this] { store->dispatch(SetSuspendingStatusReducer({ .isSuspended = false })); }, true,
+          1 },
         { "signed out", [this] { store->dispatch(SetUserReducer({ .user = UserState() })); }, false,
           0 },
     };
@@ -171,7 +177,9 @@ TEST_F(PresenceTest, ThePollIsOneProcessWideTimerThatFollowsTheRun)
         if (!requests.isEmpty()) {
             // Every person of the contacts list; the own presence is not announced.
             EXPECT_EQ(requests.first(), (QStringList { "p1" }));
-            EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/server/contacts/notification/status")), 0);
+            EXPECT_EQ(
+                gateway.count("POST", QStringLiteral("/api/server/contacts/notification/status")),
+                0);
         }
     }
     UserState own;
@@ -200,7 +208,8 @@ TEST_F(PresenceTest, TypingShowsUntilSixSecondsAfterEachSendersLastSignal)
     run(TypingSignalAction({ .chatId = QStringLiteral("p1"), .senderId = QStringLiteral("p1") }));
     run(TypingSignalAction({ .chatId = QStringLiteral("g1"), .senderId = QStringLiteral("p1") }));
     advance(std::chrono::milliseconds(3000));
-    run(TypingSignalAction({ .chatId = QStringLiteral("g1"), .senderId = QStringLiteral("stranger") }));
+    run(TypingSignalAction(
+        { .chatId = QStringLiteral("g1"), .senderId = QStringLiteral("stranger") }));
     advance(std::chrono::milliseconds(1000));
     run(TypingSignalAction({ .chatId = QStringLiteral("p1"), .senderId = QStringLiteral("p1") }));
     const struct
@@ -222,7 +231,8 @@ TEST_F(PresenceTest, TypingShowsUntilSixSecondsAfterEachSendersLastSignal)
     }
     // A chat the store does not know: nothing changes.
     const ContactListState before = store->state().contactList;
-    run(TypingSignalAction({ .chatId = QStringLiteral("unknown"), .senderId = QStringLiteral("p1") }));
+    run(TypingSignalAction(
+        { .chatId = QStringLiteral("unknown"), .senderId = QStringLiteral("p1") }));
     run(TypingSignalAction({ .chatId = QString(), .senderId = QStringLiteral("p1") }));
     EXPECT_EQ(store->state().contactList, before);
 }
@@ -245,11 +255,11 @@ TEST_F(PresenceTest, DraftsAreKeptInTheStoreAndTheTemporaryDatabase)
 class SharingTest : public PresenceTest
 {
 protected:
-    QList<Json> sentMessages(const QString &to) const
+    QList<Json> sentMessages(const QString &to)
     {
         QList<Json> found;
         for (const Json &m : gateway.model().pendingMessages(to)) {
-            if (m.value("type", std::string()) == "MESSAGE")
+            if (m.value("type", std::string()) == "COMMON")
                 found.append(m);
         }
         return found;
@@ -257,9 +267,9 @@ protected:
     ContactState keyed(const QString &id)
     {
         gateway.model().addAccount(QStringLiteral("user-") + id, id);
-        return storeContact(contactRow(
-            id, ContactType::PERSON,
-            Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } }));
+        return storeContact(
+            contactRow(id, ContactType::PERSON,
+                       Json { { "key", VantreluxCryptoUtils::generateKey().toStdString() } }));
     }
 };
 
@@ -270,14 +280,18 @@ TEST_F(SharingTest, LinksGoOutInOrderContactsFirst)
     run(SendLinkAction({ .contactIds = QStringList { "c1", "c2" },
                          .channelIds = QStringList { "ch1" },
                          .receivers = { to },
-                         .onComplete = [&] { completed = true; } }));
+                         .onComplete = [&] {
+                             completed = true;
+                         } }));
     EXPECT_TRUE(completed);
     QStringList types;
     for (const MessageDO &m : storedMessages())
-        types.append(enumText(m.type.value()) + QLatin1Char(':')
-                     + QString::fromStdString(m.decodedMetadata().value("mediaType", std::string())));
-    EXPECT_EQ(types, (QStringList { "LINK_CONTACT:LINK_CONTACT", "LINK_CONTACT:LINK_CONTACT",
-                                    "LINK_CHANNEL:LINK_CHANNEL" }));
+        types.append(
+            enumText(m.type.value()) + QLatin1Char(':')
+            + QString::fromStdString(m.decodedMetadata().value("mediaType", std::string())));
+    EXPECT_EQ(types,
+              (QStringList { "LINK_CONTACT:LINK_CONTACT", "LINK_CONTACT:LINK_CONTACT",
+                             "LINK_CHANNEL:LINK_CHANNEL" }));
     EXPECT_EQ(sentMessages(QStringLiteral("p1")).size(), 3);
 }
 
@@ -303,10 +317,10 @@ TEST_F(SharingTest, SharedFilesWithinTheLimitAreCopiedIntoTheCacheAndSent)
     config.fileSizeLimitMb = 1;
     store->dispatch(SetConfigReducer({ .config = config }));
     const qint64 limit = 1048576;
-    const FileData atLimit = localFile(QStringLiteral("at-limit.bin"), MediaType::FILE,
-                                       QByteArray(limit, 'a'));
-    const FileData above = localFile(QStringLiteral("above.bin"), MediaType::FILE,
-                                     QByteArray(limit + 1, 'b'));
+    const FileData atLimit
+        = localFile(QStringLiteral("at-limit.bin"), MediaType::FILE, QByteArray(limit, 'a'));
+    const FileData above
+        = localFile(QStringLiteral("above.bin"), MediaType::FILE, QByteArray(limit + 1, 'b'));
     const FileData png = localFile(QStringLiteral("photo.PNG"), MediaType::IMAGE, "png bytes");
     const FileData tiff = localFile(QStringLiteral("scan.tiff"), MediaType::IMAGE, "tiff bytes");
     const FileData video = localFile(QStringLiteral("clip.mp4"), MediaType::VIDEO, "mp4 bytes");
@@ -343,7 +357,7 @@ TEST_F(SharingTest, AnUnreadableSharedFileEndsTheSharing)
                            MediaType::IMAGE);
     run(ShareAction({ .receivers = { to }, .files = QList<FileData> { missing } }));
     EXPECT_TRUE(sharing->sent.isEmpty());
-    EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in ShareAction")));
+    EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in Action ShareAction")));
 }
 
 TEST(SharedImageNameTest, KnownPictureExtensionsKeepTheirCase)
@@ -352,8 +366,10 @@ TEST(SharedImageNameTest, KnownPictureExtensionsKeepTheirCase)
     {
         const char *path;
         const char *name;
-    } cases[] = { { "/a/photo.PNG", "id.PNG" }, { "/a/photo.jpeg", "id.jpeg" },
-                  { "/a/photo.Webp", "id.Webp" }, { "/a/scan.tiff", "id.jpg" },
+    } cases[] = { { "/a/photo.PNG", "id.PNG" },
+                  { "/a/photo.jpeg", "id.jpeg" },
+                  { "/a/photo.Webp", "id.Webp" },
+                  { "/a/scan.tiff", "id.jpg" },
                   { "/a/noext", "id.jpg" } };
     for (const auto &c : cases)
         EXPECT_EQ(ShareAction::imageFileName(QStringLiteral("id"), QString::fromLatin1(c.path)),

@@ -5,6 +5,7 @@
 #include "actions/messages/text_message_actions.h"
 #include "db/dao/service_dao.h"
 #include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "system/logger_factory.h"
 #include "utils/vantrelux_crypto_utils.h"
@@ -72,8 +73,9 @@ TEST_F(SyncActionsTest, RebuildsCountsActivityAndLastMessagesFromTheDatabase)
         EXPECT_EQ(contact.unreadCount, c.unread);
         ASSERT_TRUE(contact.lastMsg);
         EXPECT_EQ(contact.lastMsg->id, c.lastId);
-        if (!c.lastId)
+        if (!c.lastId) {
             EXPECT_TRUE(contact.lastMsg->decodedMetadata().empty());
+        }
     }
     EXPECT_EQ(stateOf(kPerson)->lastActivityTime, activity);
     EXPECT_TRUE(store->state().conversations.isEmpty());
@@ -193,13 +195,14 @@ TEST_F(SyncActionsTest, TheUploadedLogHoldsNoTokenPasswordKeyOrMessageText)
     registerContactServices();
 
     gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
-    ContactDO person = contactRow(kPerson, ContactType::PERSON, Json { { "key", key.toStdString() } });
+    ContactDO person
+        = contactRow(kPerson, ContactType::PERSON, Json { { "key", key.toStdString() } });
     const ContactState contact = storeContact(person);
     const QList<ContactState> receivers { contact };
     run(SendTextMessageAction({ .text = text, .receivers = receivers }));
     gateway.fail("POST", QStringLiteral("/api/server/message/list"), Fault::logical(40300));
     run(SendTextMessageAction({ .text = text, .receivers = receivers }));
-    ASSERT_EQ(queued(kPerson, "MESSAGE").size(), 1);
+    ASSERT_EQ(queued(kPerson, "COMMON").size(), 1);
 
     // The next run: this run's logs become the dump.
     const std::shared_ptr<LoggerFactory> next = LoggerFactory::create(home.path());
@@ -218,7 +221,8 @@ TEST_F(SyncActionsTest, TheUploadedLogHoldsNoTokenPasswordKeyOrMessageText)
 TEST_F(SyncActionsTest, ALayoutSaveWritesPositionsOnlyWhenPositive)
 {
     store->dispatch(UpdateLayoutSettingsReducer(
-        { .layout = Json { { "navPanelWidth", 300 }, { "windowHeight", 700 }, { "windowWidth", 900 } } }));
+        { .layout
+          = Json { { "navPanelWidth", 300 }, { "windowHeight", 700 }, { "windowWidth", 900 } } }));
     const struct
     {
         const char *name;
@@ -270,21 +274,19 @@ TEST(VersionNumberTest, ExtendedNumbersAndTheUpdateDecision)
         const char *version;
         const char *build;
         std::optional<qint64> number;
-    } numbers[] = { { "2.1.0", "", 210000 },
-                    { "2.1.0", "4", 210004 },
-                    { "2.1.0.5", "9", 210005 },
-                    { "3.2.1", "", 321000 },
-                    { "2.1", "4", std::nullopt },
-                    { "2.x.0", "", std::nullopt },
-                    { "", "", std::nullopt } };
+    } numbers[]
+        = { { "2.1.0", "", 210000 }, { "2.1.0", "4", 210004 },     { "2.1.0.5", "9", 210005 },
+            { "3.2.1", "", 321000 }, { "2.1", "4", std::nullopt }, { "2.x.0", "", std::nullopt },
+            { "", "", std::nullopt } };
     for (const auto &c : numbers)
-        EXPECT_EQ(extendedVersionNumber(QString::fromLatin1(c.version), QString::fromLatin1(c.build)),
-                  c.number)
+        EXPECT_EQ(
+            extendedVersionNumber(QString::fromLatin1(c.version), QString::fromLatin1(c.build)),
+            c.number)
             << c.version << " " << c.build;
-    EXPECT_TRUE(isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"),
-                               QStringLiteral("4")));
-    EXPECT_FALSE(isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"),
-                                QStringLiteral("5")));
+    EXPECT_TRUE(
+        isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"), QStringLiteral("4")));
+    EXPECT_FALSE(
+        isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"), QStringLiteral("5")));
     EXPECT_FALSE(isNewerVersion(QStringLiteral("2.1"), QStringLiteral("2.0.0"), QString()));
 }
 

@@ -140,8 +140,8 @@ QCoro::Task<std::optional<AppState>> ToggleMuteContactsAction::reduce()
             unmuteIds.append(contact.serverId);
         } else {
             toMute.append(contact);
-            entries.append(
-                MutedNotificationData { .serverId = contact.serverId, .type = senderTypeOf(contact) });
+            entries.append(MutedNotificationData { .serverId = contact.serverId,
+                                                   .type = senderTypeOf(contact) });
         }
     }
     if (!entries.isEmpty()) {
@@ -211,8 +211,8 @@ QCoro::Task<std::optional<AppState>> UpdateBlockedContactListAction::reduce()
 
     QList<ContactState> add;
     for (const ContactInfoResponse &user : blocked)
-        add.append(ContactState::fromResponse(user.serverId, user.personalId, user.alias,
-                                              user.avatarId));
+        add.append(
+            ContactState::fromResponse(user.serverId, user.personalId, user.alias, user.avatarId));
     // Entries the service no longer lists (unblocked on another device) leave the list.
     QList<ContactState> remove;
     for (const ContactRef &entry : contactList().blocked) {
@@ -220,7 +220,8 @@ QCoro::Task<std::optional<AppState>> UpdateBlockedContactListAction::reduce()
             remove.append(*entry);
     }
     store().dispatch(UpdateBlockedContactListReducer({ .add = add, .remove = remove }));
-    store().dispatch(UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
+    store().dispatch(
+        UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
     if (onComplete)
         onComplete();
     co_return std::nullopt;

@@ -28,9 +28,13 @@ template<typename T = void> struct CallOutcome
     SuccessCallback<T> success()
     {
         if constexpr (std::is_void_v<T>)
-            return [this] { value = true; };
+            return [this] {
+                value = true;
+            };
         else
-            return [this](T answer) { value.emplace(std::move(answer)); };
+            return [this](T answer) {
+                value.emplace(std::move(answer));
+            };
     }
     FailureCallback failure()
     {
@@ -41,7 +45,9 @@ template<typename T = void> struct CallOutcome
     }
     CaseCallback onCase(QString name)
     {
-        return [this, name] { caseName = name; };
+        return [this, name] {
+            caseName = name;
+        };
     }
 };
 

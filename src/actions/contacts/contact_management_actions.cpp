@@ -12,8 +12,8 @@
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "services/navigator_keys.h"
-#include "services/services.h"
 #include "services/notices.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/uuid.h"
 
@@ -130,7 +130,8 @@ QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
             store().dispatch(
                 UpdateContactReducer({ .contact = (*current)->withOption("isPined", pinned) }));
     }
-    store().dispatch(UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
+    store().dispatch(
+        UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
     co_return std::nullopt;
 }
 
@@ -251,8 +252,7 @@ QCoro::Task<std::optional<AppState>> DeleteContactsAction::reduce()
                                                    outcome.success());
         } else {
             const QStringList deleted { contact.serverId };
-            co_await ContactsHttpAPI::deleteContacts(deleted, outcome.failure(),
-                                                     outcome.success());
+            co_await ContactsHttpAPI::deleteContacts(deleted, outcome.failure(), outcome.success());
         }
         if (outcome.succeeded())
             co_await onSuccess(contact, completer);

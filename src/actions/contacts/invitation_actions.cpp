@@ -18,9 +18,9 @@
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "services/navigator_keys.h"
+#include "services/notices.h"
 #include "services/notifications_bridge.h"
 #include "services/services.h"
-#include "services/notices.h"
 #include "system/logger.h"
 #include "utils/vantrelux_crypto_utils.h"
 
@@ -38,6 +38,20 @@ std::optional<ContactType> typeOf(const ContactDO &row)
     return row.type ? enumFromName<ContactType>(QStringView(*row.type)) : std::nullopt;
 }
 
+// The service messages of a chat that announce a received invitation (they name the inviter).
+QCoro::Task<std::vector<MessageDO>> invitationNotices(QString chatId)
+{
+    ColumnMap conditions;
+    conditions.set(QStringLiteral("chatId"), chatId);
+    conditions.set(QStringLiteral("type"), enumText(MessageType::SERVICE));
+    std::vector<MessageDO> service = co_await MessageDAO().getList(std::move(conditions));
+    std::erase_if(service, [](const MessageDO &message) {
+        const Json metadata = message.decodedMetadata();
+        return !metadata.is_object() || !metadata.contains(kInviter.toStdString());
+    });
+    co_return service;
+}
+
 void popToMainScreen()
 {
     const std::shared_ptr<NavigatorKeys> keys = optionalService<NavigatorKeys>();
@@ -47,8 +61,7 @@ void popToMainScreen()
         root->popUntil(QStringLiteral("/splitView"));
     if (Navigator *nested = keys->nested()) {
         while (nested->top() && nested->top()->name != QLatin1String("/idleScreen")
-               && nested->top()->name != QLatin1String("/conversation") && nested->pop()) {
-        }
+               && nested->top()->name != QLatin1String("/conversation") && nested->pop()) { }
     }
 }
 
@@ -164,16 +177,16 @@ QCoro::Task<> InviteResponder::closeInviterToasts(QStringList ids) const
     const std::shared_ptr<NotificationsBridge> bridge = optionalService<NotificationsBridge>();
     if (!bridge)
         co_return;
-    const QHash<QString, ColumnMap> last = co_await MessageDAO().getLastMessagesByContacts(ids);
+    // The inviter is named by the invitation notice, wherever it stands in the chat.
     for (const QString &id : ids) {
-        const ColumnValue metadata = last.value(id).value(u"metadata");
-        if (!metadata.isText())
+        const std::vector<MessageDO> notices = co_await invitationNotices(id);
+        if (notices.empty())
             co_return;
-        const Json decoded = Json::parse(metadata.text().toStdString(), nullptr, false);
-        const auto inviter = decoded.is_object() ? decoded.find("inviter") : decoded.end();
-        if (!decoded.is_object() || inviter == decoded.end() || !inviter->is_string())
+        const Json inviter
+            = notices.front().decodedMetadata().value(kInviter.toStdString(), Json());
+        if (!inviter.is_string())
             co_return;
-        bridge->closeToasts(QString::fromStdString(inviter->get<std::string>()));
+        bridge->closeToasts(QString::fromStdString(inviter.get<std::string>()));
     }
 }
 
@@ -231,19 +244,12 @@ QCoro::Task<> InviteResponder::acceptGroupInvite(ContactDO row)
 QCoro::Task<> InviteResponder::deleteInvitationNotice(QString chatId)
 {
     // The notice itself, found by what it is: the chat's last message may be a real one.
-    const MessageDAO messages;
-    ColumnMap conditions;
-    conditions.set(QStringLiteral("chatId"), chatId);
-    conditions.set(QStringLiteral("type"), enumText(MessageType::SERVICE));
-    const std::vector<MessageDO> service = co_await messages.getList(std::move(conditions));
     QStringList notices;
-    for (const MessageDO &message : service) {
-        if (message.decodedMetadata().contains(kInviter.toStdString()))
-            notices.append(message.id);
-    }
+    for (const MessageDO &message : co_await invitationNotices(chatId))
+        notices.append(message.id);
     if (notices.isEmpty())
         co_return;
-    co_await messages.deleteList(notices);
+    co_await MessageDAO().deleteList(notices);
     store().dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
 }
 

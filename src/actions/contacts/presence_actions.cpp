@@ -66,9 +66,10 @@ QCoro::Task<> applyOnlineStatuses(AppStore *store, QHash<QString, StatusDO> stat
         co_return;
     if (reported->status == OnlineStatusType::ONLINE
         || (*selected)->onlineStatus == OnlineStatusType::ONLINE)
-        store->dispatch(UpdateContactOnlineStatusReducer({ .id = (*selected)->serverId,
-                                                           .status = reported->status,
-                                                           .lastVisit = Clock::instance().nowMs() }));
+        store->dispatch(
+            UpdateContactOnlineStatusReducer({ .id = (*selected)->serverId,
+                                               .status = reported->status,
+                                               .lastVisit = Clock::instance().nowMs() }));
 }
 
 QCoro::Task<std::optional<AppState>> UpdateContactsOnlineStatusAction::reduce()
@@ -82,10 +83,10 @@ QCoro::Task<std::optional<AppState>> UpdateContactsOnlineStatusAction::reduce()
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
-        const FailureCallback onFailure = [this](std::exception_ptr error,
-                                                 const QStringList &stack) {
-            logError(error, stack);
-        };
+        const FailureCallback onFailure
+            = [this](std::exception_ptr error, const QStringList &stack) {
+                  logError(error, stack);
+              };
         co_await ContactsHttpAPI::notifyContactsAboutOnlineStatus(OnlineStatusType::ONLINE,
                                                                   statuses->keys(), onFailure);
     } catch (...) {
@@ -113,7 +114,8 @@ QCoro::Task<std::optional<AppState>> PollContactsOnlineStatusAction::reduce()
 {
     if (common().connectionStatus != ConnectionStatus::CONNECTED)
         co_return std::nullopt;
-    const QStringList ids = personIds(contactList().contacts, std::numeric_limits<qsizetype>::max());
+    const QStringList ids
+        = personIds(contactList().contacts, std::numeric_limits<qsizetype>::max());
     const std::optional<QHash<QString, StatusDO>> statuses = co_await fetchStatuses(this, ids);
     if (statuses)
         co_await applyOnlineStatuses(&store(), *statuses);
@@ -134,15 +136,13 @@ QCoro::Task<std::optional<AppState>> TypingSignalAction::reduce()
         status.type = ExtendedStatusType::TYPING_GROUP;
         // A new list: the chat's own stays as it is.
         status.typing = (*chat)->extendedStatus.typing;
-        const bool typing = std::any_of(status.typing.begin(), status.typing.end(),
-                                        [this](const Shared<ContactState> &member) {
-                                            return member->serverId == senderId;
-                                        });
+        const bool typing = std::any_of(
+            status.typing.begin(), status.typing.end(),
+            [this](const Shared<ContactState> &member) { return member->serverId == senderId; });
         if (!typing) {
             const std::optional<ContactRef> sender = contactList().findById(senderId);
-            status.typing.append(sender ? *sender
-                                        : Shared<ContactState>(
-                                            ContactState::createTempContact(senderId)));
+            status.typing.append(
+                sender ? *sender : Shared<ContactState>(ContactState::createTempContact(senderId)));
         }
     }
     store().dispatch(UpdateContactOnlineStatusReducer({ .id = chatId, .extendedStatus = status }));
@@ -159,22 +159,22 @@ QCoro::Task<std::optional<AppState>> TypingSignalAction::reduce()
 QCoro::Task<std::optional<AppState>> ResetTypingSignalAction::reduce()
 {
     if (chat.type == ContactType::PERSON) {
-        store().dispatch(
-            UpdateContactOnlineStatusReducer({ .id = chat.serverId, .extendedStatus = ExtendedStatus() }));
+        store().dispatch(UpdateContactOnlineStatusReducer(
+            { .id = chat.serverId, .extendedStatus = ExtendedStatus() }));
         co_return std::nullopt;
     }
     QList<Shared<ContactState>> typing;
     if (const std::optional<ContactRef> current = contactList().findById(chat.serverId))
         typing = (*current)->extendedStatus.typing;
-    typing.removeIf([this](const Shared<ContactState> &member) {
-        return member->serverId == senderId;
-    });
+    typing.removeIf(
+        [this](const Shared<ContactState> &member) { return member->serverId == senderId; });
     ExtendedStatus status;
     if (!typing.isEmpty()) {
         status.type = ExtendedStatusType::TYPING_GROUP;
         status.typing = std::move(typing);
     }
-    store().dispatch(UpdateContactOnlineStatusReducer({ .id = chat.serverId, .extendedStatus = status }));
+    store().dispatch(
+        UpdateContactOnlineStatusReducer({ .id = chat.serverId, .extendedStatus = status }));
     co_return std::nullopt;
 }
 

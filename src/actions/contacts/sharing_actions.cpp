@@ -10,8 +10,8 @@
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "services/navigator_keys.h"
-#include "services/services.h"
 #include "services/notices.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/uuid.h"
 

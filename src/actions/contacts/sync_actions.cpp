@@ -90,8 +90,8 @@ QCoro::Task<std::optional<AppState>> SynchronizeAction::reduce()
     if (selected) {
         const auto count = unread.constFind((*selected)->serverId);
         if (count != unread.constEnd() && *count > 0)
-            store().dispatch(
-                IncrementSelectedContactUnreadCountReducer({ .amount = int(*count), .force = true }));
+            store().dispatch(IncrementSelectedContactUnreadCountReducer(
+                { .amount = int(*count), .force = true }));
     }
 
     // A read receipt tells the sender that the user saw the message: only while the window is
@@ -136,8 +136,8 @@ QCoro::Task<std::optional<AppState>> UploadLogAction::reduce()
             if (QFileInfo(*dump).size() < kMaxBytes) {
                 MultipartUpload upload;
                 upload.groupKey = QStringLiteral("log");
-                upload.files.append(UploadFile { .name = QStringLiteral("errors.log"),
-                                                 .path = *dump });
+                upload.files.append(
+                    UploadFile { .name = QStringLiteral("errors.log"), .path = *dump });
                 co_await httpClient()->sendListenableMultipartRequest<void>(
                     QStringLiteral("system/log"), HttpRequestType::POST, std::move(upload));
             }

@@ -12,8 +12,8 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
-#include "services/services.h"
 #include "services/notices.h"
+#include "services/services.h"
 #include "system/logger.h"
 
 namespace vx {
@@ -92,8 +92,7 @@ QCoro::Task<std::optional<AppState>> DeleteGroupsAction::reduce()
         if (found)
             co_await onSuccess(**found, completer);
     }
-    if (contactList().selectedContact && ids.contains((*contactList().selectedContact)->serverId))
-    {
+    if (contactList().selectedContact && ids.contains((*contactList().selectedContact)->serverId)) {
         CloseConversation close;
         co_await store().dispatchFuture(std::move(close));
     }
@@ -146,8 +145,8 @@ QCoro::Task<std::optional<AppState>> LeaveGroupAction::reduce()
             row->removeArrayItemsFromInfo(QStringLiteral("members"), ownId);
             row->removeArrayItemsFromInfo(QStringLiteral("moderators"), ownId);
             co_await rows.update(*row);
-            store().dispatch(UpdateChatMembersReducer(
-                { .chatId = id, .message = notice, .remove = ownId }));
+            store().dispatch(
+                UpdateChatMembersReducer({ .chatId = id, .message = notice, .remove = ownId }));
             store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
         }
     } else {
