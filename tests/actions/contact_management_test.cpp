@@ -1,6 +1,8 @@
 #include "contact_fixture.h"
 
+#include "actions/contacts/contact_avatar_actions.h"
 #include "actions/contacts/contact_management_actions.h"
+#include "actions/groups/group_leave_actions.h"
 #include "db/dao/contact_dao.h"
 #include "redux/reducers/contact_list_reducers.h"
 
@@ -255,6 +257,62 @@ TEST_F(ContactManagementTest, AReportAlwaysEndsTheDialogsWaiting)
     }
     ASSERT_EQ(gateway.model().chats().complaints().size(), 1);
     EXPECT_EQ(gateway.model().chats().complaints().first().reason, QStringLiteral("spam"));
+}
+
+// Ids that peers send (group, user and avatar ids) stay one path segment in every request.
+TEST_F(ContactManagementTest, AnIdFromAPeerStaysOnePathSegment)
+{
+    const QString hostile = QStringLiteral("a/../b?c");
+    const QByteArray encoded = "a%2F..%2Fb%3Fc";
+    const struct
+    {
+        const char *name;
+        const char *method;
+        QByteArray path;
+        std::function<void()> dispatch;
+    } cases[] = {
+        { "deleting a group", "DELETE", "/api/server/chat/" + encoded,
+          [&] {
+              run(DeleteGroupAction({ .group = chat(hostile, ContactType::GROUP) }));
+          } },
+        { "refreshing a group", "GET", "/api/server/chat/" + encoded,
+          [&] {
+              chat(hostile, ContactType::GROUP);
+              run(UpdateGroupInfoAction({ .groupId = hostile }));
+          } },
+        { "a personal id", "GET", "/api/server/user/" + encoded,
+          [&] {
+              chat(hostile);
+              run(ActualizeContactPersonalIdAction({ .serverId = hostile }));
+          } },
+        { "a temporary contact", "GET", "/api/server/user/" + encoded,
+          [&] {
+              run(LoadTemporaryContactAction({ .ids = { hostile } }));
+          } },
+        { "an avatar", "GET", "/api/server/user/avatar/" + encoded,
+          [&] {
+              chat(kPerson);
+              run(UpdateAvatarAction({ .serverId = kPerson, .avatarId = hostile }));
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList gone { hostile };
+        await(ContactDAO().deleteList(gone));
+        store->dispatch(DeleteContactsReducer({ .ids = gone }));
+        gateway.clearLog();
+        c.dispatch();
+        // Some of them only start their request.
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const GatewayRequest &r : gateway.requests(c.method)) {
+                if (r.rawPath == c.path)
+                    return true;
+            }
+            return false;
+        }));
+        for (const GatewayRequest &r : gateway.requests())
+            EXPECT_FALSE(r.rawPath.contains("a/../b")) << r.rawPath.toStdString();
+    }
 }
 
 } // namespace
