@@ -546,13 +546,25 @@ TEST_F(TwoAccountsTest, AnInvitationAcceptedByTheInviteeGivesBothThePairKeyThatE
     EXPECT_EQ(row(kServerId)->type, QStringLiteral("PERSON"));
     EXPECT_EQ(row(kServerId)->getOptionsOrDefault<QString>(QStringLiteral("key")), aliceKey);
 
-    // The acceptance reaches Alice's queue; the current scheme sends no half key back.
+    // The acceptance reaches Alice's queue; the current scheme sends no half key back. Beside
+    // it stands the copy of her invitation for her other devices, whose key opens with her
+    // private key to the same 128 digits.
+    const QList<ServerMessage> aliceQueue = fetchQueue(alice);
     const std::optional<ServerMessage> accepted
-        = ofType(fetchQueue(alice), ServerMessageType::INVITE_ACCEPT);
+        = ofType(aliceQueue, ServerMessageType::INVITE_ACCEPT);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->sender, kInvitee);
     EXPECT_EQ(accepted->content.value_or(QString()), QString());
     EXPECT_TRUE(gateway.model().contacts().isContact(kServerId, kInvitee));
+    const std::optional<ServerMessage> ownCopy = ofType(aliceQueue, ServerMessageType::INVITE);
+    ASSERT_TRUE(ownCopy);
+    EXPECT_EQ(ownCopy->sender, kServerId);
+    EXPECT_EQ(ownCopy->receiver, kInvitee);
+    const Json copied = Json::parse(ownCopy->content.value().toStdString());
+    const QString syncInviteId = QString::fromStdString(copied["syncInviteId"].get<std::string>());
+    EXPECT_EQ(decryptInvitationKey(ownPrivate, syncInviteId, kServerId, alice.store->logger()),
+              aliceKey);
+    EXPECT_FALSE(decryptInvitationKey(peerPrivate, syncInviteId, kServerId, bob.store->logger()));
 
     // Alice's processor turns Bob into a PERSON; her text opens with Bob's stored key.
     activate(alice);
