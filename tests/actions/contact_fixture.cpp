@@ -66,6 +66,13 @@ void ContactActionTest::registerContactServices()
 
 void ContactActionTest::TearDown()
 {
+    // Detached actions (the status request after an answer, a group refresh, an avatar) may
+    // still wait for the gateway's answer: the stack stays until the gateway has been quiet.
+    qsizetype seen = -1;
+    for (int round = 0; round < 50 && seen != gateway.requests().size(); ++round) {
+        seen = gateway.requests().size();
+        pumpFor(std::chrono::milliseconds(100));
+    }
     ActionTest::TearDown();
     downloads.reset();
 }
