@@ -120,7 +120,8 @@ QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
         return a.lastActivityTime.value_or(0) < b.lastActivityTime.value_or(0);
     });
     for (ContactDO &row : kept) {
-        const bool pinned = !(row.getOptionsOrDefault<bool>(QStringLiteral("isPined")) == true);
+        const bool pinned
+            = !row.getOptionsOrDefault<bool>(QStringLiteral("isPined")).value_or(false);
         row.setOption(QStringLiteral("isPined"), pinned);
         // The list rows carry no picture: only the options are written.
         ColumnMap fields;
