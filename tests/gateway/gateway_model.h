@@ -96,6 +96,9 @@ public:
     // "content", "createDate" (now, epoch ms, when absent), "userTime", "metadata" ({} when
     // absent). A receiver without an account gets nothing (null is returned).
     Json postMessage(const QString &receiver, Json message);
+    // Queues the copy of what the account did for its other devices: it stands in the
+    // account's own queue and names the other party as "receiver".
+    Json postOwnCopy(const QString &account, const QString &receiver, Json message);
     // The queue of an account, oldest first.
     QList<Json> pendingMessages(const QString &serverId) const;
     // Takes messages out of an account's queue; the number taken.
