@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "actions/contacts/dispatching_hooks.h"
 #include "actions/contacts/selecting_chat_navigator.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "app/window_services.h"
@@ -65,6 +66,10 @@ void initModules()
                                               QStringLiteral("NavigatorKeys"));
     registry.registerSingleton<ChatNavigator>(std::make_shared<SelectingChatNavigator>(),
                                               QStringLiteral("ChatNavigator"));
+    registry.registerSingleton<ContactListHooks>(std::make_shared<DispatchingContactListHooks>(),
+                                                 QStringLiteral("ContactListHooks"));
+    registry.registerSingleton<FileSharingHooks>(std::make_shared<DispatchingFileSharingHooks>(),
+                                                 QStringLiteral("FileSharingHooks"));
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
