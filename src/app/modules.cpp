@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "context/app_context_holder.h"
+#include "context/download_manager.h"
 #include "context/inet_connection_observer.h"
 #include "context/localization_manager.h"
 #include "context/smiles_loader.h"
@@ -47,13 +48,14 @@ void initModules()
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
         &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+    registry.registerSingletonAsync<DownloadManager, BaseHttpClient, AppContextHolder>(
+        &DownloadManager::init, QStringLiteral("DownloadManager"));
     // Waits only for the logger, to say where connectivity comes from.
     registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
         &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
     registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // DownloadManager, WSConnectProvider, MessageProcessorFactory,
-    // NotificationsBridge, LifecycleObserver.
+    // WSConnectProvider, MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx

@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "app/routes.h"
 #include "app_databases.h"
-#include "db/db_provider.h"
 #include "context/app_context_holder.h"
 #include "context/smiles_loader.h"
+#include "db/db_provider.h"
 #include "modules/service_registry.h"
 #include "test_util.h"
 

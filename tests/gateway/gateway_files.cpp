@@ -135,6 +135,8 @@ void TestGateway::installFileEndpoints()
         const auto *file = _model.file(request.params.value(QStringLiteral("id")));
         if (!file)
             return GatewayReply::error(40400, QStringLiteral("No such file"));
+        if (file->generatedSize >= 0)
+            return GatewayReply::generatedFile(file->name, file->generatedSize, file->withLength);
         return GatewayReply::file(file->name, file->bytes);
     });
 

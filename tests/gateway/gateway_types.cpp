@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
+
 #include <stdexcept>
 
 namespace vx::gateway {
@@ -133,6 +136,39 @@ GatewayReply GatewayReply::file(const QString &name, QByteArray bytes, bool with
     reply.body = std::move(bytes);
     reply.chunked = !withLength;
     return reply;
+}
+
+GatewayReply GatewayReply::generatedFile(const QString &name, qint64 size, bool withLength)
+{
+    GatewayReply reply = file(name, {}, withLength);
+    reply.generatedSize = size;
+    return reply;
+}
+
+QByteArray generatedBytes(qint64 offset, qint64 size)
+{
+    constexpr qint64 kPeriod = 65521;
+    static const QByteArray pattern = [] {
+        QByteArray bytes(kPeriod, Qt::Uninitialized);
+        quint32 state = 0x9E3779B9u;
+        for (char &byte : bytes) {
+            // xorshift32
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state >> 24);
+        }
+        return bytes;
+    }();
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < size) {
+        const qint64 from = (offset + at) % kPeriod;
+        const qint64 count = std::min(size - at, kPeriod - from);
+        std::memcpy(bytes.data() + at, pattern.constData() + from, size_t(count));
+        at += count;
+    }
+    return bytes;
 }
 
 Fault Fault::status(int httpStatus)

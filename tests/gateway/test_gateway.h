@@ -96,8 +96,11 @@ private:
     void installServiceEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
+    // How a body ends: whole, or cut after its first half (Fault::truncate, Fault::stall).
+    enum class Cut { None, Close, Stall };
+
     GatewayReply answer(GatewayRequest request);
-    void write(QTcpSocket *socket, const GatewayReply &reply, bool truncate = false);
+    void write(QTcpSocket *socket, const GatewayReply &reply, Cut cut = Cut::None);
     static bool matches(const QStringList &pattern, const QStringList &segments,
                         QHash<QString, QString> *params);
 

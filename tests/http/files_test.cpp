@@ -497,5 +497,142 @@ TEST_F(DownloadTest, ExternalFiles)
     }
 }
 
+// Reads a stream to its end: the bytes, or the failure that ended it.
+struct Drained
+{
+    QByteArray bytes;
+    std::exception_ptr failure;
+};
+
+Drained drain(DownloadStream &stream, const std::function<void(qint64)> &afterChunk = {})
+{
+    Drained drained;
+    for (;;) {
+        Pending<std::optional<QByteArray>> chunk(stream.next());
+        if (!chunk.wait()) {
+            drained.failure = std::make_exception_ptr(std::runtime_error("no chunk in time"));
+            return drained;
+        }
+        if ((drained.failure = chunk.error()))
+            return drained;
+        auto bytes = chunk.get();
+        if (!bytes)
+            return drained;
+        drained.bytes += *bytes;
+        if (afterChunk)
+            afterChunk(drained.bytes.size());
+    }
+}
+
+TEST_F(DownloadTest, OpenedDownloadsSendTheTokenAndStream)
+{
+    struct Case
+    {
+        const char *id;
+        qint64 total;
+        std::optional<QByteArray> bytes;
+        const char *error;
+    };
+    const Case cases[] = {
+        { "abc", 70000, QByteArray(70000, 'f'), nullptr },
+        { "unsized", -1, QByteArray(70000, 'f'), nullptr },
+        { "ok-envelope", -1, QByteArray(), nullptr },
+        { "missing", -1, std::nullopt, "NotFoundException" },
+    };
+    for (const Case &c : cases) {
+        auto opened = Pending<std::unique_ptr<DownloadStream>>(
+            client->openDownload(QStringLiteral("file"), QString::fromUtf8(c.id), {}));
+        ASSERT_TRUE(opened.wait()) << c.id;
+        EXPECT_EQ(gateway.requests("GET").last().header("authorization"),
+                  client->accessToken().toUtf8())
+            << c.id;
+        if (c.error) {
+            EXPECT_EQ(typeOf(opened.error()), QString::fromUtf8(c.error)) << c.id;
+            continue;
+        }
+        auto stream = opened.get();
+        EXPECT_EQ(stream->total(), c.total) << c.id;
+        const Drained drained = drain(*stream);
+        EXPECT_FALSE(drained.failure) << c.id << messageOf(drained.failure).toStdString();
+        EXPECT_EQ(drained.bytes, *c.bytes) << c.id;
+    }
+}
+
+TEST_F(DownloadTest, OpenedDownloadRefreshesARejectedToken)
+{
+    const QString before = client->accessToken();
+    gateway.model().revokeAccessTokens();
+    auto opened = Pending<std::unique_ptr<DownloadStream>>(
+        client->openDownload(QStringLiteral("file"), QStringLiteral("abc"), {}));
+    ASSERT_TRUE(opened.wait());
+    auto stream = opened.get();
+    EXPECT_EQ(drain(*stream).bytes, QByteArray(70000, 'f'));
+    EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/auth/refresh")), 1);
+    EXPECT_NE(client->accessToken(), before);
+    EXPECT_EQ(gateway.requests("GET").last().header("authorization"),
+              client->accessToken().toUtf8());
+}
+
+TEST_F(DownloadTest, CancellingAnOpenedDownloadStopsIt)
+{
+    gateway.model().storeFile({ QStringLiteral("big"),
+                                QStringLiteral("big.bin"),
+                                QStringLiteral("FILE"),
+                                {},
+                                {},
+                                {},
+                                {},
+                                8 << 20 });
+    gateway.route("GET", QStringLiteral("/api/server/file/{id}"), [this](const GatewayRequest &r) {
+        const auto *file = gateway.model().file(r.params.value(QStringLiteral("id")));
+        return GatewayReply::generatedFile(file->name, file->generatedSize);
+    });
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+        bool whileReading;
+    };
+    const Case cases[] = {
+        { "before the answer", Fault::hang(), false },
+        { "while the body arrives", Fault::stall(), true },
+    };
+    for (const Case &c : cases) {
+        gateway.fail("GET", QStringLiteral("/api/server/file/big"), c.fault);
+        DownloadOptions options;
+        options.cancelToken = CancelToken::create();
+        auto opened = Pending<std::unique_ptr<DownloadStream>>(
+            client->openDownload(QStringLiteral("file"), QStringLiteral("big"), options));
+        if (!c.whileReading) {
+            ASSERT_TRUE(pumpUntil([&] { return gateway.held() > 0; })) << c.name;
+            options.cancelToken->cancel();
+            ASSERT_TRUE(opened.wait()) << c.name;
+            EXPECT_EQ(typeOf(opened.error()), QStringLiteral("RequestCancelledException"))
+                << c.name;
+            continue;
+        }
+        ASSERT_TRUE(opened.wait()) << c.name;
+        auto stream = opened.get();
+        // The stall leaves half of the body; cancel once some of it has arrived.
+        const Drained drained = drain(*stream, [&](qint64 received) {
+            if (received > 0)
+                options.cancelToken->cancel();
+        });
+        EXPECT_EQ(typeOf(drained.failure), QStringLiteral("RequestCancelledException")) << c.name;
+        EXPECT_EQ(drained.bytes, gateway::generatedBytes(0, drained.bytes.size())) << c.name;
+    }
+}
+
+TEST_F(DownloadTest, AnAnswerWithoutAFileIsNotKeptWhole)
+{
+    gateway.route("GET", QStringLiteral("/api/server/file/{id}"), [](const GatewayRequest &) {
+        return GatewayReply::http(200, QByteArray(3 << 20, ' ') + "{}");
+    });
+    auto opened = Pending<std::unique_ptr<DownloadStream>>(
+        client->openDownload(QStringLiteral("file"), QStringLiteral("abc"), {}));
+    ASSERT_TRUE(opened.wait());
+    EXPECT_EQ(typeOf(opened.error()), QStringLiteral("HttpProtocolException"));
+}
+
 } // namespace
 } // namespace vx::test

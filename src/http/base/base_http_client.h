@@ -189,6 +189,11 @@ public:
     QCoro::Task<std::unique_ptr<DownloadStream>>
     downloadFileAsStream(QString areaPath, QString id, HttpHeaders headers = {},
                          ProgressCallback onProgress = {});
+    // The same as a stream with the options of downloadFile: the access token (one refresh
+    // after an HTTP 401), extra headers, progress per chunk. A cancellation, while opening or
+    // reading, throws RequestCancelledException.
+    QCoro::Task<std::unique_ptr<DownloadStream>> openDownload(QString areaPath, QString id,
+                                                              DownloadOptions options);
     // GET of an absolute https address, without token.
     QCoro::Task<std::optional<QByteArray>> downloadExternalFile(QUrl address);
 
@@ -211,6 +216,10 @@ private:
     QCoro::Task<JsonAnswer> processRequest(HttpRequestType type, QString address,
                                            std::optional<RequestBody> payload, HttpHeaders headers);
     void checkResponseCode(int status);
+    // The stream of a file answer; for any other answer (an envelope) an empty stream, or the
+    // envelope's error.
+    QCoro::Task<std::unique_ptr<DownloadStream>> fileStream(std::unique_ptr<HttpStream> stream,
+                                                            ProgressCallback onProgress);
     // Throws TypeError for an answer that is no object, the envelope's error for one that is no
     // success.
     void checkBody(const Json &body);

@@ -241,6 +241,52 @@ BaseHttpClient::downloadFileAsStream(QString areaPath, QString id, HttpHeaders h
 
     std::unique_ptr<HttpStream> stream = co_await _sender->open(std::move(call));
     ensureAlive(alive);
+    co_return co_await fileStream(std::move(stream), std::move(onProgress));
+}
+
+QCoro::Task<std::unique_ptr<DownloadStream>>
+BaseHttpClient::openDownload(QString areaPath, QString id, DownloadOptions options)
+{
+    auto alive = _alive;
+    _logger->i(QStringLiteral("Start file downloading"));
+    HttpCall call;
+    call.method = "GET";
+    call.url = address(serverFilePath(areaPath, id));
+    call.retry = RetryMode::Idempotent;
+    call.cancel = options.cancelToken;
+
+    for (bool refreshed = false;; refreshed = true) {
+        const QString token = _accessToken;
+        call.headers.clear();
+        if (options.authenticated)
+            call.headers.append({ "authorization", token.toUtf8() });
+        layOver(call.headers, options.headers);
+
+        std::unique_ptr<HttpStream> stream;
+        bool unauthorized = false;
+        try {
+            stream = co_await _sender->open(call);
+        } catch (const HttpStatusException &e) {
+            if (!(options.authenticated && e.status() == 401 && !refreshed))
+                throw;
+            unauthorized = true;
+        }
+        ensureAlive(alive);
+        if (unauthorized) {
+            co_await renewRejectedToken(token);
+            ensureAlive(alive);
+            continue;
+        }
+        co_return co_await fileStream(std::move(stream), std::move(options.onProgress));
+    }
+}
+
+QCoro::Task<std::unique_ptr<DownloadStream>>
+BaseHttpClient::fileStream(std::unique_ptr<HttpStream> stream, ProgressCallback onProgress)
+{
+    // An answer without a file is an envelope: a few hundred bytes, never a body to keep.
+    constexpr qsizetype kMaxEnvelope = 1 << 20;
+    auto alive = _alive;
     const HttpAnswer &head = stream->head();
     if (head.header("content-disposition")) {
         qint64 total = -1;
@@ -253,8 +299,11 @@ BaseHttpClient::downloadFileAsStream(QString areaPath, QString id, HttpHeaders h
         co_return std::make_unique<DownloadStream>(std::move(stream), total, std::move(onProgress));
     }
     QByteArray whole;
-    while (std::optional<QByteArray> chunk = co_await stream->read())
+    while (std::optional<QByteArray> chunk = co_await stream->read()) {
         whole += *chunk;
+        if (whole.size() > kMaxEnvelope)
+            throw HttpProtocolException(QStringLiteral("An answer without a file is too long"));
+    }
     ensureAlive(alive);
     checkBody(envelope::parse(whole));
     co_return std::make_unique<DownloadStream>();

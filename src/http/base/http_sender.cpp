@@ -148,7 +148,7 @@ private:
         QMetaObject::invokeMethod(
             _reply,
             [reply] {
-                if (reply)
+                if (reply && !reply->isFinished())
                     reply->abort();
             },
             Qt::QueuedConnection);
@@ -294,7 +294,13 @@ QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, std::unique_ptr<HttpS
     }
     if (streamed) {
         watch.release();
-        *stream = std::make_unique<HttpStream>(owner.release(), answer, _timeouts.stall);
+        // Qt 6.4 takes a chunked body whose connection closes early for a whole one when the
+        // close is seen while data still waits in the socket, which a bounded read buffer makes
+        // likely: a body without a length is drained as it comes.
+        if (!answer.header("content-length"))
+            reply->setReadBufferSize(0);
+        *stream
+            = std::make_unique<HttpStream>(owner.release(), answer, _timeouts.stall, call.cancel);
     } else {
         answer.body = reply->readAll();
     }
@@ -360,10 +366,12 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpSender::open(HttpCall call)
     co_return stream;
 }
 
-HttpStream::HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall)
+HttpStream::HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
+                       std::shared_ptr<CancelToken> cancel)
     : _reply(reply)
     , _head(std::move(head))
     , _stall(stall)
+    , _cancel(std::move(cancel))
 {
 }
 
@@ -382,6 +390,11 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::read()
         QPointer<QNetworkReply> reply = _reply;
         if (!reply)
             throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
+        if (_cancel && _cancel->isCancelled()) {
+            if (!reply->isFinished())
+                reply->abort();
+            throw RequestCancelledException(QStringLiteral("Request cancelled"));
+        }
         if (reply->bytesAvailable() > 0)
             co_return reply->read(kStreamBufferSize);
         if (reply->isFinished()) {
@@ -405,10 +418,15 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::read()
             = QObject::connect(reply, &QNetworkReply::readyRead, [event] { event->complete(); });
         auto onEnd
             = QObject::connect(reply, &QNetworkReply::finished, [event] { event->complete(); });
+        QMetaObject::Connection onCancel;
+        if (_cancel)
+            onCancel = QObject::connect(_cancel.get(), &CancelToken::cancelled,
+                                        [event] { event->complete(); });
         timer->start(_stall);
         co_await *event;
         QObject::disconnect(onRead);
         QObject::disconnect(onEnd);
+        QObject::disconnect(onCancel);
         if (stalled) {
             if (reply)
                 reply->abort();

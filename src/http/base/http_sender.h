@@ -91,7 +91,10 @@ private:
 class HttpStream
 {
 public:
-    HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall);
+    // `cancel` (may be null) ends the transfer: every read from then on throws
+    // RequestCancelledException.
+    HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
+               std::shared_ptr<CancelToken> cancel = {});
     ~HttpStream();
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
@@ -99,13 +102,14 @@ public:
     // The status and headers; no body.
     const HttpAnswer &head() const { return _head; }
     // The next chunk; none at the end. Throws the transport's failure (a dropped connection,
-    // a stall of the stall time-out, a closed client).
+    // a stall of the stall time-out, a closed client, a cancellation).
     QCoro::Task<std::optional<QByteArray>> read();
 
 private:
     QPointer<QNetworkReply> _reply;
     HttpAnswer _head;
     std::chrono::milliseconds _stall;
+    std::shared_ptr<CancelToken> _cancel;
 };
 
 } // namespace vx
