@@ -5,6 +5,7 @@
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
+#include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/asset_files.h"
 #include "context/localization_manager.h"
@@ -120,6 +121,8 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         logCommon(LogLevel::error, QStringLiteral("No asset manifest"));
     context->setLoadedAssetsPaths(assets.value_or(QStringList {}));
     context->setNavigator(&navigatorKey());
+    // The context answers whether the user sees the app; true until the window exists.
+    registry.registerSingleton<AppActivity>(context, QStringLiteral("AppActivity"));
     if (self->window()) {
         self->window()->setProperty("contextReady", true);
         const std::optional<nlohmann::ordered_json> layout
@@ -127,6 +130,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         if (!self || self->isStopping() || !self->window())
             co_return;
         restoreWindow(self->window(), layout);
+        new WindowActivity(self->window(), &navigatorKey(), context);
         Q_EMIT self->windowShown();
     }
 }

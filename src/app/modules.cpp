@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "context/inet_connection_observer.h"
@@ -10,6 +11,7 @@
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"
+#include "ws/ws_connect_provider.h"
 
 namespace vx {
 
@@ -54,8 +56,13 @@ void initModules()
     registry.registerSingletonAsync<InetConnectionObserver, LoggerFactory>(
         &InetConnectionObserver::init, QStringLiteral("InetConnectionObserver"));
     registry.registerSingleton(std::make_shared<SmilesLoader>(), QStringLiteral("SmilesLoader"));
+    registry.registerSingletonAsync<WSConnectProvider, AppStore, LoggerFactory, BaseHttpClient,
+                                    AppContextHolder>(&WSConnectProvider::init,
+                                                      QStringLiteral("WSConnectProvider"));
+    registry.registerSingleton<NavigatorKeys>(std::make_shared<AppNavigatorKeys>(),
+                                              QStringLiteral("NavigatorKeys"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // WSConnectProvider, MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
+    // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }
 
 } // namespace vx

@@ -75,6 +75,16 @@ QString AppContextHolder::currentRoute() const
     return _navigator ? _navigator->currentRoute() : QString();
 }
 
+bool AppContextHolder::isLocked() const
+{
+    if (!_navigator)
+        return false;
+    const auto &routes = _navigator->routes();
+    return std::any_of(routes.begin(), routes.end(), [](const Route &route) {
+        return route.name == QLatin1String("/checkAccessCode");
+    });
+}
+
 void AppContextHolder::addTypingTimer(const QString &chatId, const QString &senderId,
                                       std::function<void()> onExpiry)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/app_activity.h"
 #include "system/app_directories_paths.h"
 #include "system/version.h"
 
@@ -51,8 +52,9 @@ struct SearchContext
 };
 
 // The process-wide context: version, package, device id, directories, typing timers, the handles
-// of the open screens and questions about the root navigator.
-class AppContextHolder : public QObject
+// of the open screens and questions about the root navigator. It also tells whether the user
+// sees what the app shows.
+class AppContextHolder : public QObject, public AppActivity
 {
     Q_OBJECT
 public:
@@ -100,6 +102,13 @@ public:
     bool isCurrent() const;
     bool isDialogOpen() const;
     QString currentRoute() const;
+    // The access-code screen stands anywhere in the root navigator: nothing behind it is seen.
+    bool isLocked() const override;
+
+    // The main window is visible, focused and not minimised. True until the window exists; the
+    // window shell keeps it from then on.
+    bool isWindowActive() const override { return _windowActive; }
+    void setWindowActive(bool active) { _windowActive = active; }
 
     // The settings value of `key` when it exists and is of type T, else `def`.
     template<typename T>
@@ -129,6 +138,7 @@ private:
     SearchContext _searchContext;
     const ContextStateSource *_stateSource = nullptr;
     const Navigator *_navigator = nullptr;
+    bool _windowActive = true;
     double _rootViewWidth = 0;
     std::map<std::pair<QString, QString>, std::unique_ptr<Timer>> _typingTimers;
 };

@@ -1,36 +1,19 @@
 #include "context/avatar_files.h"
 
 #include "context/app_context_holder.h"
+#include "context/media_helpers.h"
 #include "system/common_log.h"
 #include "utils/network_file_name.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vx {
 
 namespace {
-
-// The picture scaled to `maxWidth` pixels wide as JPEG when it is wider; otherwise, or when the
-// bytes are no picture, the bytes unchanged.
-QByteArray shrunkToWidth(const QByteArray &bytes, int maxWidth)
-{
-    QImage image;
-    if (!image.loadFromData(bytes) || image.width() <= maxWidth)
-        return bytes;
-    const QImage scaled = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!scaled.save(&buffer, "JPG", 100))
-        return bytes;
-    return jpeg;
-}
 
 // Writes the file whole or not at all: a reader never sees half a picture.
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -43,7 +26,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 bool writeThumbNow(const QString &path, const QByteArray &bytes)
 {
-    return writeFile(path, shrunkToWidth(bytes, kAvatarThumbWidth));
+    return writeFile(path, resizeImageBytesNow(bytes, kAvatarThumbWidth));
 }
 
 QCoro::Task<std::optional<QString>> thumbAt(std::optional<QString> path, QByteArray bytes,

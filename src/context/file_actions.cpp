@@ -1,14 +1,13 @@
 #include "context/file_actions.h"
 
+#include "context/file_helpers.h"
+
 #include "l10n/s.h"
 #include "system/common_log.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vx {
 
@@ -36,28 +35,6 @@ QCoro::Task<bool> tryOpen(FileShell &shell, QString path)
     } catch (const std::exception &) {
         co_return false;
     }
-}
-
-// Streams the file into a temporary file beside the target and renames it over the target only
-// when the whole copy succeeded.
-QString copyNow(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 16)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            return out.errorString();
-    }
-    if (in.error() != QFileDevice::NoError)
-        return in.errorString();
-    if (!out.commit())
-        return out.errorString();
-    return {};
 }
 
 } // namespace
@@ -118,9 +95,11 @@ QCoro::Task<> saveFileDialog(std::shared_ptr<FileShell> shell, QString filePath)
         = co_await shell->chooseSavePath(S::saveToGalleryButton(), lastComponent(filePath));
     if (!target || target->isEmpty())
         co_return;
-    const QString error = co_await QtConcurrent::run(&copyNow, filePath, *target);
-    if (!error.isEmpty())
-        logCommon(LogLevel::error, QStringLiteral("Save as failed: ") + error);
+    try {
+        co_await copy(filePath, *target);
+    } catch (const FileSystemException &e) {
+        logCommon(LogLevel::error, QStringLiteral("Save as failed: ") + e.message());
+    }
 }
 
 } // namespace vx

@@ -77,6 +77,23 @@ void removeUpgradeCopies(const QString &directory)
     }
 }
 
+namespace {
+
+// A missing index makes queries slower, never wrong: a file that cannot take one still opens.
+std::shared_ptr<Database> withIndexes(std::shared_ptr<Database> db, const Migrator &migrator,
+                                      const QString &fileName, Logger &logger)
+{
+    try {
+        migrator.ensureIndexes(*db);
+    } catch (const std::exception &) {
+        logger.w(QStringLiteral("Indexes of %1 could not be created").arg(fileName),
+                 LogError(std::current_exception()));
+    }
+    return db;
+}
+
+} // namespace
+
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
                                                     const Migrator &migrator,
                                                     const QString &baseName, Logger &logger)
@@ -112,7 +129,7 @@ std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
     if (current == version) {
         // A copy left from an upgrade that has since succeeded.
         removeCopiesExcept(directory, baseName, {});
-        return db;
+        return withIndexes(std::move(db), migrator, fileName, logger);
     }
     // An upgrade keeps a copy of the old file until it has committed, so a failure can be looked
     // into; the transaction itself already keeps the file as it was. A failed upgrade changes
@@ -152,7 +169,7 @@ std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
     if (current > 0) {
         removeCopiesExcept(directory, baseName, {});
     }
-    return db;
+    return withIndexes(std::move(db), migrator, fileName, logger);
 }
 
 DBProvider::DBProvider(std::shared_ptr<Logger> logger)

@@ -43,6 +43,13 @@ MigrationConfig buildMainConfig()
         "CREATE TABLE sipcalls (id TEXT PRIMARY KEY, number TEXT, name TEXT, duration INTEGER, "
         "date INTEGER, cost INTEGER)",
     };
+    // A chat opens with its newest page and pages back from there; both, and the pinned
+    // messages, are index ranges of the chat instead of scans of every message.
+    config.indexScripts = {
+        "CREATE INDEX IF NOT EXISTS messages_chat_date ON messages (chatId, createDate, id)",
+        "CREATE INDEX IF NOT EXISTS messages_chat_pinned ON messages (chatId, createDate, id) "
+        "WHERE isPinned = 1",
+    };
     return config;
 }
 
@@ -89,6 +96,13 @@ void Migrator::executeInitialization(Database &db, int /*version*/) const
         run(db, script);
     }
     for (const MigrationScript &script : _config.migrationScripts) {
+        run(db, script);
+    }
+}
+
+void Migrator::ensureIndexes(Database &db) const
+{
+    for (const MigrationScript &script : _config.indexScripts) {
         run(db, script);
     }
 }

@@ -34,6 +34,10 @@ struct MigrationConfig
 {
     std::vector<MigrationScript> initializationScripts;
     std::vector<MigrationScript> migrationScripts;
+    // Indexes, created (when missing) on every open after the version check. They leave the
+    // tables and so the schema version alone: a file of the same version from another client or
+    // a backup opens the same and gains them here.
+    std::vector<MigrationScript> indexScripts;
 
     // The schema version these scripts end at.
     int version() const { return int(migrationScripts.size()) + 1; }
@@ -60,6 +64,8 @@ public:
     // Scripts oldVersion - 1 up to newVersion - 2. Throws MigrationException on a wrong range
     // (oldVersion below 1 included).
     void executeMigration(Database &db, int oldVersion, int newVersion) const;
+    // Every index script ("CREATE INDEX IF NOT EXISTS ...").
+    void ensureIndexes(Database &db) const;
 
 private:
     static void run(Database &db, const MigrationScript &script);

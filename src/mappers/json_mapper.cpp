@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include <simdjson.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -167,9 +169,73 @@ bool prepareUntrusted(std::string_view text, std::string &rewritten)
     return true;
 }
 
+// The value as the JSON library's own reading gives it: members in the text's order (of a
+// repeated name the last value, at the first place), integers as signed or unsigned 64 bits,
+// other numbers as doubles. Clears `*same` for a value the library may read otherwise: a
+// negative zero, which it reads as the integer 0 when written "-0".
+Json fromDocument(simdjson::dom::element element, bool *same)
+{
+    switch (element.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+        Json object = Json::object();
+        for (const simdjson::dom::key_value_pair member : simdjson::dom::object(element))
+            object[std::string(member.key)] = fromDocument(member.value, same);
+        return object;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+        Json array = Json::array();
+        for (const simdjson::dom::element item : simdjson::dom::array(element))
+            array.push_back(fromDocument(item, same));
+        return array;
+    }
+    case simdjson::dom::element_type::INT64:
+        return Json(std::int64_t(element));
+    case simdjson::dom::element_type::UINT64:
+        return Json(std::uint64_t(element));
+    case simdjson::dom::element_type::DOUBLE: {
+        const double value = double(element);
+        if (value == 0 && std::signbit(value))
+            *same = false;
+        return Json(value);
+    }
+    case simdjson::dom::element_type::STRING:
+        return Json(std::string(std::string_view(element)));
+    case simdjson::dom::element_type::BOOL:
+        return Json(bool(element));
+    case simdjson::dom::element_type::NULL_VALUE:
+        break;
+    }
+    return Json();
+}
+
+// The fast reading of well-formed text (realtime frames and answers are read by the thousand);
+// none for anything it refuses, which the JSON library then reads or reports as it always does.
+std::optional<Json> decodeFast(std::string_view text)
+{
+    // Deeper text fails here and is refused by the slow path's own count; a larger text grows
+    // the buffers and keeps the depth.
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser made;
+        if (made.allocate(64 * 1024, json::kMaxJsonDepth) != simdjson::SUCCESS)
+            throw std::bad_alloc();
+        return made;
+    }();
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    bool same = true;
+    Json value = fromDocument(root, &same);
+    if (!same)
+        return std::nullopt;
+    return value;
+}
+
 // The value of outside JSON text, or none with the reason in `*reason` (when given).
 std::optional<Json> decodeUntrusted(std::string_view text, std::string *reason)
 {
+    // Unpaired surrogates and deep nesting fail the fast reading and are handled below.
+    if (std::optional<Json> fast = decodeFast(text))
+        return fast;
     std::string rewritten;
     if (!prepareUntrusted(text, rewritten)) {
         if (reason)

@@ -44,8 +44,13 @@ void AppStore::fail(const std::exception_ptr &error, const StateAccessor &action
 
 void AppStore::showNoConnection() const
 {
+    showToast(l10n::text(l10n::Key::noConnection));
+}
+
+void AppStore::showToast(const QString &text) const
+{
     if (_toast)
-        _toast(l10n::text(l10n::Key::noConnection));
+        _toast(text);
 }
 
 std::optional<double> StoreContextStateSource::navPanelWidth() const

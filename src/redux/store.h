@@ -89,6 +89,8 @@ public:
 
     // Shows the short notice "No connection to server" through the bound toast, if any.
     void showNoConnection() const;
+    // Shows a short notice through the bound toast, if any.
+    void showToast(const QString &text) const;
     void setToast(std::function<void(const QString &)> toast) { _toast = std::move(toast); }
 
     // Adapter for AppContextHolder: answers from the current state.

@@ -149,6 +149,20 @@ quint64 Navigator::pushNamedAndRemoveAll(const QString &name, std::any argument)
     return id;
 }
 
+quint64 Navigator::pushNamedAndRemoveUntil(const QString &name, std::any argument,
+                                           const QString &until)
+{
+    Route route = make(name, std::move(argument));
+    const quint64 id = push(std::move(route));
+    while (_routes.size() > 1) {
+        const Route &below = _routes[_routes.size() - 2];
+        if (below.name == until)
+            break;
+        removeRoute(below.id);
+    }
+    return id;
+}
+
 bool Navigator::isCurrent(const QString &name) const
 {
     return top() && top()->name == name;

@@ -78,6 +78,9 @@ public:
     quint64 replaceNamed(quint64 id, const QString &name, std::any argument = {});
     // Removes every route and pushes `name`.
     quint64 pushNamedAndRemoveAll(const QString &name, std::any argument = {});
+    // Pushes `name`, then removes the routes below it down to the topmost one named `until`,
+    // which stays; without such a route every route below goes.
+    quint64 pushNamedAndRemoveUntil(const QString &name, std::any argument, const QString &until);
 
     const std::vector<Route> &routes() const { return _routes; }
     const Route *top() const { return _routes.empty() ? nullptr : &_routes.back(); }

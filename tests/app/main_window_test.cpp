@@ -5,6 +5,9 @@
 #include "context/smiles_loader.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux/store.h"
+#include "services/navigator_keys.h"
 #include "test_util.h"
 
 #include <QQmlEngine>
@@ -13,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +104,100 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
+}
+
+// Once the window is shown the context's "window active" follows it: visible, focused and not
+// minimised. The context answers for the window, and the actions reach its two navigators.
+TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    const auto context = ServiceRegistry::instance().get<AppContextHolder>();
+    EXPECT_EQ(ServiceRegistry::instance().get<AppActivity>().get(), context.get());
+    const auto keys = ServiceRegistry::instance().get<NavigatorKeys>();
+    EXPECT_EQ(keys->root(), &navigatorKey());
+    EXPECT_EQ(keys->nested(), &nestedNavigatorKey());
+
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context->isWindowActive(); }, 5000));
+    window->show();
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));
+    window->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context->isWindowActive(); }, 5000));
+}
+
+// What the open chat shows is confirmed when the user comes to see the app again: the window is
+// shown, restored or focused, or the access code is entered. Leaving confirms nothing.
+TEST(MainWindow, ComingBackToTheAppConfirmsTheOpenChat)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    const auto context = ServiceRegistry::instance().get<AppContextHolder>();
+    const auto store = ServiceRegistry::instance().get<AppStore>();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context->isWindowActive(); }, 5000));
+
+    ContactState chat;
+    chat.serverId = QStringLiteral("person-2");
+    chat.alias = QStringLiteral("Bo");
+    chat.type = ContactType::PERSON;
+    store->dispatch(UpdateContactListReducer({ .contacts = { chat } }));
+    store->dispatch(SelectContactReducer({ .contact = chat }));
+    const auto unread = [&] {
+        const std::optional<ContactRef> entry = store->state().contactList.findById(chat.serverId);
+        return entry ? (*entry)->unreadCount : -99;
+    };
+    const auto seen = [&] {
+        return context->isWindowActive() && !context->isLocked();
+    };
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    } cases[] = {
+        { "hidden", [&] { window->hide(); },
+          [&] {
+              window->show();
+              window->requestActivate();
+          } },
+        { "minimised", [&] { window->showMinimized(); },
+          [&] {
+              window->showNormal();
+              window->requestActivate();
+          } },
+        { "locked",
+          [&] { navigatorKey().pushNamed(QStringLiteral("/checkAccessCode"), std::any(0)); },
+          [&] {
+              navigatorKey().pop();
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen(); }, 5000));
+        store->dispatch(SetUnreadCountReducer({ .id = chat.serverId, .count = 2, .mark = true }));
+        QTest::qWait(50);
+        EXPECT_EQ(unread(), 2) << "nothing is confirmed while the app is not seen";
+        c.comeBack();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unread() == 0; }, 5000));
+    }
 }
 
 } // namespace vx

@@ -82,6 +82,33 @@ TEST(AppContextHolder, NavigationQueriesReadTheRootNavigator)
     EXPECT_TRUE(holder.isDialogOpen());
 }
 
+// Locked while the access-code screen is anywhere in the root stack, also under a dialog.
+TEST(AppContextHolder, LockedWhileTheAccessCodeScreenIsInTheRootStack)
+{
+    auto holder = makeHolder();
+    EXPECT_FALSE(holder.isLocked()) << "no navigator yet";
+    EXPECT_TRUE(holder.isWindowActive()) << "no window yet";
+    Navigator navigator;
+    navigator.setRouteFactory([](const QString &name, std::any) -> std::optional<Route> {
+        Route r;
+        r.name = name;
+        r.kind = name == QLatin1String("vxDialog") ? PageKind::Dialog : PageKind::Standard;
+        return r;
+    });
+    holder.setNavigator(&navigator);
+    navigator.pushNamed(QStringLiteral("/splitView"));
+    EXPECT_FALSE(holder.isLocked());
+    navigator.pushNamed(QStringLiteral("/checkParentControlCode"));
+    EXPECT_FALSE(holder.isLocked()) << "the parental code guards settings, not the app";
+    navigator.pop();
+    navigator.pushNamed(QStringLiteral("/checkAccessCode"));
+    EXPECT_TRUE(holder.isLocked());
+    navigator.pushNamed(QStringLiteral("vxDialog"));
+    EXPECT_TRUE(holder.isLocked());
+    navigator.popUntil(QStringLiteral("/splitView"));
+    EXPECT_FALSE(holder.isLocked());
+}
+
 TEST(AppContextHolder, TypingIndicatorEndsSixSecondsAfterTheLastSignal)
 {
     test::FakeClock clock;

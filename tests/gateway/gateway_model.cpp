@@ -65,6 +65,8 @@ Json GatewayModel::postMessage(const QString &receiver, Json message)
     }
     _queues[receiver].append(queued);
     _posted.append(queued);
+    if (_queueListener)
+        _queueListener(receiver, queued);
     return queued;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vx::gateway {
@@ -56,6 +57,9 @@ public:
         // of `bytes`, streamed with or without a length.
         qint64 generatedSize = -1;
         bool withLength = true;
+        // The service is still making the thumbnail: this many more requests for it are
+        // answered "not found" before it is served.
+        int thumbnailMisses = 0;
     };
     struct Container
     {
@@ -65,6 +69,13 @@ public:
         int received = 0;
         QStringList receivers;
         QStringList pendingIds;
+        // As the request gave them: receiver id to {"text", "pendingId"}.
+        Json receiverData = Json::object();
+        Json metadata = Json::object();
+        // CHAT: the receivers are groups.
+        bool toGroups = false;
+        // The files uploaded so far, in order.
+        QStringList fileIds;
     };
 
     // --- accounts
@@ -93,6 +104,12 @@ public:
     Json *pendingMessage(const QString &serverId, const QString &id);
     // Every message queued so far for anybody, in order, also those taken out since.
     const QList<Json> &postedMessages() const { return _posted; }
+    // Told of every message as it is queued: the receiver and the message as queued (the
+    // realtime push).
+    void setQueueListener(std::function<void(const QString &, const Json &)> listener)
+    {
+        _queueListener = std::move(listener);
+    }
 
     // --- tokens
     void setTokenTtlMinutes(int minutes) { _ttlMinutes = minutes; }
@@ -111,6 +128,9 @@ public:
     // --- files
     StoredFile &storeFile(StoredFile file);
     StoredFile *file(const QString &id);
+    void removeFile(const QString &id) { _files.remove(id); }
+    // The containers not yet removed.
+    QStringList containerIds() const { return _containers.keys(); }
     Container &createContainer(Container container);
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }
@@ -134,6 +154,7 @@ private:
     QList<Json> _posted;
     QHash<QString, QByteArray> _avatars;
     QHash<QString, AccessToken> _accessTokens;
+    std::function<void(const QString &, const Json &)> _queueListener;
     QHash<QString, QString> _refreshTokens;
     QHash<QString, StoredFile> _files;
     QHash<QString, Container> _containers;

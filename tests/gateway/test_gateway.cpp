@@ -109,6 +109,7 @@ private:
 
 TestGateway::TestGateway(QObject *parent)
     : QAbstractHttpServer(parent)
+    , _realtime(std::make_unique<RealtimeHub>(_model))
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections()) {
@@ -116,7 +117,7 @@ TestGateway::TestGateway(QObject *parent)
             if (_webSocketHandler)
                 _webSocketHandler(std::move(socket));
             else
-                socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+                _realtime->accept(std::move(socket));
         }
     });
     installAuthEndpoints();
@@ -214,7 +215,7 @@ bool TestGateway::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     seen.body = request.body();
 
     // The WebSocket upgrade: answered by QAbstractHttpServer itself (newWebSocketConnection).
-    if (seen.path() == QLatin1String("/ws")
+    if ((seen.path() == QLatin1String("/ws") || seen.path().startsWith(QLatin1String("/sock/")))
         && seen.header("upgrade").value_or(QByteArray()).toLower() == "websocket")
         return true;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gateway_model.h"
+#include "gateway_realtime.h"
 #include "gateway_types.h"
 
 #include <QAbstractHttpServer>
@@ -19,7 +20,8 @@ namespace vx::gateway {
 // in-memory model (GatewayModel). Tests add endpoints, accounts and faults; every request is
 // recorded. Delays run on vx::Clock, so a test's FakeClock drives them.
 //
-// One origin: REST and files here, the WebSocket at /ws on the same port.
+// One origin: REST and files here, the realtime push (RealtimeHub) at /ws and /sock on the
+// same port.
 class TestGateway : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -58,7 +60,10 @@ public:
     // Requests held back by a Hang or a Delay.
     int held() const { return _held; }
 
-    // Receives the WebSocket connections of /ws; without one they are closed.
+    // The STOMP push of /ws and /sock.
+    RealtimeHub &realtime() { return *_realtime; }
+
+    // Receives the WebSocket connections in place of the realtime hub (raw socket tests).
     void setWebSocketHandler(std::function<void(std::unique_ptr<QWebSocket>)> handler)
     {
         _webSocketHandler = std::move(handler);
@@ -96,6 +101,13 @@ private:
     void installServiceEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
+    // Queues a file message of `files` for each receiver (persons, or the members of groups) and
+    // gives the answers, one per receiver.
+    Json deliverFileMessage(const QString &sender, const Json &receivers,
+                            const QList<GatewayModel::StoredFile *> &files, const Json &metadata,
+                            bool toGroups);
+    // The owner of a file, its readers and the members of the chats among them.
+    bool mayRead(const GatewayModel::StoredFile &file, const QString &caller);
     // How a body ends: whole, or cut after its first half (Fault::truncate, Fault::stall).
     enum class Cut { None, Close, Stall };
 
@@ -112,6 +124,7 @@ private:
     quint16 _port = 0;
     int _held = 0;
     std::function<void(std::unique_ptr<QWebSocket>)> _webSocketHandler;
+    std::unique_ptr<RealtimeHub> _realtime;
     QList<QPointer<QTcpSocket>> _hanging;
 };
 

@@ -219,6 +219,41 @@ TEST_F(ChannelReducersTest, ChannelLists)
           [](const ChannelListState &l) {
               EXPECT_EQ((*l.selectedChannel)->unreadCount, 1);
           } },
+        { "a fetched avatar reaches every entry of its channel and nothing else of them",
+          [](ChannelListState &s) {
+              ChannelState c = channel("C", 2, 4);
+              c.avatarId = QStringLiteral("new");
+              s.subscriptions = refs({ c });
+              s.all = refs({ channel("C"), channel("D") });
+              (*s.all)[0] = ChannelRef(c);
+              s.selectedChannel = ChannelRef(c);
+          },
+          [](AppStore &s) {
+              s.dispatch(SetChannelAvatarReducer({ .id = QStringLiteral("C"),
+                                                   .avatarId = QStringLiteral("new"),
+                                                   .avatar = QByteArray("jpeg") }));
+          },
+          true,
+          [](const ChannelListState &l) {
+              EXPECT_EQ(l.subscriptions.first()->avatar, QByteArray("jpeg"));
+              EXPECT_EQ(l.subscriptions.first()->unreadCount, 4);
+              EXPECT_EQ(l.all->first()->avatar, QByteArray("jpeg"));
+              EXPECT_FALSE(l.all->at(1)->avatar);
+              EXPECT_EQ((*l.selectedChannel)->avatar, QByteArray("jpeg"));
+          } },
+        { "an avatar fetched for an id the channel no longer has changes nothing",
+          [](ChannelListState &s) {
+              ChannelState c = channel("C");
+              c.avatarId = QStringLiteral("new");
+              s.subscriptions = refs({ c });
+          },
+          [](AppStore &s) {
+              s.dispatch(SetChannelAvatarReducer({ .id = QStringLiteral("C"),
+                                                   .avatarId = QStringLiteral("old"),
+                                                   .avatar = QByteArray("jpeg") }));
+          },
+          false,
+          {} },
     });
 }
 

@@ -115,6 +115,36 @@ TEST_F(NavigatorTest, PushNamedAndRemoveAllLeavesOneRoute)
     EXPECT_EQ(names(), (QStringList { QStringLiteral("/idleScreen") }));
 }
 
+TEST_F(NavigatorTest, PushNamedAndRemoveUntilKeepsTheNamedRouteAndWhatIsBelowIt)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList before; // pushed over "/a"
+        QStringList after;
+    } const cases[] = {
+        { "routes above the idle screen go",
+          { "/idleScreen", "/b", "menu" },
+          { "/a", "/idleScreen", "/b" } },
+        { "the topmost of two idle screens stays",
+          { "/idleScreen", "/b", "/idleScreen", "/a" },
+          { "/a", "/idleScreen", "/b", "/idleScreen", "/b" } },
+        { "directly above it", { "/idleScreen" }, { "/a", "/idleScreen", "/b" } },
+        { "without one every route goes", { "/b", "menu" }, { "/b" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator.pushNamedAndRemoveAll(QStringLiteral("/a"));
+        for (const QString &name : c.before)
+            navigator.pushNamed(name);
+        const quint64 id = navigator.pushNamedAndRemoveUntil(QStringLiteral("/b"), std::any(7),
+                                                             QStringLiteral("/idleScreen"));
+        EXPECT_EQ(names(), c.after);
+        ASSERT_EQ(navigator.top()->id, id);
+        EXPECT_EQ(std::any_cast<int>(navigator.top()->argument), 7);
+    }
+}
+
 TEST_F(NavigatorTest, TopRouteQueries)
 {
     struct Case

@@ -194,28 +194,41 @@ QCoro::Task<std::optional<AppState>> TogglePinMessagesAction::reduce()
             chat->second.append(row.id);
     }
     co_await rows.updateList(stored);
-    for (const auto &[chatId, ids] : chats)
-        store().dispatch(UpdateMessagesPinReducer({ .chatId = chatId, .ids = ids }));
+    for (const auto &[chatId, ids] : chats) {
+        // A message older than the loaded pages reaches the pinned set through its row.
+        QList<MessageState> toggled;
+        for (const MessageDO &row : stored) {
+            if (row.chatId == chatId)
+                toggled.append(MessageState::fromModel(row));
+        }
+        store().dispatch(UpdateMessagesPinReducer(
+            { .chatId = chatId, .ids = ids, .messages = std::move(toggled) }));
+    }
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> LoadContactMessagesAction::reduce()
 {
-    // No braced list inside co_await (g++ 12): build the conditions first.
-    ColumnMap ofChat;
-    ofChat.set(QStringLiteral("chatId"), serverId);
-    const std::vector<MessageDO> rows = co_await MessageDAO().getList(std::move(ofChat));
+    const MessageDAO rows;
+    // One row more than the pages tells whether older messages are stored.
+    const int shown = kOpeningPages * MessageState::kPageSize;
+    std::vector<MessageDO> newest = co_await rows.getNewestPage(serverId, shown + 1);
+    const bool older = newest.size() > std::size_t(shown);
+    if (older)
+        newest.erase(newest.begin());
+    const std::vector<MessageDO> pinnedRows = co_await rows.getPinnedMessages(serverId);
     QList<MessageState> loaded;
-    QList<MessageState> pinned;
-    loaded.reserve(qsizetype(rows.size()));
-    for (const MessageDO &row : rows) {
+    loaded.reserve(qsizetype(newest.size()));
+    for (const MessageDO &row : newest)
         loaded.append(MessageState::fromModel(row));
-        if (row.isPinned)
-            pinned.append(loaded.last());
-    }
+    QList<MessageState> pinned;
+    pinned.reserve(qsizetype(pinnedRows.size()));
+    for (const MessageDO &row : pinnedRows)
+        pinned.append(MessageState::fromModel(row));
     store().dispatch(LoadMessagesReducer({ .chatId = serverId,
                                            .messages = std::move(loaded),
-                                           .pinnedMessages = std::move(pinned) }));
+                                           .pinnedMessages = std::move(pinned),
+                                           .olderInDatabase = older }));
     co_return std::nullopt;
 }
 

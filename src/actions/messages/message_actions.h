@@ -45,9 +45,13 @@ struct TogglePinMessagesAction : Action
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
-// Loads a chat's stored messages into its conversation (when it has none yet).
+// Opens a chat's conversation (when it has none yet) with its newest stored page and every
+// pinned message; older pages follow through AddPageAction. Database failures reach the store,
+// and no conversation is made.
 struct LoadContactMessagesAction : Action
 {
+    static constexpr int kOpeningPages = 1;
+
     QString serverId;
     QCoro::Task<std::optional<AppState>> reduce();
 };

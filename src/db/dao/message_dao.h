@@ -11,6 +11,16 @@
 
 namespace vx {
 
+// A place in a chat's order of messages: by creation time, then by id.
+struct MessageCursor
+{
+    qint64 createDateMs = 0;
+    QString id;
+
+    static MessageCursor of(const MessageDO &message);
+    bool operator==(const MessageCursor &) const = default;
+};
+
 // The table "messages" of the main database.
 class MessageDAO : public BaseDAO<MessageDO>
 {
@@ -55,6 +65,26 @@ public:
     // Rewrites the row with id `id` from `message`, whose own id may differ (a pending id
     // becoming the server's).
     QCoro::Task<> updateById(QString id, MessageDO message) const;
+
+    // Paging through one chat in the order (createDate, id), so that opening and scrolling a chat
+    // reads only the rows shown. Each gives its rows oldest first; failures reach the caller.
+    // The newest `limit` messages.
+    QCoro::Task<std::vector<MessageDO>> getNewestPage(QString chatId, int limit) const;
+    // The `limit` messages just before `before`.
+    QCoro::Task<std::vector<MessageDO>> getPageBefore(QString chatId, MessageCursor before,
+                                                      int limit) const;
+    // The messages from `from` (included) up to `before` (excluded).
+    QCoro::Task<std::vector<MessageDO>> getRange(QString chatId, MessageCursor from,
+                                                 MessageCursor before) const;
+    // The pinned messages.
+    QCoro::Task<std::vector<MessageDO>> getPinnedMessages(QString chatId) const;
+    // The first message of the chat, or none.
+    QCoro::Task<std::optional<MessageDO>> getOldestMessage(QString chatId) const;
+    // The statements of the pages, newest row first (exposed for tests).
+    static SqlStatement newestPageStatement(const QString &chatId, int limit);
+    static SqlStatement pageBeforeStatement(const QString &chatId, const MessageCursor &before,
+                                            int limit);
+    static SqlStatement pinnedStatement(const QString &chatId);
 
     // The condition and values of getMessagesOfTypes (exposed for tests).
     static SqlStatement messagesOfTypesStatement(bool includeQuotedMedia, const QString &chatId,

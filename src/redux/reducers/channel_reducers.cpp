@@ -302,4 +302,30 @@ std::optional<ChannelListState> ToggleReactionCacheReducer::reduce() const
     return copy;
 }
 
+std::optional<ChannelListState> SetChannelAvatarReducer::reduce() const
+{
+    ChannelListState copy = slice();
+    bool changed = false;
+    const auto withAvatar = [this, &changed](ChannelRef &channel) {
+        if (channel->id != id || channel->avatarId != avatarId || channel->avatar == avatar)
+            return;
+        ChannelState next = *channel;
+        next.avatar = avatar;
+        channel = ChannelRef(std::move(next));
+        changed = true;
+    };
+    for (ChannelList *list :
+         { copy.all ? &*copy.all : nullptr, &copy.subscriptions, &copy.my, &copy.temporary }) {
+        if (!list)
+            continue;
+        for (ChannelRef &channel : *list)
+            withAvatar(channel);
+    }
+    if (copy.selectedChannel)
+        withAvatar(*copy.selectedChannel);
+    if (!changed)
+        return std::nullopt;
+    return copy;
+}
+
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include "redux/reducer.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -151,6 +152,17 @@ struct ToggleReactionCacheReducer : ChannelsReducer
     QString postId;
     bool liked;
     bool disliked;
+    std::optional<ChannelListState> reduce() const;
+};
+
+// The downloaded avatar of a channel: every entry of the lists (temporary ones too) and the
+// selected channel with that id and that avatar id take the bytes; nothing else of them
+// changes. Nothing when none holds that avatar id.
+struct SetChannelAvatarReducer : ChannelsReducer
+{
+    QString id;
+    QString avatarId;
+    QByteArray avatar;
     std::optional<ChannelListState> reduce() const;
 };
 

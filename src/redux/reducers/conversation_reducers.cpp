@@ -52,7 +52,8 @@ bool replaceMessage(MessageList &list, const MessageRef &message)
 }
 
 // Changes the message with the id through `change`, in messages and, when the changed copy is
-// pinned and `alsoPinned`, in the pinned set. None when the chat is not loaded.
+// pinned and `alsoPinned`, in the pinned set; with `alsoPinned`, a pinned message older than
+// the loaded window changes in the pinned set alone. None when the chat is not loaded.
 template<typename Change>
 std::optional<AppState> changeMessage(const AppState &state, const QString &chatId,
                                       const QString &messageId, bool alsoPinned, Change &&change)
@@ -61,8 +62,15 @@ std::optional<AppState> changeMessage(const AppState &state, const QString &chat
     if (!conversation)
         return std::nullopt;
     const qsizetype index = indexOfMessage(conversation->messages, messageId);
-    if (index < 0)
-        return state;
+    if (index < 0) {
+        const qsizetype pinned
+            = alsoPinned ? indexOfMessage(conversation->pinnedMessages, messageId) : -1;
+        if (pinned < 0)
+            return state;
+        ConversationState next = *conversation;
+        next.pinnedMessages.set(pinned, MessageRef(change(*next.pinnedMessages.at(pinned))));
+        return withConversation(state, chatId, std::move(next));
+    }
     ConversationState next = *conversation;
     const MessageRef changed(change(*next.messages.at(index)));
     next.messages.set(index, changed);
@@ -76,6 +84,43 @@ QString encode(const Json &metadata)
     return json::text(metadata, JsonTextForm::Compact);
 }
 
+// Whether `a` comes before `b` in the stored order of a chat: creation time, then id.
+bool storedBefore(const MessageState &a, const MessageState &b)
+{
+    const qint64 da = a.createDate.value_or(QDateTime()).toMSecsSinceEpoch();
+    const qint64 db = b.createDate.value_or(QDateTime()).toMSecsSinceEpoch();
+    return da != db ? da < db : a.id < b.id;
+}
+
+// Puts the older messages read from the database in front of the window. A read that raced
+// with another one may bring messages that are already there, or no longer older than the
+// window's first: those are left out, so the window keeps one copy of each in order.
+void prependOlder(ConversationState &conversation, const QList<MessageState> &older,
+                  std::optional<bool> olderInDatabase)
+{
+    if (olderInDatabase)
+        conversation.olderInDatabase = *olderInDatabase;
+    if (older.isEmpty())
+        return;
+    const MessageList &window = conversation.messages;
+    std::vector<MessageRef> merged;
+    merged.reserve(std::size_t(older.size() + window.size()));
+    QSet<QString> ids;
+    for (const MessageState &message : older) {
+        if (ids.contains(message.id)
+            || (!window.isEmpty() && !storedBefore(message, *window.first()))
+            || indexOfMessage(window, message.id) >= 0)
+            continue;
+        ids.insert(message.id);
+        merged.emplace_back(message);
+    }
+    if (merged.empty())
+        return;
+    for (const MessageRef &message : window)
+        merged.push_back(message);
+    conversation.messages = MessageList::fromRange(merged);
+}
+
 } // namespace
 
 std::optional<AppState> LoadMessagesReducer::reduce() const
@@ -84,9 +129,9 @@ std::optional<AppState> LoadMessagesReducer::reduce() const
         return std::nullopt;
     if (state().conversations.contains(*chatId))
         return state();
-    return withConversation(
-        state(), *chatId,
-        ConversationState { 1, toMessageList(messages), toMessageList(pinnedMessages) });
+    return withConversation(state(), *chatId,
+                            ConversationState { 1, toMessageList(messages),
+                                                toMessageList(pinnedMessages), olderInDatabase });
 }
 
 std::optional<AppState> AddMessageReducer::reduce() const
@@ -235,12 +280,21 @@ std::optional<AppState> UpdateMessagesPinReducer::reduce() const
     std::vector<MessageRef> pinned(next.pinnedMessages.begin(), next.pinnedMessages.end());
     for (const QString &id : ids) {
         const qsizetype index = indexOfMessage(next.messages, id);
-        if (index < 0)
-            continue;
-        MessageState toggled = *next.messages.at(index);
-        toggled.isPinned = !toggled.isPinned;
-        const MessageRef ref(std::move(toggled));
-        next.messages.set(index, ref);
+        std::optional<MessageRef> toggledRef;
+        if (index >= 0) {
+            MessageState toggled = *next.messages.at(index);
+            toggled.isPinned = !toggled.isPinned;
+            toggledRef.emplace(std::move(toggled));
+            next.messages.set(index, *toggledRef);
+        } else {
+            // Older than the window: only the pinned set shows it.
+            const auto given = std::find_if(messages.begin(), messages.end(),
+                                            [&id](const MessageState &m) { return m.id == id; });
+            if (given == messages.end())
+                continue;
+            toggledRef.emplace(*given);
+        }
+        const MessageRef &ref = *toggledRef;
         const auto present = std::find_if(pinned.begin(), pinned.end(),
                                           [&id](const MessageRef &m) { return m->id == id; });
         if (present != pinned.end())
@@ -276,6 +330,7 @@ std::optional<AppState> DeleteMessagesByChatIdsReducer::reduce() const
         ConversationState emptied = *conversation;
         emptied.messages.clear();
         emptied.pinnedMessages.clear();
+        emptied.olderInDatabase = false;
         next.conversations.insert(chatId, std::move(emptied));
     }
     return next;
@@ -314,8 +369,9 @@ std::optional<AppState> AddPageReducer::reduce() const
     const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
-    return withConversation(state(), chatId,
-                            conversation->withPagesCount(conversation->pagesCount + 1));
+    ConversationState next = *conversation;
+    prependOlder(next, olderMessages, olderInDatabase);
+    return withConversation(state(), chatId, next.withPagesCount(next.pagesCount + 1));
 }
 
 std::optional<AppState> LoadHistoryToMessageReducer::reduce() const
@@ -327,9 +383,10 @@ std::optional<AppState> LoadHistoryToMessageReducer::reduce() const
     const ConversationState *conversation = state().conversations.find(chatId);
     if (!conversation)
         return std::nullopt;
-    return withConversation(
-        state(), chatId,
-        conversation->withPagesCount(conversation->retrievePageOfMessage(message)));
+    ConversationState next = *conversation;
+    prependOlder(next, olderMessages, olderInDatabase);
+    return withConversation(state(), chatId,
+                            next.withPagesCount(next.retrievePageOfMessage(message)));
 }
 
 std::optional<AppState> SetDraftsReducer::reduce() const

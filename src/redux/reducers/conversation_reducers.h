@@ -17,8 +17,12 @@ namespace vx {
 struct LoadMessagesReducer : StateReducer
 {
     std::optional<QString> chatId;
+    // The newest stored messages, oldest first.
     QList<MessageState> messages;
+    // Every pinned message of the chat.
     QList<MessageState> pinnedMessages;
+    // False when `messages` begin with the chat's first stored message.
+    bool olderInDatabase = true;
     std::optional<AppState> reduce() const;
 };
 
@@ -82,11 +86,14 @@ struct UpdateMessageFilesReducer : StateReducer
     std::optional<AppState> reduce() const;
 };
 
-// Toggles the pin of the listed messages; the pinned set stays in creation order.
+// Toggles the pin of the listed messages; the pinned set stays in creation order. A listed
+// message older than the loaded window is toggled in the pinned set from its copy in `messages`
+// (the stored rows with their new pin).
 struct UpdateMessagesPinReducer : StateReducer
 {
     QString chatId;
     QStringList ids;
+    QList<MessageState> messages;
     std::optional<AppState> reduce() const;
 };
 
@@ -97,7 +104,8 @@ struct DeleteMessagesReducer : StateReducer
     std::optional<AppState> reduce() const;
 };
 
-// Empties the loaded chats; their entries and page counts stay.
+// Empties the loaded chats (whose stored messages are gone too); their entries and page counts
+// stay.
 struct DeleteMessagesByChatIdsReducer : StateReducer
 {
     QStringList chatIds;
@@ -111,16 +119,25 @@ struct DeleteMessagesByChatsReducer : StateReducer
     std::optional<AppState> reduce() const;
 };
 
+// Shows one page more, once the messages of that page are loaded: `olderMessages` (oldest
+// first, read from the database before the first loaded message) go in front of the window,
+// those already there or not older than its first message left out. `olderInDatabase`, when
+// given, tells whether still older ones are stored.
 struct AddPageReducer : StateReducer
 {
     QString chatId;
+    QList<MessageState> olderMessages;
+    std::optional<bool> olderInDatabase;
     std::optional<AppState> reduce() const;
 };
 
-// Shows the page of the selected chat that holds the message.
+// Shows the page of the selected chat that holds the message, after putting `olderMessages` in
+// front of the window as AddPageReducer does.
 struct LoadHistoryToMessageReducer : StateReducer
 {
     MessageState message;
+    QList<MessageState> olderMessages;
+    std::optional<bool> olderInDatabase;
     std::optional<AppState> reduce() const;
 };
 

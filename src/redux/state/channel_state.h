@@ -39,6 +39,8 @@ struct ChannelState
     qint64 postsCount = 0;
     int unreadCount = 0;
     std::optional<bool> isDeleted;
+    // When the channel was made; known from the service's answers only (the table keeps none).
+    std::optional<QDateTime> createDate;
 
     static ChannelState fromModel(const ChannelDO &row, int unreadCount = 0);
     // From a channel as the service gives it; "en" without a language code, the colour seeded

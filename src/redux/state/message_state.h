@@ -74,20 +74,27 @@ using MessageList = PersistentList<MessageRef>;
 // The index of the message with that id, or -1.
 qsizetype indexOfMessage(const MessageList &list, const QString &id);
 
-// The loaded messages of one chat, shown page by page (100 a page) from the newest.
+// The loaded messages of one chat, shown page by page (100 a page) from the newest. `messages` is
+// a window of the stored chat: its newest pages and the messages added since; older pages are
+// read from the database when the list reaches them (AddPageAction), so a chat of any length
+// opens with one page in memory.
 struct ConversationState
 {
     int pagesCount = 1;
     MessageList messages;
+    // Every pinned message of the chat, also those older than the window.
     MessageList pinnedMessages;
+    // Whether the database may hold messages older than the first of `messages`: true until a
+    // read found none.
+    bool olderInDatabase = true;
 
-    // A copy showing `pages` pages when that page holds messages of the current set; else the
+    // A copy showing `pages` pages when that page holds messages of the loaded set; else the
     // page count stays.
     ConversationState withPagesCount(int pages) const;
     // The newest pagesCount × 100 messages, in order.
     MessageList pagedMessages() const;
     // The smallest page count that shows the message; one not in the set counts as lying just
-    // before the oldest.
+    // before the oldest loaded one.
     int retrievePageOfMessage(const MessageState &message) const;
 
     bool operator==(const ConversationState &other) const = default;

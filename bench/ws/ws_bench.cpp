@@ -1,0 +1,270 @@
+// 10,000 server messages of 1 KiB pushed by the test gateway (its own process) to a subscribed
+// device: through WSConnectProvider (STOMP decoding, the frame body and the server message read,
+// the handler called) against a bare QWebSocket that speaks just enough STOMP to subscribe and
+// counts the frames, in the same run. Target, printed after the table: the provider's median
+// throughput at least 0.8 of the bare socket's.
+
+#include "median_reporter.h"
+
+#include "context/app_context_holder.h"
+#include "http/base/base_http_client.h"
+#include "redux/store.h"
+#include "system/logger.h"
+#include "ws/ws_connect_provider.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+using namespace vx;
+
+constexpr int kCount = 10000;
+constexpr int kSize = 1024;
+
+template<typename T> T run(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto body = [](QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
+                   bool *done, QEventLoop *loop) -> QCoro::Task<> {
+        try {
+            result->emplace(co_await std::move(task));
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        *done = true;
+        loop->quit();
+    };
+    body(std::move(task), &result, &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+// Runs the loop until `condition` holds; false after 60 s.
+bool waitFor(const std::function<bool()> &condition)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (condition())
+        return true;
+    poll.start(0);
+    limit.start(60000);
+    loop.exec();
+    return condition();
+}
+
+struct Setup
+{
+    Setup()
+    {
+        gateway.setProgram(QStringLiteral(VX_TEST_GATEWAY));
+        gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0"),
+                               QStringLiteral("--account"), QStringLiteral("user:server"),
+                               QStringLiteral("--account"), QStringLiteral("user2:server2"),
+                               QStringLiteral("--push-route") });
+        gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        gateway.start();
+        if (!gateway.waitForStarted(10000))
+            throw std::runtime_error("the test gateway does not start");
+        QByteArray said;
+        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:\\d+"));
+        QRegularExpressionMatch match;
+        while (!(match = address.match(QString::fromUtf8(said))).hasMatch()) {
+            if (!gateway.waitForReadyRead(10000))
+                throw std::runtime_error("the test gateway tells no address");
+            said += gateway.readAllStandardOutput();
+        }
+        url = QUrl(match.captured());
+        context = std::make_shared<AppContextHolder>(
+            Version(QStringLiteral("1.0.0")), QStringLiteral("1"), QStringLiteral("vantrelux"),
+            QStringLiteral("device"));
+        client = signIn(QStringLiteral("server"), QStringLiteral("user"));
+        bareClient = signIn(QStringLiteral("server2"), QStringLiteral("user2"));
+
+        auto logger
+            = std::make_shared<Logger>(Module::WS, dir.filePath(QStringLiteral("ws.log")), 0);
+        store = std::make_shared<AppStore>(logger);
+        provider = std::make_shared<WSConnectProvider>(store, client, context, logger);
+        provider->addMessageHandler(ServerMessageType::COMMON,
+                                    [this](const ServerMessage &) { ++providerReceived; });
+        if (run(provider->connect()) != ConnectionResult::SUCCESSED)
+            throw std::runtime_error("the provider does not connect");
+
+        QUrl ws = url;
+        ws.setScheme(QStringLiteral("ws"));
+        ws.setPath(QStringLiteral("/ws"));
+        QNetworkRequest request(ws);
+        request.setRawHeader("Authorization", bareClient->accessToken().toUtf8());
+        QObject::connect(&bare, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            if (text.startsWith(QLatin1String("CONNECTED")))
+                bareConnected = true;
+            else if (text.startsWith(QLatin1String("MESSAGE")))
+                ++bareReceived;
+        });
+        bare.open(request);
+        if (!waitFor([this] { return bare.state() == QAbstractSocket::ConnectedState; }))
+            throw std::runtime_error("the bare socket does not open");
+        bare.sendTextMessage(QStringLiteral("CONNECT\naccept-version:1.2\nheart-beat:0,0\n"
+                                            "Authorization:")
+                             + bareClient->accessToken() + QStringLiteral("\n\n") + QChar(0));
+        if (!waitFor([this] { return bareConnected; }))
+            throw std::runtime_error("the bare socket gets no session");
+        bare.sendTextMessage(QStringLiteral("SUBSCRIBE\nid:0\ndestination:\n\n") + QChar(0));
+    }
+
+    std::shared_ptr<BaseHttpClient> signIn(const QString &serverId, const QString &userId)
+    {
+        auto httpLogger = std::make_shared<Logger>(
+            Module::HTTP, dir.filePath(QStringLiteral("http-") + userId + QStringLiteral(".log")),
+            0);
+        auto signedIn = std::make_shared<BaseHttpClient>(httpLogger, context, url);
+        signedIn->auth({}, serverId, userId);
+        if (run(signedIn->authorization()) != AuthResultType::AUTH)
+            throw std::runtime_error("no authorization");
+        return signedIn;
+    }
+
+    // Asks the gateway for the burst to that account's devices.
+    void push(const std::shared_ptr<BaseHttpClient> &as)
+    {
+        QUrl endpoint = url;
+        endpoint.setPath(QStringLiteral("/bench/push"));
+        QNetworkRequest request(endpoint);
+        request.setRawHeader("authorization", as->accessToken().toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = manager.post(
+            request, QStringLiteral("{\"count\":%1,\"size\":%2}").arg(kCount).arg(kSize).toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
+
+    ~Setup()
+    {
+        bare.abort();
+        provider.reset();
+        client.reset();
+        bareClient.reset();
+        gateway.terminate();
+        if (!gateway.waitForFinished(5000))
+            gateway.kill();
+    }
+
+    QTemporaryDir dir;
+    QProcess gateway;
+    QUrl url;
+    std::shared_ptr<AppContextHolder> context;
+    std::shared_ptr<BaseHttpClient> client;
+    std::shared_ptr<BaseHttpClient> bareClient;
+    std::shared_ptr<AppStore> store;
+    std::shared_ptr<WSConnectProvider> provider;
+    QWebSocket bare;
+    QNetworkAccessManager manager;
+    bool bareConnected = false;
+    int providerReceived = 0;
+    int bareReceived = 0;
+};
+
+std::unique_ptr<Setup> instance;
+
+Setup &setup()
+{
+    if (!instance)
+        instance = std::make_unique<Setup>();
+    return *instance;
+}
+
+void BM_BareWebSocket(benchmark::State &state)
+{
+    auto &s = setup();
+    for (auto _ : state) {
+        const int target = s.bareReceived + kCount;
+        s.push(s.bareClient);
+        if (!waitFor([&] { return s.bareReceived >= target; })) {
+            state.SkipWithError("the frames did not all arrive");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_WSConnectProvider(benchmark::State &state)
+{
+    auto &s = setup();
+    for (auto _ : state) {
+        const int target = s.providerReceived + kCount;
+        s.push(s.client);
+        if (!waitFor([&] { return s.providerReceived >= target; })) {
+            state.SkipWithError("the messages did not all arrive");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+BENCHMARK(BM_BareWebSocket)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseRealTime();
+BENCHMARK(BM_WSConnectProvider)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Repetitions of the two alternate, so that a busy spell of the machine falls on both.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        instance.reset();
+        return 1;
+    }
+    instance.reset();
+    const double bare = reporter.median("BM_BareWebSocket");
+    const double provider = reporter.median("BM_WSConnectProvider");
+    if (bare > 0 && provider > 0) {
+        const double ratio = bare / provider;
+        std::printf("BM_WSConnectProvider / BM_BareWebSocket (median throughput): %.3f%s\n", ratio,
+                    ratio >= 0.8 ? "  target >= 0.80 met" : "  target >= 0.80 MISSED");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

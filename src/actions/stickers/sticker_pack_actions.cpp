@@ -1,0 +1,236 @@
+#include "actions/stickers/sticker_pack_actions.h"
+
+#include "context/app_context_holder.h"
+#include "context/download_manager.h"
+#include "db/dao/service_dao.h"
+#include "http/stickers_http_api.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/store.h"
+#include "system/logger.h"
+#include "utils/network_file_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+const QString kStickersRow = QStringLiteral("stickers");
+
+// What the downloads of one action need after the action has ended.
+struct StickerDownloads
+{
+    std::weak_ptr<AppStore> store;
+    std::shared_ptr<DownloadManager> downloads;
+    QString actionName;
+    std::optional<int> limit;
+    // Whether a written sticker joins its pack among the user's packs.
+    bool addsToMyPacks = false;
+};
+
+std::optional<StickerDownloads> downloadsFor(const StateAccessor &action, std::optional<int> limit,
+                                             bool addsToMyPacks)
+{
+    const ServiceRegistry &registry = ServiceRegistry::instance();
+    if (!registry.isReady<DownloadManager>() || !registry.isReady<AppStore>()) {
+        action.logger().w(QStringLiteral("No download manager: stickers are not fetched"));
+        return std::nullopt;
+    }
+    return StickerDownloads { registry.get<AppStore>(), registry.get<DownloadManager>(),
+                              action.name(), limit, addsToMyPacks };
+}
+
+FailureCallback logsTo(std::weak_ptr<AppStore> store, QString actionName)
+{
+    return [store, actionName](std::exception_ptr error, const QStringList &stack) {
+        if (const std::shared_ptr<AppStore> alive = store.lock())
+            logErrorInterceptor(alive->logger(), actionName, error, stack);
+    };
+}
+
+// Whole or not at all: a reader never finds half a sticker.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// One sticker download, run by the download queue. Never fails: failures are logged.
+QCoro::Task<bool> fetchSticker(std::weak_ptr<AppStore> store, QString actionName, QString packId,
+                               QString stickerId, QString path, bool addsToMyPacks,
+                               std::function<void()> onStickerLoaded)
+{
+    std::optional<QByteArray> bytes;
+    const SuccessCallback<std::optional<QByteArray>> onBytes
+        = [&bytes](std::optional<QByteArray> answer) {
+              bytes = std::move(answer);
+          };
+    NotFoundCases cases { .onNotFound = [store, stickerId] {
+        if (const std::shared_ptr<AppStore> alive = store.lock())
+            alive->logger().w(QStringLiteral("Sticker with id=") + stickerId
+                              + QStringLiteral(" not found"));
+    } };
+    co_await StickersHttpAPI::downloadSticker(stickerId, logsTo(store, actionName), onBytes,
+                                              std::move(cases));
+    if (!bytes || bytes->isEmpty())
+        co_return true;
+    const std::shared_ptr<AppStore> alive = store.lock();
+    if (!writeFile(path, *bytes)) {
+        if (alive)
+            alive->logger().e(QStringLiteral("Cannot write the sticker file ") + path);
+        co_return true;
+    }
+    if (!alive)
+        co_return true;
+    if (addsToMyPacks)
+        alive->dispatch(AddStickersReducer({ .packId = packId, .stickers = { stickerId } }));
+    if (onStickerLoaded)
+        onStickerLoaded();
+    co_return true;
+}
+
+void downloadSticker(const StickerDownloads &load, const QString &packId, const QString &stickerId,
+                     const std::function<void()> &onStickerLoaded)
+{
+    // The id names the file as it is, or not at all.
+    const std::optional<QString> name = acceptedFileName(stickerId);
+    if (!name)
+        return;
+    const QString path
+        = QDir(appContext()->systemPaths().cachePath).filePath(QStringLiteral("stickers/") + *name);
+    if (QFileInfo::exists(path))
+        return;
+    // The job holds what it needs, not the queue that holds it.
+    load.downloads->createCustomTask(stickerId,
+                                     [store = load.store, actionName = load.actionName,
+                                      addsToMyPacks = load.addsToMyPacks, packId, stickerId, path,
+                                      onStickerLoaded] {
+                                         return fetchSticker(store, actionName, packId, stickerId,
+                                                             path, addsToMyPacks, onStickerLoaded);
+                                     });
+}
+
+void loadStickersInPack(const StickerDownloads &load, const StickerPackState &pack,
+                        const std::function<void()> &onStickerLoaded)
+{
+    const QStringList stickers
+        = load.limit ? pack.stickers.mid(0, std::max(*load.limit, 0)) : pack.stickers;
+    for (const QString &sticker : stickers)
+        downloadSticker(load, pack.id, sticker, onStickerLoaded);
+}
+
+// The catalogue (or the given packs) and their stickers; with `onlyNew` the user's packs are
+// skipped.
+QCoro::Task<> loadPacks(const StateAccessor *action, std::optional<int> limit,
+                        std::optional<StickerPackMap> given,
+                        std::function<void(const StickerPackMap &)> onPacksListLoaded,
+                        std::function<void()> onStickerLoaded, bool onlyNew)
+{
+    StickerPackMap packs;
+    if (given) {
+        packs = std::move(*given);
+    } else {
+        std::optional<StickerPackMap> answer;
+        const SuccessCallback<StickerPackMap> onAnswer = [&answer](StickerPackMap catalogue) {
+            answer = std::move(catalogue);
+        };
+        const FailureCallback onFailure
+            = [action](std::exception_ptr error, const QStringList &stack) {
+                  action->logError(error, stack);
+              };
+        co_await StickersHttpAPI::getPacks(onFailure, onAnswer);
+        if (!answer)
+            co_return;
+        if (onPacksListLoaded)
+            onPacksListLoaded(*answer);
+        packs = std::move(*answer);
+    }
+    const std::optional<StickerDownloads> load = downloadsFor(*action, limit, false);
+    if (!load)
+        co_return;
+    for (const auto &[packId, pack] : packs) {
+        if (onlyNew && action->user().stickerPack(packId))
+            continue;
+        loadStickersInPack(*load, pack, onStickerLoaded);
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppState>> LoadMyStickerPacksAction::reduce()
+{
+    const std::optional<StickerDownloads> load = downloadsFor(*this, stickersLimit, true);
+    if (!load)
+        co_return std::nullopt;
+    for (const auto &entry : user().stickerPacks)
+        loadStickersInPack(*load, entry.second, onStickerLoaded);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadAllStickerPacksAction::reduce()
+{
+    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
+                       false);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadAvailableStickerPacksAction::reduce()
+{
+    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded, true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> AddStickerPackAction::reduce()
+{
+    std::optional<StickerPackState> pack;
+    const SuccessCallback<StickerPackState> onPack = [&pack](StickerPackState answer) {
+        pack = std::move(answer);
+    };
+    const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
+        logError(error, stack);
+    };
+    co_await StickersHttpAPI::getPack(packId, onFailure, onPack);
+    if (!pack)
+        co_return std::nullopt;
+    if (const std::optional<StickerDownloads> load = downloadsFor(*this, std::nullopt, true)) {
+        for (const QString &sticker : pack->stickers)
+            downloadSticker(*load, packId, sticker, {});
+    }
+    StickerPackMap packs = user().stickerPacks;
+    const auto present = std::find_if(packs.begin(), packs.end(),
+                                      [this](const auto &entry) { return entry.first == packId; });
+    if (present == packs.end())
+        packs.append({ packId, *pack });
+    else
+        present->second = *pack;
+    Json document = Json::object();
+    for (const auto &[id, each] : packs)
+        document[id.toStdString()] = each.toMap();
+    co_await ServiceDAO().updateFields(kStickersRow, std::move(document));
+    store().dispatch(UpdateStickersReducer({ .packs = packs }));
+    if (onComplete)
+        onComplete();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> RemoveStickerPackAction::reduce()
+{
+    StickerPackMap packs = user().stickerPacks;
+    packs.removeIf([this](const auto &entry) { return entry.first == packId; });
+    QStringList keys;
+    keys.append(packId);
+    co_await ServiceDAO().removeFields(kStickersRow, std::move(keys));
+    store().dispatch(UpdateStickersReducer({ .packs = packs }));
+    if (onComplete)
+        onComplete();
+    co_return std::nullopt;
+}
+
+} // namespace vx

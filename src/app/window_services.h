@@ -1,0 +1,50 @@
+#pragma once
+
+#include "router/navigator.h"
+#include "services/navigator_keys.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace vx {
+
+class AppContextHolder;
+
+// The window's two navigators as the actions reach them.
+class AppNavigatorKeys : public NavigatorKeys
+{
+public:
+    Navigator *root() override;
+    Navigator *nested() override;
+};
+
+// Keeps the context's "window active" in step with the main window (visible, focused, not
+// minimised) and, each time the user comes to see the app again (the window gains the focus or
+// the access code is entered), confirms what the open chat shows: confirmations wait while the
+// window is hidden or the app is locked. Lives as long as the window.
+class WindowActivity : public QObject, public NavigatorObserver
+{
+public:
+    WindowActivity(QQuickWindow *window, Navigator *root,
+                   const std::shared_ptr<AppContextHolder> &context);
+    ~WindowActivity() override;
+
+    void didPush(const Route &, const Route *) override { update(); }
+    void didPop(const Route &, const Route *) override { update(); }
+    void didRemove(const Route &, const Route *) override { update(); }
+    void didReplace(const Route *, const Route *) override { update(); }
+
+private:
+    void update();
+
+    QPointer<QQuickWindow> _window;
+    QPointer<Navigator> _root;
+    std::weak_ptr<AppContextHolder> _context;
+    bool _seen = false;
+};
+
+} // namespace vx

@@ -1,0 +1,149 @@
+#include "context/video_thumbnails.h"
+
+#include "context/app_context_holder.h"
+#include "context/file_helpers.h"
+#include "context/media_helpers.h"
+#include "http/file_message_http_api.h"
+#include "system/common_log.h"
+#include "utils/clock.h"
+#include "utils/network_file_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vx {
+
+namespace {
+
+void writeThumbnail(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemException(QStringLiteral("Cannot write the video thumbnail ") + path
+                                  + QStringLiteral(": ") + file.errorString());
+}
+
+QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Callback<> onDone,
+                   int attempt, std::chrono::milliseconds delay)
+{
+    if (!target)
+        throw VideoThumbnailException(QStringLiteral("No thumbnail name for the video ") + file);
+    for (;; ++attempt, delay = kVideoThumbnailRetryDelay) {
+        co_await sleepFor(delay);
+        std::exception_ptr failure;
+        bool notFound = false;
+        std::optional<QByteArray> bytes;
+        FailureCallback onFailure = [&failure](std::exception_ptr error, const QStringList &) {
+            failure = error;
+        };
+        SuccessCallback<std::optional<QByteArray>> onSuccess
+            = [&bytes](std::optional<QByteArray> received) {
+                  bytes = std::move(received);
+              };
+        NotFoundCases cases;
+        cases.onNotFound = [&notFound] {
+            notFound = true;
+        };
+        QCoro::Task<> fetch = FileMessageHttpAPI::downloadThumbnail(
+            id, std::move(onFailure), std::move(onSuccess), std::move(cases));
+        co_await std::move(fetch);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (notFound) {
+            if (attempt >= kVideoThumbnailAttempts - 1)
+                throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id
+                                              + QStringLiteral(" not found on server in max "
+                                                               "attempts"));
+            continue;
+        }
+        // An empty answer is no thumbnail: an empty file would pass for one.
+        if (!bytes || bytes->isEmpty())
+            throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id
+                                          + QStringLiteral(" came empty from the server"));
+        writeThumbnail(*target, *bytes);
+        precacheImage(*target);
+        co_await onDone();
+        co_return;
+    }
+}
+
+QCoro::Task<> native(std::optional<QString> target, QString file, QString id,
+                     VideoFrameExtractor extractor)
+{
+    bool written = false;
+    if (target && extractor) {
+        try {
+            QDir().mkpath(QFileInfo(*target).absolutePath());
+            written = co_await extractor(file, *target);
+        } catch (const std::exception &e) {
+            logCommon(LogLevel::warning,
+                      QStringLiteral("No video frame from ") + file + QStringLiteral(": ")
+                          + QString::fromUtf8(e.what()));
+        }
+    }
+    if (written) {
+        precacheImage(*target);
+        co_return;
+    }
+    QCoro::Task<> fromServer = poll(std::move(target), std::move(file), std::move(id), Callback<>(),
+                                    0, kVideoThumbnailFirstDelay);
+    co_await std::move(fromServer);
+}
+
+QCoro::Task<> logFailure(QCoro::Task<> task, QString id)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        logCommon(LogLevel::error,
+                  QStringLiteral("No thumbnail for the video ") + id + QStringLiteral(": ")
+                      + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+std::optional<QString> videoThumbnailPath(const AppContextHolder &context, const QString &videoFile)
+{
+    const auto name
+        = acceptedFileName(QFileInfo(videoFile).completeBaseName() + QStringLiteral(".jpg"));
+    if (!name)
+        return std::nullopt;
+    return QDir(context.systemPaths().cachePath).filePath(QStringLiteral("video/thumb/") + *name);
+}
+
+VideoFrameExtractor platformVideoFrameExtractor()
+{
+    return {};
+}
+
+void thumbnailVideo(const AppContextHolder &context, QString file, QString id)
+{
+#ifdef Q_OS_LINUX
+    QCoro::Task<> task = thumbnailVideoFromServer(context, std::move(file), id);
+#else
+    QCoro::Task<> task = thumbnailVideoNative(context, std::move(file), id);
+#endif
+    // Runs on by itself; nobody waits for it.
+    logFailure(std::move(task), std::move(id));
+}
+
+QCoro::Task<> thumbnailVideoNative(const AppContextHolder &context, QString file, QString id,
+                                   VideoFrameExtractor extractor)
+{
+    std::optional<QString> target = videoThumbnailPath(context, file);
+    return native(std::move(target), std::move(file), std::move(id), std::move(extractor));
+}
+
+QCoro::Task<> thumbnailVideoFromServer(const AppContextHolder &context, QString file, QString id,
+                                       Callback<> onDone, int attempt,
+                                       std::chrono::milliseconds delay)
+{
+    std::optional<QString> target = videoThumbnailPath(context, file);
+    return poll(std::move(target), std::move(file), std::move(id), std::move(onDone), attempt,
+                delay);
+}
+
+} // namespace vx

@@ -1,0 +1,194 @@
+#include "action_fixture.h"
+
+#include "actions/messages/message_list_actions.h"
+#include "db/dao/message_dao.h"
+
+#include <QFile>
+
+namespace vx::test {
+namespace {
+
+const QString kChat = QStringLiteral("person-2");
+const QString kOther = QStringLiteral("person-3");
+
+QStringList idsOf(const QList<MessageState> &messages)
+{
+    QStringList ids;
+    for (const MessageState &m : messages)
+        ids.append(m.id);
+    return ids;
+}
+
+QStringList paramsOf(const SqlStatement &statement)
+{
+    QStringList params;
+    for (const ColumnValue &value : statement.params)
+        params.append(value.textForm());
+    return params;
+}
+
+TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
+{
+    const QString order = QStringLiteral(" ORDER BY createDate DESC");
+    const struct
+    {
+        const char *name;
+        SearchFilter filter;
+        QString where;
+        QStringList params;
+    } cases[] = {
+        { "no filter", {}, QString(), {} },
+        { "text in two chats",
+          { .text = QStringLiteral("abc"), .chatIds = QStringList { "c1", "c2" } },
+          QStringLiteral(" WHERE chatId IN (?, ?) AND content LIKE ? ESCAPE '\\'"),
+          { "c1", "c2", "%abc%" } },
+        { "links only",
+          { .linksOnly = true },
+          QStringLiteral(" WHERE type NOT IN (?, ?, ?) AND (content LIKE ? OR content LIKE ? OR "
+                         "content LIKE ?)"),
+          { "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%" } },
+        { "every condition in order",
+          { .text = QStringLiteral("x"),
+            .linksOnly = true,
+            .senderIds = QStringList { "s1" },
+            .chatIds = QStringList { "c1" },
+            .types = QList<MessageType> { MessageType::TEXT, MessageType::QUOTE } },
+          QStringLiteral(" WHERE chatId IN (?) AND sender IN (?) AND type IN (?, ?) AND type NOT "
+                         "IN (?, ?, ?) AND (content LIKE ? OR content LIKE ? OR content LIKE ?) "
+                         "AND content LIKE ? ESCAPE '\\'"),
+          { "c1", "s1", "TEXT", "QUOTE", "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%",
+            "%x%" } },
+        { "empty lists do not filter",
+          { .senderIds = QStringList(), .chatIds = QStringList(), .types = QList<MessageType>() },
+          QString(),
+          {} },
+        { "wildcards and the escape character match themselves",
+          { .text = QStringLiteral("50%_a\\b") },
+          QStringLiteral(" WHERE content LIKE ? ESCAPE '\\'"),
+          { "%50\\%\\_a\\\\b%" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SqlStatement statement = LoadMessagesListAction::statement(c.filter);
+        EXPECT_EQ(statement.sql, QStringLiteral("SELECT * FROM messages") + c.where + order);
+        EXPECT_EQ(paramsOf(statement), c.params);
+        EXPECT_EQ(statement.sql.count(QLatin1Char('?')), statement.params.size());
+    }
+}
+
+class MessageListsTest : public ActionTest
+{
+protected:
+    void add(const QString &id, const QString &chatId, const QString &content, qint64 at,
+             MessageType type = MessageType::TEXT, const QString &metadata = QStringLiteral("{}"),
+             const QString &sender = kChat)
+    {
+        MessageDO row(chatId, content, QDateTime::fromMSecsSinceEpoch(at), id, metadata,
+                      MessageStatus::READ, type);
+        row.sender = sender;
+        row.receiver = kServerId;
+        await(MessageDAO().insert(row));
+    }
+    template<typename A> QStringList listed(A action)
+    {
+        std::optional<QList<MessageState>> result;
+        action.onResult = [&result](QList<MessageState> messages) {
+            result = std::move(messages);
+        };
+        run(std::move(action));
+        EXPECT_TRUE(result.has_value());
+        return result ? idsOf(*result) : QStringList { "no answer" };
+    }
+    QString dbLog() const
+    {
+        QFile file(loggers->getLogger(Module::DB)->filePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
+{
+    add(QStringLiteral("percent"), kChat, QStringLiteral("a discount of 50% today"), 1);
+    add(QStringLiteral("plain"), kChat, QStringLiteral("a discount of 50 today"), 2);
+    add(QStringLiteral("underscore"), kOther, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
+        QStringLiteral("{}"), kServerId);
+    add(QStringLiteral("dash"), kOther, QStringLiteral("file-name.txt"), 4);
+    add(QStringLiteral("backslash"), kChat, QStringLiteral("C:\\temp"), 5);
+    add(QStringLiteral("upper"), kChat, QStringLiteral("ABC and more"), 6);
+    add(QStringLiteral("sticker"), kChat, QStringLiteral("{\"id\":\"abc\"}"), 7,
+        MessageType::STICKER);
+
+    const struct
+    {
+        const char *name;
+        SearchFilter filter;
+        QStringList found;
+    } cases[] = {
+        { "a percent sign", { .text = QStringLiteral("50%") }, { "percent" } },
+        { "an underscore", { .text = QStringLiteral("file_name") }, { "underscore" } },
+        { "a backslash", { .text = QStringLiteral("C:\\t") }, { "backslash" } },
+        { "any case, newest first", { .text = QStringLiteral("abc") }, { "sticker", "upper" } },
+        { "of one chat",
+          { .text = QStringLiteral("50"), .chatIds = QStringList { kChat } },
+          { "plain", "percent" } },
+        { "by sender", { .senderIds = QStringList { kServerId } }, { "underscore" } },
+        { "by type", { .types = QList<MessageType> { MessageType::STICKER } }, { "sticker" } },
+        { "nothing", { .text = QStringLiteral("%%") }, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listed(LoadMessagesListAction({ .filter = c.filter })), c.found);
+    }
+}
+
+TEST_F(MessageListsTest, LinksAreMessagesWhoseTextHoldsALink)
+{
+    add(QStringLiteral("web"), kChat, QStringLiteral("see https://example.org/x"), 1);
+    add(QStringLiteral("bare www"), kChat, QStringLiteral("www.example.org"), 2);
+    add(QStringLiteral("mail"), kChat, QStringLiteral("write to a@example.org"), 3);
+    add(QStringLiteral("at"), kChat, QStringLiteral("meet @ noon"), 4);
+    add(QStringLiteral("service"), kChat, QStringLiteral("joined via https://x.org"), 5,
+        MessageType::SERVICE);
+    add(QStringLiteral("other chat"), kOther, QStringLiteral("http://example.org"), 6);
+    add(QStringLiteral("plain"), kChat, QStringLiteral("no link"), 7);
+
+    // The chat's list keeps what the link pattern matches; the search's links-only flag keeps
+    // what the three patterns match.
+    EXPECT_EQ(listed(LoadContactMessagesWithLinksAction({ .chatId = kChat })),
+              (QStringList { "mail", "web" }));
+    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .linksOnly = true } })),
+              (QStringList { "other chat", "at", "mail", "bare www", "web" }));
+}
+
+TEST_F(MessageListsTest, MediaListsOfAChat)
+{
+    add(QStringLiteral("media"), kChat, QString(), 1, MessageType::MEDIA);
+    add(QStringLiteral("forward"), kChat, QString(), 2, MessageType::FORWARD,
+        QStringLiteral("{\n \"mediaType\": \"MEDIA\"\n}"));
+    add(QStringLiteral("quoting media"), kChat, QStringLiteral("look"), 3, MessageType::QUOTE,
+        QStringLiteral("{\"quotedMessageType\":\"MEDIA\",\"replyType\":\"TEXT\"}"));
+    add(QStringLiteral("expired"), kChat, QString(), 4, MessageType::MEDIA,
+        QStringLiteral("{\"isContentExpired\":true}"));
+    add(QStringLiteral("other chat"), kOther, QString(), 5, MessageType::MEDIA);
+    EXPECT_EQ(
+        listed(LoadContactMediaMessagesAction({ .chatId = kChat, .type = MessageType::MEDIA })),
+        (QStringList { "forward", "media" }));
+    EXPECT_EQ(listed(LoadContactMediaMessagesAction(
+                  { .chatId = kChat, .type = MessageType::MEDIA, .includeQuoted = true })),
+              (QStringList { "quoting media", "forward", "media" }));
+}
+
+TEST_F(MessageListsTest, ASearchThatFailsIsLoggedAndFindsNothing)
+{
+    add(QStringLiteral("a"), kChat, QStringLiteral("abc"), 1);
+    await(database->run<void>(DbKind::Main, [](Database &db) {
+        db.exec(QStringLiteral("ALTER TABLE messages RENAME TO messages_away"));
+    }));
+    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .text = QStringLiteral("abc") } })),
+              QStringList());
+    EXPECT_TRUE(dbLog().contains(
+        QStringLiteral("DB access error: table=messages, method=LoadMessagesListAction")));
+}
+
+} // namespace
+} // namespace vx::test

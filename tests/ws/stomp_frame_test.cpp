@@ -1,0 +1,287 @@
+#include "ws/stomp/sockjs.h"
+#include "ws/stomp/stomp_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <string>
+#include <vector>
+
+namespace vx::test {
+namespace {
+
+using stomp::Decoder;
+using stomp::Frame;
+using stomp::StompProtocolException;
+
+// The literal's bytes, NULs included.
+template<std::size_t N> QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+// What the decoder made of the bytes: frames as "COMMAND|name=value|...|body", heart-beats as
+// "HB".
+QStringList decodeAll(const QByteArray &input, qsizetype piece)
+{
+    Decoder decoder;
+    QStringList out;
+    for (qsizetype at = 0; at < input.size(); at += piece) {
+        for (const Decoder::Item &item :
+             decoder.feed(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at)))) {
+            if (!item.frame) {
+                out << QStringLiteral("HB");
+                continue;
+            }
+            QString line = QString::fromUtf8(item.frame->command);
+            for (const auto &[name, value] : item.frame->headers)
+                line += QLatin1Char('|') + name + QLatin1Char('=') + value;
+            line += QLatin1Char('|')
+                + QString::fromUtf8(item.frame->body).replace(QChar(0), QStringLiteral("<NUL>"));
+            out << line;
+        }
+    }
+    EXPECT_EQ(decoder.pending(), 0) << "bytes left over";
+    return out;
+}
+
+struct ValidCase
+{
+    const char *name;
+    QByteArray input;
+    QStringList expected;
+};
+
+TEST(StompDecoder, ReadsValidFramesWhateverThePieces)
+{
+    const std::vector<ValidCase> cases {
+        { "connected headers are not unescaped",
+          raw("CONNECTED\nversion:1.2\nheart-beat:5000,5000\nx:a\\cb\n\n\0"),
+          { "CONNECTED|version=1.2|heart-beat=5000,5000|x=a\\cb|" } },
+        { "escapes in a message",
+          raw("MESSAGE\nk\\cey:v\\na\\\\l\\r\ndestination:\n\nbody\0"),
+          { "MESSAGE|k:ey=v\na\\l\r|destination=|body" } },
+        { "line ends with CR",
+          raw("MESSAGE\r\nsubscription:sub-0\r\n\r\n{}\0"),
+          { "MESSAGE|subscription=sub-0|{}" } },
+        { "content-length keeps a NUL in the body",
+          raw("MESSAGE\ncontent-length:3\n\na\0b\0"),
+          { "MESSAGE|content-length=3|a<NUL>b" } },
+        { "the first of a repeated header is the one read, all are kept",
+          raw("MESSAGE\nfoo:1\nfoo:2\n\n\0"),
+          { "MESSAGE|foo=1|foo=2|" } },
+        { "heart-beats between frames",
+          raw("\n\r\nRECEIPT\nreceipt-id:7\n\n\0\n"),
+          { "HB", "HB", "RECEIPT|receipt-id=7|", "HB" } },
+        { "two frames in one piece",
+          raw("ERROR\nmessage:bad\n\nx\0MESSAGE\n\n\0"),
+          { "ERROR|message=bad|x", "MESSAGE|" } },
+        { "content-length zero",
+          raw("MESSAGE\ncontent-length:0\n\n\0"),
+          { "MESSAGE|content-length=0|" } },
+        { "UTF-8 in headers and body",
+          QByteArray("MESSAGE\nname:Zoë\n\n☃") + '\0',
+          { QStringLiteral("MESSAGE|name=Zoë|☃") } },
+    };
+    for (const ValidCase &c : cases) {
+        for (qsizetype piece : { c.input.size(), qsizetype(1), qsizetype(5) })
+            EXPECT_EQ(decodeAll(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
+    }
+}
+
+TEST(StompDecoder, RefusesBrokenFrames)
+{
+    const std::vector<std::pair<const char *, QByteArray>> cases {
+        { "a lowercase command", raw("message\n\n\0") },
+        { "no command", raw(":x\n\n\0") },
+        { "an undefined escape", raw("MESSAGE\na:\\t\n\n\0") },
+        { "a lone backslash", raw("MESSAGE\na:b\\\n\n\0") },
+        { "a header without colon", raw("MESSAGE\nnocolon\n\n\0") },
+        { "a content-length that is no number", raw("MESSAGE\ncontent-length:abc\n\n\0") },
+        { "a negative content-length", raw("MESSAGE\ncontent-length:-1\n\n\0") },
+        { "a signed content-length", raw("MESSAGE\ncontent-length:+1\n\nx\0") },
+        { "a body longer than its content-length", raw("MESSAGE\ncontent-length:1\n\nxy\0") },
+        { "a content-length over the bound",
+          QByteArray("MESSAGE\ncontent-length:") + QByteArray::number(stomp::kMaxFrameSize + 1)
+              + "\n\n" },
+        { "a bare CR before a frame", raw("\rMESSAGE\n\n\0") },
+    };
+    for (const auto &[name, input] : cases) {
+        Decoder decoder;
+        EXPECT_THROW(decoder.feed(input), StompProtocolException) << name;
+    }
+}
+
+TEST(StompDecoder, BoundsWhatItHolds)
+{
+    // A header line that never ends.
+    {
+        Decoder decoder;
+        const QByteArray line(1024 * 1024, 'A');
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 2; ++i)
+                    decoder.feed(line);
+            },
+            StompProtocolException);
+    }
+    // A body without its NUL, fed a MiB at a time.
+    {
+        Decoder decoder;
+        decoder.feed(raw("SEND\ndestination:/x\n\n"));
+        const QByteArray chunk(1024 * 1024, 'x');
+        qsizetype fed = 0;
+        bool refused = false;
+        try {
+            while (fed < 2 * stomp::kMaxFrameSize) {
+                decoder.feed(chunk);
+                fed += chunk.size();
+                ASSERT_LE(decoder.pending(), stomp::kMaxFrameSize + stomp::kMaxHeaderLineSize);
+            }
+        } catch (const StompProtocolException &) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_LE(fed, stomp::kMaxFrameSize);
+    }
+}
+
+TEST(StompEncoder, WritesFramesTheDecoderAndPeersRead)
+{
+    struct Case
+    {
+        const char *name;
+        Frame frame;
+        QByteArray wire;
+    };
+    const std::vector<Case> cases {
+        { "escaped headers and a length",
+          Frame { "SEND", { { "destination", "/topic/a:b" }, { "x", "1\n2\\" } }, "hi" },
+          raw("SEND\ndestination:/topic/a\\cb\nx:1\\n2\\\\\ncontent-length:2\n\nhi\0") },
+        { "CONNECT keeps its headers raw", Frame { "CONNECT", { { "Authorization", "a:b" } }, {} },
+          raw("CONNECT\nAuthorization:a:b\n\n\0") },
+        { "an empty destination and no body",
+          Frame { "SUBSCRIBE", { { "id", "sub-0" }, { "destination", "" } }, {} },
+          raw("SUBSCRIBE\nid:sub-0\ndestination:\n\n\0") },
+        { "a body holding a NUL", Frame { "SEND", { { "destination", "/d" } }, raw("a\0b") },
+          raw("SEND\ndestination:/d\ncontent-length:3\n\na\0b\0") },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(stomp::encode(c.frame), c.wire) << c.name;
+        Decoder decoder;
+        const QList<Decoder::Item> items = decoder.feed(stomp::encode(c.frame));
+        ASSERT_EQ(items.size(), 1) << c.name;
+        ASSERT_TRUE(items.first().frame) << c.name;
+        EXPECT_EQ(items.first().frame->body, c.frame.body) << c.name;
+        for (const auto &[name, value] : c.frame.headers)
+            EXPECT_EQ(items.first().frame->header(name), value) << c.name;
+    }
+}
+
+// Thousands of mutations of real frames: each ends in frames, a wait for more bytes or a
+// protocol error, never a crash, and the decoder never holds more than it was given.
+TEST(StompDecoder, SurvivesMutatedFrames)
+{
+    const QList<QByteArray> samples {
+        stomp::encode(Frame { "MESSAGE",
+                              { { "destination", "" },
+                                { "subscription", "sub-1" },
+                                { "message-id", "42" },
+                                { "content-type", "application/json" } },
+                              R"({"objectType":"MESSAGE","data":{"id":"m1","type":"COMMON"}})" }),
+        raw("CONNECTED\nversion:1.2\nheart-beat:5000,5000\n\n\0"),
+        stomp::encode(Frame { "ERROR", { { "message", "Token has been compromised" } }, "x" }),
+        raw("\n\n\r\n"),
+    };
+    QRandomGenerator random(20261216);
+    int frames = 0;
+    int refused = 0;
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray input = samples[random.bounded(int(samples.size()))];
+        if (random.bounded(3) == 0)
+            input += samples[random.bounded(int(samples.size()))];
+        const int mutations = 1 + random.bounded(4);
+        for (int m = 0; m < mutations && !input.isEmpty(); ++m) {
+            const int at = random.bounded(int(input.size()));
+            switch (random.bounded(5)) {
+            case 0:
+                input[at] = char(random.bounded(256));
+                break;
+            case 1:
+                input.insert(at, char(random.bounded(256)));
+                break;
+            case 2:
+                input.remove(at, 1 + random.bounded(4));
+                break;
+            case 3:
+                input.truncate(at);
+                break;
+            default:
+                input.insert(at, QByteArray("\\:\n\0", 4).mid(random.bounded(4), 1));
+            }
+        }
+        Decoder decoder;
+        try {
+            const qsizetype piece = 1 + random.bounded(int(input.size()) + 1);
+            for (qsizetype at = 0; at < input.size(); at += piece) {
+                frames += int(
+                    decoder
+                        .feed(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at)))
+                        .size());
+                ASSERT_LE(decoder.pending(), input.size());
+            }
+        } catch (const StompProtocolException &) {
+            ++refused;
+        }
+    }
+    // The mutations hit both sides.
+    EXPECT_GT(frames, 1000);
+    EXPECT_GT(refused, 100);
+}
+
+TEST(SockJs, ReadsServerFrames)
+{
+    using Kind = sockjs::ServerFrame::Kind;
+    const sockjs::ServerFrame open = sockjs::parseServerFrame(QStringLiteral("o"));
+    EXPECT_EQ(open.kind, Kind::Open);
+    EXPECT_EQ(sockjs::parseServerFrame(QStringLiteral("h")).kind, Kind::Heartbeat);
+    const sockjs::ServerFrame messages
+        = sockjs::parseServerFrame(QStringLiteral(R"(a["CONNECTED\n\n\u0000","\n"])"));
+    EXPECT_EQ(messages.kind, Kind::Messages);
+    EXPECT_EQ(messages.messages,
+              (QStringList { QStringLiteral("CONNECTED\n\n") + QChar(0), QStringLiteral("\n") }));
+    const sockjs::ServerFrame close
+        = sockjs::parseServerFrame(QStringLiteral(R"(c[3000,"Go away!"])"));
+    EXPECT_EQ(close.kind, Kind::Close);
+    EXPECT_EQ(close.closeCode, 3000);
+    EXPECT_EQ(close.closeReason, QStringLiteral("Go away!"));
+
+    for (const char *bad : { "", "x", "oo", "a", "a[", "a{}", "a[1]", "c[1]", "c[\"a\",1]", "hh" })
+        EXPECT_THROW(sockjs::parseServerFrame(QString::fromLatin1(bad)), StompProtocolException)
+            << bad;
+}
+
+TEST(SockJs, TransportAddressAndClientMessages)
+{
+    const QUrl endpoint(QStringLiteral("wss://gateway.example:8443/sock"));
+    const QRegularExpression path(QStringLiteral("^/sock/[0-9]{3}/[a-z0-9]{8}/websocket$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 20; ++i) {
+        const QUrl url = sockjs::transportUrl(endpoint);
+        EXPECT_EQ(url.scheme(), QStringLiteral("wss"));
+        EXPECT_EQ(url.host(), QStringLiteral("gateway.example"));
+        EXPECT_EQ(url.port(), 8443);
+        EXPECT_TRUE(path.match(url.path()).hasMatch()) << url.path().toStdString();
+        seen.insert(url.path());
+    }
+    EXPECT_GT(seen.size(), 15) << "each socket gets its own session";
+
+    const QString text = sockjs::encodeClientMessages(
+        { QStringLiteral("SEND\nx:\"q\"\n\n") + QChar(0), QStringLiteral("\n") });
+    EXPECT_EQ(text, QStringLiteral(R"(["SEND\nx:\"q\"\n\n\u0000","\n"])"));
+}
+
+} // namespace
+} // namespace vx::test
