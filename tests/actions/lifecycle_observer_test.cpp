@@ -1,0 +1,126 @@
+#include "action_fixture.h"
+
+#include "actions/lifecycle/lifecycle_observer.h"
+#include "redux/reducers/common_reducers.h"
+#include "services/app_activity.h"
+
+namespace vx::test {
+
+namespace {
+
+class FakeActivity : public AppActivity
+{
+public:
+    bool isWindowActive() const override { return active; }
+    bool isLocked() const override { return false; }
+    bool active = false;
+};
+
+class FakeDuties : public LifecycleDuties
+{
+public:
+    void clearHistory() override { calls << QStringLiteral("clearHistory"); }
+    void checkIsUpdateReady() override { calls << QStringLiteral("update"); }
+    void unfocusInputs() override { calls << QStringLiteral("unfocus"); }
+    void focusComposer() override { calls << QStringLiteral("focus"); }
+    QStringList calls;
+};
+
+} // namespace
+
+class LifecycleObserverTest : public ActionTest
+{
+protected:
+    void SetUp() override
+    {
+        ActionTest::SetUp();
+        activity = std::make_shared<FakeActivity>();
+        duties = std::make_shared<FakeDuties>();
+        observer = std::make_unique<LifecycleObserver>(store, activity, duties);
+    }
+    void TearDown() override
+    {
+        observer.reset();
+        ActionTest::TearDown();
+    }
+
+    // The own status sent so far: "on" (shown) and "off" (hidden), in order.
+    QStringList sentStatus()
+    {
+        pumpFor(20ms);
+        QStringList sent;
+        for (const GatewayRequest &request : gateway.requests()) {
+            if (request.path() != QStringLiteral("/api/server/contacts/status"))
+                continue;
+            sent << (request.method == "PUT" ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+        return sent;
+    }
+    void report(LifecycleState state) { observer->didChangeAppLifecycleState(state); }
+
+    std::shared_ptr<FakeActivity> activity;
+    std::shared_ptr<FakeDuties> duties;
+    std::unique_ptr<LifecycleObserver> observer;
+};
+
+TEST_F(LifecycleObserverTest, SuspendRunsOnceAndSendsOfflineAfterThirtySeconds)
+{
+    report(LifecycleState::Detached);
+    report(LifecycleState::Detached);
+    EXPECT_TRUE(store->state().common.isSuspended);
+    EXPECT_EQ(duties->calls, QStringList { QStringLiteral("unfocus") });
+    advance(29'999ms);
+    EXPECT_TRUE(sentStatus().isEmpty());
+    advance(1ms);
+    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("off") });
+    advance(60'000ms);
+    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("off") });
+}
+
+TEST_F(LifecycleObserverTest, ComingBackWithinThirtySecondsNeverSendsOffline)
+{
+    report(LifecycleState::Detached);
+    advance(10'000ms);
+    activity->active = true;
+    report(LifecycleState::Resumed);
+    EXPECT_FALSE(store->state().common.isSuspended);
+    advance(60'000ms);
+    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("on") });
+    EXPECT_EQ(duties->calls,
+              (QStringList { QStringLiteral("unfocus"), QStringLiteral("clearHistory"),
+                             QStringLiteral("update"), QStringLiteral("focus") }));
+
+    // After a resume the next focus loss suspends again.
+    activity->active = false;
+    report(LifecycleState::Detached);
+    EXPECT_TRUE(store->state().common.isSuspended);
+}
+
+TEST_F(LifecycleObserverTest, DetachedWhileFocusedResumesAndFirstGoesOnlineWhenSuspended)
+{
+    report(LifecycleState::Detached);
+    activity->active = true;
+    report(LifecycleState::Inactive);
+    EXPECT_FALSE(store->state().common.isSuspended);
+    EXPECT_EQ(sentStatus(), (QStringList { QStringLiteral("on"), QStringLiteral("on") }));
+}
+
+TEST_F(LifecycleObserverTest, InvisibleModeSendsNoStatus)
+{
+    settings.values.insert(QStringLiteral("invisibleMode"), true);
+    report(LifecycleState::Detached);
+    advance(31'000ms);
+    report(LifecycleState::Resumed);
+    EXPECT_TRUE(sentStatus().isEmpty());
+}
+
+TEST_F(LifecycleObserverTest, WithoutAnAccountResumeLeavesHistoryAlone)
+{
+    UserState none;
+    store->dispatch(SetUserReducer({ .user = none }));
+    report(LifecycleState::Resumed);
+    EXPECT_FALSE(duties->calls.contains(QStringLiteral("clearHistory")));
+    EXPECT_TRUE(duties->calls.contains(QStringLiteral("update")));
+}
+
+} // namespace vx::test
