@@ -1,7 +1,10 @@
 #include "action_fixture.h"
 
 #include "actions/lifecycle/lifecycle_observer.h"
+#include "db/dao/contact_dao.h"
+#include "db/dao/message_dao.h"
 #include "redux/reducers/common_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
 #include "services/app_activity.h"
 
 namespace vx::test {
@@ -19,7 +22,6 @@ public:
 class FakeDuties : public LifecycleDuties
 {
 public:
-    void clearHistory() override { calls << QStringLiteral("clearHistory"); }
     void checkIsUpdateReady() override { calls << QStringLiteral("update"); }
     void unfocusInputs() override { calls << QStringLiteral("unfocus"); }
     void focusComposer() override { calls << QStringLiteral("focus"); }
@@ -87,8 +89,8 @@ TEST_F(LifecycleObserverTest, ComingBackWithinThirtySecondsNeverSendsOffline)
     advance(60'000ms);
     EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("on") });
     EXPECT_EQ(duties->calls,
-              (QStringList { QStringLiteral("unfocus"), QStringLiteral("clearHistory"),
-                             QStringLiteral("update"), QStringLiteral("focus") }));
+              (QStringList { QStringLiteral("unfocus"), QStringLiteral("update"),
+                             QStringLiteral("focus") }));
 
     // After a resume the next focus loss suspends again.
     activity->active = false;
@@ -114,13 +116,34 @@ TEST_F(LifecycleObserverTest, InvisibleModeSendsNoStatus)
     EXPECT_TRUE(sentStatus().isEmpty());
 }
 
-TEST_F(LifecycleObserverTest, WithoutAnAccountResumeLeavesHistoryAlone)
+// A resume clears the expired history of chats with a message lifetime, but only with an account.
+TEST_F(LifecycleObserverTest, ResumeClearsExpiredHistoryOnlyWithAnAccount)
 {
-    UserState none;
-    store->dispatch(SetUserReducer({ .user = none }));
-    report(LifecycleState::Resumed);
-    EXPECT_FALSE(duties->calls.contains(QStringLiteral("clearHistory")));
-    EXPECT_TRUE(duties->calls.contains(QStringLiteral("update")));
+    for (const bool withAccount : { true, false }) {
+        SCOPED_TRACE(withAccount ? "with an account" : "without an account");
+        ContactDO chat;
+        chat.serverId = QStringLiteral("friend");
+        chat.alias = QStringLiteral("Friend");
+        chat.type = enumText(ContactType::PERSON);
+        chat.color = QStringLiteral("4278190080");
+        chat.setOption(QStringLiteral("messagesLifetimeDuration"), 60);
+        await(ContactDAO().insert(chat));
+        store->dispatch(AddContactReducer({ .contact = ContactState::fromModel(chat) }));
+        MessageDO old(QStringLiteral("friend"), QStringLiteral("old"), clock.now().addSecs(-3600),
+                      QStringLiteral("m-old"), QStringLiteral("{}"), MessageStatus::READ,
+                      MessageType::TEXT);
+        await(MessageDAO().insert(old));
+        UserState own;
+        if (withAccount)
+            own.serverId = kServerId;
+        store->dispatch(SetUserReducer({ .user = own }));
+
+        report(LifecycleState::Resumed);
+        pumpFor(100ms);
+        EXPECT_EQ(storedMessages().empty(), withAccount);
+        EXPECT_TRUE(duties->calls.contains(QStringLiteral("update")));
+        await(MessageDAO().deleteAll());
+    }
 }
 
 } // namespace vx::test

@@ -6,7 +6,9 @@
 #include "actions/settings/settings_shell.h"
 #include "db/access_codes.h"
 #include "db/dao/service_dao.h"
+#include "l10n/s.h"
 #include "modules/service_registry.h"
+#include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 
 namespace vx::test {
@@ -273,6 +275,33 @@ TEST_F(SettingsActionsTest, LastUsedSmileMovesToTheFront)
     run(AddLastUsedSmileAction({ .code = QStringLiteral(":7:") }));
     EXPECT_EQ(Json::parse(row()["_lastUsedSmiles"].get<std::string>()),
               Json::parse(R"([":7:", ":3:", ":12:"])"));
+}
+
+TEST_F(SettingsActionsTest, NewLanguageRetitlesTheTreeAndTheChannelsEntry)
+{
+    SettingsItemState known { .key = QStringLiteral("language"), .title = QStringLiteral("Old") };
+    SettingsItemState custom { .key = QStringLiteral("custom"), .title = QStringLiteral("Mine") };
+    store->dispatch(
+        SetUserSettingsReducer({ .data = { { known.key, known }, { custom.key, custom } } }));
+    ContactState channels;
+    channels.serverId = QString::fromLatin1(ContactListState::kChannelMetaContact);
+    channels.alias = QStringLiteral("Channels");
+    channels.type = ContactType::META;
+    store->dispatch(AddContactReducer({ .contact = channels }));
+
+    update(QStringLiteral("language"), "ru");
+
+    EXPECT_EQ(row()["language"], "ru");
+    EXPECT_EQ(store->state().settings.item(QStringLiteral("language"))->title,
+              QStringLiteral("Language"));
+    // A title the new language's map lacks stays.
+    EXPECT_EQ(store->state().settings.item(QStringLiteral("custom"))->title,
+              QStringLiteral("Mine"));
+    EXPECT_EQ(shell->calls, QStringList { QStringLiteral("trayMenu") });
+    const auto meta = store->state().contactList.findById(channels.serverId);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ((*meta)->alias, QStringLiteral("Каналы"));
+    S::load(l10n::Locale(QStringLiteral("en"), QString()));
 }
 
 } // namespace vx::test

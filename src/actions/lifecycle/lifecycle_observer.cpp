@@ -2,6 +2,7 @@
 
 #include "actions/contacts/read_confirmation_actions.h"
 #include "actions/lock/app_lock_actions.h"
+#include "actions/messages/history_actions.h"
 #include "context/contact_functions.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -66,8 +67,7 @@ void LifecycleObserver::resume()
         _store->dispatch(ConfirmReadMessageAction {});
     _suspended = false;
     if (!_store->state().user.serverId.isEmpty()) {
-        if (_duties)
-            _duties->clearHistory();
+        _store->dispatch(ClearHistoryAction {});
         _store->dispatch(LockAction({ .resume = true }));
     }
     if (_duties)

@@ -13,15 +13,12 @@ namespace vx {
 class AppStore;
 class AppActivity;
 
-// What a suspend or a resume asks of the layers that own it: the expired history, the update
-// check and the focus of the input fields. The layers that own them bind it; without a binding
-// they are skipped.
+// What a suspend or a resume asks of the layers that own it: the update check and the focus of
+// the input fields. The layers that own them bind it; without a binding they are skipped.
 class LifecycleDuties
 {
 public:
     virtual ~LifecycleDuties() = default;
-    // Deletes the expired messages of every chat with a message lifetime.
-    virtual void clearHistory() = 0;
     // Checks whether an update is ready to be installed.
     virtual void checkIsUpdateReady() = 0;
     // Takes the focus from the composer and the list search field.

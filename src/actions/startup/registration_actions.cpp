@@ -1,6 +1,8 @@
 #include "actions/startup/registration_actions.h"
 
 #include "actions/contacts/contact_list_actions.h"
+#include "actions/contacts/presence_actions.h"
+#include "actions/messages/history_actions.h"
 #include "actions/startup/startup_hooks.h"
 #include "context/app_context_holder.h"
 #include "db/dao/service_dao.h"
@@ -28,15 +30,13 @@ QCoro::Task<> continueSignedIn(AppStore *store)
 {
     LoadContactListAction load;
     co_await store->dispatchFuture(std::move(load));
-    const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>();
-    if (hooks)
-        hooks->startOnlineStatusPoll();
+    store->dispatch(StartPeriodicContactOnlineStatusUpdaterAction {});
     if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
         keys->root()->pushNamedAndRemoveAll(QStringLiteral("/splitView"));
-    if (hooks) {
+    if (const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>())
         co_await hooks->startCommunication();
-        co_await hooks->createOwnIdMessage();
-    }
+    CreateCopyOwnIdMessage ownId;
+    co_await store->dispatchFuture(std::move(ownId));
 }
 
 QCoro::Task<> initializeRegistered(AppStore *store, User user)

@@ -16,10 +16,6 @@ public:
     virtual void initMessageProcessors() = 0;
     // Starts the realtime connection when the client is authorized; completes when it ran.
     virtual QCoro::Task<> startCommunication() = 0;
-    // Starts the 30 s poll of the contacts' online status.
-    virtual void startOnlineStatusPoll() = 0;
-    // The local message in the support chat that shows the own account id.
-    virtual QCoro::Task<> createOwnIdMessage() = 0;
     // The tray icon (by "showTrayIcon") and the window geometry of the row "layout".
     virtual void initDesktopSpecific() = 0;
 };
