@@ -346,7 +346,8 @@ QCoro::Task<> AbstractFileMessageAction::sendMessage(SuccessCallback<QList<Creat
         QCoro::Task<bool> sending = _files.size() == 1
             ? sendOne(upload, progress, offset, onFailure)
             : sendInContainer(upload, progress, offset, onFailure);
-        if (!co_await std::move(sending))
+        const bool sent = co_await std::move(sending);
+        if (!sent)
             co_return;
         offset += bytes;
     }
