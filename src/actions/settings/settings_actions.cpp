@@ -316,8 +316,11 @@ QCoro::Task<std::optional<AppState>> UpdateSettingsAction::reduce()
         throw ArgumentError(QStringLiteral("The setting %1 takes no value of type %2")
                                 .arg(key, QString::fromLatin1(value.type_name())));
     }
-    if (!skipPreHook && !co_await preHook(this))
-        co_return std::nullopt;
+    if (!skipPreHook) {
+        const bool stored = co_await preHook(this);
+        if (!stored)
+            co_return std::nullopt;
+    }
     co_await mergeSetting(key, value);
     store().dispatch(UpdateUserSettingsItemReducer({ .key = key, .value = value }));
     co_await postHook(&store(), key, value);

@@ -140,7 +140,8 @@ QCoro::Task<std::optional<AppState>> RegisterAction::reduce()
     ServiceDO row;
     row.id = kUserRow;
     row.data = QString::fromStdString(json::write(user).dump());
-    if (co_await ServiceDAO().insert(row) == 0) {
+    const qint64 inserted = co_await ServiceDAO().insert(row);
+    if (inserted == 0) {
         if (onFailure)
             onFailure();
         logger().e(QStringLiteral("Registration error: the account could not be stored"));
