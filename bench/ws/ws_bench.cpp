@@ -4,6 +4,7 @@
 // counts the frames, in the same run. Target, printed after the table: the provider's median
 // throughput at least 0.8 of the bare socket's.
 
+#include "gateway_process.h"
 #include "median_reporter.h"
 #include "run_task.h"
 
@@ -18,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -38,6 +38,7 @@ constexpr int kCount = 10000;
 constexpr int kSize = 1024;
 
 using vx::bench::run;
+using vx::bench::startGateway;
 
 // Runs the loop until `condition` holds; false after 60 s.
 bool waitFor(const std::function<bool()> &condition)
@@ -63,24 +64,11 @@ struct Setup
 {
     Setup()
     {
-        gateway.setProgram(QStringLiteral(VX_TEST_GATEWAY));
-        gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--account"), QStringLiteral("user:server"),
-                               QStringLiteral("--account"), QStringLiteral("user2:server2"),
-                               QStringLiteral("--push-route") });
-        gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        gateway.start();
-        if (!gateway.waitForStarted(10000))
-            throw std::runtime_error("the test gateway does not start");
-        QByteArray said;
-        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:\\d+"));
-        QRegularExpressionMatch match;
-        while (!(match = address.match(QString::fromUtf8(said))).hasMatch()) {
-            if (!gateway.waitForReadyRead(10000))
-                throw std::runtime_error("the test gateway tells no address");
-            said += gateway.readAllStandardOutput();
-        }
-        url = QUrl(match.captured());
+        url = startGateway(gateway, QStringLiteral(VX_TEST_GATEWAY),
+                           { QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--account"), QStringLiteral("user:server"),
+                             QStringLiteral("--account"), QStringLiteral("user2:server2"),
+                             QStringLiteral("--push-route") });
         context = std::make_shared<AppContextHolder>(
             Version(QStringLiteral("1.0.0")), QStringLiteral("1"), QStringLiteral("vantrelux"),
             QStringLiteral("device"));
