@@ -7,6 +7,7 @@
 // same bytes sent chunked, without a length, and has no target: it shows what draining such a body
 // as it comes costs in memory.
 
+#include "gateway_process.h"
 #include "median_reporter.h"
 #include "run_task.h"
 
@@ -23,7 +24,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -51,6 +51,7 @@ constexpr double kMB = 1e6;
 constexpr qint64 kReadBuffer = 256 * 1024;
 
 using vx::bench::run;
+using vx::bench::startGateway;
 
 // A value of /proc/self/status in kB ("VmRSS", "VmHWM").
 qint64 statusKb(const char *key)
@@ -98,27 +99,14 @@ struct Setup
 {
     Setup()
     {
-        gateway.setProgram(QStringLiteral(VX_TEST_GATEWAY));
-        gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--account"), QStringLiteral("user:server"),
-                               QStringLiteral("--generated-file"),
-                               kFileId + QLatin1Char(':') + QString::number(kSize),
-                               QStringLiteral("--generated-file"),
-                               kUnsizedFileId + QLatin1Char(':') + QString::number(kSize)
-                                   + QStringLiteral(":chunked") });
-        gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        gateway.start();
-        if (!gateway.waitForStarted(10000))
-            throw std::runtime_error("the test gateway does not start");
-        QByteArray said;
-        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:\\d+"));
-        QRegularExpressionMatch match;
-        while (!(match = address.match(QString::fromUtf8(said))).hasMatch()) {
-            if (!gateway.waitForReadyRead(10000))
-                throw std::runtime_error("the test gateway tells no address");
-            said += gateway.readAllStandardOutput();
-        }
-        url = QUrl(match.captured());
+        url = startGateway(gateway, QStringLiteral(VX_TEST_GATEWAY),
+                           { QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--account"), QStringLiteral("user:server"),
+                             QStringLiteral("--generated-file"),
+                             kFileId + QLatin1Char(':') + QString::number(kSize),
+                             QStringLiteral("--generated-file"),
+                             kUnsizedFileId + QLatin1Char(':') + QString::number(kSize)
+                                 + QStringLiteral(":chunked") });
 
         auto httpLogger
             = std::make_shared<Logger>(Module::HTTP, dir.filePath(QStringLiteral("http.log")), 0);

@@ -4,6 +4,7 @@
 // counts the frames, in the same run. Target, printed after the table: the provider's median
 // throughput at least 0.8 of the bare socket's.
 
+#include "gateway_process.h"
 #include "median_reporter.h"
 #include "run_task.h"
 
@@ -18,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -38,24 +38,42 @@ constexpr int kCount = 10000;
 constexpr int kSize = 1024;
 
 using vx::bench::run;
+using vx::bench::startGateway;
 
-// Runs the loop until `condition` holds; false after 60 s.
-bool waitFor(const std::function<bool()> &condition)
+// The loop of the running waitFor and its condition: the receivers check it as frames arrive,
+// so that no polling timer competes with the sockets.
+QEventLoop *waiting = nullptr;
+std::function<bool()> waitingFor;
+
+void arrived()
 {
+    if (waiting && waitingFor())
+        waiting->quit();
+}
+
+// Runs the loop until `condition` holds; false after 60 s. Setup steps poll; the measured
+// bursts are ended by arrived().
+bool waitFor(const std::function<bool()> &condition, bool poll = true)
+{
+    if (condition())
+        return true;
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    QTimer poller;
+    QObject::connect(&poller, &QTimer::timeout, &loop, [&] {
         if (condition())
             loop.quit();
     });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (condition())
-        return true;
-    poll.start(0);
+    if (poll)
+        poller.start(1);
     limit.start(60000);
+    waiting = &loop;
+    waitingFor = condition;
     loop.exec();
+    waiting = nullptr;
+    waitingFor = {};
     return condition();
 }
 
@@ -63,24 +81,11 @@ struct Setup
 {
     Setup()
     {
-        gateway.setProgram(QStringLiteral(VX_TEST_GATEWAY));
-        gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0"),
-                               QStringLiteral("--account"), QStringLiteral("user:server"),
-                               QStringLiteral("--account"), QStringLiteral("user2:server2"),
-                               QStringLiteral("--push-route") });
-        gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        gateway.start();
-        if (!gateway.waitForStarted(10000))
-            throw std::runtime_error("the test gateway does not start");
-        QByteArray said;
-        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:\\d+"));
-        QRegularExpressionMatch match;
-        while (!(match = address.match(QString::fromUtf8(said))).hasMatch()) {
-            if (!gateway.waitForReadyRead(10000))
-                throw std::runtime_error("the test gateway tells no address");
-            said += gateway.readAllStandardOutput();
-        }
-        url = QUrl(match.captured());
+        url = startGateway(gateway, QStringLiteral(VX_TEST_GATEWAY),
+                           { QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--account"), QStringLiteral("user:server"),
+                             QStringLiteral("--account"), QStringLiteral("user2:server2"),
+                             QStringLiteral("--push-route") });
         context = std::make_shared<AppContextHolder>(
             Version(QStringLiteral("1.0.0")), QStringLiteral("1"), QStringLiteral("vantrelux"),
             QStringLiteral("device"));
@@ -91,8 +96,10 @@ struct Setup
             = std::make_shared<Logger>(Module::WS, dir.filePath(QStringLiteral("ws.log")), 0);
         store = std::make_shared<AppStore>(logger);
         provider = std::make_shared<WSConnectProvider>(store, client, context, logger);
-        provider->addMessageHandler(ServerMessageType::COMMON,
-                                    [this](const ServerMessage &) { ++providerReceived; });
+        provider->addMessageHandler(ServerMessageType::COMMON, [this](const ServerMessage &) {
+            ++providerReceived;
+            arrived();
+        });
         if (run(provider->connect()) != ConnectionResult::SUCCESSED)
             throw std::runtime_error("the provider does not connect");
 
@@ -104,8 +111,10 @@ struct Setup
         QObject::connect(&bare, &QWebSocket::textMessageReceived, [this](const QString &text) {
             if (text.startsWith(QLatin1String("CONNECTED")))
                 bareConnected = true;
-            else if (text.startsWith(QLatin1String("MESSAGE")))
+            else if (text.startsWith(QLatin1String("MESSAGE"))) {
                 ++bareReceived;
+                arrived();
+            }
         });
         bare.open(request);
         if (!waitFor([this] { return bare.state() == QAbstractSocket::ConnectedState; }))
@@ -184,7 +193,7 @@ void BM_BareWebSocket(benchmark::State &state)
     for (auto _ : state) {
         const int target = s.bareReceived + kCount;
         s.push(s.bareClient);
-        if (!waitFor([&] { return s.bareReceived >= target; })) {
+        if (!waitFor([&] { return s.bareReceived >= target; }, false)) {
             state.SkipWithError("the frames did not all arrive");
             break;
         }
@@ -198,7 +207,7 @@ void BM_WSConnectProvider(benchmark::State &state)
     for (auto _ : state) {
         const int target = s.providerReceived + kCount;
         s.push(s.client);
-        if (!waitFor([&] { return s.providerReceived >= target; })) {
+        if (!waitFor([&] { return s.providerReceived >= target; }, false)) {
             state.SkipWithError("the messages did not all arrive");
             break;
         }

@@ -8,6 +8,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
+#include "http/base/retry_policy.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
@@ -92,10 +93,14 @@ protected:
     Outcome restore(const QString &serverId, const QString &password)
     {
         Outcome outcome;
-        run(RestoreFromBackupAction(
+        Pending<void> done(store->dispatchFuture(RestoreFromBackupAction(
             { .serverId = serverId, .password = password, .onFailure = [&outcome] {
                  ++outcome.failures;
-             } }));
+             } })));
+        // A download that breaks before its head is tried again after a wait on the clock.
+        for (int i = 0; i < 10 && !done.wait(1s); ++i)
+            advance(5s);
+        EXPECT_TRUE(done.done()) << "the restore did not end";
         return outcome;
     }
 
@@ -226,8 +231,10 @@ TEST_F(BackupTest, FailedRestoresLeaveTheOldDatabaseUntouched)
           QStringLiteral("pw"),
           std::nullopt,
           [this] {
+              // Every attempt: where the break is seen before the head, the download is
+              // tried again.
               gateway.fail("GET", QStringLiteral("/api/server/backup/database/{serverId}"),
-                           Fault::truncate());
+                           Fault::truncate(), 1 + retry::kMaxRetries);
           },
           {} },
         { "not a database",
@@ -251,6 +258,7 @@ TEST_F(BackupTest, FailedRestoresLeaveTheOldDatabaseUntouched)
         const QByteArray before = mainBytes();
 
         EXPECT_EQ(restore(kServerId, c.password).failures, 1);
+        gateway.clearFaults();
 
         EXPECT_EQ(mainBytes(), before);
         EXPECT_EQ(restart->starts, 0);

@@ -46,17 +46,22 @@ protected:
         ActionTest::TearDown();
     }
 
-    // The own status sent so far: "on" (shown) and "off" (hidden), in order.
-    QStringList sentStatus()
+    // The own status sent so far: "on" (shown) and "off" (hidden), in order. Waits (bounded)
+    // for `expected` requests to reach the gateway, then a little longer for any extra one.
+    QStringList sentStatus(qsizetype expected = 0)
     {
-        pumpFor(20ms);
-        QStringList sent;
-        for (const GatewayRequest &request : gateway.requests()) {
-            if (request.path() != QStringLiteral("/api/server/contacts/status"))
-                continue;
-            sent << (request.method == "PUT" ? QStringLiteral("on") : QStringLiteral("off"));
-        }
-        return sent;
+        const auto sent = [this] {
+            QStringList said;
+            for (const GatewayRequest &request : gateway.requests()) {
+                if (request.path() != QStringLiteral("/api/server/contacts/status"))
+                    continue;
+                said << (request.method == "PUT" ? QStringLiteral("on") : QStringLiteral("off"));
+            }
+            return said;
+        };
+        pumpUntil([&] { return sent().size() >= expected; });
+        pumpFor(50ms);
+        return sent();
     }
     void report(LifecycleState state) { observer->didChangeAppLifecycleState(state); }
 
@@ -74,9 +79,9 @@ TEST_F(LifecycleObserverTest, SuspendRunsOnceAndSendsOfflineAfterThirtySeconds)
     advance(29'999ms);
     EXPECT_TRUE(sentStatus().isEmpty());
     advance(1ms);
-    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("off") });
+    EXPECT_EQ(sentStatus(1), QStringList { QStringLiteral("off") });
     advance(60'000ms);
-    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("off") });
+    EXPECT_EQ(sentStatus(1), QStringList { QStringLiteral("off") });
 }
 
 TEST_F(LifecycleObserverTest, ComingBackWithinThirtySecondsNeverSendsOffline)
@@ -87,7 +92,7 @@ TEST_F(LifecycleObserverTest, ComingBackWithinThirtySecondsNeverSendsOffline)
     report(LifecycleState::Resumed);
     EXPECT_FALSE(store->state().common.isSuspended);
     advance(60'000ms);
-    EXPECT_EQ(sentStatus(), QStringList { QStringLiteral("on") });
+    EXPECT_EQ(sentStatus(1), QStringList { QStringLiteral("on") });
     EXPECT_EQ(duties->calls,
               (QStringList { QStringLiteral("unfocus"), QStringLiteral("update"),
                              QStringLiteral("focus") }));
@@ -104,7 +109,7 @@ TEST_F(LifecycleObserverTest, DetachedWhileFocusedResumesAndFirstGoesOnlineWhenS
     activity->active = true;
     report(LifecycleState::Inactive);
     EXPECT_FALSE(store->state().common.isSuspended);
-    EXPECT_EQ(sentStatus(), (QStringList { QStringLiteral("on"), QStringLiteral("on") }));
+    EXPECT_EQ(sentStatus(2), (QStringList { QStringLiteral("on"), QStringLiteral("on") }));
 }
 
 TEST_F(LifecycleObserverTest, InvisibleModeSendsNoStatus)

@@ -12,6 +12,7 @@
 #include "redux/reducers/channel_reducers.h"
 #include "redux/row_converters.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "system/logger.h"
 
 #include <QFileInfo>
@@ -288,7 +289,7 @@ QCoro::Task<std::optional<AppState>> SelectChannelAction::reduce()
         store().dispatch(LoadPostPagesAction({ .channel = channel }));
     }
     store().dispatch(SelectChannelReducer({ .channel = channel }));
-    if (const std::shared_ptr<ChannelScreens> screens = channelScreens())
+    if (const std::shared_ptr<ChannelScreens> screens = optionalService<ChannelScreens>())
         screens->openChannelFeed();
     co_return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "redux/reducers/channel_reducers.h"
 #include "redux/row_converters.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "system/logger.h"
 
 namespace vx {
@@ -121,7 +122,7 @@ QCoro::Task<std::optional<AppState>> DeleteChannelAction::reduce()
         }
     };
     std::optional<bool> closedWith;
-    if (const std::shared_ptr<ChannelScreens> screens = channelScreens())
+    if (const std::shared_ptr<ChannelScreens> screens = optionalService<ChannelScreens>())
         closedWith = co_await screens->showDeleteChannelConfirmation(std::move(dialog));
     else
         logger().w(QStringLiteral("No screens to confirm the deletion of a channel"));

@@ -47,8 +47,4 @@ public:
     virtual void loadPostMedia(PostState post, std::function<void()> onMediaLoaded) = 0;
 };
 
-// The registered ones; null while none is.
-std::shared_ptr<ChannelScreens> channelScreens();
-std::shared_ptr<PostMediaLoader> postMediaLoader();
-
 } // namespace vx

@@ -11,6 +11,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/row_converters.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/exception.h"
 
@@ -91,7 +92,7 @@ QCoro::Task<> publish(AppStore *store, ChannelState captured, PostResponse respo
     const QString channelsEntry = QString::fromLatin1(ContactListState::kChannelMetaContact);
     co_await ContactDAO().updateActivityById(channelsEntry);
     store->dispatch(LiftUpContactReducer({ .id = channelsEntry }));
-    if (const std::shared_ptr<ChannelScreens> screens = channelScreens())
+    if (const std::shared_ptr<ChannelScreens> screens = optionalService<ChannelScreens>())
         screens->closePostEditor();
 }
 

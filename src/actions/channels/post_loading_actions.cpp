@@ -7,6 +7,7 @@
 #include "http/channel_http_api.h"
 #include "redux/reducers/channel_reducers.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/async_event.h"
 #include "utils/clock.h"
@@ -186,7 +187,7 @@ QCoro::Task<std::optional<AppState>> LoadPostPagesAction::reduce()
         for (const PostResponse &response : *page)
             posts.append(postStateOf(response));
         store().dispatch(AddPostsReducer({ .channelId = channelId, .posts = posts }));
-        if (const std::shared_ptr<PostMediaLoader> media = postMediaLoader()) {
+        if (const std::shared_ptr<PostMediaLoader> media = optionalService<PostMediaLoader>()) {
             for (const PostState &post : posts)
                 media->loadPostMedia(post, onComplete);
         }

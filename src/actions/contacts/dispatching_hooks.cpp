@@ -6,24 +6,14 @@
 #include "context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "context/video_thumbnails.h"
-#include "modules/service_registry.h"
 #include "redux/store.h"
+#include "services/services.h"
 
 namespace vx {
 
-namespace {
-
-std::shared_ptr<AppStore> storeIfReady()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isReady<AppStore>() ? registry.get<AppStore>() : nullptr;
-}
-
-} // namespace
-
 QCoro::Task<> DispatchingContactListHooks::confirmReadMessages()
 {
-    const std::shared_ptr<AppStore> store = storeIfReady();
+    const std::shared_ptr<AppStore> store = optionalService<AppStore>();
     if (!store)
         co_return;
     ConfirmReadMessageAction confirm;
@@ -32,7 +22,7 @@ QCoro::Task<> DispatchingContactListHooks::confirmReadMessages()
 
 void DispatchingContactListHooks::selectContact(ContactState contact)
 {
-    if (const std::shared_ptr<AppStore> store = storeIfReady())
+    if (const std::shared_ptr<AppStore> store = optionalService<AppStore>())
         store->dispatch(SelectContactAction({ .contact = std::move(contact) }));
 }
 
@@ -44,9 +34,8 @@ QCoro::Task<> DispatchingFileSharingHooks::thumbnailImage(QString file)
 
 QCoro::Task<> DispatchingFileSharingHooks::thumbnailVideo(QString file, QString name)
 {
-    auto &registry = ServiceRegistry::instance();
-    if (registry.isReady<AppContextHolder>())
-        vx::thumbnailVideo(*registry.get<AppContextHolder>(), std::move(file), std::move(name));
+    if (const std::shared_ptr<AppContextHolder> context = optionalService<AppContextHolder>())
+        vx::thumbnailVideo(*context, std::move(file), std::move(name));
     co_return;
 }
 
@@ -54,7 +43,7 @@ QCoro::Task<> DispatchingFileSharingHooks::sendFiles(std::optional<QString> text
                                                      QList<ContactState> receivers,
                                                      QList<FileData> files)
 {
-    const std::shared_ptr<AppStore> store = storeIfReady();
+    const std::shared_ptr<AppStore> store = optionalService<AppStore>();
     if (!store)
         co_return;
     SendFileMessageAction send;

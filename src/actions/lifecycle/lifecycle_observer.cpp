@@ -9,6 +9,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
 #include "services/app_activity.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
 
@@ -80,13 +81,14 @@ void LifecycleObserver::resume()
 
 void LifecycleObserver::sendOwnStatus(bool offline)
 {
-    AppStore *store = _store.get();
+    // The request can end after the observer and the store are gone (an abort at shutdown).
+    const std::weak_ptr<AppStore> store = _store;
     const auto onError = [store](std::exception_ptr error, const QStringList &stack) {
-        std::shared_ptr<Logger> logger = ServiceRegistry::instance().isReady<LoggerFactory>()
-            ? ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::WS)
-            : nullptr;
-        logErrorInterceptor(logger ? *logger : store->logger(), QStringLiteral("LifecycleObserver"),
-                            error, stack);
+        const QString name = QStringLiteral("LifecycleObserver");
+        if (const std::shared_ptr<LoggerFactory> loggers = optionalService<LoggerFactory>())
+            logErrorInterceptor(*loggers->getLogger(Module::WS), name, error, stack);
+        else if (const std::shared_ptr<AppStore> alive = store.lock())
+            logErrorInterceptor(alive->logger(), name, error, stack);
     };
     switchSelfOnlineStatus(onError, offline, _store->state());
 }

@@ -1,17 +1,17 @@
 #include "actions/media/dispatching_post_media_loader.h"
 
 #include "actions/media/post_media_content_action.h"
-#include "modules/service_registry.h"
 #include "redux/store.h"
+#include "services/services.h"
 
 namespace vx {
 
 void DispatchingPostMediaLoader::loadPostMedia(PostState post, std::function<void()> onMediaLoaded)
 {
-    auto &registry = ServiceRegistry::instance();
-    if (!registry.isReady<AppStore>())
+    const std::shared_ptr<AppStore> store = optionalService<AppStore>();
+    if (!store)
         return;
-    registry.get<AppStore>()->dispatch(LoadPostMediaContentAction(
+    store->dispatch(LoadPostMediaContentAction(
         { .post = std::move(post), .onMediaLoaded = std::move(onMediaLoaded) }));
 }
 
