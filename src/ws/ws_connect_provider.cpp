@@ -339,10 +339,23 @@ void WSConnectProvider::onUserTopic(const stomp::Frame &frame)
 void WSConnectProvider::onDeviceTopic(const stomp::Frame &frame)
 {
     try {
-        const FrameBody body = json::fromText<FrameBody>(frame.body);
+        // The message is read from the document itself: FrameBody would copy it first.
+        Json document = json::parse(frame.body);
+        Json data;
+        if (document.is_object()) {
+            for (const char *key : { "body", "data" }) {
+                const auto found = document.find(key);
+                if (found != document.end() && !found->is_null()) {
+                    data = std::move(*found);
+                    *found = Json::object();
+                    break;
+                }
+            }
+        }
+        const FrameBody body = json::read<FrameBody>(document);
         if (body.objectType != ObjectType::MESSAGE)
             return;
-        const ServerMessage message = json::read<ServerMessage>(body.data);
+        const ServerMessage message = json::read<ServerMessage>(data);
         // Only the message's kind, never its content.
         _logger->i(QStringLiteral("Server message ") + enumText(message.type));
         for (const MessageHandler &handler : _messageHandlers.value(message.type))

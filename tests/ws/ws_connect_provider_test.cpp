@@ -137,15 +137,26 @@ TEST_F(RealtimeConnection, TopicsHandOnOnlyTheirOwnKinds)
     hub().pushToUser(kServerId, frameBody("CONTACT_STATUS", status), true);
     hub().pushToUser(kServerId,
                      frameBody("TYPING_SIGNAL", Json { { "chatId", "c" }, { "senderId", "s" } }));
+    // On the device topic a document that is no object or a message that is no object reach
+    // nobody; the message may come under "body" as under "data".
+    hub().pushToDevice(kServerId, "[1]");
+    hub().pushToDevice(kServerId, frameBody("MESSAGE", "text"));
+    Json underBody = message;
+    underBody["id"] = "m-10";
+    hub().pushToDevice(kServerId,
+                       QByteArray::fromStdString(
+                           Json { { "objectType", "MESSAGE" }, { "body", underBody } }.dump()));
     hub().pushToDevice(kServerId, frameBody("MESSAGE", message));
-    ASSERT_TRUE(settle([&] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return messages.size() >= 2; }));
     pumpFor(30ms);
     ASSERT_EQ(online.size(), 1);
     EXPECT_EQ(online.first().senderId, QStringLiteral("server-2"));
     EXPECT_EQ(online.first().status, OnlineStatusType::ONLINE);
     ASSERT_EQ(typing.size(), 1);
     EXPECT_EQ(typing.first(), (Json { { "chatId", "c" }, { "senderId", "s" } }));
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].id, QStringLiteral("m-10"));
+    EXPECT_EQ(messages[1].id, QStringLiteral("m-9"));
     EXPECT_TRUE(provider->isConnected()) << "unreadable bodies do not end the session";
 }
 
