@@ -293,7 +293,7 @@ TEST_F(SettingsActionsTest, NewLanguageRetitlesTheTreeAndTheChannelsEntry)
 
     EXPECT_EQ(row()["language"], "ru");
     EXPECT_EQ(store->state().settings.item(QStringLiteral("language"))->title,
-              QStringLiteral("Language"));
+              QStringLiteral("Язык"));
     // A title the new language's map lacks stays.
     EXPECT_EQ(store->state().settings.item(QStringLiteral("custom"))->title,
               QStringLiteral("Mine"));

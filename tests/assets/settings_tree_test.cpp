@@ -1,4 +1,8 @@
-// The settings tree and its English titles, as the build embeds them.
+// The settings tree and its titles, as the build embeds them.
+
+#include "context/asset_files.h"
+#include "l10n/locale.h"
+#include "test_util.h"
 
 #include <QFile>
 #include <QSet>
@@ -67,6 +71,33 @@ TEST(SettingsTree, ItemsAreWellFormed)
     }
     for (const auto &[key, title] : titles.items())
         EXPECT_TRUE(tree.contains(key)) << key << " has a title but no item";
+}
+
+// Every language reads its own complete file; "ru_d" reads the Russian one, and only a language
+// without a file keeps the English titles.
+TEST(SettingsTitles, EachLanguageReadsItsOwnFile)
+{
+    for (const QString &language : l10n::supportedLocaleNames()) {
+        const QByteArray path
+            = QStringLiteral("assets/settings/settings_%1.json").arg(language).toUtf8();
+        EXPECT_EQ(test::await(loadSettingsTitles(language)), readAsset(path.constData()))
+            << path.constData();
+    }
+    struct Case
+    {
+        const char *language;
+        const char *file;
+    };
+    const Case cases[] = {
+        { "ru_d", "assets/settings/settings_ru.json" },
+        { "xx", "assets/settings/settings_en.json" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(test::await(loadSettingsTitles(QString::fromLatin1(c.language))),
+                  readAsset(c.file))
+            << c.language;
+    }
+    EXPECT_EQ(test::await(loadSettingsTitles(QStringLiteral("de")))["theme"]["keys"][1], "Hell");
 }
 
 } // namespace

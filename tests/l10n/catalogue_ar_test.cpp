@@ -152,11 +152,20 @@ TEST_F(CatalogueTest, ArabicNamesTheProductInLatinWhereEnglishDoes)
 // word.
 TEST_F(CatalogueTest, ArabicLettersAndTheLatinWordsKept)
 {
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        arabicCharacterRules(catalogueText(key, text));
+    });
+}
+
+} // namespace
+
+void arabicCharacterRules(const CheckedText &t)
+{
     const auto options = QRegularExpression::UseUnicodePropertiesOption;
-    const QRegularExpression foreignLetter(QStringLiteral("[^\\P{L}\\p{Arabic}\\p{Latin}]"),
-                                           options);
-    const QRegularExpression latinWord(QStringLiteral("\\p{Latin}+"), options);
-    const QHash<QString, QSet<QString>> kept {
+    static const QRegularExpression foreignLetter(QStringLiteral("[^\\P{L}\\p{Arabic}\\p{Latin}]"),
+                                                  options);
+    static const QRegularExpression latinWord(QStringLiteral("\\p{Latin}+"), options);
+    static const QHash<QString, QSet<QString>> kept {
         { "deleteChannelGuide", { "DELETE" } },
         { "phoneApproveInfo", { "SMS" } },
         { "phoneSmsCode", { "SMS" } },
@@ -168,17 +177,14 @@ TEST_F(CatalogueTest, ArabicLettersAndTheLatinWordsKept)
         { "instantMessenger", { "Haldercot" } },
         { "personalIdDescription", { "a", "z" } }, // "(a-z)"
     };
-    const std::set<std::string> english = keysEqualToEnglish();
-    forEachText(kLocale, [&](const char *key, const QString &text) {
-        EXPECT_FALSE(text.contains(foreignLetter)) << key;
-        if (english.count(key))
-            return;
-        QSet<QString> allowed = kept.value(QString::fromLatin1(key));
-        allowed << "Vantrelux";
-        for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
-            EXPECT_TRUE(allowed.contains(m.captured())) << key << " " << m.captured().toStdString();
-    });
+    EXPECT_FALSE(t.text.contains(foreignLetter)) << t.key;
+    // A text equal to English keeps its English words.
+    if (t.text == t.english)
+        return;
+    QSet<QString> allowed = kept.value(QString::fromLatin1(t.key));
+    allowed << "Vantrelux";
+    for (const QRegularExpressionMatch &m : latinWord.globalMatch(t.text))
+        EXPECT_TRUE(allowed.contains(m.captured())) << t.key << " " << m.captured().toStdString();
 }
 
-} // namespace
 } // namespace vx::l10n::test

@@ -174,30 +174,35 @@ TEST_F(CatalogueTest, BulgarianNamesTheProductInLatinWhereEnglishDoes)
 // polite plural.
 TEST_F(CatalogueTest, BulgarianLettersAndFormOfAddress)
 {
-    const auto options = QRegularExpression::UseUnicodePropertiesOption;
-    const QRegularExpression foreignLetter(QStringLiteral("[^\\P{L}\\p{Cyrillic}\\p{Latin}]"),
-                                           options);
-    const QRegularExpression latinWord(QStringLiteral("\\p{Latin}+"), options);
-    const QRegularExpression informal(
-        QStringLiteral("\\b(ти|теб|тебе|твой|твоя|твоят|твое|твоето|твои|твоите)\\b"),
-        options | QRegularExpression::CaseInsensitiveOption);
-    const QSet<QString> names {
-        "Vantrelux", "Haldercot", "ID", "VX", "QR", "SMS", "MB", "REC", "IP"
-    };
-    const std::set<std::string> english = keysEqualToEnglish();
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        EXPECT_FALSE(text.contains(foreignLetter)) << key;
-        EXPECT_FALSE(text.contains(informal)) << key;
-        if (english.count(key))
-            return;
-        QSet<QString> allowed = names;
-        if (qstrcmp(key, "personalIdDescription") == 0)
-            allowed << "a"
-                    << "z"; // "(a-z)"
-        for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
-            EXPECT_TRUE(allowed.contains(m.captured())) << key << " " << m.captured().toStdString();
+        bulgarianCharacterRules(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void bulgarianCharacterRules(const CheckedText &t)
+{
+    const auto options = QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression foreignLetter(
+        QStringLiteral("[^\\P{L}\\p{Cyrillic}\\p{Latin}]"), options);
+    static const QRegularExpression latinWord(QStringLiteral("\\p{Latin}+"), options);
+    static const QRegularExpression informal(
+        QStringLiteral("\\b(ти|теб|тебе|твой|твоя|твоят|твое|твоето|твои|твоите)\\b"),
+        options | QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> names { "Vantrelux", "Haldercot", "ID",  "VX", "QR",
+                                       "SMS",       "MB",        "REC", "IP" };
+    EXPECT_FALSE(t.text.contains(foreignLetter)) << t.key;
+    EXPECT_FALSE(t.text.contains(informal)) << t.key;
+    // A text equal to English keeps its English words.
+    if (t.text == t.english)
+        return;
+    QSet<QString> allowed = names;
+    if (qstrcmp(t.key, "personalIdDescription") == 0)
+        allowed << "a"
+                << "z"; // "(a-z)"
+    for (const QRegularExpressionMatch &m : latinWord.globalMatch(t.text))
+        EXPECT_TRUE(allowed.contains(m.captured())) << t.key << " " << m.captured().toStdString();
+}
+
 } // namespace vx::l10n::test

@@ -174,19 +174,8 @@ TEST_F(CatalogueTest, CzechNamesTheProductWhereEnglishDoes)
 // with capitalised pronouns, except in the busy reply, which goes to someone else.
 TEST_F(CatalogueTest, CzechLettersAndFormOfAddress)
 {
-    const auto options = QRegularExpression::UseUnicodePropertiesOption;
-    const QRegularExpression foreignLetter(
-        QStringLiteral("[^\\P{L}A-Za-záčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ]"), options);
-    const QRegularExpression informal(
-        QStringLiteral("\\b(ty|tebe|tobě|tě|ti|tebou|tvůj|tvoje|tvá|tvé|tvého|tvým|tvou|tvoji)\\b"),
-        options | QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression lowerPolite(
-        QStringLiteral("\\b(vy|vás|vám|vámi|váš|vaše|vašeho|vašemu|vaši|vašich|vašim|vaší)\\b"),
-        options);
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        EXPECT_FALSE(text.contains(foreignLetter)) << key;
-        EXPECT_FALSE(text.contains(informal)) << key;
-        EXPECT_EQ(text.contains(lowerPolite), qstrcmp(key, "busyMessageText") == 0) << key;
+        czechCharacterRules(catalogueText(key, text));
     });
 }
 
@@ -209,4 +198,21 @@ TEST_F(CatalogueTest, CzechPastFormsCarryBothEndings)
 }
 
 } // namespace
+
+void czechCharacterRules(const CheckedText &t)
+{
+    const auto options = QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression foreignLetter(
+        QStringLiteral("[^\\P{L}A-Za-záčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ]"), options);
+    static const QRegularExpression informal(
+        QStringLiteral("\\b(ty|tebe|tobě|tě|ti|tebou|tvůj|tvoje|tvá|tvé|tvého|tvým|tvou|tvoji)\\b"),
+        options | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lowerPolite(
+        QStringLiteral("\\b(vy|vás|vám|vámi|váš|vaše|vašeho|vašemu|vaši|vašich|vašim|vaší)\\b"),
+        options);
+    EXPECT_FALSE(t.text.contains(foreignLetter)) << t.key;
+    EXPECT_FALSE(t.text.contains(informal)) << t.key;
+    EXPECT_EQ(t.text.contains(lowerPolite), qstrcmp(t.key, "busyMessageText") == 0) << t.key;
+}
+
 } // namespace vx::l10n::test

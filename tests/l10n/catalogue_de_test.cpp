@@ -176,17 +176,8 @@ TEST_F(CatalogueTest, GermanNamesTheProductWhereEnglishDoes)
 // pronouns except in the busy reply, which goes to someone else.
 TEST_F(CatalogueTest, GermanLettersAndFormOfAddress)
 {
-    const QRegularExpression foreignLetter(QStringLiteral("[^\\P{L}A-Za-zÄÖÜäöüß]"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpression formal(
-        QStringLiteral("\\b(Sie|Ihnen|Ihr|Ihre|Ihren|Ihrem|Ihrer|Ihres)\\b"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpression lowerInformal(QStringLiteral("\\b(du|dich|dir|dein\\w*)\\b"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        EXPECT_FALSE(text.contains(foreignLetter)) << key;
-        EXPECT_FALSE(text.contains(formal)) << key;
-        EXPECT_EQ(text.contains(lowerInformal), qstrcmp(key, "busyMessageText") == 0) << key;
+        germanCharacterRules(catalogueText(key, text));
     });
 }
 
@@ -204,4 +195,19 @@ TEST_F(CatalogueTest, GermanCatalogueIsReusedAfterAnotherLanguage)
 }
 
 } // namespace
+
+void germanCharacterRules(const CheckedText &t)
+{
+    static const QRegularExpression foreignLetter(QStringLiteral("[^\\P{L}A-Za-zÄÖÜäöüß]"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression formal(
+        QStringLiteral("\\b(Sie|Ihnen|Ihr|Ihre|Ihren|Ihrem|Ihrer|Ihres)\\b"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression lowerInformal(QStringLiteral("\\b(du|dich|dir|dein\\w*)\\b"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    EXPECT_FALSE(t.text.contains(foreignLetter)) << t.key;
+    EXPECT_FALSE(t.text.contains(formal)) << t.key;
+    EXPECT_EQ(t.text.contains(lowerInformal), qstrcmp(t.key, "busyMessageText") == 0) << t.key;
+}
+
 } // namespace vx::l10n::test

@@ -176,41 +176,38 @@ TEST_F(CatalogueTest, SpanishPluralFamiliesAgreeWithTheirCount)
 }
 
 // Besides ASCII only a few Latin-1 letters and marks; blanks never lead, trail or double.
-TEST_F(CatalogueTest, SpanishTextsStayWithinTheirCharacters)
+void spanishCharacters(const CheckedText &t)
 {
-    const QString extra = QStringLiteral("áéíóúÚñ¿¡«»");
-    forEachText("es", [&](const char *key, const QString &text) {
-        for (const QChar ch : text) {
-            const bool ascii = ch.unicode() >= 0x20 && ch.unicode() < 0x7F;
-            EXPECT_TRUE(ascii || ch == u'\n' || extra.contains(ch))
-                << key << " holds U+" << QString::number(ch.unicode(), 16).toStdString();
-        }
-        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        if (text.contains(u'\n')) {
-            EXPECT_STREQ(key, "donationDescription");
-        }
-    });
+    static const QString extra = QStringLiteral("áéíóúÚñ¿¡«»");
+    for (const QChar ch : t.text) {
+        const bool ascii = ch.unicode() >= 0x20 && ch.unicode() < 0x7F;
+        EXPECT_TRUE(ascii || ch == u'\n' || extra.contains(ch))
+            << t.key << " holds U+" << QString::number(ch.unicode(), 16).toStdString();
+    }
+    EXPECT_FALSE(t.text.startsWith(u' ') || t.text.endsWith(u' ')) << t.key;
+    EXPECT_FALSE(t.text.contains(QStringLiteral("  "))) << t.key;
+    if (t.text.contains(u'\n')) {
+        EXPECT_STREQ(t.key, "donationDescription");
+    }
 }
 
 // Every question opens with "¿"; "¡" opens only two exclamations, and only six texts exclaim.
-TEST_F(CatalogueTest, SpanishQuestionsAndExclamationsOpenAsWritten)
+void spanishMarks(const CheckedText &t)
 {
-    const QSet<QString> opened = keySet({ "attention", "inviteFriendText1" });
-    const QSet<QString> exclaiming
+    static const QSet<QString> opened = keySet({ "attention", "inviteFriendText1" });
+    static const QSet<QString> exclaiming
         = keySet({ "attention", "inviteFriendText1", "donationGreetings", "receiveInviteTitle",
                    "welcomeMessage", "deleteLocallyWarnNoBackup" });
-    forEachText("es", [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        EXPECT_EQ(text.count(u'¿'), text.count(u'?')) << key;
-        EXPECT_EQ(text.contains(u'¡'), opened.contains(name)) << key;
-        EXPECT_EQ(text.contains(u'!'), exclaiming.contains(name)) << key;
-    });
+    const QString name = QString::fromUtf8(t.key);
+    EXPECT_EQ(t.text.count(u'¿'), t.text.count(u'?')) << t.key;
+    EXPECT_EQ(t.text.contains(u'¡'), opened.contains(name)) << t.key;
+    EXPECT_EQ(t.text.contains(u'!'), exclaiming.contains(name)) << t.key;
 }
 
-TEST_F(CatalogueTest, SpanishLowerCaseStartsAreTheListedOnes)
+// Sentence case: only the listed texts begin with a small letter.
+void spanishInitial(const CheckedText &t)
 {
-    const QSet<QString> expected = keySet({
+    static const QSet<QString> lowerStarts = keySet({
         "and",
         "anyQuestionsSubTitleLink",
         "atTime",
@@ -236,12 +233,28 @@ TEST_F(CatalogueTest, SpanishLowerCaseStartsAreTheListedOnes)
         "minutesAgo1",
         "minutesAgo2",
     });
-    QSet<QString> actual;
+    EXPECT_EQ(t.text.at(0).isLower(), lowerStarts.contains(QString::fromUtf8(t.key))) << t.key;
+}
+
+TEST_F(CatalogueTest, SpanishTextsStayWithinTheirCharacters)
+{
     forEachText("es", [&](const char *key, const QString &text) {
-        if (text.at(0).isLower())
-            actual.insert(QString::fromUtf8(key));
+        spanishCharacters(catalogueText(key, text));
     });
-    expectSameKeys(actual, expected);
+}
+
+TEST_F(CatalogueTest, SpanishQuestionsAndExclamationsOpenAsWritten)
+{
+    forEachText("es", [&](const char *key, const QString &text) {
+        spanishMarks(catalogueText(key, text));
+    });
+}
+
+TEST_F(CatalogueTest, SpanishLowerCaseStartsAreTheListedOnes)
+{
+    forEachText("es", [&](const char *key, const QString &text) {
+        spanishInitial(catalogueText(key, text));
+    });
 }
 
 // The familiar form stands only in its own keys, and those never slip into the formal one.
@@ -333,4 +346,12 @@ TEST_F(CatalogueTest, SpanishTextsEqualToEnglishAreTheListedOnes)
 }
 
 } // namespace
+
+void spanishCharacterRules(const CheckedText &t)
+{
+    spanishCharacters(t);
+    spanishMarks(t);
+    spanishInitial(t);
+}
+
 } // namespace vx::l10n::test

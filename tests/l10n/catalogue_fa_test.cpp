@@ -177,61 +177,67 @@ TEST_F(CatalogueTest, PersianPluralFamiliesAgreeWithTheirCount)
 // Persian letters, never their Arabic look-alikes or presentation forms; ASCII digits only,
 // and only in five texts; no layout, spacing or directional characters; Latin only for the
 // names and abbreviations the texts carry.
-TEST_F(CatalogueTest, PersianLettersAndDigits)
+void persianLetters(const CheckedText &t)
 {
-    const QSet<QString> withDigits
+    static const QSet<QString> withDigits
         = keySet({ "personalIdTooShort", "passwordErrorWrongLength", "restoreAttemptsExceeded",
                    "personalIdDescription", "releaseDate" });
-    const QSet<QString> latinWords = keySet({ "Vantrelux", "Haldercot", "ID", "QR", "Code", "GIF",
-                                              "REC", "IP", "VX", "a", "z", "bluetooth", "July" });
-    const QString banned = QStringLiteral(
+    static const QSet<QString> latinWords
+        = keySet({ "Vantrelux", "Haldercot", "ID", "QR", "Code", "GIF", "REC", "IP", "VX", "a", "z",
+                   "bluetooth", "July" });
+    static const QString banned = QStringLiteral(
         "\u064A\u0643\u0649\u00A0\u202F\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067"
         "\u2068\u2069\t\n");
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
-    QSet<QString> digitKeys;
-    forEachText("fa", [&](const char *key, const QString &text) {
-        const QString plain = withoutMarkers(text);
-        for (const QChar ch : plain) {
-            const char16_t u = ch.unicode();
-            EXPECT_FALSE(banned.contains(ch) || (u >= 0x0660 && u <= 0x0669)
-                         || (u >= 0x06F0 && u <= 0x06F9) || (u >= 0xFB50 && u <= 0xFDFF)
-                         || (u >= 0xFE70 && u <= 0xFEFF))
-                << key << " holds U+" << QString::number(u, 16).toStdString();
-            if (ch.isDigit())
-                digitKeys.insert(QString::fromUtf8(key));
-        }
-        if (std::string_view(key) == "upsupportedDevice")
-            return;
-        for (const auto &m : latinWord.globalMatch(plain))
-            EXPECT_TRUE(latinWords.contains(m.captured()))
-                << key << " " << m.captured().toStdString();
-    });
-    expectSameKeys(digitKeys, withDigits);
+    const QString plain = withoutMarkers(t.text);
+    bool digits = false;
+    for (const QChar ch : plain) {
+        const char16_t u = ch.unicode();
+        EXPECT_FALSE(banned.contains(ch) || (u >= 0x0660 && u <= 0x0669)
+                     || (u >= 0x06F0 && u <= 0x06F9) || (u >= 0xFB50 && u <= 0xFDFF)
+                     || (u >= 0xFE70 && u <= 0xFEFF))
+            << t.key << " holds U+" << QString::number(u, 16).toStdString();
+        digits = digits || ch.isDigit();
+    }
+    EXPECT_EQ(digits, withDigits.contains(QString::fromUtf8(t.key))) << t.key;
+    if (std::string_view(t.key) == "upsupportedDevice")
+        return;
+    for (const auto &m : latinWord.globalMatch(plain))
+        EXPECT_TRUE(latinWords.contains(m.captured()))
+            << t.key << " " << m.captured().toStdString();
 }
 
 // Questions end in U+061F and clauses part at U+060C; the ASCII comma stands only in
 // typingFew; a blank before the Arabic comma only where listed; blanks never lead, trail or
 // double, and the ellipsis is three full stops.
+void persianPunctuation(const CheckedText &t)
+{
+    static const QSet<QString> blankBeforeComma
+        = keySet({ "backupCreateError", "backupPasswordInfo2", "backupPasswordInfo3",
+                   "donationDescription", "donationSuccess", "iAccept", "listViewLoadMore",
+                   "restoreAttemptsExceeded", "slideToLeave", "wrongParentControlCode",
+                   "deleteChannelGuide", "inviteUserToChat", "userKickMemberChat" });
+    const QString name = QString::fromUtf8(t.key);
+    EXPECT_FALSE(t.text.contains(u'?')) << t.key;
+    EXPECT_FALSE(t.text.contains(u'\u2026')) << t.key;
+    EXPECT_FALSE(t.text.startsWith(u' ') || t.text.endsWith(u' ')) << t.key;
+    EXPECT_FALSE(t.text.contains(QStringLiteral("  "))) << t.key;
+    EXPECT_EQ(t.text.contains(u','), name == QStringLiteral("typingFew")) << t.key;
+    EXPECT_EQ(t.text.contains(QStringLiteral(" \u060C")), blankBeforeComma.contains(name)) << t.key;
+}
+
+TEST_F(CatalogueTest, PersianLettersAndDigits)
+{
+    forEachText("fa", [&](const char *key, const QString &text) {
+        persianLetters(catalogueText(key, text));
+    });
+}
+
 TEST_F(CatalogueTest, PersianPunctuation)
 {
     const QHash<QString, QString> texts = textsOf("fa");
-    QSet<QString> blankBeforeComma;
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        const QString &text = it.value();
-        const QByteArray key = it.key().toUtf8();
-        EXPECT_FALSE(text.contains(u'?')) << key.constData();
-        EXPECT_FALSE(text.contains(u'\u2026')) << key.constData();
-        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << key.constData();
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key.constData();
-        if (text.contains(QStringLiteral(" \u060C")))
-            blankBeforeComma.insert(it.key());
-    }
-    expectSameKeys(keysHolding(texts, u','), keySet({ "typingFew" }));
-    expectSameKeys(blankBeforeComma,
-                   keySet({ "backupCreateError", "backupPasswordInfo2", "backupPasswordInfo3",
-                            "donationDescription", "donationSuccess", "iAccept", "listViewLoadMore",
-                            "restoreAttemptsExceeded", "slideToLeave", "wrongParentControlCode",
-                            "deleteChannelGuide", "inviteUserToChat", "userKickMemberChat" }));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        persianPunctuation(catalogueText(it.key().toUtf8().constData(), it.value()));
     EXPECT_EQ(keysHolding(texts, u'\u061F').size(), 20);
 }
 
@@ -296,4 +302,11 @@ TEST_F(CatalogueTest, PersianTextsEqualToEnglishAreTheListedOnes)
 }
 
 } // namespace
+
+void persianCharacterRules(const CheckedText &t)
+{
+    persianLetters(t);
+    persianPunctuation(t);
+}
+
 } // namespace vx::l10n::test

@@ -58,6 +58,23 @@ void forEachText(const char *localeName,
     }
 }
 
+CheckedText catalogueText(const char *key, const QString &text)
+{
+    CheckedText checked { .key = key, .text = text };
+    const std::optional<Key> k = keyNamed(key);
+    if (!k) {
+        ADD_FAILURE() << "no key " << key;
+        return checked;
+    }
+    const auto index = static_cast<std::size_t>(*k);
+    checked.args = kKeys[index].args;
+    QStringList markers;
+    for (int n = 1; n <= checked.args; ++n)
+        markers << QStringLiteral("{%1}").arg(n);
+    checked.english = englishText(*k, markers);
+    return checked;
+}
+
 const QStringList &translatedLocales()
 {
     static const QStringList names = [] {

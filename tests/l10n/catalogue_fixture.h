@@ -3,6 +3,7 @@
 #include "l10n/catalogue.h"
 #include "l10n/keys.h"
 #include "l10n/text_lookup.h"
+#include "text_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ QString textOf(const char *localeName, const char *key, const QStringList &args 
 // arguments left as their markers "{1}", "{2}", "{3}".
 void forEachText(const char *localeName,
                  const std::function<void(const char *key, const QString &text)> &check);
+
+// The catalogue text of `key` as the character rules see it: its argument count and the English
+// text of the key beside it.
+CheckedText catalogueText(const char *key, const QString &text);
 
 // The 26 shipped catalogues besides English.
 const QStringList &translatedLocales();

@@ -35,17 +35,6 @@ void expectSameKeys(const QSet<QString> &actual, const QSet<QString> &expected)
         << "; missing: " << missing.join(u' ').toStdString();
 }
 
-// The keys whose text holds `ch` right after `before`.
-QSet<QString> keysWith(const QHash<QString, QString> &texts, QChar before, QChar ch)
-{
-    QSet<QString> keys;
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        if (it.value().contains(QString(before) + ch))
-            keys.insert(it.key());
-    }
-    return keys;
-}
-
 QHash<QString, QString> textsOf(const char *locale)
 {
     QHash<QString, QString> texts;
@@ -193,9 +182,9 @@ TEST_F(CatalogueTest, FrenchPluralFamiliesAgreeWithTheirCount)
 // Apostrophes are ASCII but for one; no-break spaces, guillemets and line breaks stand only
 // where listed; no other spacing, zero-width or directional character, no semicolon, no
 // ellipsis character and no double quote.
-TEST_F(CatalogueTest, FrenchSpecialCharactersStandWhereListed)
+void frenchSpecialCharacters(const CheckedText &t)
 {
-    const QSet<QString> noBreak = keySet({
+    static const QSet<QString> noBreak = keySet({
         "confirmClearHistory",
         "personalIdDescription",
         "quoteMessageStatus",
@@ -208,69 +197,75 @@ TEST_F(CatalogueTest, FrenchSpecialCharactersStandWhereListed)
         "afterWeeks1",
         "afterWeeks2",
     });
-    const QString banned = QStringLiteral(
+    static const QString banned = QStringLiteral(
         "\u202F\u2009\u200B\u200C\u200D\u200E\u200F\u2060\uFEFF\u202A\u202B\u202C\u202D\u202E"
         "\u2066\u2067\u2068\u2069\u2026\t;\"");
-    QSet<QString> withNoBreak, withTypographic, withGuillemets, withBreak;
-    forEachText("fr", [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        if (text.contains(u'\u00A0'))
-            withNoBreak.insert(name);
-        if (text.contains(u'\u2019'))
-            withTypographic.insert(name);
-        if (text.contains(u'«') || text.contains(u'»'))
-            withGuillemets.insert(name);
-        if (text.contains(u'\n'))
-            withBreak.insert(name);
-        for (const QChar ch : banned)
-            EXPECT_FALSE(text.contains(ch))
-                << key << " holds U+" << QString::number(ch.unicode(), 16).toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        EXPECT_FALSE(text.startsWith(u' ')) << key;
-        EXPECT_EQ(text.endsWith(u' '), name == QStringLiteral("inviteUserToChat")) << key;
-    });
-    expectSameKeys(withNoBreak, noBreak);
-    expectSameKeys(withTypographic, keySet({ "registerButton" }));
-    expectSameKeys(withGuillemets, keySet({ "personalIdDescription" }));
-    expectSameKeys(withBreak, keySet({ "donationDescription" }));
+    const QString name = QString::fromUtf8(t.key);
+    const QString &text = t.text;
+    EXPECT_EQ(text.contains(u'\u00A0'), noBreak.contains(name)) << t.key;
+    EXPECT_EQ(text.contains(u'\u2019'), name == QStringLiteral("registerButton")) << t.key;
+    EXPECT_EQ(text.contains(u'«') || text.contains(u'»'),
+              name == QStringLiteral("personalIdDescription"))
+        << t.key;
+    EXPECT_EQ(text.contains(u'\n'), name == QStringLiteral("donationDescription")) << t.key;
+    for (const QChar ch : banned)
+        EXPECT_FALSE(text.contains(ch))
+            << t.key << " holds U+" << QString::number(ch.unicode(), 16).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << t.key;
+    EXPECT_FALSE(text.startsWith(u' ')) << t.key;
+    EXPECT_EQ(text.endsWith(u' '), name == QStringLiteral("inviteUserToChat")) << t.key;
 }
 
 // What precedes "?", "!" and ":" differs from text to text; each stays as written.
+void frenchPunctuation(const CheckedText &t)
+{
+    static const QSet<QString> bareQuestions
+        = keySet({ "anyQuestionsTitle", "phoneDidntReceiveCode", "blackListBlockUser" });
+    static const QSet<QString> noBreakQuestions = keySet({ "confirmClearHistory" });
+    static const QSet<QString> exclamations
+        = keySet({ "attention", "donationGreetings", "receiveInviteTitle", "welcomeMessage",
+                   "inviteFriendText1", "deleteLocallyWarnNoBackup" });
+    static const QSet<QString> blankColons
+        = keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "lastBackupDate",
+                   "lastBackupFound", "pinnedMessageInList", "wizardSteps" });
+    static const QSet<QString> colons = keySet(
+        { "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "draftMessageMark",
+          "editMessageStatus", "justWroteInChat", "lastVisit", "yourVantreluxIdLabel",
+          "lastBackupDate", "lastBackupFound", "pinnedMessageInList", "wizardSteps",
+          "quoteMessageStatus", "closeIn", "deleteChannelTitle", "inviteFriendText2",
+          "inviteFriendText3", "inviteFriendText4" });
+    const QString name = QString::fromUtf8(t.key);
+    const QString &text = t.text;
+    EXPECT_EQ(text.contains(QStringLiteral(" ?")),
+              text.contains(u'?') && !bareQuestions.contains(name)
+                  && !noBreakQuestions.contains(name))
+        << t.key;
+    EXPECT_EQ(text.contains(QStringLiteral("\u00A0?")), noBreakQuestions.contains(name)) << t.key;
+
+    EXPECT_EQ(text.contains(QStringLiteral(" !")),
+              name == QStringLiteral("deleteLocallyWarnNoBackup"))
+        << t.key;
+    EXPECT_EQ(text.contains(u'!'), exclamations.contains(name)) << t.key;
+
+    EXPECT_EQ(text.contains(QStringLiteral(" :")), blankColons.contains(name)) << t.key;
+    EXPECT_EQ(text.contains(QStringLiteral("\u00A0:")),
+              name == QStringLiteral("quoteMessageStatus"))
+        << t.key;
+    EXPECT_EQ(text.contains(u':'), colons.contains(name)) << t.key;
+}
+
+TEST_F(CatalogueTest, FrenchSpecialCharactersStandWhereListed)
+{
+    forEachText("fr", [&](const char *key, const QString &text) {
+        frenchSpecialCharacters(catalogueText(key, text));
+    });
+}
+
 TEST_F(CatalogueTest, FrenchPunctuationKeepsItsSpacing)
 {
-    const QHash<QString, QString> texts = textsOf("fr");
-    QSet<QString> questions, exclamations, colons;
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        if (it.value().contains(u'?'))
-            questions.insert(it.key());
-        if (it.value().contains(u'!'))
-            exclamations.insert(it.key());
-        if (it.value().contains(u':'))
-            colons.insert(it.key());
-    }
-    const QSet<QString> bareQuestions
-        = keySet({ "anyQuestionsTitle", "phoneDidntReceiveCode", "blackListBlockUser" });
-    const QSet<QString> noBreakQuestions = keySet({ "confirmClearHistory" });
-    expectSameKeys(keysWith(texts, u' ', u'?'), questions - bareQuestions - noBreakQuestions);
-    expectSameKeys(keysWith(texts, u'\u00A0', u'?'), noBreakQuestions);
-
-    expectSameKeys(keysWith(texts, u' ', u'!'), keySet({ "deleteLocallyWarnNoBackup" }));
-    expectSameKeys(exclamations,
-                   keySet({ "attention", "donationGreetings", "receiveInviteTitle",
-                            "welcomeMessage", "inviteFriendText1", "deleteLocallyWarnNoBackup" }));
-
-    expectSameKeys(
-        keysWith(texts, u' ', u':'),
-        keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "lastBackupDate",
-                 "lastBackupFound", "pinnedMessageInList", "wizardSteps" }));
-    expectSameKeys(keysWith(texts, u'\u00A0', u':'), keySet({ "quoteMessageStatus" }));
-    expectSameKeys(
-        colons,
-        keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "draftMessageMark",
-                 "editMessageStatus", "justWroteInChat", "lastVisit", "yourVantreluxIdLabel",
-                 "lastBackupDate", "lastBackupFound", "pinnedMessageInList", "wizardSteps",
-                 "quoteMessageStatus", "closeIn", "deleteChannelTitle", "inviteFriendText2",
-                 "inviteFriendText3", "inviteFriendText4" }));
+    forEachText("fr", [&](const char *key, const QString &text) {
+        frenchPunctuation(catalogueText(key, text));
+    });
 }
 
 TEST_F(CatalogueTest, FrenchTextsEqualToEnglishAreTheListedOnes)
@@ -317,4 +312,11 @@ TEST_F(CatalogueTest, FrenchTextsEqualToEnglishAreTheListedOnes)
 }
 
 } // namespace
+
+void frenchCharacterRules(const CheckedText &t)
+{
+    frenchSpecialCharacters(t);
+    frenchPunctuation(t);
+}
+
 } // namespace vx::l10n::test

@@ -211,31 +211,38 @@ QStringList latinWords(const QString &text)
 // dagesh or shin/sin dot straight after its letter, before the vowel point.
 TEST_F(CatalogueTest, HebrewCharacterRules)
 {
-    const QSet<QString> latinAllowed
-        = { "Vantrelux", "Haldercot", "ID",        "QR", "SMS", "GIF",       "REC", "IP",
-            "VX",        "MB",        "Messenger", "a",  "z",   "bluetooth", "July" };
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            const bool allowed = (c >= 0x20 && c < 0x7F) || isHebrewLetter(c) || isHebrewMark(c)
-                || c == u'«' || c == u'»';
-            EXPECT_TRUE(allowed) << key << " U+" << std::hex << int(c);
-            if (isHebrewMark(c)) {
-                const char16_t before = i > 0 ? text[i - 1].unicode() : 0;
-                EXPECT_TRUE(isHebrewLetter(before) || isHebrewMark(before)) << key << " at " << i;
-                if (!isVowelPoint(c)) {
-                    EXPECT_FALSE(isVowelPoint(before)) << key << " mark order at " << i;
-                }
-            }
-        }
-        if (qstrcmp(key, "upsupportedDevice") != 0) {
-            for (const QString &word : latinWords(text))
-                EXPECT_TRUE(latinAllowed.contains(word)) << key << " " << word.toStdString();
-        }
+        hebrewCharacterRules(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void hebrewCharacterRules(const CheckedText &t)
+{
+    static const QSet<QString> latinAllowed
+        = { "Vantrelux", "Haldercot", "ID",        "QR", "SMS", "GIF",       "REC", "IP",
+            "VX",        "MB",        "Messenger", "a",  "z",   "bluetooth", "July" };
+    const QString &text = t.text;
+    EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << t.key;
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << t.key;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool allowed = (c >= 0x20 && c < 0x7F) || isHebrewLetter(c) || isHebrewMark(c)
+            || c == u'«' || c == u'»';
+        EXPECT_TRUE(allowed) << t.key << " U+" << std::hex << int(c);
+        if (isHebrewMark(c)) {
+            const char16_t before = i > 0 ? text[i - 1].unicode() : 0;
+            EXPECT_TRUE(isHebrewLetter(before) || isHebrewMark(before)) << t.key << " at " << i;
+            if (!isVowelPoint(c)) {
+                EXPECT_FALSE(isVowelPoint(before)) << t.key << " mark order at " << i;
+            }
+        }
+    }
+    if (qstrcmp(t.key, "upsupportedDevice") != 0) {
+        for (const QString &word : latinWords(text))
+            EXPECT_TRUE(latinAllowed.contains(word)) << t.key << " " << word.toStdString();
+    }
+}
+
 } // namespace vx::l10n::test

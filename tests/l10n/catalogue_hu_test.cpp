@@ -163,26 +163,33 @@ TEST_F(CatalogueTest, HungarianSharedAndDistinctTexts)
 // leading and trailing blanks only where the catalogue has them on purpose.
 TEST_F(CatalogueTest, HungarianCharacterRules)
 {
-    const QString letters = QStringLiteral("áéíóöőúüűÁÉÍÓÖÚÜŐŰ«»\u2026");
-    const QStringList edgeBlanks = { "forwardFrom", "pressToRecord", "waitVideoProcessing" };
-    const QRegularExpression blankBeforeMark(QStringLiteral(" [?!:]"));
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        for (QChar c : text) {
-            const bool allowed = (c.unicode() >= 0x20 && c.unicode() < 0x7F) || letters.contains(c)
-                || (c == u'\n' && qstrcmp(key, "donationDescription") == 0);
-            EXPECT_TRUE(allowed) << key << " U+" << std::hex << int(c.unicode());
-        }
-        EXPECT_FALSE(text.contains(blankBeforeMark)) << key;
-        if (qstrcmp(key, "forwardFrom") != 0) {
-            EXPECT_FALSE(text.contains(u'\u2026')) << key;
-        }
-        EXPECT_FALSE(text.contains(u'\'') || text.contains(u'"')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        if (!edgeBlanks.contains(QString::fromUtf8(key))) {
-            EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << key;
-        }
+        hungarianCharacterRules(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void hungarianCharacterRules(const CheckedText &t)
+{
+    static const QString letters = QStringLiteral("áéíóöőúüűÁÉÍÓÖÚÜŐŰ«»\u2026");
+    static const QStringList edgeBlanks = { "forwardFrom", "pressToRecord", "waitVideoProcessing" };
+    static const QRegularExpression blankBeforeMark(QStringLiteral(" [?!:]"));
+    const QString &text = t.text;
+    for (QChar c : text) {
+        const bool allowed = (c.unicode() >= 0x20 && c.unicode() < 0x7F) || letters.contains(c)
+            || (c == u'\n' && qstrcmp(t.key, "donationDescription") == 0);
+        EXPECT_TRUE(allowed) << t.key << " U+" << std::hex << int(c.unicode());
+    }
+    EXPECT_FALSE(text.contains(blankBeforeMark)) << t.key;
+    if (qstrcmp(t.key, "forwardFrom") != 0) {
+        EXPECT_FALSE(text.contains(u'\u2026')) << t.key;
+    }
+    EXPECT_FALSE(text.contains(u'\'') || text.contains(u'"')) << t.key;
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << t.key;
+    if (!edgeBlanks.contains(QString::fromUtf8(t.key))) {
+        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << t.key;
+    }
+}
+
 } // namespace vx::l10n::test

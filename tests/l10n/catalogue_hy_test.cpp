@@ -187,35 +187,42 @@ QStringList latinWords(const QString &text)
 // semicolon or ellipsis character, and "ev" always as the ligature.
 TEST_F(CatalogueTest, ArmenianCharacterRules)
 {
-    const QSet<QString> latinAllowed
-        = { "Vantrelux", "Haldercot", "ID", "QR", "SMS", "GIF",       "REC",
-            "IP",        "VX",        "MB", "a",  "z",   "bluetooth", "July" };
-    const QString vowels = QStringLiteral("աեէըիոօւԱԵԷԸԻՈՕՒ");
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const bool isTemplate = kKeys[static_cast<std::size_t>(*keyNamed(key))].args > 0;
-        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("\u0565\u0582"))) << key;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            const bool ascii
-                = c >= 0x20 && c < 0x7F && c != u'!' && c != u';' && c != u'\'' && c != u'"';
-            const bool allowed = ascii || isArmenianLetter(c) || c == 0x0559 || c == 0x055D
-                || c == 0x055E || c == u'«' || c == u'»';
-            EXPECT_TRUE(allowed) << key << " U+" << std::hex << int(c);
-            if (c == u'?') {
-                EXPECT_TRUE(isTemplate) << key;
-            }
-            if (c == 0x055E) {
-                EXPECT_TRUE(i > 0 && vowels.contains(text[i - 1])) << key << " at " << i;
-            }
-        }
-        if (qstrcmp(key, "upsupportedDevice") != 0) {
-            for (const QString &word : latinWords(text))
-                EXPECT_TRUE(latinAllowed.contains(word)) << key << " " << word.toStdString();
-        }
+        armenianCharacterRules(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void armenianCharacterRules(const CheckedText &t)
+{
+    static const QSet<QString> latinAllowed
+        = { "Vantrelux", "Haldercot", "ID", "QR", "SMS", "GIF",       "REC",
+            "IP",        "VX",        "MB", "a",  "z",   "bluetooth", "July" };
+    static const QString vowels = QStringLiteral("աեէըիոօւԱԵԷԸԻՈՕՒ");
+    const QString &text = t.text;
+    const bool isTemplate = t.args > 0;
+    EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << t.key;
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << t.key;
+    EXPECT_FALSE(text.contains(QStringLiteral("\u0565\u0582"))) << t.key;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool ascii
+            = c >= 0x20 && c < 0x7F && c != u'!' && c != u';' && c != u'\'' && c != u'"';
+        const bool allowed = ascii || isArmenianLetter(c) || c == 0x0559 || c == 0x055D
+            || c == 0x055E || c == u'«' || c == u'»';
+        EXPECT_TRUE(allowed) << t.key << " U+" << std::hex << int(c);
+        if (c == u'?') {
+            EXPECT_TRUE(isTemplate) << t.key;
+        }
+        if (c == 0x055E) {
+            EXPECT_TRUE(i > 0 && vowels.contains(text[i - 1])) << t.key << " at " << i;
+        }
+    }
+    if (qstrcmp(t.key, "upsupportedDevice") != 0) {
+        for (const QString &word : latinWords(text))
+            EXPECT_TRUE(latinAllowed.contains(word)) << t.key << " " << word.toStdString();
+    }
+}
+
 } // namespace vx::l10n::test

@@ -160,19 +160,32 @@ TEST_F(CatalogueTest, ItalianCountedTextsReadWellForEveryCount)
 }
 
 // Italian is written in Latin letters: ASCII, the accented letters of Latin-1 and the marks « » ’.
+void italianScript(const CheckedText &checked)
+{
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    QString stray;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool latin = u < 0x80 || (u >= 0xC0 && u <= 0xFF && ch.isLetter());
+        if (!latin && u != u'«' && u != u'»' && u != u'’')
+            stray += ch;
+    }
+    EXPECT_TRUE(stray.isEmpty()) << key << ": " << stray.toStdString();
+}
+
 TEST_F(CatalogueTest, ItalianTextsStayInLatinScript)
 {
-    forEachText(kLocale, [](const char *key, const QString &text) {
-        QString stray;
-        for (QChar ch : text) {
-            const char16_t u = ch.unicode();
-            const bool latin = u < 0x80 || (u >= 0xC0 && u <= 0xFF && ch.isLetter());
-            if (!latin && u != u'«' && u != u'»' && u != u'’')
-                stray += ch;
-        }
-        EXPECT_TRUE(stray.isEmpty()) << key << ": " << stray.toStdString();
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        italianScript(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void italianCharacterRules(const CheckedText &t)
+{
+    italianScript(t);
+}
+
 } // namespace vx::l10n::test

@@ -165,32 +165,44 @@ bool isJapanese(uint u)
 
 // Every text is Japanese; Latin letters stand only for names and abbreviations, and no Korean
 // or Cyrillic letter slips in.
+void japaneseScript(const CheckedText &checked)
+{
+    static const QSet<QString> english { "addContactHint",    "appTitle",          "appVersion",
+                                         "bluetooth",         "drawerVantreluxId", "gifs",
+                                         "haldercot",         "percents",          "releaseDate",
+                                         "upsupportedDevice", "vantreluxIdLabel",  "vxId" };
+    static const QSet<QString> latinWords { "Messenger", "ID", "QR",     "SMS", "GIF", "REC", "IP",
+                                            "MB",        "VX", "Delete", "a",   "z",   "en" };
+    // Joined to the next word as often as not, as in "VantreluxID".
+    static const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    if (english.contains(QString::fromUtf8(key)))
+        return;
+    bool japanese = false;
+    for (uint u : text.toUcs4()) {
+        japanese = japanese || isJapanese(u);
+        EXPECT_FALSE((u >= 0xAC00 && u <= 0xD7AF) || (u >= 0x0400 && u <= 0x04FF))
+            << key << ": U+" << std::hex << u;
+    }
+    EXPECT_TRUE(japanese) << key;
+    for (const QRegularExpressionMatch &m : word.globalMatch(QString(text).remove(names)))
+        EXPECT_TRUE(latinWords.contains(m.captured())) << key << ": " << m.captured().toStdString();
+}
+
 TEST_F(CatalogueTest, JapaneseTextsUseJapaneseScript)
 {
-    const QSet<QString> english { "addContactHint",    "appTitle",          "appVersion",
-                                  "bluetooth",         "drawerVantreluxId", "gifs",
-                                  "haldercot",         "percents",          "releaseDate",
-                                  "upsupportedDevice", "vantreluxIdLabel",  "vxId" };
-    const QSet<QString> latinWords { "Messenger", "ID", "QR",     "SMS", "GIF", "REC", "IP",
-                                     "MB",        "VX", "Delete", "a",   "z",   "en" };
-    // Joined to the next word as often as not, as in "VantreluxID".
-    const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot"));
-    const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        if (english.contains(QString::fromUtf8(key)))
-            return;
-        bool japanese = false;
-        for (uint u : text.toUcs4()) {
-            japanese = japanese || isJapanese(u);
-            EXPECT_FALSE((u >= 0xAC00 && u <= 0xD7AF) || (u >= 0x0400 && u <= 0x04FF))
-                << key << ": U+" << std::hex << u;
-        }
-        EXPECT_TRUE(japanese) << key;
-        for (const QRegularExpressionMatch &m : word.globalMatch(QString(text).remove(names)))
-            EXPECT_TRUE(latinWords.contains(m.captured()))
-                << key << ": " << m.captured().toStdString();
+        japaneseScript(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void japaneseCharacterRules(const CheckedText &t)
+{
+    japaneseScript(t);
+}
+
 } // namespace vx::l10n::test

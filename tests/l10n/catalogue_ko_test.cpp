@@ -155,13 +155,15 @@ bool isHangul(uint u)
 
 // Texts are hangul with punctuation: Latin letters and digits stand only in the texts that name
 // an abbreviation, a number or an English original, and none holds a line break.
-TEST_F(CatalogueTest, KoreanTextsAreHangul)
+void koreanScript(const CheckedText &checked)
 {
-    const QSet<QString> withoutHangul { "addContactHint",    "appTitle",          "appVersion",
-                                        "bluetooth",         "drawerVantreluxId", "gifs",
-                                        "haldercot",         "percents",          "releaseDate",
-                                        "upsupportedDevice", "vantreluxIdLabel",  "vxId" };
-    const QSet<QString> withLatinOrDigits {
+    static const QSet<QString> withoutHangul { "addContactHint",    "appTitle",
+                                               "appVersion",        "bluetooth",
+                                               "drawerVantreluxId", "gifs",
+                                               "haldercot",         "percents",
+                                               "releaseDate",       "upsupportedDevice",
+                                               "vantreluxIdLabel",  "vxId" };
+    static const QSet<QString> withLatinOrDigits {
         "addContactHint",
         "addContactSubtitle",
         "backupPasswordInfo2",
@@ -210,35 +212,56 @@ TEST_F(CatalogueTest, KoreanTextsAreHangul)
         "wrongQR",
         "yourVantreluxIdExtendedLabel",
     };
-    const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot|\\{\\d\\}"));
-    const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9]"));
-    forEachText(kLocale, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        EXPECT_FALSE(text.contains(u'\n')) << key;
-        const QList<uint> chars = text.toUcs4();
-        const bool hangul = std::any_of(chars.begin(), chars.end(), isHangul);
-        EXPECT_TRUE(hangul || withoutHangul.contains(name)) << key;
-        const bool latinOrDigitLeft = QString(text).remove(names).contains(latinOrDigit);
-        EXPECT_TRUE(!latinOrDigitLeft || withLatinOrDigits.contains(name)) << key;
-    });
+    static const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot|\\{\\d\\}"));
+    static const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9]"));
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    EXPECT_FALSE(text.contains(u'\n')) << key;
+    const QList<uint> chars = text.toUcs4();
+    const bool hangul = std::any_of(chars.begin(), chars.end(), isHangul);
+    EXPECT_TRUE(hangul || withoutHangul.contains(name)) << key;
+    const bool latinOrDigitLeft = QString(text).remove(names).contains(latinOrDigit);
+    EXPECT_TRUE(!latinOrDigitLeft || withLatinOrDigits.contains(name)) << key;
 }
 
 // A particle joins the product name directly ("Vantrelux의"), and 님 joins the name before it;
 // the greeting and the two invitation notices are the exceptions.
+void koreanParticles(const CheckedText &checked)
+{
+    static const QRegularExpression spacedParticle(
+        QStringLiteral("Vantrelux (에|의|를|을|가|이|는|은|로|와|과|에서|에게)(?![가-힣])"));
+    static const QRegularExpression spacedHonorific(QStringLiteral("\\}\\s+님"));
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    EXPECT_EQ(text.contains(spacedParticle), name == QStringLiteral("welcomeMessage")) << key;
+    EXPECT_EQ(text.contains(spacedHonorific),
+              name == QStringLiteral("rejectInviteToChat")
+                  || name == QStringLiteral("youInviteUserToChat"))
+        << key;
+}
+
+TEST_F(CatalogueTest, KoreanTextsAreHangul)
+{
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        koreanScript(catalogueText(key, text));
+    });
+}
+
 TEST_F(CatalogueTest, KoreanParticlesJoinTheWordBeforeThem)
 {
-    const QRegularExpression spacedParticle(
-        QStringLiteral("Vantrelux (에|의|를|을|가|이|는|은|로|와|과|에서|에게)(?![가-힣])"));
-    const QRegularExpression spacedHonorific(QStringLiteral("\\}\\s+님"));
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        EXPECT_EQ(text.contains(spacedParticle), name == QStringLiteral("welcomeMessage")) << key;
-        EXPECT_EQ(text.contains(spacedHonorific),
-                  name == QStringLiteral("rejectInviteToChat")
-                      || name == QStringLiteral("youInviteUserToChat"))
-            << key;
+        koreanParticles(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void koreanCharacterRules(const CheckedText &t)
+{
+    koreanScript(t);
+    koreanParticles(t);
+}
+
 } // namespace vx::l10n::test

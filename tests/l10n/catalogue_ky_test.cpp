@@ -179,24 +179,24 @@ bool isKyrgyzLetter(uint u)
 // Texts are Kyrgyz in Cyrillic letters. Latin letters stand only in the names of the product and
 // the maker and in the texts that quote an abbreviation or an English original; the variant
 // letter ӊ only in the five texts that were written with it.
-TEST_F(CatalogueTest, KyrgyzTextsAreCyrillic)
+void kyrgyzScript(const CheckedText &checked)
 {
     // English originals, names and the bare number templates.
-    const QSet<QString> withoutCyrillic { "addContactHint",
-                                          "appTitle",
-                                          "appVersion",
-                                          "bluetooth",
-                                          "dataStorageTypeVideo",
-                                          "drawerVantreluxId",
-                                          "haldercot",
-                                          "indexOfAmount",
-                                          "percents",
-                                          "releaseDate",
-                                          "trayOpen",
-                                          "upsupportedDevice",
-                                          "vantreluxIdLabel",
-                                          "vxId" };
-    const QSet<QString> withLatin {
+    static const QSet<QString> withoutCyrillic { "addContactHint",
+                                                 "appTitle",
+                                                 "appVersion",
+                                                 "bluetooth",
+                                                 "dataStorageTypeVideo",
+                                                 "drawerVantreluxId",
+                                                 "haldercot",
+                                                 "indexOfAmount",
+                                                 "percents",
+                                                 "releaseDate",
+                                                 "trayOpen",
+                                                 "upsupportedDevice",
+                                                 "vantreluxIdLabel",
+                                                 "vxId" };
+    static const QSet<QString> withLatin {
         "addContactHint",
         "addContactSubtitle",
         "bluetooth",
@@ -237,37 +237,58 @@ TEST_F(CatalogueTest, KyrgyzTextsAreCyrillic)
         "yourVantreluxIdExtendedLabel",
         "yourVantreluxIdLabel",
     };
-    const QSet<QString> withVariantEn { "handleVideoToRecord", "inviteFriendText2",
-                                        "youAddedModerator", "youKickMemberChat",
-                                        "youKickedModerator" };
-    const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot"));
-    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-    forEachText(kLocale, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        const QList<uint> chars = text.toUcs4();
-        const bool cyrillic = std::any_of(chars.begin(), chars.end(), isKyrgyzLetter);
-        EXPECT_TRUE(cyrillic || withoutCyrillic.contains(name)) << key;
-        for (uint u : chars) {
-            if (u == 0x04CA) {
-                EXPECT_TRUE(withVariantEn.contains(name)) << key << " writes U+04CA";
-            } else if (u >= 0x0400 && u <= 0x04FF) {
-                EXPECT_TRUE(isKyrgyzLetter(u)) << key << ": U+" << std::hex << u;
-            }
+    static const QSet<QString> withVariantEn { "handleVideoToRecord", "inviteFriendText2",
+                                               "youAddedModerator", "youKickMemberChat",
+                                               "youKickedModerator" };
+    static const QRegularExpression names(QStringLiteral("Vantrelux|Haldercot"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    const QList<uint> chars = text.toUcs4();
+    const bool cyrillic = std::any_of(chars.begin(), chars.end(), isKyrgyzLetter);
+    EXPECT_TRUE(cyrillic || withoutCyrillic.contains(name)) << key;
+    for (uint u : chars) {
+        if (u == 0x04CA) {
+            EXPECT_TRUE(withVariantEn.contains(name)) << key << " writes U+04CA";
+        } else if (u >= 0x0400 && u <= 0x04FF) {
+            EXPECT_TRUE(isKyrgyzLetter(u)) << key << ": U+" << std::hex << u;
         }
-        const bool latinLeft = QString(text).remove(names).contains(latin);
-        EXPECT_TRUE(!latinLeft || withLatin.contains(name)) << key;
-    });
+    }
+    const bool latinLeft = QString(text).remove(names).contains(latin);
+    EXPECT_TRUE(!latinLeft || withLatin.contains(name)) << key;
 }
 
 // No text holds a line break, and no fixed text ends in a blank.
+void kyrgyzLines(const CheckedText &checked)
+{
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    EXPECT_FALSE(text.contains(u'\n')) << key;
+    const bool fixedText = checked.args == 0;
+    EXPECT_FALSE(fixedText && text.endsWith(u' ')) << key;
+}
+
+TEST_F(CatalogueTest, KyrgyzTextsAreCyrillic)
+{
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        kyrgyzScript(catalogueText(key, text));
+    });
+}
+
 TEST_F(CatalogueTest, KyrgyzTextsKeepToOneLine)
 {
-    forEachText(kLocale, [](const char *key, const QString &text) {
-        EXPECT_FALSE(text.contains(u'\n')) << key;
-        const bool fixedText = kKeys[static_cast<std::size_t>(*keyNamed(key))].args == 0;
-        EXPECT_FALSE(fixedText && text.endsWith(u' ')) << key;
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        kyrgyzLines(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void kyrgyzCharacterRules(const CheckedText &t)
+{
+    kyrgyzScript(t);
+    kyrgyzLines(t);
+}
+
 } // namespace vx::l10n::test

@@ -185,27 +185,38 @@ TEST_F(CatalogueTest, LatvianCountsAgreeWithTheirNoun)
 
 // Layout rules for every text: no line breaks or doubled blanks, fixed texts without blank edges,
 // no-break spaces only where they belong, and letters of the Latin script.
+void latvianCharacters(const CheckedText &checked)
+{
+    static const QStringList nbspKeys
+        = { "afterWeek1", "afterWeeks0", "afterWeeks1", "afterWeeks2", "personalIdTitle" };
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool fixed = checked.args == 0;
+    EXPECT_FALSE(text.contains('\n')) << key;
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
+    if (fixed) {
+        EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
+    }
+    EXPECT_EQ(text.contains(QChar(0x00A0)), nbspKeys.contains(QLatin1String(key))) << key;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            EXPECT_EQ(c.script(), QChar::Script_Latin) << key << " " << visible(c);
+        }
+    }
+}
+
 TEST_F(CatalogueTest, LatvianCharacterRules)
 {
-    const QStringList nbspKeys
-        = { "afterWeek1", "afterWeeks0", "afterWeeks1", "afterWeeks2", "personalIdTitle" };
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const std::optional<Key> k = keyNamed(key);
-        ASSERT_TRUE(k.has_value()) << key;
-        const bool fixed = kKeys[static_cast<std::size_t>(*k)].args == 0;
-        EXPECT_FALSE(text.contains('\n')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        if (fixed) {
-            EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
-        }
-        EXPECT_EQ(text.contains(QChar(0x00A0)), nbspKeys.contains(QLatin1String(key))) << key;
-        for (const QChar c : text) {
-            if (c.isLetter()) {
-                EXPECT_EQ(c.script(), QChar::Script_Latin) << key << " " << visible(c);
-            }
-        }
+        latvianCharacters(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void latvianCharacterRules(const CheckedText &t)
+{
+    latvianCharacters(t);
+}
+
 } // namespace vx::l10n::test

@@ -186,42 +186,54 @@ TEST_F(CatalogueTest, MongolianCountFamilies)
 // Layout rules for every text: no line breaks or doubled spaces, fixed texts without blank edges.
 // Letters are Cyrillic; Latin stands only in the product and maker names, abbreviations and the
 // few texts kept in English.
-TEST_F(CatalogueTest, MongolianCharacterRules)
+void mongolianCharacters(const CheckedText &checked)
 {
-    const QStringList englishKeys = { "compression", "upsupportedDevice", "releaseDate" };
-    const QStringList latinWords = { "Vantrelux", "Haldercot", "ID", "QR",        "VX", "SMS",
-                                     "REC",       "DELETE",    "IP", "Bluetooth", "a",  "z" };
-    forEachText(kLocale, [&](const char *key, const QString &text) {
-        const std::optional<Key> k = keyNamed(key);
-        ASSERT_TRUE(k.has_value()) << key;
-        const bool fixed = kKeys[static_cast<std::size_t>(*k)].args == 0;
-        EXPECT_FALSE(text.contains('\n')) << key;
-        EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
-        if (fixed) {
-            EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
+    static const QStringList englishKeys = { "compression", "upsupportedDevice", "releaseDate" };
+    static const QStringList latinWords
+        = { "Vantrelux", "Haldercot", "ID", "QR",        "VX", "SMS",
+            "REC",       "DELETE",    "IP", "Bluetooth", "a",  "z" };
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool fixed = checked.args == 0;
+    EXPECT_FALSE(text.contains('\n')) << key;
+    EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key;
+    if (fixed) {
+        EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
+    }
+    if (englishKeys.contains(QLatin1String(key)))
+        return;
+    QString latin;
+    const auto endWord = [&] {
+        if (!latin.isEmpty()) {
+            EXPECT_TRUE(latinWords.contains(latin)) << key << " " << visible(latin);
         }
-        if (englishKeys.contains(QLatin1String(key)))
-            return;
-        QString latin;
-        const auto endWord = [&] {
-            if (!latin.isEmpty()) {
-                EXPECT_TRUE(latinWords.contains(latin)) << key << " " << visible(latin);
-            }
-            latin.clear();
-        };
-        for (const QChar c : text) {
-            if (c.isLetter() && c.script() == QChar::Script_Latin) {
-                latin += c;
-                continue;
-            }
-            endWord();
-            if (c.isLetter()) {
-                EXPECT_EQ(c.script(), QChar::Script_Cyrillic) << key << " " << visible(c);
-            }
+        latin.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isLetter() && c.script() == QChar::Script_Latin) {
+            latin += c;
+            continue;
         }
         endWord();
+        if (c.isLetter()) {
+            EXPECT_EQ(c.script(), QChar::Script_Cyrillic) << key << " " << visible(c);
+        }
+    }
+    endWord();
+}
+
+TEST_F(CatalogueTest, MongolianCharacterRules)
+{
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        mongolianCharacters(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void mongolianCharacterRules(const CheckedText &t)
+{
+    mongolianCharacters(t);
+}
+
 } // namespace vx::l10n::test

@@ -64,16 +64,6 @@ QHash<QByteArray, QString> textsOf(const char *locale)
     return texts;
 }
 
-bool isTemplate(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].isTemplate;
-}
-
-int argCount(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].args;
-}
-
 TEST_F(CatalogueTest, DutchFixedTextsAreExact)
 {
     const Fixed cases[] = {
@@ -300,52 +290,61 @@ TEST_F(CatalogueTest, DutchCapitalsAndSmallInitials)
         EXPECT_TRUE(textOf(kLocale, key).front().isLower()) << key;
 }
 
-TEST_F(CatalogueTest, DutchTextsFollowTheWritingRules)
+void dutchWriting(const CheckedText &checked)
 {
     // Beyond ASCII only these: ë in three texts, é in one, guillemets around the ID characters.
-    const QHash<QChar, QSet<QByteArray>> beyondAscii = {
+    static const QHash<QChar, QSet<QByteArray>> beyondAscii = {
         { QChar(0x00EB), { "callInProgress", "confirmDeleteChat", "copyButton" } },
         { QChar(0x00E9), { "focusOnPrivacyTitle" } },
         { QChar(0x00AB), { "personalIdDescription" } },
         { QChar(0x00BB), { "personalIdDescription" } },
     };
-    const QHash<QByteArray, QString> en = textsOf("en");
-    const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
     const auto numbers = [&](const QString &text) {
         QStringList found;
         for (auto it = digits.globalMatch(text); it.hasNext();)
             found << it.next().captured();
         return found;
     };
-    QSet<QByteArray> trailing, blankBeforeDots;
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool lines = qstrcmp(key, "donationDescription") == 0;
+    for (QChar c : text) {
+        const bool ascii = c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        EXPECT_TRUE(ascii || (lines && c == QLatin1Char('\n'))
+                    || beyondAscii.value(c).contains(key))
+            << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << key;
+    EXPECT_EQ(text.contains(QLatin1String(" ...")), qstrcmp(key, "sendTo") == 0) << key;
+    if (checked.args > 0) {
+        for (int n = 1; n <= checked.args; ++n)
+            EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
+    } else {
+        EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) << key;
+        EXPECT_EQ(numbers(text), numbers(checked.english)) << key;
+    }
+}
+
+TEST_F(CatalogueTest, DutchTextsFollowTheWritingRules)
+{
+    QSet<QByteArray> trailing;
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const bool lines = qstrcmp(key, "donationDescription") == 0;
-        for (QChar c : text) {
-            const bool ascii = c.unicode() >= 0x20 && c.unicode() < 0x7F;
-            EXPECT_TRUE(ascii || (lines && c == QLatin1Char('\n'))
-                        || beyondAscii.value(c).contains(key))
-                << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
-        }
-        EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
-        EXPECT_FALSE(text.contains(QChar(0x2026))) << key;
+        dutchWriting(catalogueText(key, text));
         if (text.endsWith(QLatin1String("...")))
             trailing.insert(key);
-        if (text.contains(QLatin1String(" ...")))
-            blankBeforeDots.insert(key);
-        if (isTemplate(key)) {
-            for (int n = 1; n <= argCount(key); ++n)
-                EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
-        } else {
-            EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')))
-                << key;
-            EXPECT_EQ(numbers(text), numbers(en.value(key))) << key;
-        }
     });
     EXPECT_EQ(trailing.size(), 8);
     for (const char *key : { "loading", "callConnecting", "more", "sendTo" })
         EXPECT_TRUE(trailing.contains(key)) << key;
-    EXPECT_EQ(blankBeforeDots, QSet<QByteArray>({ "sendTo" }));
 }
 
 } // namespace
+
+void dutchCharacterRules(const CheckedText &t)
+{
+    dutchWriting(t);
+}
+
 } // namespace vx::l10n::test

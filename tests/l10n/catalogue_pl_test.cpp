@@ -64,16 +64,6 @@ QHash<QByteArray, QString> textsOf(const char *locale)
     return texts;
 }
 
-bool isTemplate(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].isTemplate;
-}
-
-int argCount(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].args;
-}
-
 TEST_F(CatalogueTest, PolishFixedTextsAreExact)
 {
     const Fixed cases[] = {
@@ -275,32 +265,41 @@ bool isPolishCharacter(QChar c)
     return (c.unicode() >= 0x20 && c.unicode() < 0x7F) || extra.contains(c);
 }
 
-TEST_F(CatalogueTest, PolishTextsFollowTheWritingRules)
+void polishWriting(const CheckedText &checked)
 {
     // Pronouns of address are capitalised inside a sentence; only itsYou writes "ty".
-    const QRegularExpression smallPronoun(
+    static const QRegularExpression smallPronoun(
         QStringLiteral("(?<!\\pL)(ty|ciebie|cię|ci|tobie|tobą|twój|twoja|twoje|twojego|twojej|"
                        "twojemu|twoim|twoich|twoimi|twoją|twoi)(?!\\pL)"));
-    QSet<QByteArray> small;
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool lines = qstrcmp(key, "donationDescription") == 0;
+    for (QChar c : text) {
+        EXPECT_TRUE(isPolishCharacter(c) || (lines && c == QLatin1Char('\n')))
+            << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
+    EXPECT_EQ(smallPronoun.match(text).hasMatch(), qstrcmp(key, "itsYou") == 0) << key;
+    if (checked.args > 0) {
+        for (int n = 1; n <= checked.args; ++n)
+            EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
+    } else {
+        EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) << key;
+    }
+}
+
+TEST_F(CatalogueTest, PolishTextsFollowTheWritingRules)
+{
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const bool lines = qstrcmp(key, "donationDescription") == 0;
-        for (QChar c : text) {
-            EXPECT_TRUE(isPolishCharacter(c) || (lines && c == QLatin1Char('\n')))
-                << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
-        }
-        EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
-        if (smallPronoun.match(text).hasMatch())
-            small.insert(key);
-        if (isTemplate(key)) {
-            for (int n = 1; n <= argCount(key); ++n)
-                EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
-        } else {
-            EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')))
-                << key;
-        }
+        polishWriting(catalogueText(key, text));
     });
-    EXPECT_EQ(small, QSet<QByteArray>({ "itsYou" }));
 }
 
 } // namespace
+
+void polishCharacterRules(const CheckedText &t)
+{
+    polishWriting(t);
+}
+
 } // namespace vx::l10n::test

@@ -64,16 +64,6 @@ QHash<QByteArray, QString> textsOf(const char *locale)
     return texts;
 }
 
-bool isTemplate(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].isTemplate;
-}
-
-int argCount(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].args;
-}
-
 TEST_F(CatalogueTest, BrazilianFixedTextsAreExact)
 {
     const Fixed cases[] = {
@@ -273,52 +263,60 @@ bool isAllCapitals(const QString &text)
     return letters >= 2;
 }
 
-TEST_F(CatalogueTest, BrazilianTextsFollowTheWritingRules)
+void brazilianWriting(const CheckedText &checked)
 {
-    const QHash<QByteArray, QString> en = textsOf("en");
     // "você" throughout; only the removal notice says "te".
-    const QRegularExpression familiar(
+    static const QRegularExpression familiar(
         QStringLiteral("(?<!\\pL)(tu|ti|teu|tua|teus|tuas|contigo)(?!\\pL)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression te(QStringLiteral("(?<!\\pL)te(?!\\pL)"),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression te(QStringLiteral("(?<!\\pL)te(?!\\pL)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    // Two buttons, a heading and the confirmation word, besides the abbreviations FAQ and ID.
+    static const QSet<QByteArray> capitals
+        = { "closeButton", "startButton", "anyQuestionsTitle", "deleteChannelConfirmation",
+            "drawerFaq",   "vxId" };
     const auto numbers = [&](const QString &text) {
         QStringList found;
         for (auto it = digits.globalMatch(text); it.hasNext();)
             found << it.next().captured();
         return found;
     };
-    QSet<QByteArray> withTe, capitals, blankBeforeDots;
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    for (QChar c : text) {
+        EXPECT_TRUE(isBrazilianCharacter(c))
+            << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
+    EXPECT_FALSE(text.contains(QLatin1String("  "))) << key;
+    EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) << key;
+    EXPECT_FALSE(familiar.match(text).hasMatch()) << key;
+    EXPECT_EQ(te.match(text).hasMatch(), qstrcmp(key, "userKickYouChat") == 0) << key;
+    EXPECT_EQ(isAllCapitals(text), capitals.contains(key)) << key;
+    EXPECT_EQ(text.contains(QLatin1String(" ...")),
+              qstrcmp(key, "sendTo") == 0 || qstrcmp(key, "shareTo") == 0)
+        << key;
+    if (checked.args > 0) {
+        for (int n = 1; n <= checked.args; ++n)
+            EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
+    } else {
+        EXPECT_EQ(numbers(text), numbers(checked.english)) << key;
+    }
+}
+
+TEST_F(CatalogueTest, BrazilianTextsFollowTheWritingRules)
+{
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        for (QChar c : text) {
-            EXPECT_TRUE(isBrazilianCharacter(c))
-                << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
-        }
-        EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
-        EXPECT_FALSE(text.contains(QLatin1String("  "))) << key;
-        EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) << key;
-        EXPECT_FALSE(familiar.match(text).hasMatch()) << key;
-        if (te.match(text).hasMatch())
-            withTe.insert(key);
-        if (isAllCapitals(text))
-            capitals.insert(key);
-        if (text.contains(QLatin1String(" ...")))
-            blankBeforeDots.insert(key);
-        if (isTemplate(key)) {
-            for (int n = 1; n <= argCount(key); ++n)
-                EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
-        } else {
-            EXPECT_EQ(numbers(text), numbers(en.value(key))) << key;
-        }
+        brazilianWriting(catalogueText(key, text));
     });
-    EXPECT_EQ(withTe, QSet<QByteArray>({ "userKickYouChat" }));
-    // Two buttons, a heading and the confirmation word, besides the abbreviations FAQ and ID.
-    EXPECT_EQ(capitals,
-              QSet<QByteArray>({ "closeButton", "startButton", "anyQuestionsTitle",
-                                 "deleteChannelConfirmation", "drawerFaq", "vxId" }));
-    EXPECT_EQ(blankBeforeDots, QSet<QByteArray>({ "sendTo", "shareTo" }));
 }
 
 } // namespace
+
+void brazilianCharacterRules(const CheckedText &t)
+{
+    brazilianWriting(t);
+}
+
 } // namespace vx::l10n::test

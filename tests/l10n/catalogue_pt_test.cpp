@@ -64,16 +64,6 @@ QHash<QByteArray, QString> textsOf(const char *locale)
     return texts;
 }
 
-bool isTemplate(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].isTemplate;
-}
-
-int argCount(const char *key)
-{
-    return kKeys[static_cast<std::size_t>(*keyNamed(key))].args;
-}
-
 TEST_F(CatalogueTest, PortugueseFixedTextsAreExact)
 {
     const Fixed cases[] = {
@@ -272,38 +262,49 @@ bool isPortugueseCharacter(QChar c)
     return (c.unicode() >= 0x20 && c.unicode() < 0x7F) || extra.contains(c);
 }
 
-TEST_F(CatalogueTest, PortugueseTextsFollowTheWritingRules)
+void portugueseWriting(const CheckedText &checked)
 {
-    const QHash<QByteArray, QString> en = textsOf("en");
     // The polite third person throughout: no pronoun of the familiar form.
-    const QRegularExpression familiar(
+    static const QRegularExpression familiar(
         QStringLiteral("(?<!\\pL)(tu|te|ti|teu|tua|teus|tuas|contigo)(?!\\pL)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
     const auto numbers = [&](const QString &text) {
         QStringList found;
         for (auto it = digits.globalMatch(text); it.hasNext();)
             found << it.next().captured();
         return found;
     };
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool lines = qstrcmp(key, "donationDescription") == 0;
+    for (QChar c : text) {
+        EXPECT_TRUE(isPortugueseCharacter(c) || (lines && c == QLatin1Char('\n')))
+            << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
+    EXPECT_FALSE(familiar.match(text).hasMatch()) << key;
+    if (checked.args > 0) {
+        for (int n = 1; n <= checked.args; ++n)
+            EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
+    } else {
+        EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) << key;
+        EXPECT_EQ(numbers(text), numbers(checked.english)) << key;
+    }
+}
+
+TEST_F(CatalogueTest, PortugueseTextsFollowTheWritingRules)
+{
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        const bool lines = qstrcmp(key, "donationDescription") == 0;
-        for (QChar c : text) {
-            EXPECT_TRUE(isPortugueseCharacter(c) || (lines && c == QLatin1Char('\n')))
-                << key << " holds U+" << QString::number(c.unicode(), 16).toStdString();
-        }
-        EXPECT_FALSE(text.contains(QLatin1Char('"'))) << key;
-        EXPECT_FALSE(familiar.match(text).hasMatch()) << key;
-        if (isTemplate(key)) {
-            for (int n = 1; n <= argCount(key); ++n)
-                EXPECT_EQ(text.count(QStringLiteral("{%1}").arg(n)), 1) << key << " {" << n << "}";
-        } else {
-            EXPECT_FALSE(text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')))
-                << key;
-            EXPECT_EQ(numbers(text), numbers(en.value(key))) << key;
-        }
+        portugueseWriting(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void portugueseCharacterRules(const CheckedText &t)
+{
+    portugueseWriting(t);
+}
+
 } // namespace vx::l10n::test

@@ -192,42 +192,53 @@ TEST_F(CatalogueTest, RussianCountsAgreeWithTheirNoun)
 // Layout rules for every text: no line breaks, a doubled blank only in deleteChannelTitle,
 // fixed texts without blank edges. Letters are Cyrillic; Latin stands only in names and
 // abbreviations.
-TEST_F(CatalogueTest, RussianCharacterRules)
+void russianCharacters(const CheckedText &checked)
 {
-    const QStringList latinWords
+    static const QStringList latinWords
         = { "Vantrelux", "Haldercot", "ID", "QR",   "VX",        "SMS", "REC",
             "MB",        "GIF",       "IP", "push", "bluetooth", "a",   "z" };
-    forEachText(kLocale, [&](const char *key, const QString &text) {
-        const std::optional<Key> k = keyNamed(key);
-        ASSERT_TRUE(k.has_value()) << key;
-        const bool fixed = kKeys[static_cast<std::size_t>(*k)].args == 0;
-        EXPECT_FALSE(text.contains('\n')) << key;
-        EXPECT_EQ(text.contains(QStringLiteral("  ")),
-                  QLatin1String(key) == QLatin1String("deleteChannelTitle"))
-            << key;
-        if (fixed) {
-            EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const bool fixed = checked.args == 0;
+    EXPECT_FALSE(text.contains('\n')) << key;
+    EXPECT_EQ(text.contains(QStringLiteral("  ")),
+              QLatin1String(key) == QLatin1String("deleteChannelTitle"))
+        << key;
+    if (fixed) {
+        EXPECT_FALSE(text.startsWith(' ') || text.endsWith(' ')) << key;
+    }
+    QString latin;
+    const auto endWord = [&] {
+        if (!latin.isEmpty()) {
+            EXPECT_TRUE(latinWords.contains(latin)) << key << " " << visible(latin);
         }
-        QString latin;
-        const auto endWord = [&] {
-            if (!latin.isEmpty()) {
-                EXPECT_TRUE(latinWords.contains(latin)) << key << " " << visible(latin);
-            }
-            latin.clear();
-        };
-        for (const QChar c : text) {
-            if (c.isLetter() && c.script() == QChar::Script_Latin) {
-                latin += c;
-                continue;
-            }
-            endWord();
-            if (c.isLetter()) {
-                EXPECT_EQ(c.script(), QChar::Script_Cyrillic) << key << " " << visible(c);
-            }
+        latin.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isLetter() && c.script() == QChar::Script_Latin) {
+            latin += c;
+            continue;
         }
         endWord();
+        if (c.isLetter()) {
+            EXPECT_EQ(c.script(), QChar::Script_Cyrillic) << key << " " << visible(c);
+        }
+    }
+    endWord();
+}
+
+TEST_F(CatalogueTest, RussianCharacterRules)
+{
+    forEachText(kLocale, [&](const char *key, const QString &text) {
+        russianCharacters(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void russianCharacterRules(const CheckedText &t)
+{
+    russianCharacters(t);
+}
+
 } // namespace vx::l10n::test

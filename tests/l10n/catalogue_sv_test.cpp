@@ -179,16 +179,29 @@ TEST_F(CatalogueTest, SwedishCountsAgreeWithTheirNoun)
 }
 
 // Every letter of the catalogue is of the Latin script.
+void swedishCharacters(const CheckedText &checked)
+{
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            EXPECT_EQ(c.script(), QChar::Script_Latin) << key << " " << visible(c);
+        }
+    }
+}
+
 TEST_F(CatalogueTest, SwedishCharacterRules)
 {
     forEachText(kLocale, [&](const char *key, const QString &text) {
-        for (const QChar c : text) {
-            if (c.isLetter()) {
-                EXPECT_EQ(c.script(), QChar::Script_Latin) << key << " " << visible(c);
-            }
-        }
+        swedishCharacters(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void swedishCharacterRules(const CheckedText &t)
+{
+    swedishCharacters(t);
+}
+
 } // namespace vx::l10n::test

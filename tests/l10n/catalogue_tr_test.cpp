@@ -261,22 +261,35 @@ bool isTurkishLatinLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || extra.contains(c);
 }
 
+void turkishWriting(const CheckedText &checked)
+{
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    for (QChar c : text) {
+        if (c.isLetter()) {
+            EXPECT_TRUE(isTurkishLatinLetter(c))
+                << key << " holds U+" << std::hex << int(c.unicode());
+        }
+    }
+    EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
+    EXPECT_FALSE(text.contains(u'"')) << key;
+    if (checked.args == 0) {
+        EXPECT_EQ(text, text.trimmed()) << key;
+    }
+}
+
 TEST_F(CatalogueTest, TurkishTextsFollowTheWritingRules)
 {
     forEachText(kTr, [&](const char *key, const QString &text) {
-        for (QChar c : text) {
-            if (c.isLetter()) {
-                EXPECT_TRUE(isTurkishLatinLetter(c))
-                    << key << " holds U+" << std::hex << int(c.unicode());
-            }
-        }
-        EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
-        EXPECT_FALSE(text.contains(u'"')) << key;
-        if (kKeys[static_cast<std::size_t>(*keyNamed(key))].args == 0) {
-            EXPECT_EQ(text, text.trimmed()) << key;
-        }
+        turkishWriting(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void turkishCharacterRules(const CheckedText &t)
+{
+    turkishWriting(t);
+}
+
 } // namespace vx::l10n::test

@@ -284,35 +284,48 @@ bool isCyrillic(QChar c)
     return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF;
 }
 
-TEST_F(CatalogueTest, UkrainianTextsFollowTheWritingRules)
+void ukrainianWriting(const CheckedText &checked)
 {
     // Whole texts kept in English, and the Latin words any other text may hold.
-    const QSet<QString> englishTexts = { "bluetooth", "releaseDate", "upsupportedDevice" };
-    const QSet<QString> latinWords
+    static const QSet<QString> englishTexts = { "bluetooth", "releaseDate", "upsupportedDevice" };
+    static const QSet<QString> latinWords
         = { "Vantrelux", "Haldercot", "VX", "ID", "QR", "MB", "REC", "IP", "GIF", "a", "z" };
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
-    forEachText(kUk, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        if (!englishTexts.contains(name)) {
-            for (QChar c : text) {
-                if (c.isLetter()) {
-                    EXPECT_TRUE(isCyrillic(c) || c.unicode() < 0x80)
-                        << key << " holds U+" << std::hex << int(c.unicode());
-                }
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    if (!englishTexts.contains(name)) {
+        for (QChar c : text) {
+            if (c.isLetter()) {
+                EXPECT_TRUE(isCyrillic(c) || c.unicode() < 0x80)
+                    << key << " holds U+" << std::hex << int(c.unicode());
             }
-            for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
-                EXPECT_TRUE(latinWords.contains(m.captured()))
-                    << key << " " << m.captured().toStdString();
         }
-        // The plain apostrophe inside words, the typographic one only in detachButton.
-        EXPECT_EQ(text.contains(u'\u2019'), name == QStringLiteral("detachButton")) << key;
-        EXPECT_FALSE(text.contains(u'\u02BC')) << key;
-        EXPECT_FALSE(text.contains(u'\u2026')) << key;
-        EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
-        EXPECT_FALSE(text.contains(u'"')) << key;
-        EXPECT_EQ(text, text.trimmed()) << key;
+        for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
+            EXPECT_TRUE(latinWords.contains(m.captured()))
+                << key << " " << m.captured().toStdString();
+    }
+    // The plain apostrophe inside words, the typographic one only in detachButton.
+    EXPECT_EQ(text.contains(u'\u2019'), name == QStringLiteral("detachButton")) << key;
+    EXPECT_FALSE(text.contains(u'\u02BC')) << key;
+    EXPECT_FALSE(text.contains(u'\u2026')) << key;
+    EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
+    EXPECT_FALSE(text.contains(u'"')) << key;
+    EXPECT_EQ(text, text.trimmed()) << key;
+}
+
+TEST_F(CatalogueTest, UkrainianTextsFollowTheWritingRules)
+{
+    forEachText(kUk, [&](const char *key, const QString &text) {
+        ukrainianWriting(catalogueText(key, text));
     });
 }
 
 } // namespace
+
+void ukrainianCharacterRules(const CheckedText &t)
+{
+    ukrainianWriting(t);
+}
+
 } // namespace vx::l10n::test

@@ -275,49 +275,59 @@ bool isArabicScript(QChar c)
         || (u >= 0xFE70 && u <= 0xFEFF);
 }
 
-TEST_F(CatalogueTest, UrduTextsFollowTheWritingRules)
+void urduWriting(const CheckedText &checked)
 {
-    const QSet<QString> englishTexts = { "releaseDate", "upsupportedDevice" };
-    const QSet<QString> latinWords = { "Vantrelux", "Haldercot", "VX",  "ID",   "QR", "SMS", "MB",
-                                       "DELETE",    "REC",       "sec", "GIFs", "a",  "z" };
+    static const QSet<QString> englishTexts = { "releaseDate", "upsupportedDevice" };
+    static const QSet<QString> latinWords
+        = { "Vantrelux", "Haldercot", "VX",  "ID",   "QR", "SMS", "MB",
+            "DELETE",    "REC",       "sec", "GIFs", "a",  "z" };
     // Texts that end with the Arabic comma where the English text has no closing mark.
-    const QSet<QString> commaEnded = {
+    static const QSet<QString> commaEnded = {
         "appVersion",        "copyVXid",          "groupChatInviteMessage", "inviteUserToChat",
         "permissionDenied",  "userBecameOwner",   "userJoinChat",           "userLeftChat",
         "userLostModerator", "youAddedModerator", "youDelegatedOwner",      "youKickedModerator",
     };
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
     static const QRegularExpression nonAsciiDigit(QStringLiteral("[\u0660-\u0669\u06F0-\u06F9]"));
-    forEachText(kUr, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        const std::size_t index = static_cast<std::size_t>(*keyNamed(key));
-        EXPECT_FALSE(nonAsciiDigit.match(text).hasMatch()) << key;
-        EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
-        if (kKeys[index].args == 0) {
-            EXPECT_EQ(text, text.trimmed()) << key;
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    EXPECT_FALSE(nonAsciiDigit.match(text).hasMatch()) << key;
+    EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\t')) << key;
+    if (checked.args == 0) {
+        EXPECT_EQ(text, text.trimmed()) << key;
+    }
+    if (englishTexts.contains(name))
+        return;
+    for (QChar c : text) {
+        if (c.isLetter()) {
+            EXPECT_TRUE(isArabicScript(c) || c.unicode() < 0x80)
+                << key << " holds U+" << std::hex << int(c.unicode());
         }
-        if (englishTexts.contains(name))
-            return;
-        for (QChar c : text) {
-            if (c.isLetter()) {
-                EXPECT_TRUE(isArabicScript(c) || c.unicode() < 0x80)
-                    << key << " holds U+" << std::hex << int(c.unicode());
-            }
-        }
-        for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
-            EXPECT_TRUE(latinWords.contains(m.captured()))
-                << key << " " << m.captured().toStdString();
-        // The Urdu question mark, comma and full stop; ASCII dots only as "..." and «.».
-        EXPECT_FALSE(text.contains(u'?')) << key;
-        EXPECT_FALSE(text.contains(u',')) << key;
-        QString dots = text;
-        dots.remove(QStringLiteral("...")).remove(QStringLiteral("«.»"));
-        EXPECT_FALSE(dots.contains(u'.')) << key;
-        const bool englishEndsWithComma = englishWithMarkers(key).endsWith(u',');
-        EXPECT_EQ(text.endsWith(u'\u060C'), commaEnded.contains(name) || englishEndsWithComma)
-            << key;
-    });
+    }
+    for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
+        EXPECT_TRUE(latinWords.contains(m.captured())) << key << " " << m.captured().toStdString();
+    // The Urdu question mark, comma and full stop; ASCII dots only as "..." and «.».
+    EXPECT_FALSE(text.contains(u'?')) << key;
+    EXPECT_FALSE(text.contains(u',')) << key;
+    QString dots = text;
+    dots.remove(QStringLiteral("...")).remove(QStringLiteral("«.»"));
+    EXPECT_FALSE(dots.contains(u'.')) << key;
+    const bool englishEndsWithComma = checked.english.endsWith(u',');
+    EXPECT_EQ(text.endsWith(u'\u060C'), commaEnded.contains(name) || englishEndsWithComma) << key;
+}
+
+TEST_F(CatalogueTest, UrduTextsFollowTheWritingRules)
+{
+    forEachText(
+        kUr, [&](const char *key, const QString &text) { urduWriting(catalogueText(key, text)); });
 }
 
 } // namespace
+
+void urduCharacterRules(const CheckedText &t)
+{
+    urduWriting(t);
+}
+
 } // namespace vx::l10n::test

@@ -238,11 +238,18 @@ TEST_F(CatalogueTest, ChineseNamesTheProductAndMakerOnlyWhereListed)
     EXPECT_EQ(namingMaker, maker);
 }
 
-TEST_F(CatalogueTest, ChineseTextsFollowThePunctuationAndBlankRules)
+// The texts that put a blank after a full-width colon or stop.
+const QSet<QString> blankAfterColon
+    = { "deleteChannelTitle", "inviteFriendText2", "inviteFriendText3", "inviteFriendText4",
+        "lastBackupFound" };
+const QSet<QString> blankAfterStop
+    = { "deleteLocallyExplanation", "deleteLocallyWarnNoBackup", "focusOnPrivacySubTitle" };
+
+void chineseMarks(const CheckedText &checked)
 {
-    const QSet<QString> englishTexts = { "bluetooth", "releaseDate", "upsupportedDevice" };
+    static const QSet<QString> englishTexts = { "bluetooth", "releaseDate", "upsupportedDevice" };
     // The keys allowed each ASCII mark; the rest use the full-width one.
-    const QSet<QString> ellipsis
+    static const QSet<QString> ellipsis
         = { "callConnecting", "callReconnecting", "loading", "more",
             "saveAs",         "sendTo",           "shareTo", "waitVideoProcessing" };
     struct Mark
@@ -250,7 +257,7 @@ TEST_F(CatalogueTest, ChineseTextsFollowThePunctuationAndBlankRules)
         QChar mark;
         QSet<QString> keys;
     };
-    const Mark marks[] = {
+    static const Mark marks[] = {
         { u'.', { "avatarEditorNoImage", "receiveInviteText", "searchLengthWarning" } },
         { u'?', { "anyQuestionsTitle", "blackListBlockUser" } },
         { u':', { "editMessageStatus", "justWroteInChat", "yourVantreluxIdLabel" } },
@@ -259,58 +266,57 @@ TEST_F(CatalogueTest, ChineseTextsFollowThePunctuationAndBlankRules)
         { u'(', { "personalIdDescription" } },
         { u')', { "personalIdDescription" } },
     };
-    const QSet<QString> blankAfterColon
-        = { "deleteChannelTitle", "inviteFriendText2", "inviteFriendText3", "inviteFriendText4",
-            "lastBackupFound" };
-    const QSet<QString> blankAfterStop
-        = { "deleteLocallyExplanation", "deleteLocallyWarnNoBackup", "focusOnPrivacySubTitle" };
-    const QSet<QString> commaEnded = { "camera",
-                                       "goToChat",
-                                       "inviteUserToChat",
-                                       "receiveInviteTitle",
-                                       "renameContactHint",
-                                       "renameContactTitle",
-                                       "sendMessageHint",
-                                       "userNotFound" };
-    const QSet<QString> latinWords
+    static const QSet<QString> commaEnded = { "camera",
+                                              "goToChat",
+                                              "inviteUserToChat",
+                                              "receiveInviteTitle",
+                                              "renameContactHint",
+                                              "renameContactTitle",
+                                              "sendMessageHint",
+                                              "userNotFound" };
+    static const QSet<QString> latinWords
         = { "Vantrelux", "Haldercot", "VX", "ID", "Messenger", "MB", "REC", "IP", "a", "z" };
     static const QRegularExpression hanBlankHan(
         QStringLiteral("[\u3400-\u4DBF\u4E00-\u9FFF] [\u3400-\u4DBF\u4E00-\u9FFF]"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]+"));
-    forEachText(kZh, [&](const char *key, const QString &text) {
-        const QString name = QString::fromUtf8(key);
-        EXPECT_EQ(text, text.trimmed()) << key;
-        EXPECT_FALSE(text.contains(u'"') || text.contains(u'\t')) << key;
-        EXPECT_EQ(text.count(u'\n'), name == QStringLiteral("donationDescription") ? 2 : 0) << key;
-        if (englishTexts.contains(name))
-            return;
-        for (QChar c : text) {
-            if (c.isLetter()) {
-                const char16_t u = c.unicode();
-                EXPECT_TRUE(u < 0x80 || (u >= 0x3400 && u <= 0x4DBF)
-                            || (u >= 0x4E00 && u <= 0x9FFF))
-                    << key << " holds U+" << std::hex << int(u);
-            }
+    const char *key = checked.key;
+    const QString &text = checked.text;
+    const QString name = QString::fromUtf8(key);
+    EXPECT_EQ(text, text.trimmed()) << key;
+    EXPECT_FALSE(text.contains(u'"') || text.contains(u'\t')) << key;
+    EXPECT_EQ(text.count(u'\n'), name == QStringLiteral("donationDescription") ? 2 : 0) << key;
+    if (englishTexts.contains(name))
+        return;
+    for (QChar c : text) {
+        if (c.isLetter()) {
+            const char16_t u = c.unicode();
+            EXPECT_TRUE(u < 0x80 || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF))
+                << key << " holds U+" << std::hex << int(u);
         }
-        for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
-            EXPECT_TRUE(latinWords.contains(m.captured()))
-                << key << " " << m.captured().toStdString();
+    }
+    for (const QRegularExpressionMatch &m : latinWord.globalMatch(text))
+        EXPECT_TRUE(latinWords.contains(m.captured())) << key << " " << m.captured().toStdString();
 
-        QString marked = text;
-        EXPECT_EQ(marked.contains(QStringLiteral("...")), ellipsis.contains(name)) << key;
-        marked.remove(QStringLiteral("...")).remove(QStringLiteral("«.»"));
-        for (const Mark &m : marks)
-            EXPECT_TRUE(!marked.contains(m.mark) || m.keys.contains(name))
-                << key << " uses the ASCII " << m.mark.toLatin1();
+    QString marked = text;
+    EXPECT_EQ(marked.contains(QStringLiteral("...")), ellipsis.contains(name)) << key;
+    marked.remove(QStringLiteral("...")).remove(QStringLiteral("«.»"));
+    for (const Mark &m : marks)
+        EXPECT_TRUE(!marked.contains(m.mark) || m.keys.contains(name))
+            << key << " uses the ASCII " << m.mark.toLatin1();
 
-        EXPECT_EQ(hanBlankHan.match(text).hasMatch(), name == QStringLiteral("wizardSteps")) << key;
-        EXPECT_TRUE(!text.contains(QStringLiteral("： ")) || blankAfterColon.contains(name)) << key;
-        EXPECT_TRUE(!(text.contains(QStringLiteral("。 ")) || text.contains(QStringLiteral("！ ")))
-                    || blankAfterStop.contains(name))
-            << key;
-        const bool englishEndsWithComma = englishWithMarkers(key).endsWith(u',');
-        EXPECT_EQ(text.endsWith(u'，'), commaEnded.contains(name) || englishEndsWithComma) << key;
-    });
+    EXPECT_EQ(hanBlankHan.match(text).hasMatch(), name == QStringLiteral("wizardSteps")) << key;
+    EXPECT_TRUE(!text.contains(QStringLiteral("： ")) || blankAfterColon.contains(name)) << key;
+    EXPECT_TRUE(!(text.contains(QStringLiteral("。 ")) || text.contains(QStringLiteral("！ ")))
+                || blankAfterStop.contains(name))
+        << key;
+    const bool englishEndsWithComma = checked.english.endsWith(u',');
+    EXPECT_EQ(text.endsWith(u'，'), commaEnded.contains(name) || englishEndsWithComma) << key;
+}
+
+TEST_F(CatalogueTest, ChineseTextsFollowThePunctuationAndBlankRules)
+{
+    forEachText(
+        kZh, [&](const char *key, const QString &text) { chineseMarks(catalogueText(key, text)); });
     for (const QString &key : blankAfterColon)
         EXPECT_TRUE(textOf(kZh, key.toUtf8().constData(), { QStringLiteral("x") })
                         .contains(QStringLiteral("： ")))
@@ -323,4 +329,10 @@ TEST_F(CatalogueTest, ChineseTextsFollowThePunctuationAndBlankRules)
 }
 
 } // namespace
+
+void chineseCharacterRules(const CheckedText &t)
+{
+    chineseMarks(t);
+}
+
 } // namespace vx::l10n::test
