@@ -299,7 +299,9 @@ QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::merge(QList<ServerMes
     // What a live task from before the catch-up still does shows in the buffer first.
     co_await _taskQueue.whenEmpty();
     _logger->i(QStringLiteral("Offline messages count: ") + QString::number(fetched.size()));
-    _logger->i(summary(fetched));
+    // The lists are long: made only when they are written.
+    if (_logger->isEnabled(LogLevel::info))
+        _logger->i(summary(fetched));
     const std::vector<ServerMessageDO> rows = co_await _messagesBufferDAO.getList();
     QList<ServerMessage> total;
     QSet<QString> ids;
@@ -311,7 +313,8 @@ QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::merge(QList<ServerMes
         total.append(row.toServerMessage());
     }
     _logger->i(QStringLiteral("Buffered messages count: ") + QString::number(total.size()));
-    _logger->i(summary(total));
+    if (_logger->isEnabled(LogLevel::info))
+        _logger->i(summary(total));
     std::vector<ServerMessageDO> fresh;
     for (ServerMessage &message : fetched) {
         if (ids.contains(message.id))
@@ -436,7 +439,7 @@ bool isBatchable(ServerMessageType type)
 }
 
 // Short enough that a run never holds the event loop for long.
-constexpr qsizetype kBatchSize = 200;
+constexpr qsizetype kBatchSize = 100;
 
 } // namespace
 
