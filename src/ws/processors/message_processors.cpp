@@ -32,7 +32,12 @@ QCoro::Task<> AbstractMessageProcessor::receiveForeign(ServerMessage message, bo
 
     MessageDO row = MessageDO::fromServerMessage(message);
     // A message that came again (its receipt was lost) is applied once.
-    if (contact && handleTtl(row) && !(co_await isStored(row.id))) {
+    bool apply = contact && handleTtl(row);
+    if (apply) {
+        const bool already = co_await isStored(row.id);
+        apply = !already;
+    }
+    if (apply) {
         decryptContent(row, *contact);
         const bool unread = !read;
         if (unread) {
@@ -58,7 +63,12 @@ QCoro::Task<> AbstractMessageProcessor::receiveOwn(ServerMessage message, bool g
     MessageDO row = MessageDO::fromServerMessage(message);
     const std::optional<ContactState> contact
         = contactOf(group ? message.sender : message.receiver);
-    if (contact && handleTtl(row) && !(co_await isStored(row.id))) {
+    bool apply = contact && handleTtl(row);
+    if (apply) {
+        const bool already = co_await isStored(row.id);
+        apply = !already;
+    }
+    if (apply) {
         decryptContent(row, *contact);
         if (group) {
             row.receiver = contact->serverId;
@@ -77,7 +87,12 @@ QCoro::Task<> AbstractMessageProcessor::receiveSilent(ServerMessage message, boo
     MessageDO row = MessageDO::fromServerMessage(message);
     const std::optional<ContactState> contact
         = contactOf(!group && own ? message.receiver : message.sender);
-    if (contact && handleTtl(row) && !(co_await isStored(row.id))) {
+    bool apply = contact && handleTtl(row);
+    if (apply) {
+        const bool already = co_await isStored(row.id);
+        apply = !already;
+    }
+    if (apply) {
         decryptContent(row, *contact);
         if (own && group) {
             row.receiver = contact->serverId;
