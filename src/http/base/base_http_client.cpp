@@ -27,14 +27,15 @@ struct ParsedBody
     std::exception_ptr error;
 };
 
-ParsedBody parseBody(const QByteArray &bytes)
+// Shared, so that the long value is not copied on its way back to the event loop.
+std::shared_ptr<ParsedBody> parseBody(const QByteArray &bytes)
 {
-    ParsedBody parsed;
+    auto parsed = std::make_shared<ParsedBody>();
     try {
-        parsed.body = envelope::parse(bytes);
+        parsed->body = envelope::parse(bytes);
     } catch (...) {
         // Handed back to the event loop as it was thrown.
-        parsed.error = std::current_exception();
+        parsed->error = std::current_exception();
     }
     return parsed;
 }
@@ -197,12 +198,13 @@ BaseHttpClient::processRequest(HttpRequestType type, QString address,
         if (answer.status >= 200 && answer.status <= 400) {
             if (answer.body.size() > kParseOffLoopBytes) {
                 // A long answer (a catch-up's messages) would hold the event loop while read.
-                QFuture<ParsedBody> parsing = QtConcurrent::run(&parseBody, answer.body);
-                ParsedBody parsed = co_await parsing;
+                QFuture<std::shared_ptr<ParsedBody>> parsing
+                    = QtConcurrent::run(&parseBody, answer.body);
+                const std::shared_ptr<ParsedBody> parsed = co_await parsing;
                 ensureAlive(alive);
-                if (parsed.error)
-                    std::rethrow_exception(parsed.error);
-                result.body = std::move(parsed.body);
+                if (parsed->error)
+                    std::rethrow_exception(parsed->error);
+                result.body = std::move(parsed->body);
             } else {
                 result.body = envelope::parse(answer.body);
             }
