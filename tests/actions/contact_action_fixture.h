@@ -20,6 +20,15 @@ public:
     void setBadgesUnread() override { calls << QStringLiteral("unread"); }
     void setBadgesRead() override { calls << QStringLiteral("read"); }
     void closeToasts(const QString &chatId) override { calls << QStringLiteral("close:") + chatId; }
+    void showIncomingMessage(const MessageDO &, const ContactState &contact) override
+    {
+        calls << QStringLiteral("popup:") + contact.serverId;
+    }
+    void flashTaskbar() override { calls << QStringLiteral("flash"); }
+    void setBadges(int totalUnread) override
+    {
+        calls << QStringLiteral("badges:") + QString::number(totalUnread);
+    }
     QStringList calls;
 };
 

@@ -256,6 +256,7 @@ TEST_F(MessageDaoTest, BufferKeepsRecentMessagesAndSkipsUnreadableRows)
         message.receiver = QStringLiteral("r");
         message.type = ServerMessageType::CHAT_MESSAGE;
         message.createDate = QDateTime::fromMSecsSinceEpoch(kNow - age);
+        message.isProcessed = true;
         await(buffer.insert(message));
     }
     // A row an older version left behind with a type this one does not know.
@@ -275,8 +276,22 @@ TEST_F(MessageDaoTest, BufferKeepsRecentMessagesAndSkipsUnreadableRows)
                              QStringLiteral("newest") }));
     EXPECT_TRUE(dbLog().contains(QStringLiteral("Skipping unreadable buffered message id=broken")));
 
+    // Not applied yet: perhaps the only copy left, kept however old.
+    for (const bool confirmed : { false, true }) {
+        ServerMessageDO waiting;
+        waiting.id = QStringLiteral("old-waiting-") + QString::number(int(confirmed));
+        waiting.sender = QStringLiteral("s");
+        waiting.receiver = QStringLiteral("r");
+        waiting.type = ServerMessageType::COMMON;
+        waiting.createDate = QDateTime::fromMSecsSinceEpoch(kNow - 31 * day);
+        waiting.isConfirmed = confirmed;
+        await(buffer.insert(waiting));
+    }
+
     EXPECT_EQ(await(buffer.deleteIncompletableMessages()), 1);
     EXPECT_EQ(await(buffer.findByIdMap(QStringLiteral("old"))).size(), 0u);
+    EXPECT_EQ(await(buffer.findByIdMap(QStringLiteral("old-waiting-0"))).size(), 1u);
+    EXPECT_EQ(await(buffer.findByIdMap(QStringLiteral("old-waiting-1"))).size(), 1u);
     EXPECT_EQ(await(buffer.updateFields(QStringLiteral("recent"), { { "isConfirmed", 1 } })), 1);
     EXPECT_EQ(await(buffer.updateFields(QStringLiteral("gone"), { { "isConfirmed", 1 } })), 0);
 }

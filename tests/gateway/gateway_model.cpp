@@ -52,7 +52,10 @@ Json GatewayModel::postOwnCopy(const QString &account, const QString &receiver, 
     queued["id"] = id != message.end() && id->is_string() && !id->get<std::string>().empty()
         ? id->get<std::string>()
         : uuidV1().toStdString();
-    queued["receiver"] = receiver.toStdString();
+    // A copy for the owner's other devices of what the owner sent names the partner instead.
+    const auto given = message.find("receiver");
+    queued["receiver"] = given != message.end() && given->is_string() ? given->get<std::string>()
+                                                                      : receiver.toStdString();
     for (const char *key : { "sender", "type", "content" }) {
         if (message.contains(key))
             queued[key] = message[key];

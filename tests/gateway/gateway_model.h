@@ -92,7 +92,8 @@ public:
 
     // --- server messages
     // Queues a server message for `receiver` (an account's server id) and gives it as queued:
-    // "id" (a new one when absent or empty), "receiver", "sender" (when given), "type",
+    // "id" (a new one when absent or empty), "receiver" (`receiver` unless the message names
+    // one: the copy of an own message for the other devices), "sender" (when given), "type",
     // "content", "createDate" (now, epoch ms, when absent), "userTime", "metadata" ({} when
     // absent). A receiver without an account gets nothing (null is returned).
     Json postMessage(const QString &receiver, Json message);

@@ -2,7 +2,9 @@
 // --account and --generated-file prepare it for a client that is driven without registering
 // (the download benchmark runs it as its own process this way); --push-route adds
 // POST /bench/push {"count":N,"size":S}, which pushes N server messages of S content characters
-// to the caller's devices at once (the realtime benchmark).
+// to the caller's devices at once (the realtime benchmark), and POST /bench/queue
+// {"count":N,"sender":ID,"content":TEXT}, which queues N person messages for the caller (the
+// catch-up benchmark).
 #include "test_gateway.h"
 
 #include <QCommandLineParser>
@@ -64,7 +66,7 @@ int main(int argc, char **argv)
         QStringLiteral("ID:BYTES[:chunked]"));
     QCommandLineOption pushRoute(
         QStringLiteral("push-route"),
-        QStringLiteral("Adds POST /bench/push for the realtime benchmark."));
+        QStringLiteral("Adds POST /bench/push and /bench/queue for the benchmarks."));
     parser.addOption(port);
     parser.addOption(account);
     parser.addOption(generated);
@@ -110,6 +112,25 @@ int main(int argc, char **argv)
                               };
                               gateway.realtime().pushToDevice(
                                   request.serverId, QByteArray::fromStdString(body.dump()));
+                          }
+                          return vx::gateway::GatewayReply::ok();
+                      });
+        // Queues N person messages of the given sender and content for the caller, as if
+        // they had arrived while it was off (the catch-up benchmark).
+        gateway.route("POST", QStringLiteral("/bench/queue"),
+                      [&gateway](const vx::gateway::GatewayRequest &request) {
+                          const vx::gateway::Json asked = request.json();
+                          const int count = asked.value("count", 0);
+                          const std::string sender = asked.value("sender", std::string("bench"));
+                          const std::string content = asked.value("content", std::string());
+                          for (int i = 0; i < count; ++i) {
+                              gateway.model().postMessage(
+                                  request.serverId,
+                                  { { "sender", sender },
+                                    { "type", "COMMON" },
+                                    { "content", content },
+                                    { "createDate", qint64(1700000000000) + i },
+                                    { "receiveStatus", "SENT" } });
                           }
                           return vx::gateway::GatewayReply::ok();
                       });

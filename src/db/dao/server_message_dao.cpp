@@ -41,7 +41,11 @@ QCoro::Task<qint64> ServerMessageDAO::deleteIncompletableMessages() const
 {
     return unguarded<qint64>([before = Clock::instance().nowMs() - kMaxAgeMs](Database &db) {
         return db.execute(
-            { QStringLiteral("DELETE FROM messages_buffer WHERE createDate < ?"), { before } });
+            // A row not applied yet may be the only copy left (its receipt may have reached
+            // the service before the program stopped): only applied ones go.
+            { QStringLiteral(
+                  "DELETE FROM messages_buffer WHERE createDate < ? AND isProcessed = 1"),
+              { before } });
     });
 }
 

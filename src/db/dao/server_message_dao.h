@@ -17,7 +17,9 @@ public:
     // Every buffered message, oldest first. A row that cannot be read is logged and skipped, so
     // one bad row does not hide the rest of the buffer.
     QCoro::Task<std::vector<ServerMessageDO>> getList() const;
-    // Deletes messages buffered more than 30 days ago; gives how many. Failures reach the caller.
+    // Deletes applied messages created more than 30 days ago whose receipt never went; a row
+    // not applied yet stays, as the service may no longer hold it. Gives how many. Failures
+    // reach the caller.
     QCoro::Task<qint64> deleteIncompletableMessages() const;
 };
 

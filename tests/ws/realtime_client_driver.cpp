@@ -1,0 +1,273 @@
+// A headless client for the end-to-end tests of the realtime connection: one account with its
+// own HOME against a gateway, wired as the start-up wires the program (registry, database,
+// store, HTTP, realtime connection and message processors), signed in through the client's own
+// authorization. It runs one step and prints what it saw as one JSON object, the last line on
+// stdout ("syncing" comes before it when a catch-up starts); exit 0 when the step went through.
+//
+//     realtime_client_driver --gateway URL --home DIR --server-id ID --user-id ID
+//         --peer ID --key PAIRKEY --step NAME [--count N] [--open]
+//
+// Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
+// for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
+// (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
+// stored from the peer and the peer's unread count in the state).
+#include "actions/contacts/dispatching_hooks.h"
+#include "actions/messages/message_resend_queue.h"
+#include "actions/messages/text_message_actions.h"
+#include "app/realtime_services.h"
+#include "context/app_context_holder.h"
+#include "context/localization_manager.h"
+#include "db/dao/contact_dao.h"
+#include "db/dao/message_dao.h"
+#include "db/db_provider.h"
+#include "http/base/base_http_client.h"
+#include "model/dto/contact_do.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux/store.h"
+#include "services/app_activity.h"
+#include "system/logger.h"
+#include "system/logger_factory.h"
+#include "utils/clock.h"
+#include "ws/processors/message_processor_factory.h"
+#include "ws/ws_connect_provider.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vx {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+struct Options
+{
+    QUrl gateway;
+    QString home;
+    QString serverId;
+    QString userId;
+    QString peer;
+    QString key;
+    QString step;
+    int count = 0;
+    bool open = false;
+};
+
+QCoro::Task<> pause(std::chrono::milliseconds delay)
+{
+    co_await sleepFor(delay);
+}
+
+// Polls until `condition` holds or `limit` passed; gives whether it held.
+QCoro::Task<bool> waitFor(std::function<bool()> condition, std::chrono::milliseconds limit)
+{
+    for (auto waited = 0ms; waited < limit; waited += 20ms) {
+        if (condition())
+            co_return true;
+        co_await pause(20ms);
+    }
+    co_return condition();
+}
+
+QCoro::Task<std::vector<MessageDO>> messagesOf(QString chatId)
+{
+    ColumnMap conditions;
+    conditions.set(QStringLiteral("chatId"), chatId);
+    std::vector<MessageDO> rows = co_await MessageDAO().getList(std::move(conditions));
+    std::stable_sort(rows.begin(), rows.end(), [](const MessageDO &a, const MessageDO &b) {
+        return a.createDate < b.createDate;
+    });
+    co_return rows;
+}
+
+Json report(const std::vector<MessageDO> &rows, const QString &own)
+{
+    Json received = Json::array();
+    Json sent = Json::array();
+    for (const MessageDO &row : rows) {
+        if (row.sender.value_or(QString()) == own)
+            sent.push_back(enumText(row.status).toStdString());
+        else
+            received.push_back(row.content.value_or(QString()).toStdString());
+    }
+    return Json { { "received", received }, { "sent", sent } };
+}
+
+QCoro::Task<> sendTexts(std::shared_ptr<AppStore> store, ContactState peer, int count, QString tag)
+{
+    for (int i = 0; i < count; ++i) {
+        SendTextMessageAction send { .text = tag + QString::number(i),
+                                     .receivers = QList<ContactState> { peer } };
+        co_await store->dispatchFuture(std::move(send));
+    }
+}
+
+QCoro::Task<int> runStep(Options options)
+{
+    auto &registry = ServiceRegistry::instance();
+    const QString data = options.home + QStringLiteral("/Vantrelux");
+    QDir().mkpath(data);
+    auto loggers = LoggerFactory::create(data);
+    Logger::setGlobalLevel(LogLevel::info);
+    registry.registerSingleton(loggers);
+    auto database = co_await DBProvider::init();
+    registry.registerSingleton(database);
+    auto store = std::make_shared<AppStore>(loggers->getLogger(Module::STATE));
+    registry.registerSingleton(store);
+    UserState own;
+    own.serverId = options.serverId;
+    store->dispatch(SetUserReducer({ .user = own }));
+    auto context
+        = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")), QStringLiteral("1"),
+                                             QStringLiteral("vantrelux"), options.userId);
+    AppDirectoriesPaths paths;
+    paths.downloadsPath = options.home + QStringLiteral("/Downloads");
+    paths.databasePath = data;
+    paths.cachePath = data + QStringLiteral("/cache");
+    paths.avatarsPath = paths.cachePath + QStringLiteral("/images/avatars");
+    context->setSystemPaths(paths);
+    context->setStateSource(&store->contextStateSource());
+    registry.registerSingleton(context);
+    // The window is seen only with the chat open: what the catch-up brings in is then read.
+    context->setWindowActive(options.open);
+    registry.registerSingleton<AppActivity>(context);
+    registry.registerSingleton<ContactListHooks>(std::make_shared<DispatchingContactListHooks>());
+    registry.registerSingleton(std::make_shared<LocalizationManager>());
+    // The stand-ins the program binds until the calls layer and the notifications exist.
+    registry.registerSingleton<SoundEngine>(
+        std::make_shared<LoggingSoundEngine>(loggers->getLogger(Module::SOUND)));
+    registry.registerSingleton<NotificationsBridge>(
+        std::make_shared<LoggingNotificationsBridge>(loggers->getLogger(Module::COMMON)));
+    registry.registerSingleton<CallManager>(
+        std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
+    registry.registerSingleton<RealtimeStateActions>(
+        std::make_shared<DispatchingRealtimeStateActions>());
+
+    // The peer, as an accepted invitation leaves it.
+    ContactDO row;
+    row.serverId = options.peer;
+    row.alias = options.peer;
+    row.type = enumText(ContactType::PERSON);
+    row.color = QStringLiteral("4278190080");
+    row.setOption(QStringLiteral("key"), options.key.toStdString());
+    co_await ContactDAO().insert(row);
+    const ContactState peer = ContactState::fromModel(row);
+    store->dispatch(AddContactReducer({ .contact = peer }));
+    if (options.open)
+        store->dispatch(SelectContactReducer({ .contact = peer }));
+
+    auto http = std::make_shared<BaseHttpClient>(loggers->getLogger(Module::HTTP), context,
+                                                 options.gateway);
+    http->auth({}, options.serverId, options.userId);
+    const AuthResultType authorized = co_await http->authorization();
+    if (authorized != AuthResultType::AUTH) {
+        std::fputs("{\"error\": \"not authorized\"}\n", stdout);
+        co_return 2;
+    }
+    registry.registerSingleton(http);
+
+    const auto connected = [store] {
+        return store->state().common.connectionStatus == ConnectionStatus::CONNECTED;
+    };
+    Json result;
+    if (options.step == QLatin1String("send")) {
+        store->dispatch(SetConnectionStatusReducer({ .status = ConnectionStatus::CONNECTED }));
+        co_await sendTexts(store, peer, options.count, QStringLiteral("text "));
+        result = report(co_await messagesOf(options.peer), options.serverId);
+    } else {
+        auto connection = co_await WSConnectProvider::init();
+        registry.registerSingleton(connection);
+        auto factory = co_await MessageProcessorFactory::create();
+        registry.registerSingleton(factory);
+        factory->init();
+        // Tells the test that the catch-up runs (a line before the answer).
+        QObject::connect(store.get(), &AppStore::stateChanged, store.get(), [store] {
+            static bool told = false;
+            if (!told
+                && store->state().common.connectionStatus == ConnectionStatus::SYNCHRONIZATION) {
+                told = true;
+                std::fputs("syncing\n", stdout);
+                std::fflush(stdout);
+            }
+        });
+        factory->startCommunication();
+        const bool up = co_await waitFor(connected, 30s);
+        if (!up) {
+            std::fputs("{\"error\": \"not connected\"}\n", stdout);
+            co_return 1;
+        }
+        if (options.step == QLatin1String("chat")) {
+            co_await sendTexts(store, peer, options.count, options.serverId + QLatin1Char(' '));
+            std::vector<MessageDO> rows;
+            for (auto waited = 0ms; waited < 30s; waited += 50ms) {
+                rows = co_await messagesOf(options.peer);
+                const Json seen = report(rows, options.serverId);
+                const bool allRead = std::all_of(seen["sent"].begin(), seen["sent"].end(),
+                                                 [](const Json &s) { return s == "READ"; });
+                if (int(seen["received"].size()) >= options.count
+                    && int(seen["sent"].size()) == options.count && allRead)
+                    break;
+                co_await pause(50ms);
+            }
+            result = report(rows, options.serverId);
+        } else if (options.step == QLatin1String("catchup")) {
+            co_await factory->whenIdle();
+            result = report(co_await messagesOf(options.peer), options.serverId);
+            // What the synchronisation after the catch-up shows of the peer's chat.
+            const std::optional<ContactRef> shown
+                = store->state().contactList.findById(peer.serverId);
+            result["unread"] = shown ? (*shown)->unreadCount : -1;
+        } else {
+            result = Json { { "error", "unknown step" } };
+        }
+        connection->disconnect();
+    }
+    std::fputs((result.dump() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    co_return result.contains("error") ? 1 : 0;
+}
+
+QCoro::Task<> runAndQuit(Options options)
+{
+    int code = 3;
+    try {
+        code = co_await runStep(std::move(options));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "driver failed: %s\n", e.what());
+    }
+    QCoreApplication::exit(code);
+}
+
+} // namespace
+} // namespace vx
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    for (const char *name :
+         { "gateway", "home", "server-id", "user-id", "peer", "key", "step", "count" })
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("open")));
+    parser.process(app);
+    vx::Options options { .gateway = QUrl(parser.value(QStringLiteral("gateway"))),
+                          .home = parser.value(QStringLiteral("home")),
+                          .serverId = parser.value(QStringLiteral("server-id")),
+                          .userId = parser.value(QStringLiteral("user-id")),
+                          .peer = parser.value(QStringLiteral("peer")),
+                          .key = parser.value(QStringLiteral("key")),
+                          .step = parser.value(QStringLiteral("step")),
+                          .count = parser.value(QStringLiteral("count")).toInt(),
+                          .open = parser.isSet(QStringLiteral("open")) };
+    qputenv("HOME", options.home.toLocal8Bit());
+    QTimer::singleShot(0, [options] { vx::runAndQuit(options); });
+    return app.exec();
+}
