@@ -5,12 +5,13 @@
 // stdout ("syncing" comes before it when a catch-up starts); exit 0 when the step went through.
 //
 //     realtime_client_driver --gateway URL --home DIR --server-id ID --user-id ID
-//         --peer ID --key PAIRKEY --step NAME [--count N] [--open]
+//         --peer ID --key PAIRKEY --step NAME [--count N] [--open] [--target ID]
 //
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer).
+// stored from the peer); the group and channel steps are in driver_steps_groups.cpp
+// (--target names what they act on).
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
 #include "context/app_context_holder.h"
@@ -18,6 +19,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/db_provider.h"
+#include "driver_steps_groups.h"
 #include "http/base/base_http_client.h"
 #include "model/dto/contact_do.h"
 #include "modules/service_registry.h"
@@ -59,6 +61,7 @@ struct Options
     QString step;
     int count = 0;
     bool open = false;
+    QString target;
 };
 
 // The services the window shell and the calls layer bind in the program: silent here.
@@ -243,6 +246,15 @@ QCoro::Task<int> runStep(Options options)
         } else if (options.step == QLatin1String("catchup")) {
             co_await factory->whenIdle();
             result = report(co_await messagesOf(options.peer), options.serverId);
+        } else if (isGroupStep(options.step)) {
+            GroupStepArguments group { .store = store,
+                                       .step = options.step,
+                                       .serverId = options.serverId,
+                                       .userId = options.userId,
+                                       .peer = options.peer,
+                                       .key = options.key,
+                                       .target = options.target };
+            result = co_await runGroupStep(std::move(group));
         } else {
             result = Json { { "error", "unknown step" } };
         }
@@ -272,7 +284,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char *name :
-         { "gateway", "home", "server-id", "user-id", "peer", "key", "step", "count" })
+         { "gateway", "home", "server-id", "user-id", "peer", "key", "step", "count", "target" })
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("open")));
@@ -285,7 +297,8 @@ int main(int argc, char **argv)
                           .key = parser.value(QStringLiteral("key")),
                           .step = parser.value(QStringLiteral("step")),
                           .count = parser.value(QStringLiteral("count")).toInt(),
-                          .open = parser.isSet(QStringLiteral("open")) };
+                          .open = parser.isSet(QStringLiteral("open")),
+                          .target = parser.value(QStringLiteral("target")) };
     qputenv("HOME", options.home.toLocal8Bit());
     QTimer::singleShot(0, [options] { vx::runAndQuit(options); });
     return app.exec();
