@@ -19,6 +19,58 @@ QCoro::Task<> RecordingStateActions::synchronize(QDateTime from)
     co_return;
 }
 
+void RecordingCallManager::startIncomingCall(QString caller, QString chatId,
+                                             std::chrono::milliseconds ringTime,
+                                             QStringList members, CallType callType)
+{
+    calls << QStringLiteral("incoming:%1/%2/%3ms/%4/%5")
+                 .arg(caller, chatId, QString::number(ringTime.count()),
+                      members.join(QLatin1Char(',')), enumText(callType));
+}
+
+QCoro::Task<> RecordingCallManager::onReceivedOffer(QString description)
+{
+    calls << QStringLiteral("offer:") + description;
+    co_return;
+}
+
+QCoro::Task<> RecordingCallManager::onReceivedCandidate(Candidate candidate)
+{
+    calls << QStringLiteral("candidate:%1/%2/%3")
+                 .arg(candidate.sdpMid, candidate.candidate,
+                      QString::number(candidate.sdpMLineIndex));
+    co_return;
+}
+
+QCoro::Task<> RecordingCallManager::onAddedMembers(QStringList members)
+{
+    calls << QStringLiteral("added:") + members.join(QLatin1Char(','));
+    co_return;
+}
+
+QCoro::Task<> RecordingCallManager::onReceivedReject(QString memberId)
+{
+    calls << QStringLiteral("reject:") + memberId;
+    co_return;
+}
+
+QCoro::Task<> RecordingCallManager::onAllyDeviceRejectedCall()
+{
+    calls << QStringLiteral("ally-rejected");
+    co_return;
+}
+
+QCoro::Task<> RecordingCallManager::onReceivedEndCall()
+{
+    calls << QStringLiteral("end");
+    co_return;
+}
+
+void RecordingCallManager::addCallbackRequest(const ContactState &contact, qint64 requestedAtMs)
+{
+    calls << QStringLiteral("callback:%1@%2").arg(contact.serverId, QString::number(requestedAtMs));
+}
+
 void ProcessorTest::SetUp()
 {
     ActionTest::SetUp();
@@ -27,7 +79,7 @@ void ProcessorTest::SetUp()
     registry.registerSingleton(std::make_shared<LocalizationManager>());
     notifications = std::make_shared<RecordingNotifications>();
     registry.registerSingleton<NotificationsBridge>(notifications);
-    calls = std::make_shared<IdleCallManager>();
+    calls = std::make_shared<RecordingCallManager>();
     registry.registerSingleton<CallManager>(calls);
     stateActions = std::make_shared<RecordingStateActions>();
     registry.registerSingleton<RealtimeStateActions>(stateActions);

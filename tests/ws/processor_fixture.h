@@ -34,12 +34,28 @@ public:
     QStringList calls;
 };
 
-class IdleCallManager : public CallManager
+// Records the call signals it is handed, one line each ("kick", "offer:<sdp>", ...); `busy`
+// says a call runs.
+class RecordingCallManager : public CallManager
 {
 public:
-    void hangup() override { }
+    void hangup() override { calls << QStringLiteral("hangup"); }
     void initCallIfExists() override { ++checks; }
+    bool hasActiveCall() const override { return busy; }
+    void startIncomingCall(QString caller, QString chatId, std::chrono::milliseconds ringTime,
+                           QStringList members, CallType callType) override;
+    QCoro::Task<> onReceivedOffer(QString description) override;
+    QCoro::Task<> onReceivedCandidate(Candidate candidate) override;
+    QCoro::Task<> onAddedMembers(QStringList members) override;
+    void onReceiveKick() override { calls << QStringLiteral("kick"); }
+    QCoro::Task<> onReceivedReject(QString memberId) override;
+    QCoro::Task<> onAllyDeviceRejectedCall() override;
+    QCoro::Task<> onReceivedEndCall() override;
+    void addCallbackRequest(const ContactState &contact, qint64 requestedAtMs) override;
+
+    QStringList calls;
     int checks = 0;
+    bool busy = false;
 };
 
 // Records each synchronisation's start date; a synchronisation may be held open.
@@ -105,7 +121,7 @@ protected:
     QString groupKey;
     std::unique_ptr<BaseHttpClient> peer;
     std::shared_ptr<RecordingNotifications> notifications;
-    std::shared_ptr<IdleCallManager> calls;
+    std::shared_ptr<RecordingCallManager> calls;
     std::shared_ptr<RecordingStateActions> stateActions;
     std::shared_ptr<WSConnectProvider> connection;
     std::shared_ptr<MessageProcessorFactory> factory;

@@ -5,12 +5,13 @@
 // stdout ("syncing" comes before it when a catch-up starts); exit 0 when the step went through.
 //
 //     realtime_client_driver --gateway URL --home DIR --server-id ID --user-id ID
-//         --peer ID --key PAIRKEY --step NAME [--count N] [--open]
+//         --peer ID --key PAIRKEY --step NAME [--count N] [--open] [--target ID]
 //
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer and the peer's unread count in the state).
+// stored from the peer and the peer's unread count in the state); the group and channel steps
+// are in driver_steps_groups.cpp (--target names what they act on).
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
@@ -20,6 +21,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/db_provider.h"
+#include "driver_steps_groups.h"
 #include "http/base/base_http_client.h"
 #include "model/dto/contact_do.h"
 #include "modules/service_registry.h"
@@ -58,6 +60,7 @@ struct Options
     QString step;
     int count = 0;
     bool open = false;
+    QString target;
 };
 
 QCoro::Task<> pause(std::chrono::milliseconds delay)
@@ -224,6 +227,15 @@ QCoro::Task<int> runStep(Options options)
             const std::optional<ContactRef> shown
                 = store->state().contactList.findById(peer.serverId);
             result["unread"] = shown ? (*shown)->unreadCount : -1;
+        } else if (isGroupStep(options.step)) {
+            GroupStepArguments group { .store = store,
+                                       .step = options.step,
+                                       .serverId = options.serverId,
+                                       .userId = options.userId,
+                                       .peer = options.peer,
+                                       .key = options.key,
+                                       .target = options.target };
+            result = co_await runGroupStep(std::move(group));
         } else {
             result = Json { { "error", "unknown step" } };
         }
@@ -253,7 +265,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char *name :
-         { "gateway", "home", "server-id", "user-id", "peer", "key", "step", "count" })
+         { "gateway", "home", "server-id", "user-id", "peer", "key", "step", "count", "target" })
         parser.addOption(
             QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("open")));
@@ -266,7 +278,8 @@ int main(int argc, char **argv)
                           .key = parser.value(QStringLiteral("key")),
                           .step = parser.value(QStringLiteral("step")),
                           .count = parser.value(QStringLiteral("count")).toInt(),
-                          .open = parser.isSet(QStringLiteral("open")) };
+                          .open = parser.isSet(QStringLiteral("open")),
+                          .target = parser.value(QStringLiteral("target")) };
     qputenv("HOME", options.home.toLocal8Bit());
     QTimer::singleShot(0, [options] { vx::runAndQuit(options); });
     return app.exec();

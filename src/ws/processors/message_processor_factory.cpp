@@ -9,6 +9,9 @@
 #include "rtc/call_manager.h"
 #include "system/logger.h"
 #include "utils/clock.h"
+#include "ws/processors/call_signal_processors.h"
+#include "ws/processors/channel_processors.h"
+#include "ws/processors/group_processors.h"
 #include "ws/processors/message_processors.h"
 #include "ws/processors/realtime_state_actions.h"
 #include "ws/processors/receipt_processors.h"
@@ -57,8 +60,34 @@ MessageProcessorFactory::MessageProcessorFactory(Services services, Timings timi
     , _logger(_services.processors.logger)
 {
     const ProcessorServices &p = _services.processors;
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_DELETE,
+                               std::make_unique<DeleteChannelProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_POST_CREATE,
+                               std::make_unique<ChannelPostProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_POST_DELETE,
+                               std::make_unique<DeleteChannelPostProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_SUBSCRIBE,
+                               std::make_unique<SubscribeChannelProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_UNSUBSCRIBE,
+                               std::make_unique<UnsubscribeChannelProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHANNEL_UPDATE_OPTIONS,
+                               std::make_unique<UpdateChannelOptionsProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_ADD_MODER,
+                               std::make_unique<AddModeratorToChatProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_ADD_USER,
+                               std::make_unique<AddUserToChatProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_DEL_MODER,
+                               std::make_unique<DeleteModeratorFromChatProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_DEL_USER,
+                               std::make_unique<DeleteUserFromChatProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_DELETE,
+                               std::make_unique<DeleteChatProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_FILE_MESSAGE,
                                std::make_unique<ChatFileMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_JOIN_USER,
+                               std::make_unique<JoinUserToChatProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_LEAVE,
+                               std::make_unique<LeaveChatProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_MESSAGE,
                                std::make_unique<ChatMessageProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::COMMON,
@@ -69,10 +98,30 @@ MessageProcessorFactory::MessageProcessorFactory(Services services, Timings timi
                                std::make_unique<FileMessageProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::READ_CONFIRM,
                                std::make_unique<ReadConfirmationProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_ACCEPT,
+                               std::make_unique<RtcAcceptProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_ADD_MEMBERS,
+                               std::make_unique<RtcAddMembersProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_CALLBACK,
+                               std::make_unique<RtcCallbackRequestProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_CANDIDATE,
+                               std::make_unique<RtcCandidateProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_END_CALL,
+                               std::make_unique<RtcEndCallProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_HANDSHAKE,
+                               std::make_unique<RtcHandshakeProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_KICK_MEMBERS,
+                               std::make_unique<RtcKickMembersProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::RTC_MISSED,
                                std::make_unique<UnknownMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_OFFER,
+                               std::make_unique<RtcOfferProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::RTC_REJECT,
+                               std::make_unique<RtcRejectProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::UNKNOWN,
                                std::make_unique<UnknownMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::UPDATE_CHAT_OPTIONS,
+                               std::make_unique<UpdateChatOptionsProcessor>(p));
 }
 
 MessageProcessorFactory::MessageProcessorFactory(Services services)

@@ -1,0 +1,403 @@
+#include "ws/processors/group_processors.h"
+
+#include "actions/contacts/contact_management_actions.h"
+#include "actions/groups/avatar_cache.h"
+#include "actions/groups/group_leave_actions.h"
+#include "actions/messages/message_actions.h"
+#include "context/app_context_holder.h"
+#include "http/user_http_api.h"
+#include "l10n/text_lookup.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux/reducers/conversation_reducers.h"
+#include "redux/store.h"
+#include "system/logger.h"
+#include "utils/clock.h"
+
+namespace vx {
+
+namespace {
+
+bool isArchived(const ContactDO &row)
+{
+    return row.type == enumText(ContactType::GROUP_ARCHIVED)
+        || row.type == enumText(ContactType::INVITE_GROUP_ARCHIVED);
+}
+
+bool flagOf(const ContactDO &row, const char *option)
+{
+    const Json value = row.getOptions().value(option, Json());
+    return value.is_boolean() && value.get<bool>();
+}
+
+} // namespace
+
+QCoro::Task<MessageDO> GroupEventProcessor::addNotice(QString chatId, QString text, QDateTime date)
+{
+    MessageDO notice = MessageDO::createServiceMessage(chatId, std::move(text), date);
+    notice.receiver = userServerId();
+    AddMessageAction add { .message = notice };
+    co_await _services.store->dispatchFuture(std::move(add), false);
+    co_await _contactDAO.updateActivityById(chatId);
+    _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
+    _services.store->dispatch(
+        UpdateLastMsgReducer({ .chatId = chatId, .lastMsg = LastMessageState::fromModel(notice) }));
+    co_return notice;
+}
+
+QString GroupEventProcessor::aliasOf(const QString &id) const
+{
+    const std::optional<ContactState> contact = contactOf(id);
+    return contact && !contact->alias.isEmpty() ? contact->alias : id;
+}
+
+QCoro::Task<std::optional<ContactDO>> GroupEventProcessor::findGroup(QString chatId) const
+{
+    co_return co_await _contactDAO.findById(std::move(chatId));
+}
+
+Json GroupEventProcessor::contentObject(const ServerMessage &message)
+{
+    if (!message.content)
+        throw FormatException(QStringLiteral("The group event has no content"));
+    Json content = json::parseUntrusted(message.content->toStdString());
+    if (!content.is_object())
+        throw FormatException(QStringLiteral("The group event's content is no object"));
+    return content;
+}
+
+QString GroupEventProcessor::requiredText(const Json &content, const char *key)
+{
+    const auto found = content.find(key);
+    if (found == content.end() || !found->is_string())
+        throw FormatException(QStringLiteral("The group event names no ") + QLatin1String(key));
+    return QString::fromStdString(found->get<std::string>());
+}
+
+QStringList GroupEventProcessor::followersOf(const Json &content)
+{
+    const auto found = content.find("followers");
+    if (found == content.end() || !found->is_array())
+        throw FormatException(QStringLiteral("The group event has no followers"));
+    QStringList ids;
+    for (const Json &id : *found) {
+        if (!id.is_string())
+            throw FormatException(QStringLiteral("A follower is no id"));
+        ids.append(QString::fromStdString(id.get<std::string>()));
+    }
+    return ids;
+}
+
+QCoro::Task<> AddUserToChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const Json content = contentObject(message);
+    const QString leader = requiredText(content, "leader");
+    const QStringList followers = followersOf(content);
+    QStringList names;
+    for (const QString &id : followers)
+        names.append(aliasOf(id));
+    const QString joined = names.join(QStringLiteral(", "));
+    const QString leaderAlias = aliasOf(leader);
+    const QString text = leaderAlias == userServerId()
+        ? l10n::text(l10n::Key::youInviteUserToChat, { joined })
+        : l10n::text(l10n::Key::inviteUserToChat, { joined, leaderAlias });
+    co_await addNotice(chatId, text, message.createDate);
+    if (group) {
+        group->addArrayItemsToInfo(QStringLiteral("invites"), followers);
+        co_await _contactDAO.update(*group);
+        _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .add = followers }));
+        _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
+    }
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const QStringList followers = followersOf(contentObject(message));
+    if (followers.isEmpty())
+        throw FormatException(QStringLiteral("Nobody joined"));
+    const QString own = userServerId();
+    if (followers.first() == own) {
+        // The newest line of the chat is the invitation notice: joining replaces it.
+        const QStringList chats { chatId };
+        const QHash<QString, ColumnMap> newest
+            = co_await _messageDAO.getLastMessagesByContacts(chats);
+        const auto found = newest.find(chatId);
+        if (found != newest.end()) {
+            const ColumnValue *id = found->find(u"id");
+            if (id && id->isText()) {
+                const QString noticeId = id->text();
+                co_await _messageDAO.remove(noticeId);
+                const QStringList ids { noticeId };
+                _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = ids }));
+            }
+        }
+        co_await addNotice(chatId, l10n::text(l10n::Key::youJoinedChat), Clock::instance().now());
+        group->type = enumText(ContactType::GROUP);
+        co_await _contactDAO.update(*group);
+        _services.store->dispatch(
+            UpdateContactReducer({ .contact = ContactState::fromModel(*group) }));
+        UpdateGroupInfoAction refresh { .groupId = chatId };
+        co_await _services.store->dispatchFuture(std::move(refresh));
+    } else {
+        const QString joined = followers.first();
+        const QString text = l10n::text(l10n::Key::userJoinChat, { aliasOf(joined) });
+        const MessageDO notice = co_await addNotice(chatId, text, message.createDate);
+        group->addArrayItemsToInfo(QStringLiteral("members"), followers);
+        group->removeArrayItemsFromInfo(QStringLiteral("invites"), followers);
+        co_await _contactDAO.update(*group);
+        _services.store->dispatch(
+            UpdateChatMembersReducer({ .chatId = chatId, .message = notice, .add = joined }));
+    }
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const Json content = contentObject(message);
+    const QString leader = requiredText(content, "leader");
+    const QStringList followers = followersOf(content);
+    if (followers.isEmpty())
+        throw FormatException(QStringLiteral("Nobody was removed"));
+    const QString own = userServerId();
+    std::optional<MessageDO> last;
+    for (const QString &follower : followers) {
+        QString text;
+        if (follower == leader)
+            text = l10n::text(l10n::Key::userLeftChat, { aliasOf(follower) });
+        else if (leader == own)
+            text = l10n::text(l10n::Key::youKickMemberChat, { aliasOf(follower) });
+        else if (follower == own)
+            text = l10n::text(l10n::Key::userKickYouChat, { aliasOf(leader) });
+        else
+            text
+                = l10n::text(l10n::Key::userKickMemberChat, { aliasOf(leader), aliasOf(follower) });
+        last = co_await addNotice(chatId, text, message.createDate);
+    }
+    group->removeArrayItemsFromInfo(QStringLiteral("members"), followers);
+    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
+    co_await _contactDAO.update(*group);
+    _services.store->dispatch(
+        UpdateChatMembersReducer({ .chatId = chatId, .message = *last, .remove = followers }));
+    if (followers.contains(own)) {
+        UpdateClearHistoryDurationAction lifetime { .chatId = chatId, .duration = 0 };
+        co_await _services.store->dispatchFuture(std::move(lifetime));
+    }
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> LeaveChatProcessor::processForeign(ServerMessage message)
+{
+    const QString leader = requiredText(contentObject(message), "leader");
+    if (leader == userServerId()) {
+        co_await processOwn(std::move(message));
+        co_return;
+    }
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> LeaveChatProcessor::processOwn(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const QString own = userServerId();
+    const MessageDO notice
+        = co_await addNotice(chatId, l10n::text(l10n::Key::youLeftChat), message.createDate);
+    group->type = enumText(ContactType::GROUP_ARCHIVED);
+    const QStringList self { own };
+    group->removeArrayItemsFromInfo(QStringLiteral("members"), self);
+    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), self);
+    co_await _contactDAO.update(*group);
+    _services.store->dispatch(
+        UpdateChatMembersReducer({ .chatId = chatId, .message = notice, .remove = self }));
+    UpdateClearHistoryDurationAction lifetime { .chatId = chatId, .duration = 0 };
+    co_await _services.store->dispatchFuture(std::move(lifetime));
+    _services.store->dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*group) }));
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const Json content = contentObject(message);
+    const QString leader = requiredText(content, "leader");
+    const QStringList followers = followersOf(content);
+    if (followers.isEmpty()) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const QString own = userServerId();
+    std::optional<MessageDO> last;
+    for (const QString &follower : followers) {
+        QString text;
+        if (leader == own)
+            text = l10n::text(l10n::Key::youAddedModerator, { aliasOf(follower) });
+        else if (follower == own)
+            text = l10n::text(l10n::Key::youBecameModerator);
+        else
+            text = l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
+        last = co_await addNotice(chatId, text, message.createDate);
+    }
+    // A moderator renames the group for everyone: the local alias gives way.
+    if (followers.contains(own))
+        group->removeOption();
+    group->addArrayItemsToInfo(QStringLiteral("moderators"), followers);
+    co_await _contactDAO.update(*group);
+    _services.store->dispatch(
+        UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .add = followers }));
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const Json content = contentObject(message);
+    const QString leader = requiredText(content, "leader");
+    const QStringList followers = followersOf(content);
+    if (followers.isEmpty())
+        throw FormatException(QStringLiteral("Nobody lost the moderator rights"));
+    const QString own = userServerId();
+    std::optional<MessageDO> last;
+    for (const QString &follower : followers) {
+        QString text;
+        if (leader == own)
+            text = l10n::text(l10n::Key::youKickedModerator, { aliasOf(follower) });
+        else if (follower == own)
+            text = l10n::text(l10n::Key::youLostModerator);
+        else
+            text = l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
+        last = co_await addNotice(chatId, text, Clock::instance().now());
+    }
+    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
+    co_await _contactDAO.update(*group);
+    _services.store->dispatch(
+        UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .remove = followers }));
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> DeleteChatProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group || !isArchived(*group)) {
+        const std::optional<ContactState> contact = contactOf(chatId);
+        if (contact) {
+            DeleteGroupsAction remove { .contacts = QList<ContactState> { *contact } };
+            co_await _services.store->dispatchFuture(std::move(remove));
+        }
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    // The own account had left and kept the history; a new invitation into it ends here.
+    co_await addNotice(chatId, l10n::text(l10n::Key::invitationCanceled), message.createDate);
+    group->type = enumText(ContactType::GROUP_ARCHIVED);
+    const QStringList self { userServerId() };
+    group->removeArrayItemsFromInfo(QStringLiteral("invites"), self);
+    co_await _contactDAO.update(*group);
+    _services.store->dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*group) }),
+                              false);
+    _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .remove = self }));
+    _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
+    co_await commitProcessing(std::move(message));
+}
+
+QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
+{
+    const QString chatId = message.sender;
+    std::optional<ContactDO> group = co_await findGroup(chatId);
+    if (!group || !message.content || message.content->isEmpty()) {
+        co_await commitProcessing(std::move(message));
+        co_return;
+    }
+    const Json content = contentObject(message);
+    const bool customAvatar = flagOf(*group, "customAvatar");
+    const bool customAlias = flagOf(*group, "customAlias");
+    bool avatarCleared = false;
+    const auto avatarKey = content.find("avatarRefId");
+    if (avatarKey != content.end()) {
+        const QString avatarId = avatarKey->is_string()
+            ? QString::fromStdString(avatarKey->get<std::string>())
+            : QString();
+        const bool updateAvatars
+            = _services.context->getSetting<bool>(QStringLiteral("updateAvatars"), true)
+                  .value_or(true);
+        if (!customAvatar && updateAvatars) {
+            std::optional<QByteArray> bytes;
+            if (!avatarId.isEmpty())
+                bytes = co_await UserHttpAPI::getAvatar(avatarId);
+            if (bytes && !bytes->isEmpty()) {
+                group->avatar = bytes;
+                co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
+            } else {
+                // No picture (or none to be had): the old one goes.
+                group->avatar.reset();
+                avatarCleared = true;
+                AvatarCacheMixin::deleteAvatarFile(
+                    group->getInfoOrDefault<QString>(QStringLiteral("avatarId")));
+            }
+        }
+        if (!avatarId.isEmpty())
+            group->setInfoItem(QStringLiteral("avatarId"), avatarId.toStdString());
+    }
+    const auto alias = content.find("alias");
+    if (alias != content.end() && alias->is_string() && !alias->get<std::string>().empty()
+        && !customAlias)
+        group->alias = QString::fromStdString(alias->get<std::string>());
+    const bool handedOver = content.contains("admin");
+    if (handedOver) {
+        const QString admin = requiredText(content, "admin");
+        const QString own = userServerId();
+        group->setInfoItem(QStringLiteral("admin"), admin.toStdString());
+        if (admin == own)
+            group->removeOption();
+        const auto initiator = content.find("initiator");
+        QString text;
+        if (initiator != content.end() && initiator->is_string()
+            && QString::fromStdString(initiator->get<std::string>()) == own)
+            text = l10n::text(l10n::Key::youDelegatedOwner, { aliasOf(admin) });
+        else if (admin == own)
+            text = l10n::text(l10n::Key::youBecameOwner);
+        else
+            text = l10n::text(l10n::Key::userBecameOwner, { aliasOf(admin) });
+        co_await addNotice(chatId, text, Clock::instance().now());
+    }
+    co_await _contactDAO.update(*group, handedOver);
+    if (avatarCleared) {
+        // A row written without an avatar keeps the stored one: it is removed on its own.
+        ColumnMap noAvatar;
+        noAvatar.set(QStringLiteral("avatar"), nullptr);
+        co_await _contactDAO.updateFields(chatId, std::move(noAvatar));
+    }
+    ContactState changed = ContactState::fromModel(*group);
+    _services.store->dispatch(UpdateContactReducer({ .contact = changed }));
+    co_await commitProcessing(std::move(message));
+}
+
+} // namespace vx
