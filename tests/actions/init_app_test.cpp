@@ -211,6 +211,11 @@ TEST_F(InitAppTest, WithoutAccountLeadsToTheStartChoiceWithSettingsAndHighlights
     EXPECT_NE(status(), ConnectionStatus::CONNECTED);
     EXPECT_EQ(desktop->calls, 0);
     EXPECT_TRUE(store->state().user.serverId.isEmpty());
+
+    // Without an account a network change starts nothing and holds up none of the later ones.
+    connectivity->updateConnectionStatus(ConnectivityKind::wifi);
+    connectivity->updateConnectionStatus(ConnectivityKind::none);
+    EXPECT_TRUE(settle([&] { return stateLog().contains(QStringLiteral("Connectivity onNone")); }));
 }
 
 TEST_F(InitAppTest, StoredAccountAuthorizesConnectsAndCatchesUpByItself)

@@ -99,6 +99,16 @@ QCoro::Task<> loadUser(AppStore *store, User user, QString databaseDirectory)
     store->dispatch(SetUserReducer({ .user = std::move(state) }));
 }
 
+QCoro::Task<> connectivityBack(AppStore *store)
+{
+    // Without an account the client would wait for an authorization that never starts, and
+    // hold up every later change behind it.
+    if (store->state().user.serverId.isEmpty())
+        co_return;
+    if (const auto hooks = optionalService<StartupHooks>())
+        co_await hooks->startCommunication();
+}
+
 QCoro::Task<> connectivityLost(AppStore *store)
 {
     store->logger().w(QStringLiteral("Connectivity onNone"));
@@ -112,9 +122,8 @@ void initAutoreconnection(AppStore *store)
     const auto observer = optionalService<InetConnectionObserver>();
     if (!observer)
         return;
-    const auto start = []() -> QCoro::Task<> {
-        if (const auto hooks = optionalService<StartupHooks>())
-            co_await hooks->startCommunication();
+    const auto start = [store]() -> QCoro::Task<> {
+        return connectivityBack(store);
     };
     InetConnectionObserver::Handlers others;
     others.onEthernet = start;
