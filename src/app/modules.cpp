@@ -5,6 +5,7 @@
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "actions/startup/init_app_action.h"
+#include "app/realtime_services.h"
 #include "app/stand_ins.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
@@ -77,9 +78,7 @@ void initModules()
                                                  QStringLiteral("FileSharingHooks"));
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
-    // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
-
+    registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(
         &RealtimeStartupHooks::create, QStringLiteral("StartupHooks"));

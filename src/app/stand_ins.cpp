@@ -3,7 +3,6 @@
 #include "app/launch_at_login.h"
 #include "app/window_restore.h"
 #include "db/dao/service_dao.h"
-#include "model/app_enums.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "services/services.h"
@@ -54,38 +53,6 @@ QCoro::Task<> reinitWindowSize(QPointer<QWindow> window)
 }
 
 } // namespace
-
-void LoggingSoundEngine::playAlert(AudioAsset asset)
-{
-    note(QStringLiteral("No sound engine yet: alert ") + enumText(asset)
-         + QStringLiteral(" not played"));
-}
-
-void LoggingNotificationsBridge::closeToasts(const QString &) { }
-
-void LoggingNotificationsBridge::setBadgesUnread()
-{
-    note(QStringLiteral("No badges yet: unread not shown"));
-}
-
-void LoggingNotificationsBridge::setBadgesRead() { }
-
-void LoggingNotificationsBridge::showIncomingMessage(const MessageDO &, const ContactState &)
-{
-    // Nothing of the message is logged: its text is private.
-    note(QStringLiteral("No desktop notifications yet: a message is not shown"));
-}
-
-void LoggingNotificationsBridge::flashTaskbar() { }
-
-void LoggingNotificationsBridge::setBadges(int totalUnread)
-{
-    note(QStringLiteral("No badges yet: %1 unread not shown").arg(totalUnread));
-}
-
-void IdleCallManager::hangup() { }
-
-void IdleCallManager::initCallIfExists() { }
 
 void LoggingHotKeys::registerHotkeys() { }
 
@@ -166,10 +133,6 @@ void WindowDesktopStartup::initDesktopSpecific()
 void registerStandIns()
 {
     auto &registry = ServiceRegistry::instance();
-    bindUnlessBound<SoundEngine, LoggingSoundEngine>(registry, QStringLiteral("SoundEngine"));
-    bindUnlessBound<NotificationsBridge, LoggingNotificationsBridge>(
-        registry, QStringLiteral("NotificationsBridge"));
-    bindUnlessBound<CallManager, IdleCallManager>(registry, QStringLiteral("CallManager"));
     bindUnlessBound<HotKeys, LoggingHotKeys>(registry, QStringLiteral("HotKeys"));
     bindUnlessBound<SettingsShell, LoggingSettingsShell>(registry, QStringLiteral("SettingsShell"));
     bindUnlessBound<LifecycleDuties, LoggingLifecycleDuties>(registry,

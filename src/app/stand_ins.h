@@ -4,9 +4,6 @@
 #include "actions/lock/hot_keys.h"
 #include "actions/settings/settings_shell.h"
 #include "actions/startup/startup_hooks.h"
-#include "rtc/call_manager.h"
-#include "rtc/sound_engine.h"
-#include "services/notifications_bridge.h"
 
 #include <QPointer>
 
@@ -16,34 +13,8 @@ class QWindow;
 
 namespace vx {
 
-// What the screens, the notifications and the calls layer will implement, until they exist:
+// What the screens and the window shell will implement, until they exist:
 // each logs what it was asked and shows nothing.
-
-class LoggingSoundEngine : public SoundEngine
-{
-public:
-    void playAlert(AudioAsset asset) override;
-};
-
-// No desktop notifications, tray icon or badges.
-class LoggingNotificationsBridge : public NotificationsBridge
-{
-public:
-    void closeToasts(const QString &chatId) override;
-    void setBadgesUnread() override;
-    void setBadgesRead() override;
-    void showIncomingMessage(const MessageDO &message, const ContactState &contact) override;
-    void flashTaskbar() override;
-    void setBadges(int totalUnread) override;
-};
-
-// No calls: nothing runs, so nothing is hung up or restored.
-class IdleCallManager : public CallManager
-{
-public:
-    void hangup() override;
-    void initCallIfExists() override;
-};
 
 class LoggingHotKeys : public HotKeys
 {
