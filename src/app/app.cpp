@@ -1,7 +1,11 @@
 #include "app/app.h"
 
+#include "actions/startup/init_app_action.h"
+#include "app/app_preferences.h"
+#include "app/launch_at_login.h"
 #include "app/modules.h"
 #include "app/routes.h"
+#include "app/stand_ins.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_restore.h"
@@ -13,6 +17,9 @@
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "redux/store.h"
+#include "services/notifications_bridge.h"
+#include "services/services.h"
 #include "system/caches_locator.h"
 #include "system/common_log.h"
 #include "system/deployment_config.h"
@@ -80,6 +87,30 @@ QString dataDirectoryOrEmpty()
     }
 }
 
+// Once the notifications bridge is there: the popups as the settings say, and launch at log-in
+// when it is on (it is never turned off at start).
+QCoro::Task<> initNotifications(QPointer<StartupSequence> self,
+                                std::optional<nlohmann::ordered_json> settings)
+{
+    try {
+        co_await ServiceRegistry::instance().ready<NotificationsBridge>();
+    } catch (const ServiceUnavailableException &) {
+        co_return;
+    }
+    if (!self || self->isStopping())
+        co_return;
+    const auto flag = [&settings](const char *key, bool fallback) {
+        if (!settings || !settings->is_object())
+            return fallback;
+        const auto it = settings->find(key);
+        return it != settings->end() && it->is_boolean() ? it->get<bool>() : fallback;
+    };
+    if (const auto shell = optionalService<SettingsShell>())
+        shell->initToastNotifications(flag("enableIncomingMessagePopup", true));
+    if (flag("launchOnStartup", false) && !programLaunchAtLogin().enable())
+        logCommon(LogLevel::error, QStringLiteral("Launch at log-in could not be enabled"));
+}
+
 QCoro::Task<> runChain(QPointer<StartupSequence> self)
 {
     auto &registry = ServiceRegistry::instance();
@@ -107,19 +138,16 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         = co_await readStartRow(QStringLiteral("settings"));
     if (!self || self->isStopping())
         co_return;
+    initNotifications(self, settings);
     self->startRootView(startThemeIndex(settings, systemIsDark()));
 
     auto context = co_await registry.ready<AppContextHolder>();
     if (!self || self->isStopping())
         co_return;
-    AppDirectoriesPaths paths = AppDirectoriesPaths::compute(S::appTitle());
-    paths.createDirectories();
-    context->setSystemPaths(paths);
+    // The start-up action does both again; the first screens need them before it runs.
+    initAppDirectories(*context);
     // An unreadable manifest counts as no assets: no picture variant is then offered.
-    std::optional<QStringList> assets = loadAssetManifest();
-    if (!assets)
-        logCommon(LogLevel::error, QStringLiteral("No asset manifest"));
-    context->setLoadedAssetsPaths(assets.value_or(QStringList {}));
+    initLoadedAssetsPaths(*context);
     context->setNavigator(&navigatorKey());
     // The context answers whether the user sees the app; true until the window exists.
     registry.registerSingleton<AppActivity>(context, QStringLiteral("AppActivity"));
@@ -131,8 +159,14 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
             co_return;
         restoreWindow(self->window(), layout);
         new WindowActivity(self->window(), &navigatorKey(), context);
+        const QPointer<QQuickWindow> window = self->window();
+        registry.registerSingleton<DesktopStartup>(
+            std::make_shared<WindowDesktopStartup>([window] { return window.data(); }),
+            QStringLiteral("DesktopStartup"));
         Q_EMIT self->windowShown();
     }
+    // The splash screen of "/start" dispatches it once that screen exists.
+    registry.get<AppStore>()->dispatch(InitAppAction {});
 }
 
 } // namespace
@@ -175,6 +209,16 @@ void StartupSequence::start()
         }
     }(this, QCoreApplication::applicationFilePath());
     initModules();
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<Preferences>()) {
+        registry.registerSingleton<Preferences>(
+            std::make_shared<AppPreferences>(PackageInfo::current().packageName),
+            QStringLiteral("Preferences"));
+    }
+    // The start theme always follows the settings row, never a theme chosen in the last run.
+    registry.get<Preferences>()->remove(QStringLiteral("selectedThemeId"));
+    if (const auto keys = optionalService<HotKeys>())
+        keys->unregisterHotKeys();
     [](QPointer<StartupSequence> self) -> QCoro::Task<> {
         RunningStep step(self);
         try {
@@ -241,6 +285,8 @@ void StartupSequence::startRootView(int themeIndex)
     localization->setRootLocale(locale);
     localization->init();
 
+    if (const auto shell = optionalService<SettingsShell>())
+        shell->setThemeIndex(themeIndex);
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();

@@ -2,8 +2,11 @@
 
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/contacts/selecting_chat_navigator.h"
+#include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
+#include "actions/startup/init_app_action.h"
 #include "app/realtime_services.h"
+#include "app/stand_ins.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
@@ -14,7 +17,9 @@
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "system/logger_factory.h"
+#include "ws/realtime_startup_hooks.h"
 #include "ws/ws_connect_provider.h"
 
 namespace vx {
@@ -74,7 +79,22 @@ void initModules()
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
     registerRealtimeServices();
-    // Later services join here as their subsystems land: LifecycleObserver.
+    // The start-up's realtime steps, and the start-up again after a restore.
+    registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(
+        &RealtimeStartupHooks::create, QStringLiteral("StartupHooks"));
+    registry.registerSingleton<PostRestoreStart>(std::make_shared<InitAppPostRestoreStart>(),
+                                                 QStringLiteral("PostRestoreStart"));
+    // Last: whatever a screen or a later layer has not bound yet.
+    registerStandIns();
+    registry.registerSingletonAsync<LifecycleObserver, AppStore, AppContextHolder, BaseHttpClient,
+                                    WSConnectProvider, CallManager, NotificationsBridge>(
+        []() -> QCoro::Task<std::shared_ptr<LifecycleObserver>> {
+            auto &services = ServiceRegistry::instance();
+            co_return std::make_shared<LifecycleObserver>(services.get<AppStore>(),
+                                                          services.get<AppContextHolder>(),
+                                                          optionalService<LifecycleDuties>());
+        },
+        QStringLiteral("LifecycleObserver"));
 }
 
 } // namespace vx

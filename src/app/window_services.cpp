@@ -1,6 +1,7 @@
 #include "app/window_services.h"
 
 #include "actions/contacts/read_confirmation_actions.h"
+#include "actions/lifecycle/lifecycle_observer.h"
 #include "app/routes.h"
 #include "context/app_context_holder.h"
 #include "modules/service_registry.h"
@@ -33,6 +34,7 @@ WindowActivity::WindowActivity(QQuickWindow *window, Navigator *root,
         _root->addObserver(this);
     // Before this the flag was true: a window that is seen at once sends nothing now.
     _seen = !context || (context->isWindowActive() && !context->isLocked());
+    _active = context && context->isWindowActive();
     update();
 }
 
@@ -47,12 +49,20 @@ void WindowActivity::update()
     const std::shared_ptr<AppContextHolder> context = _context.lock();
     if (!context || !_window)
         return;
-    context->setWindowActive(_window->isVisible() && _window->isActive()
-                             && _window->visibility() != QWindow::Minimized);
+    const bool active = _window->isVisible() && _window->isActive()
+        && _window->visibility() != QWindow::Minimized;
+    context->setWindowActive(active);
+    auto &registry = ServiceRegistry::instance();
+    // Focus or restore resumes the app, focus loss or minimising suspends it.
+    if (active != _active) {
+        _active = active;
+        if (registry.isReady<LifecycleObserver>())
+            registry.get<LifecycleObserver>()->didChangeAppLifecycleState(
+                active ? LifecycleState::Resumed : LifecycleState::Detached);
+    }
     const bool seen = context->isWindowActive() && !context->isLocked();
     const bool cameBack = seen && !_seen;
     _seen = seen;
-    auto &registry = ServiceRegistry::instance();
     if (cameBack && registry.isReady<AppStore>())
         registry.get<AppStore>()->dispatch(ConfirmReadMessageAction());
 }

@@ -25,7 +25,8 @@ public:
 // Keeps the context's "window active" in step with the main window (visible, focused, not
 // minimised) and, each time the user comes to see the app again (the window gains the focus or
 // the access code is entered), confirms what the open chat shows: confirmations wait while the
-// window is hidden or the app is locked. Lives as long as the window.
+// window is hidden or the app is locked. Tells the lifecycle observer when the window gains or
+// loses the focus. Lives as long as the window.
 class WindowActivity : public QObject, public NavigatorObserver
 {
 public:
@@ -45,6 +46,7 @@ private:
     QPointer<Navigator> _root;
     std::weak_ptr<AppContextHolder> _context;
     bool _seen = false;
+    bool _active = false;
 };
 
 } // namespace vx

@@ -1,4 +1,6 @@
+#include "actions/lifecycle/lifecycle_observer.h"
 #include "app/app.h"
+#include "app/app_preferences.h"
 #include "app/routes.h"
 #include "app_databases.h"
 #include "context/app_context_holder.h"
@@ -202,6 +204,41 @@ TEST(MainWindow, ComingBackToTheAppConfirmsTheOpenChat)
         c.comeBack();
         EXPECT_TRUE(QTest::qWaitFor([&] { return unread() == 0; }, 5000));
     }
+}
+
+// The window's focus drives the lifecycle observer; the start drops the theme chosen in the last
+// run and, without an account, ends at the start choice.
+TEST(MainWindow, StartWithoutAccountAndFocusSuspendsAndResumes)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    {
+        AppPreferences last(QStringLiteral("vantrelux"));
+        last.setValue(QStringLiteral("selectedThemeId"), 7);
+        last.setValue(QStringLiteral("other"), 1);
+    }
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    const AppPreferences preferences(QStringLiteral("vantrelux"));
+    EXPECT_FALSE(preferences.value(QStringLiteral("selectedThemeId")));
+    EXPECT_EQ(preferences.value(QStringLiteral("other")), QVariant(1));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return navigatorKey().currentRoute() == QLatin1String("/startupChoise"); }, 10000));
+
+    auto &registry = ServiceRegistry::instance();
+    const auto store = registry.get<AppStore>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registry.isReady<LifecycleObserver>(); }, 5000));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->state().common.isSuspended; }, 5000));
+    window->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->state().common.isSuspended; }, 5000));
+    window->showNormal();
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->state().common.isSuspended; }, 5000));
 }
 
 } // namespace vx

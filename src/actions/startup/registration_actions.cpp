@@ -45,8 +45,8 @@ QCoro::Task<> initializeRegistered(AppStore *store, User user)
     if (hooks)
         hooks->initMessageProcessors();
     co_await initRemoteConfig(store);
-    if (hooks)
-        hooks->initDesktopSpecific();
+    if (const std::shared_ptr<DesktopStartup> desktop = optionalService<DesktopStartup>())
+        desktop->initDesktopSpecific();
     ServiceRegistry::instance().get<BaseHttpClient>()->auth(
         [store]() -> QCoro::Task<> { return continueSignedIn(store); }, user.serverId, user.userId);
 }

@@ -4,9 +4,9 @@
 
 namespace vx {
 
-// The steps of a signed-in start that the realtime layer and the window shell carry out. The
-// start-up and the registration call them through this interface; the layers that own them bind
-// it. Without a binding (a headless run) the steps are skipped.
+// The steps of a signed-in start that the realtime layer carries out. The start-up and the
+// registration call them through this interface; the realtime layer binds it. Without a binding
+// (a headless run) the steps are skipped.
 class StartupHooks
 {
 public:
@@ -16,6 +16,17 @@ public:
     virtual void initMessageProcessors() = 0;
     // Starts the realtime connection when the client is authorized; completes when it ran.
     virtual QCoro::Task<> startCommunication() = 0;
+    // The network is gone: the connection ends, the persons show offline and a new start is
+    // tried a little later.
+    virtual QCoro::Task<> stopCommunication() = 0;
+};
+
+// The window's side of a signed-in start; the window shell binds it.
+class DesktopStartup
+{
+public:
+    virtual ~DesktopStartup() = default;
+
     // The tray icon (by "showTrayIcon") and the window geometry of the row "layout".
     virtual void initDesktopSpecific() = 0;
 };

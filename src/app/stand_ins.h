@@ -1,0 +1,81 @@
+#pragma once
+
+#include "actions/lifecycle/lifecycle_observer.h"
+#include "actions/lock/hot_keys.h"
+#include "actions/settings/settings_shell.h"
+#include "actions/startup/startup_hooks.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QWindow;
+
+namespace vx {
+
+// What the screens and the window shell will implement, until they exist:
+// each logs what it was asked and shows nothing.
+
+class LoggingHotKeys : public HotKeys
+{
+public:
+    void registerHotkeys() override;
+    void unregisterHotKeys() override;
+};
+
+// Keeps the theme index and sets launch at log-in; the dialogs, the tray menu and the backup
+// screen are not there yet.
+class LoggingSettingsShell : public SettingsShell
+{
+public:
+    explicit LoggingSettingsShell(int themeIndex = 0)
+        : _themeIndex(themeIndex)
+    {
+    }
+    int themeIndex() const override { return _themeIndex; }
+    void setThemeIndex(int index) override;
+    bool systemIsDark() const override;
+    void initToastNotifications(bool enabled) override;
+    void resetTrayMenu() override;
+    QCoro::Task<> setLaunchOnStartup(bool enabled) override;
+    void showBlackList() override;
+    void showDeleteLocally() override;
+    void showStickersManager() override;
+    void showDeleteBackupConfirmation(std::optional<QDateTime> lastBackup,
+                                      std::function<void(std::function<void()>)> load,
+                                      std::function<void()> confirm) override;
+    void showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
+                          std::function<void(AudioDeviceChoice)> onInput) override;
+    void openBackupCreator(BackupCreatorParams params) override;
+
+private:
+    int _themeIndex;
+};
+
+// No update check; the focus of the composer and the search field belongs to their screens.
+class LoggingLifecycleDuties : public LifecycleDuties
+{
+public:
+    void checkIsUpdateReady() override;
+    void unfocusInputs() override;
+    void focusComposer() override;
+};
+
+// The window's size and maximised state from the row "layout"; no tray icon yet.
+class WindowDesktopStartup : public DesktopStartup
+{
+public:
+    explicit WindowDesktopStartup(std::function<QWindow *()> window)
+        : _window(std::move(window))
+    {
+    }
+    void initDesktopSpecific() override;
+
+private:
+    std::function<QWindow *()> _window;
+};
+
+// Registers each of the above whose interface nothing has bound yet.
+void registerStandIns();
+
+} // namespace vx
