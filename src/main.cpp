@@ -3,6 +3,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 
 int main(int argc, char **argv)
 {

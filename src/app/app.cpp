@@ -19,6 +19,7 @@
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
+#include "ui/elements/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
@@ -241,6 +242,8 @@ void StartupSequence::startRootView(int themeIndex)
     localization->setRootLocale(locale);
     localization->init();
 
+    // The start theme is also the one shown for an index outside the theme list.
+    Theme::instance()->start(themeIndex);
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();

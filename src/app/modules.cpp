@@ -11,6 +11,7 @@
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"
+#include "ui/elements/theme.h"
 #include "ws/ws_connect_provider.h"
 
 namespace vx {
@@ -30,6 +31,10 @@ void initModules()
                                                    QStringLiteral("LoggerFactory"));
     registry.registerSingleton(std::make_shared<LocalizationManager>(),
                                QStringLiteral("LocalizationManager"));
+    // The theme lives as long as the process; the registry only hands it out.
+    registry.registerSingleton(
+        std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) {}),
+        QStringLiteral("ThemeSwitcher"));
     registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init,
                                                                QStringLiteral("DBProvider"));
     registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init,

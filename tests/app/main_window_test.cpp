@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 
 namespace vx {
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Elements
 import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
@@ -15,7 +16,7 @@ Window {
     height: 570
     minimumWidth: 550
     minimumHeight: 570
-    color: palette.window
+    color: Theme.scaffoldBackground
 
     Item {
         id: stack

@@ -1,13 +1,14 @@
 import QtQuick
+import Vantrelux.Elements
 
 // First page until the splash screen arrives.
 Rectangle {
-    color: palette.window
+    color: Theme.scaffoldBackground
     Text {
         objectName: "productName"
         anchors.centerIn: parent
         text: "Vantrelux"
         font.pixelSize: 32
-        color: palette.windowText
+        color: Theme.colorScheme.onSurface
     }
 }

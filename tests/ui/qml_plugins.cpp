@@ -1,0 +1,5 @@
+// The static QML modules the screen tests load.
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
