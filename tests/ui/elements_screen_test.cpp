@@ -4,6 +4,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,13 @@ TEST(IconElement, DrawsTheGlyphInTheThemeColour)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     Theme::instance()->start(0);
-    auto root = load(engine, "import QtQuick\nimport Vantrelux.Elements\nItem {\n"
-                             "  Icon { objectName: \"plain\"; name: \"check_20\" }\n"
-                             "  Icon { objectName: \"tinted\"; name: \"cross_24\"; color: \"red\" }\n"
-                             "  Text { objectName: \"title\"; font: Theme.textTheme.titleLarge.font;"
-                             " color: Theme.colorScheme.onSurface }\n"
-                             "}\n");
+    auto root = load(engine,
+                     "import QtQuick\nimport Vantrelux.Elements\nItem {\n"
+                     "  Icon { objectName: \"plain\"; name: \"check_20\" }\n"
+                     "  Icon { objectName: \"tinted\"; name: \"cross_24\"; color: \"red\" }\n"
+                     "  Text { objectName: \"title\"; font: Theme.textTheme.titleLarge.font;"
+                     " color: Theme.colorScheme.onSurface }\n"
+                     "}\n");
     ASSERT_TRUE(root);
     auto *plain = root->findChild<QQuickItem *>(QStringLiteral("plain"));
     auto *tinted = root->findChild<QQuickItem *>(QStringLiteral("tinted"));
@@ -56,6 +59,51 @@ TEST(IconElement, DrawsTheGlyphInTheThemeColour)
     EXPECT_EQ(title->property("color").value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(tinted->property("color").value<QColor>(), QColor(Qt::red));
     Theme::instance()->start(0);
+}
+
+TEST(SmallControls, SwitchAsksItsOwnerAndIgnoresClicksWhenDisabled)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Theme::instance()->start(0);
+    auto root = load(engine,
+                     "import QtQuick\nimport Vantrelux.Elements\nItem {\n"
+                     "  property var asked: []\n"
+                     "  CustomSwitch { objectName: \"on\"; checked: true;"
+                     " onToggled: (v) => asked.push(v) }\n"
+                     "  CustomSwitch { objectName: \"off\"; y: 40; enabled: false;"
+                     " onToggled: (v) => asked.push(v) }\n"
+                     "}\n");
+    ASSERT_TRUE(root);
+    auto *on = root->findChild<QQuickItem *>(QStringLiteral("on"));
+    auto *off = root->findChild<QQuickItem *>(QStringLiteral("off"));
+    ASSERT_TRUE(on && off);
+    EXPECT_EQ(on->opacity(), 1);
+    EXPECT_EQ(off->opacity(), 0.5);
+    QQuickWindow window;
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, on->mapToScene(QPointF(20, 12)).toPoint());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, off->mapToScene(QPointF(20, 12)).toPoint());
+    EXPECT_EQ(root->property("asked").toList(), QVariantList { false })
+        << "the switch asks for the opposite value and keeps none itself";
+    EXPECT_TRUE(on->property("checked").toBool());
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(nullptr);
+}
+
+TEST(SmallControls, HighlightedTextIsRichTextOfTheEscapedText)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto root = load(engine,
+                     "import QtQuick\nimport Vantrelux.Elements\n"
+                     "TextWithColoredSelection { fullText: \"<i>Hello</i>\"; search: \"l\" }\n");
+    ASSERT_TRUE(root);
+    const QString html = root->property("text").toString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;i&gt;He")));
+    EXPECT_EQ(html.count(QStringLiteral("background-color")), 2);
 }
 
 } // namespace vx

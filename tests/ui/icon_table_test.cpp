@@ -47,8 +47,8 @@ TEST(IconTable, SortedSoEveryNameIsFound)
 // Each glyph is the one the font names so, and the embedded font draws it.
 TEST(IconTable, GlyphsMatchTheIconFont)
 {
-    QFile names(QStringLiteral(
-        "/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
+    QFile names(
+        QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
     ASSERT_TRUE(names.open(QIODevice::ReadOnly)) << "the icon font package is not installed";
     std::map<QString, char32_t> codepoints;
     static const QRegularExpression line(QStringLiteral("\"([a-z0-9_]+)\":\\s*([0-9a-f]+)"));

@@ -55,8 +55,7 @@ protected:
                           QUrl(QStringLiteral("qrc:/test/Shell.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
-              { QStringLiteral("controls"),
-                QVariant::fromValue<QObject *>(controls.get()) } })));
+              { QStringLiteral("controls"), QVariant::fromValue<QObject *>(controls.get()) } })));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -109,9 +108,9 @@ TEST_F(ShellScreenTest, ThemeToggleWritesTheOppositeBrightness)
     QQuickItem *toggle = item("themeToggle");
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->property("name").toString(), QStringLiteral("moon_24"));
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2))
-                          .toPoint());
+    QTest::mouseClick(
+        window.get(), Qt::LeftButton, {},
+        toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
     ASSERT_EQ(updater->calls.size(), 1u);
     EXPECT_EQ(updater->calls[0].first, QStringLiteral("theme"));
     EXPECT_EQ(updater->calls[0].second, nlohmann::ordered_json(1));
@@ -131,8 +130,8 @@ TEST_F(ShellScreenTest, CloseHidesOnlyWhenATrayCanBringTheWindowBack)
         bool tray;
         bool hidden;
     };
-    const Case cases[] = { { "no tray: the program ends", false, false },
-                           { "with a tray: hidden", true, true } };
+    const Case cases[]
+        = { { "no tray: the program ends", false, false }, { "with a tray: hidden", true, true } };
     for (const Case &c : cases) {
         trayAvailable = c.tray;
         window->show();

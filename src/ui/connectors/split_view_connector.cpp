@@ -57,9 +57,8 @@ void SplitViewConnector::dragMoved(double x)
     if (std::isnan(width) || !store())
         return;
     _moved = true;
-    store()->dispatch(
-        UpdateLayoutSettingsReducer({ .layout = nlohmann::ordered_json { { "navPanelWidth",
-                                                                            width } } }));
+    store()->dispatch(UpdateLayoutSettingsReducer(
+        { .layout = nlohmann::ordered_json { { "navPanelWidth", width } } }));
 }
 
 void SplitViewConnector::dragEnded()

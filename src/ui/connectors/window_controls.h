@@ -25,9 +25,8 @@ class WindowControls : public QObject
 {
     Q_OBJECT
 public:
-    WindowControls(AppStore *store, std::shared_ptr<SettingsUpdater> updater,
-                   ThemeSwitcher *themes, std::function<bool()> trayAvailable,
-                   QObject *parent = nullptr);
+    WindowControls(AppStore *store, std::shared_ptr<SettingsUpdater> updater, ThemeSwitcher *themes,
+                   std::function<bool()> trayAvailable, QObject *parent = nullptr);
 
     // Whether the theme in use is a dark one.
     bool dark() const;
