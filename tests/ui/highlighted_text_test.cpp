@@ -31,10 +31,15 @@ TEST(HighlightedText, PiecesOfASearch)
 
 TEST(HighlightedText, AliasInASentence)
 {
-    const auto joined = [](const QString &name) { return name + QStringLiteral(" joined the group"); };
-    EXPECT_EQ(splitWithDelimiter(joined, QStringLiteral("Ann")),
-              (QStringList { QString(), QStringLiteral("{Ann}"), QStringLiteral(" joined the group") }));
-    const auto both = [](const QString &name) { return name + QStringLiteral(" and ") + name; };
+    const auto joined = [](const QString &name) {
+        return name + QStringLiteral(" joined the group");
+    };
+    EXPECT_EQ(
+        splitWithDelimiter(joined, QStringLiteral("Ann")),
+        (QStringList { QString(), QStringLiteral("{Ann}"), QStringLiteral(" joined the group") }));
+    const auto both = [](const QString &name) {
+        return name + QStringLiteral(" and ") + name;
+    };
     EXPECT_EQ(splitWithDelimiter(both, QStringLiteral("Bo")),
               (QStringList { QString(), QStringLiteral("{Bo}"), QStringLiteral(" and "),
                              QStringLiteral("{Bo}"), QString() }));
@@ -42,16 +47,16 @@ TEST(HighlightedText, AliasInASentence)
 
 TEST(HighlightedText, MarkupInTheTextStaysText)
 {
-    const QString html = highlightedHtml(highlightSpans(QStringLiteral("<b>bold</b> & b"),
-                                                        QStringLiteral("b")),
-                                         Qt::white, QColor(0x80, 0, 0, 0x80), 500);
+    const QString html
+        = highlightedHtml(highlightSpans(QStringLiteral("<b>bold</b> & b"), QStringLiteral("b")),
+                          Qt::white, QColor(0x80, 0, 0, 0x80), 500);
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("&amp;")));
     EXPECT_EQ(html.count(QStringLiteral("font-weight:500")), 4);
     // A text that looks like an argument of the template is inserted as it is.
-    const QString tricky = highlightedHtml({ { QStringLiteral("%1 %2"), true } }, Qt::white,
-                                           Qt::black, 500);
+    const QString tricky
+        = highlightedHtml({ { QStringLiteral("%1 %2"), true } }, Qt::white, Qt::black, 500);
     EXPECT_TRUE(tricky.contains(QStringLiteral(">%1 %2</span>")));
 }
 
