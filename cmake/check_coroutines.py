@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Finds braced lists and lambdas written inside co_await expressions.
+"""Finds the co_await forms that g++ 12 compiles wrongly.
 
   check_coroutines.py SRC_DIR...
 
 g++ 12 destroys a temporary made by a braced list (an aggregate, `{...}` or a lambda) inside a
 co_await expression twice, which frees memory still in use. Such a value must be a named local,
-or the task must be started in a statement of its own before it is awaited. Exits 1 with one line
-per place found.
+or the task must be started in a statement of its own before it is awaited.
+
+A co_await in the condition of an `if` makes g++ 12 never free the awaiting coroutine's frame,
+on every path through it: await into a named local first.
+
+Exits 1 with one line per place found.
 """
 
 import os
@@ -49,6 +53,22 @@ def expressions(text):
         yield m.start(), text[start:i]
 
 
+def awaits_in_if_conditions(text):
+    """Yields the offset of each co_await inside the condition of an if statement."""
+    for m in re.finditer(r"\bif\s*(?:constexpr\s*)?\(", text):
+        depth = 1
+        i = m.end()
+        while i < len(text) and depth:
+            if text[i] == "(":
+                depth += 1
+            elif text[i] == ")":
+                depth -= 1
+            i += 1
+        inner = re.search(r"\bco_await\b", text[m.end():i])
+        if inner:
+            yield m.end() + inner.start()
+
+
 def main():
     faults = []
     for root_arg in sys.argv[1:]:
@@ -65,13 +85,16 @@ def main():
                     if "{" in expression:
                         line = text.count("\n", 0, offset) + 1
                         faults.append(f"{path}:{line}: braced list or lambda inside co_await")
+                for offset in awaits_in_if_conditions(text):
+                    line = text.count("\n", 0, offset) + 1
+                    faults.append(f"{path}:{line}: co_await in the condition of an if")
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} place(s): name the value first, or start the task in its own "
               "statement")
         return 1
-    print("no braced list inside a co_await expression")
+    print("no braced list inside a co_await expression, no co_await in an if condition")
     return 0
 
 

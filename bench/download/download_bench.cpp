@@ -8,6 +8,7 @@
 // as it comes costs in memory.
 
 #include "median_reporter.h"
+#include "run_task.h"
 
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
@@ -49,29 +50,7 @@ constexpr double kMB = 1e6;
 // The read buffer of BaseHttpClient's streams.
 constexpr qint64 kReadBuffer = 256 * 1024;
 
-template<typename T> T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
-                   bool *done, QEventLoop *loop) -> QCoro::Task<> {
-        try {
-            result->emplace(co_await std::move(task));
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        *done = true;
-        loop->quit();
-    };
-    body(std::move(task), &result, &error, &done, &loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using vx::bench::run;
 
 // A value of /proc/self/status in kB ("VmRSS", "VmHWM").
 qint64 statusKb(const char *key)

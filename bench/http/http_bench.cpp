@@ -4,6 +4,7 @@
 // 1.3 times the bare manager's (the ratio is printed after the table).
 
 #include "median_reporter.h"
+#include "run_task.h"
 #include "test_gateway.h"
 
 #include "context/app_context_holder.h"
@@ -31,29 +32,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kRequests = 1000;
 
-template<typename T> T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
-                   bool *done, QEventLoop *loop) -> QCoro::Task<> {
-        try {
-            result->emplace(co_await std::move(task));
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        *done = true;
-        loop->quit();
-    };
-    body(std::move(task), &result, &error, &done, &loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using vx::bench::run;
 
 // One gateway and one authorized client for the whole run.
 struct Setup

@@ -5,6 +5,7 @@
 // throughput at least 0.8 of the bare socket's.
 
 #include "median_reporter.h"
+#include "run_task.h"
 
 #include "context/app_context_holder.h"
 #include "http/base/base_http_client.h"
@@ -36,29 +37,7 @@ using namespace vx;
 constexpr int kCount = 10000;
 constexpr int kSize = 1024;
 
-template<typename T> T run(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
-                   bool *done, QEventLoop *loop) -> QCoro::Task<> {
-        try {
-            result->emplace(co_await std::move(task));
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        *done = true;
-        loop->quit();
-    };
-    body(std::move(task), &result, &error, &done, &loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using vx::bench::run;
 
 // Runs the loop until `condition` holds; false after 60 s.
 bool waitFor(const std::function<bool()> &condition)

@@ -1,5 +1,8 @@
 #include "app/modules.h"
 
+#include "actions/contacts/dispatching_hooks.h"
+#include "actions/contacts/selecting_chat_navigator.h"
+#include "actions/media/dispatching_post_media_loader.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
@@ -66,6 +69,14 @@ void initModules()
                                                       QStringLiteral("WSConnectProvider"));
     registry.registerSingleton<NavigatorKeys>(std::make_shared<AppNavigatorKeys>(),
                                               QStringLiteral("NavigatorKeys"));
+    registry.registerSingleton<ChatNavigator>(std::make_shared<SelectingChatNavigator>(),
+                                              QStringLiteral("ChatNavigator"));
+    registry.registerSingleton<ContactListHooks>(std::make_shared<DispatchingContactListHooks>(),
+                                                 QStringLiteral("ContactListHooks"));
+    registry.registerSingleton<FileSharingHooks>(std::make_shared<DispatchingFileSharingHooks>(),
+                                                 QStringLiteral("FileSharingHooks"));
+    registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
+                                                QStringLiteral("PostMediaLoader"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
     // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }

@@ -65,13 +65,21 @@ QCoro::Task<std::optional<QString>> getAvatarThumb(const AppContextHolder &conte
     return thumbAt(std::move(path), std::move(bytes), force);
 }
 
+std::optional<QString> avatarFilePath(const AppContextHolder &context, const QString &avatarId)
+{
+    // A name the sanitiser keeps stays unchanged with ".jpg" behind it.
+    if (!acceptedFileName(avatarId))
+        return std::nullopt;
+    return QDir(context.systemPaths().avatarsPath).filePath(avatarId + QStringLiteral(".jpg"));
+}
+
 std::optional<QString> avatarAsImage(const AppContextHolder &context, const QString &name,
                                      const QByteArray &bytes)
 {
-    if (!acceptedFileName(name))
+    const std::optional<QString> file = avatarFilePath(context, name);
+    if (!file)
         return std::nullopt;
-    const QString path
-        = QDir(context.systemPaths().avatarsPath).filePath(name + QStringLiteral(".jpg"));
+    const QString path = *file;
     if (!writeFile(path, bytes)) {
         logCommon(LogLevel::error, QStringLiteral("Cannot write the avatar ") + path);
         return std::nullopt;

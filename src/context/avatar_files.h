@@ -16,6 +16,10 @@ class AppContextHolder;
 
 inline constexpr int kAvatarThumbWidth = 50;
 
+// The one name of an avatar's cached picture: "<id>.jpg" in the avatars directory. None when the
+// sanitiser would change the id (refused and logged, never rewritten).
+std::optional<QString> avatarFilePath(const AppContextHolder &context, const QString &avatarId);
+
 // The thumbnail path of the avatar `name` whose picture has `size` bytes.
 std::optional<QString> getAvatarThumbName(const AppContextHolder &context, const QString &name,
                                           qint64 size);

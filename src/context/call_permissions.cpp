@@ -71,7 +71,9 @@ QCoro::Task<bool> isCallAvailable(CallType type, PermissionPlatform &platform,
 {
     if (!platform.asksPermissions())
         co_return true;
-    if (!co_await isAvailableNativeAction(SystemPermission::microphone, platform, toast))
+    const bool microphone
+        = co_await isAvailableNativeAction(SystemPermission::microphone, platform, toast);
+    if (!microphone)
         co_return false;
     if (type == CallType::VIDEO)
         co_return co_await isAvailableNativeAction(SystemPermission::camera, platform, toast);

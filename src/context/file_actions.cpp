@@ -56,7 +56,8 @@ QCoro::Task<> shellOpenFile(std::shared_ptr<FileShell> shell, QString folder, QS
     const QFileInfo info(filePath);
     const QString path
         = info.isAbsolute() && info.exists() ? filePath : joined(folder, lastComponent(filePath));
-    if (co_await tryOpen(*shell, path))
+    const bool opened = co_await tryOpen(*shell, path);
+    if (opened)
         co_return;
     shell->toast(S::noAppForFileType());
     co_await tryOpen(*shell, folder);

@@ -94,7 +94,8 @@ QCoro::Task<> store(ServiceDAO dao, QString key, QString code)
     const QString hashed = co_await hash(code);
     Json fields = Json::object();
     fields[key.toStdString()] = hashed.toStdString();
-    if (co_await dao.updateFields(QStringLiteral("settings"), fields) == 0) {
+    const auto updated = co_await dao.updateFields(QStringLiteral("settings"), fields);
+    if (updated == 0) {
         throw StateError(QStringLiteral("The code could not be stored"));
     }
 }

@@ -303,10 +303,13 @@ void Database::backupTo(const QString &path)
     if (rc == SQLITE_OK) {
         sqlite3_backup *backup = sqlite3_backup_init(target, "main", handle(), "main");
         if (backup) {
-            sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
+            // One step copies every page; anything but DONE (a full disk, a busy source) fails.
+            const int step = sqlite3_backup_step(backup, -1);
+            const int finish = sqlite3_backup_finish(backup);
+            rc = step == SQLITE_DONE ? finish : (step == SQLITE_OK ? SQLITE_ERROR : step);
+        } else {
+            rc = sqlite3_errcode(target);
         }
-        rc = sqlite3_errcode(target);
     }
     sqlite3_close_v2(target);
     if (rc != SQLITE_OK) {

@@ -38,6 +38,11 @@ VantreluxCryptoUtils::_chachaStream(QCoro::AsyncGenerator<QByteArray> input, QBy
     }
 }
 
+std::unique_ptr<crypto::ChaCha20> VantreluxCryptoUtils::streamCipher(const QString &secret)
+{
+    return std::make_unique<crypto::ChaCha20>(streamKey(secret), cryptovalues::passwordNonce());
+}
+
 QByteArray VantreluxCryptoUtils::decryptBytes(const QByteArray &bytes, const QString &password)
 {
     const QString digest = QString::fromLatin1(crypto::sha512(crypto::hashInput(password)).toHex());

@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace vx {
 
 // All cryptography of the system, as static operations. Every format here is shared with the
@@ -54,6 +56,10 @@ public:
                                                            const QString &secret);
     static QCoro::AsyncGenerator<QByteArray> decryptStream(QCoro::AsyncGenerator<QByteArray> input,
                                                            const QString &secret);
+
+    // The cipher of encryptStream and decryptStream, for a caller that feeds it itself (a file
+    // read in blocks off the event loop): the same bytes in, the same bytes out.
+    static std::unique_ptr<crypto::ChaCha20> streamCipher(const QString &secret);
 
     // The body of an older backup, decrypted whole. A wrong password is not detected.
     static QByteArray decryptBytes(const QByteArray &bytes, const QString &password);

@@ -226,7 +226,8 @@ QCoro::Task<int> runStep(Options options)
     auto http = std::make_shared<BaseHttpClient>(loggers->getLogger(Module::HTTP), context,
                                                  options.gateway);
     http->auth({}, options.serverId, options.userId);
-    if (co_await http->authorization() != AuthResultType::AUTH) {
+    const AuthResultType authorized = co_await http->authorization();
+    if (authorized != AuthResultType::AUTH) {
         std::fputs("{\"error\": \"not authorized\"}\n", stdout);
         co_return 2;
     }

@@ -58,6 +58,8 @@ protected:
         stored.bytes = bytes;
         stored.thumbnail = std::move(thumbnail);
         stored.owner = kPerson;
+        // Sent to the fixture's account, which may read it.
+        stored.readers = { kServerId };
         gateway.model().storeFile(std::move(stored));
     }
     // A stored message of the person's chat with these attachments, its chat loaded.

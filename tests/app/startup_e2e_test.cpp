@@ -71,10 +71,13 @@ TEST(Startup, CreatesLayoutRotatesLogsAndEndsCleanlyOnSigterm)
         }
         ASSERT_TRUE(RealProgram::waitForFile(commonLog)) << "run " << run;
         // The cache layout is made once the context is ready, just before the window shows.
+        // The folders appear one after another: wait for each.
         ASSERT_TRUE(RealProgram::waitForFile(avatars)) << "run " << run;
         for (const char *sub :
-             { "cache/images/thumb", "cache/audio", "cache/stickers", "cache/video/thumb" })
-            EXPECT_TRUE(QFileInfo(data + QLatin1Char('/') + QLatin1String(sub)).isDir()) << sub;
+             { "cache/images/thumb", "cache/audio", "cache/stickers", "cache/video/thumb" }) {
+            const QString path = data + QLatin1Char('/') + QLatin1String(sub);
+            EXPECT_TRUE(RealProgram::waitForFile(path) && QFileInfo(path).isDir()) << sub;
+        }
         EXPECT_EQ(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
         if (run == 0) {
             EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/logs_dump")));

@@ -106,11 +106,13 @@ void TestGateway::installContactsEndpoints()
                           continue;
                       }
                       contacts.addInvitation(request.serverId, receiver);
-                      _model.postMessage(receiver,
-                                         Json { { "sender", utf8(request.serverId) },
-                                                { "type", "INVITE" },
-                                                { "content", utf8(content) },
-                                                { "metadata", metadata } });
+                      const Json invitation { { "sender", utf8(request.serverId) },
+                                              { "type", "INVITE" },
+                                              { "content", utf8(content) },
+                                              { "metadata", metadata } };
+                      _model.postMessage(receiver, invitation);
+                      // The inviter's other devices take the key from "syncInviteId".
+                      _model.postOwnCopy(request.serverId, receiver, invitation);
                   }
                   return GatewayReply::ok(jsonTexts(undelivered));
               });
@@ -131,11 +133,12 @@ void TestGateway::installContactsEndpoints()
                       }
                       contacts.dropInvitations(inviter, request.serverId);
                       contacts.makeContacts(inviter, request.serverId);
-                      _model.postMessage(inviter,
-                                         Json { { "sender", utf8(request.serverId) },
-                                                { "type", "INVITE_ACCEPT" },
-                                                { "content", utf8(content) },
-                                                { "metadata", metadata } });
+                      const Json acceptance { { "sender", utf8(request.serverId) },
+                                              { "type", "INVITE_ACCEPT" },
+                                              { "content", utf8(content) },
+                                              { "metadata", metadata } };
+                      _model.postMessage(inviter, acceptance);
+                      _model.postOwnCopy(request.serverId, inviter, acceptance);
                   }
                   return GatewayReply::ok(jsonTexts(notAccepted));
               });

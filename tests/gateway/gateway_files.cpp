@@ -15,21 +15,13 @@ Json mediaFile(const GatewayModel::StoredFile &file)
                   { "mediaType", file.mediaType.toStdString() } };
 }
 
-// One answer per receiver of a sent file message.
-Json uploadAnswers(const Json &receivers, const GatewayModel::StoredFile &file)
+// The service makes the thumbnails of pictures and videos itself; here a stand-in of the
+// file's first bytes.
+std::optional<QByteArray> thumbnailOf(const GatewayModel::StoredFile &file)
 {
-    Json answers = Json::array();
-    if (!receivers.is_object())
-        return answers;
-    for (const auto &[receiver, data] : receivers.items()) {
-        Json answer = { { "id", uuidV1().toStdString() },
-                        { "pendingId", textOf(data, "pendingId").toStdString() },
-                        { "createDate", Clock::instance().nowMs() },
-                        { "fileId", file.id.toStdString() },
-                        { "mediaFiles", Json::array({ mediaFile(file) }) } };
-        answers.push_back(std::move(answer));
-    }
-    return answers;
+    if (file.mediaType != QLatin1String("IMAGE") && file.mediaType != QLatin1String("VIDEO"))
+        return std::nullopt;
+    return QByteArray("thumbnail:") + file.bytes.left(64);
 }
 
 GatewayModel::StoredFile fileOf(const GatewayRequest &request, const Json &description)
@@ -44,6 +36,7 @@ GatewayModel::StoredFile fileOf(const GatewayRequest &request, const Json &descr
     file.name = part->fileName.value_or(QString());
     file.mediaType = textOf(description, "mediaType", QStringLiteral("FILE"));
     file.bytes = part->data;
+    file.thumbnail = thumbnailOf(file);
     file.owner = request.serverId;
     return file;
 }
@@ -58,15 +51,79 @@ Json requestField(const GatewayRequest &request)
 
 } // namespace
 
+bool TestGateway::mayRead(const GatewayModel::StoredFile &file, const QString &caller)
+{
+    // Files a test seeded without an owner are open to everyone.
+    if (file.owner.isEmpty() || file.owner == caller || file.readers.contains(caller))
+        return true;
+    return std::any_of(file.readers.begin(), file.readers.end(), [&](const QString &reader) {
+        const ChatsModel::Chat *chat = _model.chats().chat(reader);
+        return chat && chat->members.contains(caller);
+    });
+}
+
+Json TestGateway::deliverFileMessage(const QString &sender, const Json &receivers,
+                                     const QList<GatewayModel::StoredFile *> &files,
+                                     const Json &metadata, bool toGroups)
+{
+    Json media = Json::array();
+    for (const GatewayModel::StoredFile *file : files)
+        media.push_back(mediaFile(*file));
+    Json answers = Json::array();
+    if (!receivers.is_object())
+        return answers;
+    const qint64 now = Clock::instance().nowMs();
+    for (const auto &[receiver, data] : receivers.items()) {
+        const QString to = QString::fromStdString(receiver);
+        // The receivers may fetch the files.
+        for (GatewayModel::StoredFile *file : files) {
+            if (!file->readers.contains(to))
+                file->readers << to;
+        }
+        Json posted = { { "id", uuidV1().toStdString() },
+                        { "sender", (toGroups ? to : sender).toStdString() },
+                        { "type", toGroups ? "CHAT_FILE_MESSAGE" : "FILE_MESSAGE" },
+                        { "content", data.is_object() ? data.value("text", Json()) : Json() },
+                        { "metadata", metadata.is_object() ? metadata : Json::object() },
+                        { "receiveStatus", "SENT" },
+                        { "createDate", now } };
+        posted["metadata"]["mediaFiles"] = media;
+        if (toGroups) {
+            posted["metadata"]["sender"] = sender.toStdString();
+            if (const ChatsModel::Chat *chat = _model.chats().chat(to)) {
+                for (const QString &member : chat->members) {
+                    if (member != sender)
+                        _model.postMessage(member, posted);
+                }
+            }
+        } else if (!_model.contacts().isBlocked(to, sender)) {
+            // A receiver who blocked the sender gets nothing; the sender is not told.
+            _model.postMessage(to, posted);
+        }
+        Json answer
+            = { { "id", posted["id"] },
+                { "pendingId", data.is_object() ? data.value("pendingId", Json()) : Json() },
+                { "createDate", now },
+                { "fileId", files.isEmpty() ? Json() : Json(files.last()->id.toStdString()) },
+                { "mediaFiles", media } };
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
 void TestGateway::installFileEndpoints()
 {
-    const auto sendSingle = [this](const GatewayRequest &request) {
+    const auto sendSingle = [this](const GatewayRequest &request, bool toGroups) {
         const Json description = requestField(request);
         auto &file = _model.storeFile(fileOf(request, description));
-        return GatewayReply::ok(uploadAnswers(description.value("receivers", Json()), file));
+        return GatewayReply::ok(
+            deliverFileMessage(request.serverId, description.value("receivers", Json()), { &file },
+                               description.value("metadata", Json()), toGroups));
     };
-    route("POST", QStringLiteral("/api/server/file/message"), sendSingle);
-    route("POST", QStringLiteral("/api/server/file/chat"), sendSingle);
+    route("POST", QStringLiteral("/api/server/file/message"),
+          [sendSingle](const GatewayRequest &request) { return sendSingle(request, false); });
+    route("POST", QStringLiteral("/api/server/file/chat"),
+          [sendSingle](const GatewayRequest &request) { return sendSingle(request, true); });
 
     route("POST", QStringLiteral("/api/server/file/multi"), [this](const GatewayRequest &request) {
         const Json description = request.json();
@@ -77,11 +134,14 @@ void TestGateway::installFileEndpoints()
         container.countFiles
             = count != description.end() && count->is_number_integer() ? count->get<int>() : 0;
         if (description.contains("receivers") && description["receivers"].is_object()) {
+            container.receiverData = description["receivers"];
             for (const auto &[receiver, data] : description["receivers"].items()) {
                 container.receivers << QString::fromStdString(receiver);
                 container.pendingIds << textOf(data, "pendingId");
             }
         }
+        container.toGroups = textOf(description, "type") == QLatin1String("CHAT");
+        container.metadata = description.value("metadata", Json::object());
         _model.createContainer(container);
         return GatewayReply::ok(Json { { "id", container.id.toStdString() } });
     });
@@ -91,21 +151,39 @@ void TestGateway::installFileEndpoints()
         auto *container = _model.container(textOf(description, "messageId"));
         if (!container)
             return GatewayReply::error(40400, QStringLiteral("No such container"));
+        if (container->owner != request.serverId)
+            return GatewayReply::error(40300, QStringLiteral("Not your container"));
+        if (container->received >= container->countFiles)
+            return GatewayReply::error(40000, QStringLiteral("The container is full"));
         auto &file = _model.storeFile(fileOf(request, description));
+        container->fileIds << file.id;
+        // Not delivered before its last file: a half-filled container reaches nobody.
         if (++container->received < container->countFiles)
             return GatewayReply::ok(Json { { "fileId", file.id.toStdString() },
                                            { "mediaFiles", Json::array({ mediaFile(file) }) } });
-        Json receivers = Json::object();
-        for (qsizetype i = 0; i < container->receivers.size(); ++i)
-            receivers[container->receivers[i].toStdString()]
-                = { { "pendingId", container->pendingIds[i].toStdString() } };
-        return GatewayReply::ok(uploadAnswers(receivers, file));
+        QList<GatewayModel::StoredFile *> files;
+        for (const QString &id : container->fileIds) {
+            if (GatewayModel::StoredFile *stored = _model.file(id))
+                files << stored;
+        }
+        return GatewayReply::ok(deliverFileMessage(request.serverId, container->receiverData, files,
+                                                   container->metadata, container->toGroups));
     });
 
     route("DELETE", QStringLiteral("/api/server/file/multi/{id}"),
           [this](const GatewayRequest &request) {
-              if (!_model.removeContainer(request.params.value(QStringLiteral("id"))))
+              const QString id = request.params.value(QStringLiteral("id"));
+              const GatewayModel::Container *container = _model.container(id);
+              if (!container)
                   return GatewayReply::error(40400, QStringLiteral("No such container"));
+              if (container->owner != request.serverId)
+                  return GatewayReply::error(40300, QStringLiteral("Not your container"));
+              // The files of a container that was never delivered go with it.
+              if (container->received < container->countFiles) {
+                  for (const QString &file : container->fileIds)
+                      _model.removeFile(file);
+              }
+              _model.removeContainer(id);
               return GatewayReply::ok();
           });
 
@@ -135,6 +213,8 @@ void TestGateway::installFileEndpoints()
         const auto *file = _model.file(request.params.value(QStringLiteral("id")));
         if (!file)
             return GatewayReply::error(40400, QStringLiteral("No such file"));
+        if (!mayRead(*file, request.serverId))
+            return GatewayReply::error(40300, QStringLiteral("Not a receiver of the file"));
         if (file->generatedSize >= 0)
             return GatewayReply::generatedFile(file->name, file->generatedSize, file->withLength);
         return GatewayReply::file(file->name, file->bytes);
@@ -145,6 +225,8 @@ void TestGateway::installFileEndpoints()
               auto *file = _model.file(request.params.value(QStringLiteral("id")));
               if (!file || !file->thumbnail)
                   return GatewayReply::error(40400, QStringLiteral("No such thumbnail"));
+              if (!mayRead(*file, request.serverId))
+                  return GatewayReply::error(40300, QStringLiteral("Not a receiver of the file"));
               if (file->thumbnailMisses > 0) {
                   --file->thumbnailMisses;
                   return GatewayReply::error(40400, QStringLiteral("Thumbnail not made yet"));

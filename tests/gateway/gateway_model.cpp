@@ -38,7 +38,12 @@ std::optional<QByteArray> GatewayModel::avatar(const QString &id) const
 
 Json GatewayModel::postMessage(const QString &receiver, Json message)
 {
-    if (!_accounts.contains(receiver))
+    return postOwnCopy(receiver, receiver, std::move(message));
+}
+
+Json GatewayModel::postOwnCopy(const QString &account, const QString &receiver, Json message)
+{
+    if (!_accounts.contains(account))
         return nullptr;
     if (!message.is_object())
         message = Json::object();
@@ -63,7 +68,7 @@ Json GatewayModel::postMessage(const QString &receiver, Json message)
         if (!queued.contains(key))
             queued[key] = value;
     }
-    _queues[receiver].append(queued);
+    _queues[account].append(queued);
     _posted.append(queued);
     if (_queueListener)
         _queueListener(receiver, queued);

@@ -69,6 +69,13 @@ public:
         int received = 0;
         QStringList receivers;
         QStringList pendingIds;
+        // As the request gave them: receiver id to {"text", "pendingId"}.
+        Json receiverData = Json::object();
+        Json metadata = Json::object();
+        // CHAT: the receivers are groups.
+        bool toGroups = false;
+        // The files uploaded so far, in order.
+        QStringList fileIds;
     };
 
     // --- accounts
@@ -89,6 +96,9 @@ public:
     // "content", "createDate" (now, epoch ms, when absent), "userTime", "metadata" ({} when
     // absent). A receiver without an account gets nothing (null is returned).
     Json postMessage(const QString &receiver, Json message);
+    // Queues the copy of what the account did for its other devices: it stands in the
+    // account's own queue and names the other party as "receiver".
+    Json postOwnCopy(const QString &account, const QString &receiver, Json message);
     // The queue of an account, oldest first.
     QList<Json> pendingMessages(const QString &serverId) const;
     // Takes messages out of an account's queue; the number taken.
@@ -121,6 +131,9 @@ public:
     // --- files
     StoredFile &storeFile(StoredFile file);
     StoredFile *file(const QString &id);
+    void removeFile(const QString &id) { _files.remove(id); }
+    // The containers not yet removed.
+    QStringList containerIds() const { return _containers.keys(); }
     Container &createContainer(Container container);
     Container *container(const QString &id);
     bool removeContainer(const QString &id) { return _containers.remove(id) > 0; }

@@ -32,6 +32,16 @@ void TestGateway::installServiceEndpoints()
               return GatewayReply::ok(*service->config());
           });
 
+    // --- error logs: one file part "log"
+    route("POST", QStringLiteral("/api/server/system/log"),
+          [service](const GatewayRequest &request) {
+              const auto log = request.part(QStringLiteral("log"));
+              if (!log || !log->fileName)
+                  return GatewayReply::error(40000, QStringLiteral("No log file"));
+              service->addLog({ request.serverId, *log->fileName, log->data });
+              return GatewayReply::ok();
+          });
+
     // --- backups
 
     route("POST", QStringLiteral("/api/server/backup"), [service](const GatewayRequest &request) {

@@ -61,6 +61,16 @@ public:
     const StickerPack *stickerPack(const QString &id) const;
     const Sticker *sticker(const QString &id) const;
 
+    // --- error logs uploaded by clients, in the order received
+    struct UploadedLog
+    {
+        QString serverId;
+        QString fileName;
+        QByteArray bytes;
+    };
+    void addLog(UploadedLog log) { _logs.append(std::move(log)); }
+    const QList<UploadedLog> &logs() const { return _logs; }
+
     // --- help entries (a JSON list, as the service answers it)
     const Json &questions() const { return _questions; }
     void setQuestions(Json questions) { _questions = std::move(questions); }
@@ -77,6 +87,7 @@ private:
     QHash<QString, Checks> _checks;
     QList<StickerPack> _packs;
     Json _questions;
+    QList<UploadedLog> _logs;
 };
 
 } // namespace vx::gateway

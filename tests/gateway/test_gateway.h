@@ -101,6 +101,13 @@ private:
     void installServiceEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
+    // Queues a file message of `files` for each receiver (persons, or the members of groups) and
+    // gives the answers, one per receiver.
+    Json deliverFileMessage(const QString &sender, const Json &receivers,
+                            const QList<GatewayModel::StoredFile *> &files, const Json &metadata,
+                            bool toGroups);
+    // The owner of a file, its readers and the members of the chats among them.
+    bool mayRead(const GatewayModel::StoredFile &file, const QString &caller);
     // How a body ends: whole, or cut after its first half (Fault::truncate, Fault::stall).
     enum class Cut { None, Close, Stall };
 

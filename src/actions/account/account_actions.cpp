@@ -95,7 +95,8 @@ QCoro::Task<std::optional<AppState>> CheckAccountKeysAction::reduce()
     UpdateUserRequest request;
     request.publicKey = publicPem;
     request.privateKey = co_await VantreluxCryptoUtils::encryptString(privatePem, user.userId);
-    if (!co_await uploadKeys(this, std::move(request)))
+    const bool uploaded = co_await uploadKeys(this, std::move(request));
+    if (!uploaded)
         co_return std::nullopt;
     Json keys = Json::object();
     keys["privateKey"] = privatePem.toStdString();

@@ -1,6 +1,7 @@
 #include "actions/messages/text_message_actions.h"
 
 #include "actions/messages/message_metadata.h"
+#include "actions/messages/stored_metadata.h"
 #include "http/chat_http_api.h"
 #include "http/message_http_api.h"
 #include "redux/store.h"
@@ -10,17 +11,21 @@ namespace vx {
 
 namespace {
 
-// The metadata text of a row as it travels: the quote of a QUOTE row, encrypted with the receiver's
-// key, in place of the plain one.
+// The metadata text of a row as it travels: no local path (a forward of a file message copies
+// its metadata), and the quote of a QUOTE row encrypted with the receiver's key in place of the
+// plain one. A row that needs neither goes as it is stored.
 QString requestMetadata(const MessageDO &row, const ContactState &receiver)
 {
+    const Json &stored = row.decodedMetadata();
+    Json travelling = metadata::withoutLocalPaths(stored);
     if (row.type != MessageType::QUOTE)
-        return row.metadata();
-    const Json quote = row.decodedMetadata().value(metadata::kQuote, Json());
+        return travelling == stored ? row.metadata() : metadata::compact(travelling);
+    const Json quote = stored.value(metadata::kQuote, Json());
     const QString plain
         = quote.is_string() ? QString::fromStdString(quote.get<std::string>()) : QString();
-    return metadata::withQuote(row.metadata(),
-                               AbstractMessageAction::encryptContent(plain, receiver));
+    travelling[metadata::kQuote]
+        = AbstractMessageAction::encryptContent(plain, receiver).toStdString();
+    return metadata::compact(travelling);
 }
 
 } // namespace

@@ -197,6 +197,11 @@ public:
     // GET of an absolute https address, without token.
     QCoro::Task<std::optional<QByteArray>> downloadExternalFile(QUrl address);
 
+Q_SIGNALS:
+    // An upload with that listener id has registered its progress stream: from now on
+    // subscribeToUploadingProgress takes the id.
+    void uploadingStarted(const QString &listenerId);
+
 private:
     struct JsonAnswer
     {

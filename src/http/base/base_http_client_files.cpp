@@ -91,6 +91,8 @@ QCoro::Task<Json> BaseHttpClient::multipartData(QString path, HttpRequestType ty
             stream->deleteLater();
         }
     });
+    if (stream)
+        Q_EMIT uploadingStarted(listenerId);
 
     HttpCall call;
     call.method = methodName(type);

@@ -1,0 +1,255 @@
+#include "actions/backup/backup_actions.h"
+
+#include "actions/backup/backup_files.h"
+#include "db/db_provider.h"
+#include "db/secret_store.h"
+#include "db/service_secrets.h"
+#include "http/backup_http_api.h"
+#include "l10n/text_lookup.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/store.h"
+#include "system/logger.h"
+#include "utils/clock.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vx {
+
+namespace {
+
+void callIf(const std::function<void()> &callback)
+{
+    if (callback)
+        callback();
+}
+
+// Copies the main database, compacted, by SQLite's own "VACUUM INTO" on the database worker (a
+// consistent copy of the open database, never its file's bytes), then encrypts the copy off
+// the event loop. "dump.db" never outlives this call.
+QCoro::Task<> writeEncryptedBackup(std::shared_ptr<DBProvider> provider, QString dumpPath,
+                                   QString encryptedPath, QString password)
+{
+    std::exception_ptr failure;
+    try {
+        std::function<void(Database &)> copy = [dumpPath](Database &db) {
+            // Owner-only from the start: the copy holds the account's private key.
+            backup_files::copyDatabase(db, dumpPath);
+        };
+        co_await provider->run<void>(DbKind::Main, std::move(copy));
+        co_await QtConcurrent::run(&backup_files::encryptFile, dumpPath, encryptedPath, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(dumpPath);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+std::optional<qint64> backupPeriodSeconds(const QString &schedule)
+{
+    if (schedule == QLatin1String("day"))
+        return 86400;
+    if (schedule == QLatin1String("week"))
+        return 604800;
+    if (schedule == QLatin1String("month"))
+        return 2592000;
+    return std::nullopt;
+}
+
+QCoro::Task<QString> backupCheckString(QString password)
+{
+    co_return co_await VantreluxCryptoUtils::encryptString(
+        QString::fromLatin1(VantreluxCryptoUtils::backupCheckWord), password);
+}
+
+QCoro::Task<std::optional<AppState>> CreateBackupAction::reduce()
+{
+    if (password.isEmpty())
+        co_return std::nullopt;
+    if (user().backupInProgress) {
+        logger().w(QStringLiteral("A backup is already running"));
+        callIf(onFailure);
+        co_return std::nullopt;
+    }
+    // Taken before the first wait: a second dispatch sees it.
+    store().dispatch(SetBackupInProgressReducer({ .inProgress = true }));
+    logger().i(QStringLiteral("Start creating backup"));
+
+    std::exception_ptr failure;
+    QStringList failureStack;
+    std::optional<QDateTime> created;
+    QString encryptedPath;
+    try {
+        const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
+        const QDir directory(provider->directory());
+        encryptedPath = directory.filePath(backup_files::kEncryptedName);
+        co_await writeEncryptedBackup(provider, directory.filePath(backup_files::kDumpName),
+                                      encryptedPath, password);
+        const QString check = co_await backupCheckString(password);
+        const FailureCallback onUploadFailure
+            = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
+                  failure = error;
+                  failureStack = stack;
+              };
+        const SuccessCallback<QDateTime> onCreated = [&created](QDateTime date) {
+            created = date;
+        };
+        co_await BackupHttpApi::createBackup(check, encryptedPath, onUploadFailure, onProgress,
+                                             onCreated, ttl);
+    } catch (...) {
+        failure = std::current_exception();
+        failureStack = {};
+    }
+
+    if (created && !failure) {
+        store().showToast(l10n::text(l10n::Key::backupCreateSuccess));
+        QFile::remove(encryptedPath);
+        store().dispatch(SetLastBackupDateReducer({ .date = created }));
+        store().dispatch(SetBackupInProgressReducer({ .inProgress = false }));
+        logger().i(QStringLiteral("Backup successfully created"));
+        co_return std::nullopt;
+    }
+    if (!failure)
+        failure = std::make_exception_ptr(StateError(QStringLiteral("The upload gave no date")));
+    callIf(onFailure);
+    store().showToast(common().connectionStatus == ConnectionStatus::CONNECTED
+                          ? l10n::text(l10n::Key::backupCreateError)
+                          : l10n::text(l10n::Key::noConnection));
+    store().dispatch(SetBackupInProgressReducer({ .inProgress = false }));
+    logError(failure, failureStack);
+    co_return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<> createScheduledBackup(AppStore *store)
+{
+    const std::shared_ptr<SecretStore> secrets = ServiceRegistry::instance().get<SecretStore>();
+    const std::optional<QString> password
+        = co_await service_secrets::readBackupPassword(ServiceDAO(), secrets);
+    if (!password || password->isEmpty())
+        co_return;
+    CreateBackupAction create { .password = *password };
+    co_await store->dispatchFuture(std::move(create));
+}
+
+bool periodPassed(const QDateTime &last, qint64 periodSeconds)
+{
+    const qint64 elapsedMs = Clock::instance().now().toMSecsSinceEpoch() - last.toMSecsSinceEpoch();
+    // Whole seconds: 86400.9 s is not yet past a day.
+    return elapsedMs / 1000 > periodSeconds;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppState>> CreateBackupByScheduleAction::reduce()
+{
+    const std::optional<QString> schedule
+        = settings().getValue<QString>(QStringLiteral("backupSchedule"));
+    const std::optional<qint64> period = schedule ? backupPeriodSeconds(*schedule) : std::nullopt;
+    if (!period)
+        co_return std::nullopt;
+    std::optional<QDateTime> last = user().lastBackupDate;
+    if (!last) {
+        std::exception_ptr failure;
+        QStringList failureStack;
+        bool notFound = false;
+        const FailureCallback onInfoFailure
+            = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
+                  failure = error;
+                  failureStack = stack;
+              };
+        const SuccessCallback<QDateTime> onFound = [&last](QDateTime date) {
+            last = date;
+        };
+        NotFoundCases cases;
+        cases.onNotFound = [&notFound] {
+            notFound = true;
+        };
+        co_await BackupHttpApi::getBackupInfo(onInfoFailure, onFound, std::move(cases));
+        if (failure) {
+            logError(failure, failureStack);
+            co_return std::nullopt;
+        }
+        if (notFound) {
+            co_await createScheduledBackup(&store());
+            co_return std::nullopt;
+        }
+        if (!last)
+            co_return std::nullopt;
+        store().dispatch(SetLastBackupDateReducer({ .date = last }));
+    }
+    if (periodPassed(*last, *period))
+        co_await createScheduledBackup(&store());
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> ConfigureBackupScheduleAction::reduce()
+{
+    const std::shared_ptr<SecretStore> secrets = ServiceRegistry::instance().get<SecretStore>();
+    if (password && !password->isEmpty())
+        co_await secrets->write(service_secrets::kBackupPasswordEntry, *password);
+    else
+        co_await secrets->remove(service_secrets::kBackupPasswordEntry);
+    if (password && !password->isEmpty()) {
+        // Not awaited: the screen follows the upload through onProgress.
+        store().dispatch(CreateBackupAction(
+            { .password = *password, .onProgress = onProgress, .onFailure = onFailure }));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadBackupDateAction::reduce()
+{
+    std::optional<QDateTime> date;
+    bool failed = false;
+    const FailureCallback onInfoFailure = [&failed](std::exception_ptr, const QStringList &) {
+        failed = true;
+    };
+    const SuccessCallback<QDateTime> onFound = [&date](QDateTime value) {
+        date = value;
+    };
+    NotFoundCases cases;
+    cases.onNotFound = [&date] {
+        date = QDateTime::fromMSecsSinceEpoch(0);
+    };
+    co_await BackupHttpApi::getBackupInfo(onInfoFailure, onFound, std::move(cases));
+    if (date) {
+        store().dispatch(SetLastBackupDateReducer({ .date = date }));
+        callIf(onLoaded);
+    } else if (failed) {
+        callIf(onFailure);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> DeleteBackupAction::reduce()
+{
+    std::exception_ptr failure;
+    QStringList failureStack;
+    bool deleted = false;
+    const FailureCallback onDeleteFailure
+        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
+              failure = error;
+              failureStack = stack;
+          };
+    const SuccessCallback<void> onDeleted = [&deleted] {
+        deleted = true;
+    };
+    co_await BackupHttpApi::deleteBackup(onDeleteFailure, onDeleted);
+    if (deleted) {
+        store().dispatch(SetLastBackupDateReducer({ .date = QDateTime::fromMSecsSinceEpoch(0) }));
+        store().showToast(l10n::text(l10n::Key::backupDeleteSuccess));
+    } else if (failure) {
+        handleError(failure, failureStack);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace vx

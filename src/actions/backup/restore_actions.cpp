@@ -1,0 +1,249 @@
+#include "actions/backup/restore_actions.h"
+
+#include "actions/backup/backup_actions.h"
+#include "actions/backup/backup_files.h"
+#include "db/db_provider.h"
+#include "db/migrator.h"
+#include "http/backup_http_api.h"
+#include "l10n/text_lookup.h"
+#include "modules/service_registry.h"
+#include "redux/store.h"
+#include "services/services.h"
+#include "system/logger.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+#include <QDir>
+
+namespace vx {
+
+namespace {
+
+QString mainDatabasePath(const DBProvider &provider)
+{
+    return QDir(provider.directory()).filePath(QString::fromLatin1(DBProvider::kMainName) + ".db");
+}
+
+QString restorePath(const DBProvider &provider)
+{
+    return QDir(provider.directory()).filePath(backup_files::kRestoreName);
+}
+
+// Checks the written file, then swaps it in while both databases are closed. When the swap
+// fails the old files are opened again as they were.
+QCoro::Task<> installRestoredDatabase(std::shared_ptr<DBProvider> provider, QString restored)
+{
+    backup_files::checkDatabaseFile(restored, mainDbConfig().version());
+    co_await provider->closeDb();
+    std::exception_ptr failure;
+    try {
+        backup_files::replaceDatabase(restored, mainDatabasePath(*provider));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await provider->reinitDb();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> restoreFromStream(std::unique_ptr<DownloadStream> stream, QString password)
+{
+    const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
+    const QString restored = restorePath(*provider);
+    {
+        backup_files::RestoreFileWriter writer(restored, password);
+        qint64 received = 0;
+        while (std::optional<QByteArray> chunk = co_await stream->next()) {
+            received += chunk->size();
+            writer.write(std::move(*chunk));
+        }
+        if (stream->total() >= 0 && received != stream->total())
+            throw BackupFileException(
+                QStringLiteral("The download of the backup broke off after %1 of %2 bytes")
+                    .arg(received)
+                    .arg(stream->total()));
+        writer.finish();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await installRestoredDatabase(provider, restored);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(restored);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> restoreFromBytes(QByteArray bytes, QString password)
+{
+    const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
+    const QString restored = restorePath(*provider);
+    {
+        backup_files::RestoreFileWriter writer(restored);
+        writer.write(VantreluxCryptoUtils::decryptBytes(bytes, password));
+        writer.finish();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await installRestoredDatabase(provider, restored);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(restored);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// A file that could not be written or checked is told as it is, not as a lost connection.
+void reportFailure(const StateAccessor &action, const std::exception_ptr &error,
+                   const QStringList &stack)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackupFileException &e) {
+        action.store().showToast(e.message());
+        action.logError(error, stack);
+    } catch (...) {
+        action.handleError(error, stack);
+    }
+}
+
+void startAfterRestore(StateAccessor &action)
+{
+    action.logger().i(QStringLiteral("Backup restored"));
+    if (const auto start = optionalService<PostRestoreStart>())
+        start->startAfterRestore();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppState>> RestoreFromBackupAction::reduce()
+{
+    enum class Outcome { None, Forbidden, NotFound, Locked };
+    Outcome outcome = Outcome::None;
+    std::exception_ptr failure;
+    QStringList failureStack;
+    std::unique_ptr<DownloadStream> stream;
+    bool restored = false;
+    try {
+        const QString check = co_await backupCheckString(password);
+        const FailureCallback onDownloadFailure
+            = [&failure, &failureStack](std::exception_ptr error, const QStringList &trace) {
+                  failure = error;
+                  failureStack = trace;
+              };
+        const SuccessCallback<std::unique_ptr<DownloadStream>> onStream
+            = [&stream](std::unique_ptr<DownloadStream> value) {
+                  stream = std::move(value);
+              };
+        NotFoundForbiddenLockedCases cases;
+        cases.onNotFound = [&outcome] {
+            outcome = Outcome::NotFound;
+        };
+        cases.onForbidden = [&outcome] {
+            outcome = Outcome::Forbidden;
+        };
+        cases.onLocked = [&outcome] {
+            outcome = Outcome::Locked;
+        };
+        co_await BackupHttpApi::getBackup(serverId, check, onDownloadFailure, onProgress, onStream,
+                                          std::move(cases));
+        if (stream && !failure) {
+            co_await restoreFromStream(std::move(stream), password);
+            restored = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        failureStack = {};
+    }
+    switch (outcome) {
+    case Outcome::Forbidden: {
+        RestoreFromBackupActionLegacy legacy { .serverId = serverId,
+                                               .password = password,
+                                               .onProgress = onProgress,
+                                               .onFailure = onFailure };
+        co_await store().dispatchFuture(std::move(legacy));
+        co_return std::nullopt;
+    }
+    case Outcome::NotFound:
+        store().showToast(l10n::text(l10n::Key::restoreError));
+        if (onFailure)
+            onFailure();
+        co_return std::nullopt;
+    case Outcome::Locked:
+        store().showToast(l10n::text(l10n::Key::restoreAttemptsExceeded));
+        if (onFailure)
+            onFailure();
+        co_return std::nullopt;
+    case Outcome::None:
+        break;
+    }
+    if (!restored) {
+        if (onFailure)
+            onFailure();
+        if (!failure)
+            failure = std::make_exception_ptr(StateError(QStringLiteral("No backup arrived")));
+        reportFailure(*this, failure, failureStack);
+        co_return std::nullopt;
+    }
+    startAfterRestore(*this);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
+{
+    enum class Outcome { None, Refused, Locked };
+    Outcome outcome = Outcome::None;
+    std::exception_ptr failure;
+    QStringList failureStack;
+    std::optional<QByteArray> bytes;
+    bool restored = false;
+    try {
+        const QString check = VantreluxCryptoUtils::encryptStringLegacy(password);
+        const FailureCallback onDownloadFailure
+            = [&failure, &failureStack](std::exception_ptr error, const QStringList &trace) {
+                  failure = error;
+                  failureStack = trace;
+              };
+        const SuccessCallback<std::optional<QByteArray>> onBytes
+            = [&bytes](std::optional<QByteArray> value) {
+                  bytes = std::move(value);
+              };
+        RefusedLockedCases cases;
+        cases.onRefused = [&outcome] {
+            outcome = Outcome::Refused;
+        };
+        cases.onLocked = [&outcome] {
+            outcome = Outcome::Locked;
+        };
+        co_await BackupHttpApi::getBackupLegacy(serverId, check, onDownloadFailure, onProgress,
+                                                onBytes, std::move(cases));
+        if (bytes && !failure) {
+            co_await restoreFromBytes(std::move(*bytes), password);
+            restored = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        failureStack = {};
+    }
+    if (outcome == Outcome::Refused || outcome == Outcome::Locked) {
+        store().showToast(outcome == Outcome::Refused
+                              ? l10n::text(l10n::Key::restoreError)
+                              : l10n::text(l10n::Key::restoreAttemptsExceeded));
+        if (onFailure)
+            onFailure();
+        co_return std::nullopt;
+    }
+    if (!restored) {
+        if (onFailure)
+            onFailure();
+        if (!failure)
+            failure = std::make_exception_ptr(StateError(QStringLiteral("No backup arrived")));
+        reportFailure(*this, failure, failureStack);
+        co_return std::nullopt;
+    }
+    startAfterRestore(*this);
+    co_return std::nullopt;
+}
+
+} // namespace vx

@@ -1,0 +1,219 @@
+#include "actions/contacts/contact_avatar_actions.h"
+
+#include "actions/contacts/call_outcome.h"
+#include "actions/groups/avatar_cache.h"
+#include "context/app_context_holder.h"
+#include "context/avatar_files.h"
+#include "context/download_manager.h"
+#include "db/dao/contact_dao.h"
+#include "http/user_http_api.h"
+#include "model/contact_color.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux/store.h"
+#include "services/services.h"
+#include "system/logger.h"
+
+namespace vx {
+
+namespace {
+
+std::optional<QString> storedAvatarId(const ContactDO &row)
+{
+    const Json id = row.getInfo().value("avatarId", Json());
+    if (!id.is_string())
+        return std::nullopt;
+    return QString::fromStdString(id.get<std::string>());
+}
+
+QCoro::Task<> writeAvatar(QString avatarId, QByteArray bytes)
+{
+    co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
+    co_await getAvatarThumb(*appContext(), avatarId, bytes, true);
+}
+
+// A download-manager task: an unknown user becomes a TEMPORARY contact; its picture goes into
+// the cache, not into the row.
+QCoro::Task<bool> loadTemporaryContact(QString id)
+{
+    CallOutcome<ContactDO> outcome;
+    co_await UserHttpAPI::getFullInfo(id, outcome.failure(), outcome.success());
+    // The store may be gone by now (sign-out, the end of the program).
+    const std::shared_ptr<AppStore> store = optionalService<AppStore>();
+    if (!store)
+        co_return false;
+    if (outcome.failed()) {
+        logErrorInterceptor(store->logger(), QStringLiteral("LoadTemporaryContactAction"),
+                            outcome.error, outcome.stack);
+        co_return false;
+    }
+    if (!outcome.succeeded())
+        co_return false;
+    ContactDO row = *outcome.value;
+    row.type = enumText(ContactType::TEMPORARY);
+    row.color = contactColorText(randomContactColor());
+    const ContactState contact = ContactState::fromModel(row);
+    if (row.avatar && !row.avatar->isEmpty())
+        co_await AvatarCacheMixin::createAvatarFile(storedAvatarId(row), row.avatar);
+    row.avatar.reset();
+    co_await ContactDAO().insert(row);
+    store->dispatch(AddContactReducer({ .contact = contact }));
+    co_return true;
+}
+
+void queueTask(const QString &id, DownloadManager::CustomJob job)
+{
+    ServiceRegistry::instance().get<DownloadManager>()->createCustomTask(id, std::move(job));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppState>> UpdateAvatarAction::reduce()
+{
+    const ContactDAO rows;
+    std::optional<ContactDO> row = co_await rows.findById(serverId);
+    if (!row || row->getOptionsOrDefault<bool>(QStringLiteral("customAvatar")) == true)
+        co_return std::nullopt;
+    const std::optional<QString> previousId = storedAvatarId(*row);
+    std::optional<QString> currentId;
+    if (storedAvatar) {
+        currentId = previousId;
+        if (!currentId)
+            throw StateError(QStringLiteral("No stored avatar id to download"));
+        std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*currentId);
+        if (!bytes || bytes->isEmpty())
+            throw StateError(QStringLiteral("The stored avatar could not be downloaded"));
+        row->avatar = bytes;
+        co_await writeAvatar(*currentId, *bytes);
+    } else if (!avatarId) {
+        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
+        row->avatar.reset();
+    } else {
+        currentId = avatarId;
+        row->setInfoItem(QStringLiteral("avatarId"), avatarId->toStdString());
+        std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*avatarId);
+        row->avatar.reset();
+        if (bytes && !bytes->isEmpty()) {
+            row->avatar = bytes;
+            co_await writeAvatar(*avatarId, *bytes);
+        }
+    }
+    ColumnMap fields;
+    fields.set(QStringLiteral("info"), row->info.value_or(QStringLiteral("{}")));
+    if (row->avatar)
+        fields.set(QStringLiteral("avatar"), *row->avatar);
+    else
+        fields.set(QStringLiteral("avatar"), nullptr);
+    co_await rows.updateFields(serverId, std::move(fields));
+
+    // The picture of the replaced avatar id is not shown anywhere any more.
+    if (previousId && previousId != currentId)
+        AvatarCacheMixin::deleteAvatarFile(previousId);
+    if (!row->avatar && avatarId)
+        AvatarCacheMixin::deleteAvatarFile(avatarId);
+
+    const std::optional<ContactRef> current = contactList().findById(serverId);
+    if (!current)
+        throw StateError(QStringLiteral("No contact in the store for the updated avatar"));
+    ContactState changed = **current;
+    changed.avatar = row->avatar;
+    changed = changed.withInfo(row->getInfo());
+    store().dispatch(UpdateContactReducer({ .contact = std::move(changed) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> UpdateAvatarIdAction::reduce()
+{
+    const ContactDAO rows;
+    std::optional<ContactDO> row = co_await rows.findById(serverId);
+    if (!row)
+        co_return std::nullopt;
+    row->setInfoItem(QStringLiteral("avatarId"), avatarId.toStdString());
+    co_await rows.update(*row, false);
+    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> CacheAvatarsAction::reduce()
+{
+    QStringList ids;
+    QHash<QString, QString> avatarIds;
+    for (const ContactState &contact : contacts) {
+        const Json id = contact.getInfoOrDefault("avatarId");
+        if (!id.is_string())
+            throw StateError(QStringLiteral("A contact to cache has no avatar id"));
+        ids.append(contact.serverId);
+        avatarIds.insert(contact.serverId, QString::fromStdString(id.get<std::string>()));
+    }
+    const QHash<QString, QByteArray> stored = co_await ContactDAO().getAvatars(ids);
+    QStringList cached;
+    for (const QString &id : ids) {
+        const auto bytes = stored.constFind(id);
+        if (bytes == stored.constEnd())
+            continue;
+        co_await AvatarCacheMixin::createAvatarFile(avatarIds.value(id), *bytes);
+        cached.append(id);
+    }
+    if (onComplete)
+        onComplete(cached);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadContactAvatarAction::reduce()
+{
+    const QStringList ids { contact.serverId };
+    const QHash<QString, QByteArray> stored = co_await ContactDAO().getAvatars(ids);
+    const auto bytes = stored.constFind(contact.serverId);
+    if (bytes == stored.constEnd())
+        co_return std::nullopt;
+    // The store's own copy, which may have changed since the caller took it.
+    const std::optional<ContactRef> current = contactList().findById(contact.serverId);
+    ContactState changed = current ? **current : contact;
+    changed.avatar = *bytes;
+    store().dispatch(UpdateContactReducer({ .contact = std::move(changed) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadTemporaryContactAction::reduce()
+{
+    for (const QString &id : ids) {
+        const std::optional<ContactRef> known = contactList().findById(id);
+        if (!known) {
+            queueTask(id, [id] { return loadTemporaryContact(id); });
+            continue;
+        }
+        const Json avatar = (*known)->getInfoOrDefault("avatarId");
+        if (!avatar.is_string())
+            continue;
+        AvatarCacheMixin::queueDownload(QString::fromStdString(avatar.get<std::string>()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> ActualizeContactPersonalIdAction::reduce()
+{
+    CallOutcome<ContactDO> outcome;
+    co_await UserHttpAPI::getInfo(serverId, outcome.success(), outcome.failure());
+    if (outcome.failed()) {
+        logError(outcome.error, outcome.stack);
+        co_return std::nullopt;
+    }
+    if (!outcome.succeeded())
+        co_return std::nullopt;
+    const std::optional<QString> personalId = outcome.value->personalId;
+    const std::optional<ContactRef> current = contactList().findById(serverId);
+    if (!current || (*current)->serverId != serverId || (*current)->personalId == personalId)
+        co_return std::nullopt;
+    ColumnMap fields;
+    if (personalId)
+        fields.set(QStringLiteral("personalId"), *personalId);
+    else
+        fields.set(QStringLiteral("personalId"), nullptr);
+    co_await ContactDAO().updateFields(serverId, std::move(fields));
+    ContactState changed = **current;
+    changed.personalId = personalId;
+    store().dispatch(UpdateContactReducer({ .contact = std::move(changed) }));
+    co_return std::nullopt;
+}
+
+} // namespace vx

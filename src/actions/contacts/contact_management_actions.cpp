@@ -1,0 +1,288 @@
+#include "actions/contacts/contact_management_actions.h"
+
+#include "actions/contacts/call_outcome.h"
+#include "actions/contacts/sync_actions.h"
+#include "actions/groups/avatar_cache.h"
+#include "db/dao/contact_dao.h"
+#include "db/dao/message_dao.h"
+#include "http/chat_http_api.h"
+#include "http/contacts_http_api.h"
+#include "l10n/s.h"
+#include "redux/reducers/contact_list_reducers.h"
+#include "redux/reducers/conversation_reducers.h"
+#include "redux/store.h"
+#include "services/navigator_keys.h"
+#include "services/notices.h"
+#include "services/services.h"
+#include "system/logger.h"
+#include "utils/uuid.h"
+
+namespace vx {
+
+namespace {
+
+QList<ContactState> statesOf(const ContactList &list)
+{
+    QList<ContactState> states;
+    for (const ContactRef &contact : list)
+        states.append(*contact);
+    return states;
+}
+
+bool isSelectedAmong(const ContactListState &list, const QStringList &ids)
+{
+    return list.selectedContact && ids.contains((*list.selectedContact)->serverId);
+}
+
+std::optional<QString> avatarIdOf(const ContactDO &row)
+{
+    const Json id = row.getInfo().value("avatarId", Json());
+    if (!id.is_string())
+        return std::nullopt;
+    return QString::fromStdString(id.get<std::string>());
+}
+
+// Writes a row without stamping its activity; a row without picture loses the stored one too
+// (a plain update keeps a stored picture when the row carries none).
+QCoro::Task<> storeRow(ContactDO row)
+{
+    const ContactDAO rows;
+    const bool withoutPicture = !row.avatar || row.avatar->isEmpty();
+    co_await rows.update(row, false);
+    if (withoutPicture) {
+        ColumnMap cleared;
+        cleared.set(QStringLiteral("avatar"), nullptr);
+        co_await rows.updateFields(row.serverId, std::move(cleared));
+    }
+}
+
+QCoro::Task<> closeConversation(AppStore *store)
+{
+    CloseConversation close;
+    co_await store->dispatchFuture(std::move(close));
+}
+
+// The complaint of the report dialog; it runs after the action has ended.
+QCoro::Task<> sendReport(QString chatId, QString reason, std::function<void()> closeDialog,
+                         std::function<void()> endWaiting)
+{
+    CallOutcome<> outcome;
+    co_await ChatHttpAPI::reportChat(chatId, reason, outcome.failure(), outcome.success());
+    const std::shared_ptr<UiNotices> notices = optionalService<UiNotices>();
+    if (outcome.succeeded()) {
+        if (closeDialog)
+            closeDialog();
+        if (notices)
+            notices->toast(S::reportSent());
+        co_return;
+    }
+    if (outcome.failed()) {
+        if (const std::shared_ptr<AppStore> store = optionalService<AppStore>()) {
+            store->showNoConnection();
+            logErrorInterceptor(store->logger(), QStringLiteral("ReportContactAction"),
+                                outcome.error, outcome.stack);
+        }
+    }
+    // A failure, or a chat the service does not know: the dialog is usable again.
+    if (endWaiting)
+        endWaiting();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppState>> ToggleContactMarkAction::reduce()
+{
+    if (contact.unreadCount >= 1)
+        co_return std::nullopt;
+    const ContactDAO rows;
+    std::optional<ContactDO> row = co_await rows.findById(contact.serverId);
+    if (!row)
+        throw StateError(QStringLiteral("No stored contact to mark"));
+    row->setOption(QStringLiteral("mark"), -1);
+    co_await rows.update(*row, false);
+    store().dispatch(SetUnreadCountReducer({ .id = contact.serverId, .count = -1, .mark = true }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
+{
+    QStringList ids;
+    for (const ContactState &contact : contacts)
+        ids.append(contact.serverId);
+    const ContactDAO rows;
+    std::vector<ContactDO> all = co_await rows.getList();
+    std::vector<ContactDO> kept;
+    for (ContactDO &row : all) {
+        if (ids.contains(row.serverId))
+            kept.push_back(std::move(row));
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const ContactDO &a, const ContactDO &b) {
+        return a.lastActivityTime.value_or(0) < b.lastActivityTime.value_or(0);
+    });
+    for (ContactDO &row : kept) {
+        const bool pinned
+            = !row.getOptionsOrDefault<bool>(QStringLiteral("isPined")).value_or(false);
+        row.setOption(QStringLiteral("isPined"), pinned);
+        // The list rows carry no picture: only the options are written.
+        ColumnMap fields;
+        fields.set(QStringLiteral("options"), row.options.value_or(QStringLiteral("{}")));
+        co_await rows.updateFields(row.serverId, std::move(fields));
+        if (const std::optional<ContactRef> current = contactList().findById(row.serverId))
+            store().dispatch(
+                UpdateContactReducer({ .contact = (*current)->withOption("isPined", pinned) }));
+    }
+    store().dispatch(
+        UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> RenameContactAction::reduce()
+{
+    const ContactDAO rows;
+    std::optional<ContactDO> row = co_await rows.findById(serverId);
+    if (!row)
+        co_return std::nullopt;
+    row->alias = alias;
+    co_await rows.update(*row, false);
+    store().dispatch(RenameContactReducer({ .id = serverId, .alias = alias }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> UpdateGroupContactAction::reduce()
+{
+    std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
+    if (!row)
+        co_return std::nullopt;
+    if (!contactList().findById(serverId))
+        throw StateError(QStringLiteral("No contact in the store to update"));
+    const bool aliasChanged = row->alias.value_or(QString()) != alias;
+    const std::optional<QString> previousId = avatarIdOf(*row);
+    const QString id = avatarId ? *avatarId : previousId ? *previousId : uuidV1();
+    row->alias = alias;
+    row->avatar = avatar;
+    const bool withPicture = avatar && !avatar->isEmpty();
+    if (!withPicture) {
+        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
+        row->setOption(QStringLiteral("customAvatar"), false);
+        AvatarCacheMixin::deleteAvatarFile(id);
+    } else {
+        row->setInfoItem(QStringLiteral("avatarId"), id.toStdString());
+        row->setOption(QStringLiteral("customAvatar"), customAvatar);
+        co_await AvatarCacheMixin::createAvatarFile(id, avatar);
+    }
+    if (previousId && *previousId != id)
+        AvatarCacheMixin::deleteAvatarFile(previousId);
+    if (aliasChanged)
+        row->setOption(QStringLiteral("customAlias"), !alias.isEmpty() && customAlias);
+    if (messagesLifetime >= 1)
+        row->setOption(QStringLiteral("messagesLifetimeDuration"), messagesLifetime);
+    else
+        row->setOption(QStringLiteral("messagesLifetimeDuration"), nullptr);
+    co_await storeRow(*row);
+    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> ChangeAvatarAction::reduce()
+{
+    std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
+    if (!row)
+        co_return std::nullopt;
+    const std::optional<QString> previousId = avatarIdOf(*row);
+    const QString id = avatarId ? *avatarId : previousId ? *previousId : uuidV1();
+    row->avatar = avatar;
+    // The replaced picture, under the one avatar name.
+    AvatarCacheMixin::deleteAvatarFile(previousId);
+    if (avatar && !avatar->isEmpty()) {
+        row->setOption(QStringLiteral("customAvatar"), customAvatar);
+        row->setInfoItem(QStringLiteral("avatarId"), id.toStdString());
+        co_await AvatarCacheMixin::createAvatarFile(id, avatar);
+    } else {
+        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
+        row->setOption(QStringLiteral("customAvatar"), false);
+        AvatarCacheMixin::deleteAvatarFile(id);
+    }
+    co_await storeRow(*row);
+    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> UpdateClearHistoryDurationAction::reduce()
+{
+    const ContactDAO rows;
+    std::optional<ContactDO> row = co_await rows.findById(chatId);
+    if (!row)
+        co_return std::nullopt;
+    row->setOption(QStringLiteral("messagesLifetimeDuration"), duration);
+    co_await rows.update(*row, false);
+    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> ClearChatHistoryAction::reduce()
+{
+    QStringList ids;
+    for (const ContactState &contact : contacts)
+        ids.append(contact.serverId);
+    co_await MessageDAO().deleteAllByChatIds(ids);
+    store().dispatch(DeleteMessagesByChatIdsReducer({ .chatIds = ids }));
+    store().dispatch(ClearContactHistoryReducer({ .chatIds = ids }));
+    if (isSelectedAmong(contactList(), ids))
+        co_await closeConversation(&store());
+    completeWith(completer, true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> DeleteContactsAction::reduce()
+{
+    QStringList ids;
+    for (const ContactState &contact : contacts)
+        ids.append(contact.serverId);
+    for (const QString &id : ids) {
+        const std::optional<ContactRef> found = contactList().findById(id);
+        if (!found) {
+            logger().w(QStringLiteral("No contact to delete"));
+            completeWith(completer, false);
+            co_return std::nullopt;
+        }
+        const ContactState contact = **found;
+        CallOutcome<> outcome;
+        if (contact.isInvite()) {
+            const QStringList invitation { id };
+            co_await ContactsHttpAPI::rejectInvite(invitation, outcome.failure(),
+                                                   outcome.success());
+        } else {
+            const QStringList deleted { contact.serverId };
+            co_await ContactsHttpAPI::deleteContacts(deleted, outcome.failure(), outcome.success());
+        }
+        if (outcome.succeeded())
+            co_await onSuccess(contact, completer);
+        else
+            onFailure(outcome.error, outcome.stack, completer);
+    }
+    if (isSelectedAmong(contactList(), ids))
+        co_await closeConversation(&store());
+    if (const auto keys = optionalService<NavigatorKeys>()) {
+        Navigator *nested = keys->nested();
+        if (nested && nested->isCurrent(QStringLiteral("/contactProfile")))
+            nested->pop();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> ReportContactAction::reduce()
+{
+    const std::shared_ptr<UiNotices> notices = optionalService<UiNotices>();
+    if (!notices) {
+        logger().w(QStringLiteral("No dialog to ask for the reason of a complaint"));
+        co_return std::nullopt;
+    }
+    const QString chatId = contact.serverId;
+    notices->showReportContactDialog([chatId](QString reason, std::function<void()> closeDialog,
+                                              std::function<void()> endWaiting) {
+        sendReport(chatId, std::move(reason), std::move(closeDialog), std::move(endWaiting));
+    });
+    co_return std::nullopt;
+}
+
+} // namespace vx

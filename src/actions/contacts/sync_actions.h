@@ -1,0 +1,72 @@
+#pragma once
+
+#include "redux/reducer.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vx {
+
+// Brings the contact list and the loaded conversations up to date after the realtime
+// connection has caught up: fresh unread counts, activity times and last messages for every
+// contact, the caught-up messages merged into their conversations (loading those not loaded),
+// and the read confirmation of the open chat while the user can see it.
+struct SynchronizeAction : Action
+{
+    // Messages created at or after this time were caught up.
+    QDateTime from;
+    QCoro::Task<std::optional<AppState>> reduce();
+
+private:
+    QCoro::Task<> mergeMessages();
+};
+
+// Uploads the previous run's log dump (below 30 MiB) as "errors.log" and removes the dump; a
+// failure is logged and the dump stays for the next sign-in.
+struct UploadLogAction : Action
+{
+    static constexpr qint64 kMaxBytes = 31457280;
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+// Stores the window geometry and the left panel's width in the row "layout".
+struct UpdateLayoutSettingsAction : Action
+{
+    std::optional<double> navPanelWidth;
+    std::optional<double> windowWidth;
+    std::optional<double> windowHeight;
+    // Stored only when greater than 0.
+    std::optional<double> windowTop;
+    std::optional<double> windowLeft;
+    std::optional<bool> isWindowMaximized;
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+// The extended number of a version text "a.b.c" or "a.b.c.d": a × 100000 + b × 10000 +
+// c × 1000, plus d, else plus the build number when one is given. None for a text of fewer
+// than three whole numbers.
+std::optional<qint64> extendedVersionNumber(const QString &version, const QString &build = {});
+// Whether the updater's version text names a newer version than the running one.
+bool isNewerVersion(const QString &downloaded, const QString &running, const QString &build);
+
+// Tells whether a downloaded update is ready. Only Windows has an updater: elsewhere it does
+// nothing.
+struct CheckIsUpdateReady : Action
+{
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+struct DismissUpdateReady : Action
+{
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+// The right panel shows the idle screen alone and no chat stays selected.
+struct CloseConversation : Action
+{
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+} // namespace vx

@@ -1,0 +1,103 @@
+#include "actions/messages/video_thumbnail.h"
+
+#include "context/app_context_holder.h"
+#include "http/file_message_http_api.h"
+#include "model/path_extension.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/store.h"
+#include "system/caches_locator.h"
+#include "system/logger.h"
+#include "utils/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace vx {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRetries = 5;
+
+QString cacheDirectory()
+{
+    auto &registry = ServiceRegistry::instance();
+    if (registry.isReady<AppContextHolder>()) {
+        const std::shared_ptr<AppContextHolder> context = registry.get<AppContextHolder>();
+        if (context->hasSystemPaths())
+            return context->systemPaths().cachePath;
+    }
+    return CachesLocator::getCacheDirectory();
+}
+
+QCoro::Task<> fetch(QPointer<AppStore> store, QString localFile, QString mediaId)
+{
+    co_await sleepFor(1s);
+    for (int attempt = 0;; ++attempt) {
+        if (!store)
+            co_return;
+        std::optional<QByteArray> bytes;
+        bool missing = false;
+        std::exception_ptr failure;
+        QStringList stack;
+        SuccessCallback<std::optional<QByteArray>> got = [&bytes](std::optional<QByteArray> b) {
+            bytes = std::move(b);
+        };
+        FailureCallback failed = [&failure, &stack](std::exception_ptr e, const QStringList &s) {
+            failure = std::move(e);
+            stack = s;
+        };
+        CaseCallback notYet = [&missing] {
+            missing = true;
+        };
+        QCoro::Task<> download = FileMessageHttpAPI::downloadThumbnail(
+            mediaId, std::move(failed), std::move(got), NotFoundCases { .onNotFound = notYet });
+        co_await std::move(download);
+        if (!store)
+            co_return;
+        if (failure) {
+            logErrorInterceptor(store->logger(), QStringLiteral("VideoThumbnail"), failure, stack);
+            co_return;
+        }
+        if (bytes && !bytes->isEmpty()) {
+            const QString path = videoThumbnailPath(localFile);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+                store->logger().e(QStringLiteral("Cannot write the video thumbnail"));
+                co_return;
+            }
+            file.close();
+            store->dispatch(IncrementForceRepaintCounter());
+            co_return;
+        }
+        if (!missing)
+            co_return;
+        if (attempt >= kRetries) {
+            store->logger().e(QStringLiteral("Thumbnail for ") + mediaId
+                              + QStringLiteral(" not found on server in max attempts"));
+            co_return;
+        }
+        co_await sleepFor(3s);
+    }
+}
+
+} // namespace
+
+QString videoThumbnailPath(const QString &localFile)
+{
+    return cacheDirectory() + QStringLiteral("/video/thumb/") + pathBaseName(localFile)
+        + QStringLiteral(".jpg");
+}
+
+void fetchVideoThumbnail(AppStore *store, QString localFile, QString mediaId)
+{
+    // Runs on by itself.
+    fetch(QPointer<AppStore>(store), std::move(localFile), std::move(mediaId));
+}
+
+} // namespace vx

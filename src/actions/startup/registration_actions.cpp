@@ -1,0 +1,159 @@
+#include "actions/startup/registration_actions.h"
+
+#include "actions/contacts/contact_list_actions.h"
+#include "actions/contacts/presence_actions.h"
+#include "actions/messages/history_actions.h"
+#include "actions/startup/startup_hooks.h"
+#include "context/app_context_holder.h"
+#include "db/dao/service_dao.h"
+#include "db/data_migrations.h"
+#include "http/base/base_http_client.h"
+#include "http/user_http_api.h"
+#include "l10n/text_lookup.h"
+#include "modules/service_registry.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/store.h"
+#include "services/navigator_keys.h"
+#include "services/services.h"
+#include "system/logger.h"
+#include "utils/uuid.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+namespace vx {
+
+namespace {
+
+const QString kUserRow = QStringLiteral("user");
+
+// After the first successful authorization of a new account.
+QCoro::Task<> continueSignedIn(AppStore *store)
+{
+    LoadContactListAction load;
+    co_await store->dispatchFuture(std::move(load));
+    store->dispatch(StartPeriodicContactOnlineStatusUpdaterAction {});
+    if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
+        keys->root()->pushNamedAndRemoveAll(QStringLiteral("/splitView"));
+    if (const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>())
+        co_await hooks->startCommunication();
+    CreateCopyOwnIdMessage ownId;
+    co_await store->dispatchFuture(std::move(ownId));
+}
+
+QCoro::Task<> initializeRegistered(AppStore *store, User user)
+{
+    const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>();
+    if (hooks)
+        hooks->initMessageProcessors();
+    co_await initRemoteConfig(store);
+    if (hooks)
+        hooks->initDesktopSpecific();
+    ServiceRegistry::instance().get<BaseHttpClient>()->auth(
+        [store]() -> QCoro::Task<> { return continueSignedIn(store); }, user.serverId, user.userId);
+}
+
+} // namespace
+
+QString registrationPlatform()
+{
+#if defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("macOS");
+#endif
+}
+
+QCoro::Task<> initRemoteConfig(AppStore *store)
+{
+    std::optional<Config> config;
+    try {
+        config = co_await ServiceDAO().retrieveEntityModelById<Config>(QStringLiteral("config"));
+    } catch (const std::exception &e) {
+        store->logger().e(QStringLiteral("The stored configuration is unreadable"), e);
+    }
+    store->dispatch(SetConfigReducer({ .config = config.value_or(Config::defaults()) }));
+}
+
+QCoro::Task<RegistrationRequest> buildRegistrationRequest(QString alias, QString userId,
+                                                          RsaKeyPair keys)
+{
+    const auto context = ServiceRegistry::instance().get<AppContextHolder>();
+    RegistrationRequest request;
+    request.alias = alias;
+    request.userId = userId;
+    request.platform = registrationPlatform();
+    request.version = context->version().version();
+    request.deviceId = context->deviceId();
+    request.publicKey = VantreluxCryptoUtils::encodePublicKeyToPem(keys.publicKey);
+    request.privateKey = co_await VantreluxCryptoUtils::encryptString(
+        VantreluxCryptoUtils::encodePrivateKeyToPem(keys.privateKey), userId);
+    co_return request;
+}
+
+QCoro::Task<std::optional<AppState>> RegisterAction::reduce()
+{
+    const auto context = ServiceRegistry::instance().get<AppContextHolder>();
+    const DataMigrations migrations(ServiceDAO(), context->systemPaths());
+    co_await migrations.skipMigrations();
+    // Off the event loop; every attempt has its own pair and user id.
+    const RsaKeyPair keys = co_await VantreluxCryptoUtils::generateKeyPair();
+    const QString userId = uuidV1();
+    RegistrationRequest request = co_await buildRegistrationRequest(alias, userId, keys);
+
+    std::optional<RegistrationResponse> answer;
+    std::exception_ptr failure;
+    QStringList failureStack;
+    bool badRequest = false;
+    const FailureCallback onRequestFailure
+        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
+              failure = error;
+              failureStack = stack;
+          };
+    const SuccessCallback<RegistrationResponse> onCreated
+        = [&answer](RegistrationResponse response) {
+              answer = std::move(response);
+          };
+    BadRequestCases cases;
+    cases.onBadRequest = [&badRequest] {
+        badRequest = true;
+    };
+    co_await UserHttpAPI::createNew(std::move(request), onRequestFailure, onCreated,
+                                    std::move(cases));
+    if (!answer) {
+        if (onFailure)
+            onFailure();
+        if (badRequest) {
+            store().showToast(l10n::text(l10n::Key::upsupportedDevice));
+        } else {
+            logger().e(QStringLiteral("Registration error"), LogError(failure), failureStack);
+        }
+        co_return std::nullopt;
+    }
+
+    User user;
+    user.serverId = answer->serverId;
+    user.userId = userId;
+    user.alias = alias;
+    user.publicKey = VantreluxCryptoUtils::encodePublicKeyToPem(keys.publicKey);
+    user.privateKey = VantreluxCryptoUtils::encodePrivateKeyToPem(keys.privateKey);
+    ServiceDO row;
+    row.id = kUserRow;
+    row.data = QString::fromStdString(json::write(user).dump());
+    const qint64 inserted = co_await ServiceDAO().insert(row);
+    if (inserted == 0) {
+        if (onFailure)
+            onFailure();
+        logger().e(QStringLiteral("Registration error: the account could not be stored"));
+        co_return std::nullopt;
+    }
+
+    UserState state;
+    state.alias = alias;
+    state.serverId = user.serverId;
+    store().dispatch(SetUserReducer({ .user = state }));
+    initializeRegistered(&store(), std::move(user));
+    co_return std::nullopt;
+}
+
+} // namespace vx
