@@ -19,6 +19,7 @@
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
+#include "ui/connectors/screen_factory.h"
 #include "ui/elements/theme.h"
 
 #include <QCoro/QCoroTask>
@@ -40,13 +41,6 @@ bool systemIsDark()
 {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128;
-}
-
-// Page sources of the route builders that have a screen so far; others show a placeholder.
-QVariantMap pageSources()
-{
-    return { { QStringLiteral("RootConnector"),
-               QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml") } };
 }
 
 std::shared_ptr<Logger> commonLogger()
@@ -106,6 +100,10 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     // system brightness.
     const std::optional<nlohmann::ordered_json> settings
         = co_await readStartRow(QStringLiteral("settings"));
+    if (!self || self->isStopping())
+        co_return;
+    // The screens' connectors read the store.
+    co_await registry.ready<AppStore>();
     if (!self || self->isStopping())
         co_return;
     self->startRootView(startThemeIndex(settings, systemIsDark()));
@@ -247,11 +245,18 @@ void StartupSequence::startRootView(int themeIndex)
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();
+    if (!_screens) {
+        auto store = ServiceRegistry::instance().get<AppStore>();
+        _screens = std::make_unique<ScreenFactory>(
+            ScreenContext { .store = store.get(),
+                            .actions = dispatchingStartActions(store.get()),
+                            .documents = localizedDocuments() });
+    }
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
     _engine->setInitialProperties({
         { QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator)) },
-        { QStringLiteral("pageSources"), pageSources() },
+        { QStringLiteral("screens"), QVariant::fromValue(static_cast<QObject *>(_screens.get())) },
         { QStringLiteral("startThemeIndex"), themeIndex },
     });
     _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));

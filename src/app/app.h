@@ -13,6 +13,8 @@ class QQmlApplicationEngine;
 
 namespace vx {
 
+class ScreenFactory;
+
 // Brings the program from process start to a visible main window. Each step waits only for what
 // it needs; nothing here blocks the event loop.
 class StartupSequence : public QObject
@@ -45,6 +47,7 @@ Q_SIGNALS:
 
 private:
     friend class RunningStep;
+    std::unique_ptr<ScreenFactory> _screens;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickWindow> _errorWindow;

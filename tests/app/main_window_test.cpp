@@ -23,6 +23,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 
 namespace vx {
 

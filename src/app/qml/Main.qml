@@ -3,10 +3,11 @@ import Vantrelux.Elements
 import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
+// Each route's screen and its connector come from the screen factory.
 Window {
     id: root
     required property var navigator
-    required property var pageSources
+    required property var screens
     required property int startThemeIndex
     property bool contextReady: false
 
@@ -25,12 +26,25 @@ Window {
         Repeater {
             model: root.contextReady ? root.navigator : null
             delegate: Loader {
+                id: screen
                 required property string page
                 required property bool isTop
+                required property var routeId
                 width: stack.width
                 height: stack.height
                 visible: isTop
-                source: root.pageSources[page] || "PlaceholderPage.qml"
+                // Only the top page takes the keys.
+                focus: isTop
+                Component.onCompleted: {
+                    const source = root.screens.source(page)
+                    if (source.toString().length === 0) {
+                        screen.source = "PlaceholderPage.qml"
+                        return
+                    }
+                    screen.setSource(source, {
+                        "connector": root.screens.create(root.navigator, routeId, screen)
+                    })
+                }
             }
         }
     }
