@@ -5,6 +5,7 @@
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 
 int main(int argc, char **argv)
 {

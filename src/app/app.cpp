@@ -247,10 +247,16 @@ void StartupSequence::startRootView(int themeIndex)
     auto &navigator = navigatorKey();
     if (!_screens) {
         auto store = ServiceRegistry::instance().get<AppStore>();
-        _screens = std::make_unique<ScreenFactory>(
-            ScreenContext { .store = store.get(),
-                            .actions = dispatchingStartActions(store.get()),
-                            .documents = localizedDocuments() });
+        _screens = std::make_unique<ScreenFactory>(ScreenContext {
+            .store = store.get(),
+            .actions = dispatchingStartActions(store.get()),
+            .documents = localizedDocuments(),
+            .nested = &nestedNavigatorKey(),
+            // No tray icon yet: closing the window ends the program.
+            .trayAvailable = [] { return false; },
+            .windowPages
+            = { { QStringLiteral("SplitViewConnector"),
+                  QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) } } });
     }
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));

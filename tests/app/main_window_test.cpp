@@ -24,6 +24,7 @@
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 
 namespace vx {
 
@@ -106,6 +107,40 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
+}
+
+// A route's screen comes from the screen table: the split view shows the right panel's
+// navigator, which opens on the idle screen.
+TEST(MainWindow, ShowsTheScreenOfTheCurrentRoute)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return findItem(window->contentItem(), QStringLiteral("splash")); }, 5000));
+
+    navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/startupChoise"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *page = findItem(window->contentItem(), QStringLiteral("startPage"));
+            return page && page->isVisible();
+        },
+        5000));
+    navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/splitView"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *idle = findItem(window->contentItem(), QStringLiteral("idleScreen"));
+            return idle && idle->isVisible();
+        },
+        5000));
+    EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("splitView")));
+    EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("startPage")));
+    EXPECT_TRUE(nestedNavigatorKey().isCurrent(QStringLiteral("/idleScreen")));
 }
 
 // Once the window is shown the context's "window active" follows it: visible, focused and not

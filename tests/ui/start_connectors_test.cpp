@@ -362,7 +362,15 @@ TEST_F(StartConnectorsTest, CodeChangesSetOrClearTheirOwnCode)
 
 TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
 {
-    ScreenFactory factory({ .store = &store, .actions = actions, .documents = nullptr });
+    Navigator nested;
+    nested.setRouteFactory(&anyRoute);
+    ScreenFactory factory({ .store = &store,
+                            .actions = actions,
+                            .documents = nullptr,
+                            .nested = &nested,
+                            .trayAvailable = nullptr,
+                            .windowPages = { { QStringLiteral("SplitViewConnector"),
+                                               QUrl(QStringLiteral("qrc:/Split.qml")) } } });
     const char *pages[][2] = {
         { "RootConnector", "RootConnector" },
         { "StartPageConnector", "StartPageConnector" },
@@ -375,6 +383,7 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
         { "ChangeAccessConnector", "ChangeAccessConnector" },
         { "ChangeParentControlConnector", "ChangeParentControlConnector" },
         { "IdleScreenConnector", "IdleScreenConnector" },
+        { "SplitViewConnector", "SplitViewScreen" },
     };
     QObject owner;
     for (const auto &page : pages) {
@@ -386,6 +395,10 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
         EXPECT_STREQ(made->metaObject()->className() + 4, page[1]) << page[0];
         EXPECT_EQ(made->parent(), &owner);
     }
+    EXPECT_EQ(factory.source(QStringLiteral("SplitViewConnector")),
+              QUrl(QStringLiteral("qrc:/Split.qml")));
+    ASSERT_EQ(nested.depth(), 1);
+    EXPECT_EQ(nested.top()->name, QStringLiteral("/idleScreen")) << "the right panel's first page";
     EXPECT_TRUE(factory.source(QStringLiteral("ConversationConnector")).isEmpty());
     EXPECT_EQ(factory.create(&navigator, 9999, &owner), nullptr);
 }

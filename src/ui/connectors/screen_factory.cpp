@@ -1,10 +1,15 @@
 #include "ui/connectors/screen_factory.h"
 
+#include "actions/contacts/sync_actions.h"
+#include "actions/settings/settings_actions.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "context/localized_documents.h"
 #include "services/services.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/split_view_connector.h"
+#include "ui/connectors/window_controls.h"
+#include "ui/elements/theme.h"
 #include "utils/exception.h"
 
 namespace vx {
@@ -24,7 +29,56 @@ template<typename T> T argumentOf(const Route &route)
     return T {};
 }
 
+class DispatchingLayoutSaver : public LayoutSaver
+{
+public:
+    explicit DispatchingLayoutSaver(AppStore *store)
+        : _store(store)
+    {
+    }
+    void saveNavPanelWidth(double width) override
+    {
+        if (_store)
+            _store->dispatch(UpdateLayoutSettingsAction({ .navPanelWidth = width }));
+    }
+
+private:
+    QPointer<AppStore> _store;
+};
+
+class DispatchingSettingsUpdater : public SettingsUpdater
+{
+public:
+    explicit DispatchingSettingsUpdater(AppStore *store)
+        : _store(store)
+    {
+    }
+    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
+    {
+        if (_store)
+            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
+    }
+
+private:
+    QPointer<AppStore> _store;
+};
+
 } // namespace
+
+SplitViewScreen::SplitViewScreen(const ScreenContext &context, QObject *parent)
+    : QObject(parent)
+    , _split(new SplitViewConnector(context.store,
+                                    std::make_shared<DispatchingLayoutSaver>(context.store), this))
+    , _controls(new WindowControls(
+          context.store, std::make_shared<DispatchingSettingsUpdater>(context.store),
+          Theme::instance(), context.trayAvailable ? context.trayAvailable : [] { return false; },
+          this))
+    , _nested(context.nested)
+{
+    // The right panel opens on the idle screen.
+    if (_nested && _nested->depth() == 0)
+        _nested->pushNamed(QStringLiteral("/idleScreen"));
+}
 
 ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
     : QObject(parent)
@@ -79,6 +133,11 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &) -> QObject * {
               return new ChangeParentControlConnector(c.store, c.actions, n);
           } },
+        // Its page lives with the window's module, which names it in the context.
+        { QStringLiteral("SplitViewConnector"), QUrl(),
+          [](const C &c, Navigator *, const Route &) -> QObject * {
+              return new SplitViewScreen(c);
+          } },
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> QObject * {
               return new IdleScreenConnector(c.store);
@@ -91,7 +150,7 @@ QUrl ScreenFactory::source(const QString &page) const
 {
     for (const Row &row : rows())
         if (row.page == page)
-            return row.source;
+            return row.source.isEmpty() ? _context.windowPages.value(page) : row.source;
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "router/navigator.h"
 #include "ui/connectors/start_connectors.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -18,6 +19,32 @@ struct ScreenContext
     AppStore *store = nullptr;
     std::shared_ptr<StartActions> actions;
     DocumentModel::Loader documents;
+    // The right panel's navigator, shown inside the split view.
+    QPointer<Navigator> nested;
+    // Whether a tray icon can bring a hidden window back.
+    std::function<bool()> trayAvailable;
+    // The QML files of the pages that live with the window's own module, by page.
+    QHash<QString, QUrl> windowPages;
+};
+
+// The split view's page: its connector, the title bar's controls and the right panel's
+// navigator.
+class SplitViewScreen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *split READ split CONSTANT)
+    Q_PROPERTY(QObject *controls READ controls CONSTANT)
+    Q_PROPERTY(QObject *nested READ nested CONSTANT)
+public:
+    SplitViewScreen(const ScreenContext &context, QObject *parent = nullptr);
+    QObject *split() const { return _split; }
+    QObject *controls() const { return _controls; }
+    QObject *nested() const { return _nested; }
+
+private:
+    QObject *_split;
+    QObject *_controls;
+    QPointer<Navigator> _nested;
 };
 
 // The one table from a route's page to its screen: the QML file the navigator's view loads and
