@@ -252,6 +252,7 @@ void StartupSequence::startRootView(int themeIndex)
             .actions = dispatchingStartActions(store.get()),
             .documents = localizedDocuments(),
             .nested = &nestedNavigatorKey(),
+            .root = &navigatorKey(),
             // No tray icon yet: closing the window ends the program.
             .trayAvailable = [] { return false; },
             .windowPages

@@ -384,6 +384,7 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
         { "ChangeParentControlConnector", "ChangeParentControlConnector" },
         { "IdleScreenConnector", "IdleScreenConnector" },
         { "SplitViewConnector", "SplitViewScreen" },
+        { "About", "AboutConnector" },
     };
     QObject owner;
     for (const auto &page : pages) {

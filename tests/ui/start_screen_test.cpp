@@ -224,6 +224,27 @@ TEST_F(StartScreenTest, SplashStartsTheProgramAndStartChoiceOpensBothPages)
     EXPECT_EQ(navigator.top()->name, QStringLiteral("/registration"));
 }
 
+TEST_F(StartScreenTest, AboutPageShowsThePanelAndOpensTheAgreements)
+{
+    open(QStringLiteral("About"));
+    EXPECT_TRUE(shown(item("substrate")));
+    EXPECT_EQ(actions->inits, 0) << "the about page starts nothing";
+    EXPECT_TRUE(shown(item("link_licenceAgreement")));
+    click("link_termsOfUse");
+    ASSERT_EQ(navigator.top()->name, QStringLiteral("/agreement"));
+    const auto params = std::any_cast<AgreementParams>(navigator.top()->argument);
+    EXPECT_EQ(params.title, QStringLiteral("Terms of use"));
+    EXPECT_EQ(params.textPath, QStringLiteral("terms_of_use/terms_of_use_"));
+    grab(QStringLiteral("about_light.png"));
+
+    open(QStringLiteral("Agreement"), params);
+    EXPECT_TRUE(
+        item("documentText")->property("text").toString().contains(QStringLiteral("Plain words.")));
+    click("closeButton");
+    settle();
+    EXPECT_EQ(navigator.top()->name, QStringLiteral("/agreement")) << "the about page's route";
+}
+
 TEST_F(StartScreenTest, RegistrationShowsContinueOnlyForANameAndRegistersAfterTheAgreements)
 {
     StartPageConnector start(&store, actions, &navigator);

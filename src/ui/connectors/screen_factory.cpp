@@ -138,6 +138,10 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *, const Route &) -> QObject * {
               return new SplitViewScreen(c);
           } },
+        { QStringLiteral("About"), startScreen("About.qml"),
+          [](const C &c, Navigator *n, const Route &) -> QObject * {
+              return new AboutConnector(c.root ? c.root.data() : n);
+          } },
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> QObject * {
               return new IdleScreenConnector(c.store);

@@ -21,6 +21,8 @@ struct ScreenContext
     DocumentModel::Loader documents;
     // The right panel's navigator, shown inside the split view.
     QPointer<Navigator> nested;
+    // The window's navigator: pages over the whole window open there.
+    QPointer<Navigator> root;
     // Whether a tray icon can bring a hidden window back.
     std::function<bool()> trayAvailable;
     // The QML files of the pages that live with the window's own module, by page.

@@ -148,6 +148,25 @@ void RootConnector::onInit()
     _actions->initApp();
 }
 
+AboutConnector::AboutConnector(Navigator *root, QObject *parent)
+    : QObject(parent)
+    , _root(root)
+{
+}
+
+QString AboutConnector::versionLine() const
+{
+    const PackageInfo package = PackageInfo::current();
+    return RootConnector::versionLine(package.version, package.buildNumber);
+}
+
+void AboutConnector::openAgreement(const QString &title, const QString &textPath)
+{
+    if (_root)
+        _root->pushNamed(QStringLiteral("/agreement"),
+                         AgreementParams { .title = title, .textPath = textPath });
+}
+
 StartPageConnector::StartPageConnector(AppStore *store, std::shared_ptr<StartActions> actions,
                                        Navigator *navigator, QObject *parent)
     : Connector(store, parent)

@@ -114,6 +114,23 @@ private:
     bool _started = false;
 };
 
+// "/about" of the right panel: the splash with links to the agreements, which open over the
+// whole window.
+class AboutConnector : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+public:
+    explicit AboutConnector(Navigator *root, QObject *parent = nullptr);
+    QString versionLine() const;
+    // The splash's start call: nothing to start here.
+    Q_INVOKABLE void onInit() { }
+    Q_INVOKABLE void openAgreement(const QString &title, const QString &textPath);
+
+private:
+    QPointer<Navigator> _root;
+};
+
 // "/startupChoise": register a new account or restore one.
 class StartPageConnector : public Connector<EmptyViewModel>
 {

@@ -41,6 +41,7 @@ Frame {
                                  ["licenceAgreement", "licence/licence_"]] : []
         delegate: Text {
             required property var modelData
+            objectName: "link_" + modelData[0]
             width: splash.width
             height: 32
             horizontalAlignment: Text.AlignHCenter
