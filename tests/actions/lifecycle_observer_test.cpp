@@ -7,6 +7,8 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "services/app_activity.h"
 
+#include <QTest>
+
 namespace vx::test {
 
 namespace {
@@ -104,6 +106,8 @@ TEST_F(LifecycleObserverTest, DetachedWhileFocusedResumesAndFirstGoesOnlineWhenS
     activity->active = true;
     report(LifecycleState::Inactive);
     EXPECT_FALSE(store->state().common.isSuspended);
+    // Both requests go out at once; on a busy machine the second may take longer than a pump.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sentStatus().size() >= 2; }, 5000));
     EXPECT_EQ(sentStatus(), (QStringList { QStringLiteral("on"), QStringLiteral("on") }));
 }
 
