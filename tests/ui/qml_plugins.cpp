@@ -3,3 +3,4 @@
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)

@@ -1,5 +1,6 @@
 import QtQuick
 import Vantrelux.Elements
+import Vantrelux.Dialogs
 import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
@@ -9,6 +10,9 @@ Window {
     required property var pageSources
     required property int startThemeIndex
     property bool contextReady: false
+    // Decides what closing means (stores the layout, may only hide the window); none: closing
+    // ends the program.
+    property var closer: null
 
     title: "Vantrelux"
     visible: false
@@ -18,6 +22,13 @@ Window {
     minimumHeight: 570
     color: Theme.scaffoldBackground
 
+    onClosing: close => {
+        if (root.closer && !root.closer.closingForGood) {
+            close.accepted = false
+            root.closer.requestClose()
+        }
+    }
+
     Item {
         id: stack
         anchors.fill: parent
@@ -25,13 +36,20 @@ Window {
         Repeater {
             model: root.contextReady ? root.navigator : null
             delegate: Loader {
+                required property int index
                 required property string page
                 required property bool isTop
+                // Read by the dialog frame of a dialog route.
+                required property var routeId
                 width: stack.width
                 height: stack.height
-                visible: isTop
+                // Dialogs and popups are drawn over the pages below them.
+                visible: index >= root.navigator.firstShownRow
+                focus: isTop
                 source: root.pageSources[page] || "PlaceholderPage.qml"
             }
         }
+        OverlayLayer {}
+        ToastLayer {}
     }
 }
