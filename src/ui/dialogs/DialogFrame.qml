@@ -8,6 +8,8 @@ FocusScope {
     id: frame
     // The route's id; by default that of the loader that shows the route.
     property var routeId: parent ? parent.routeId : undefined
+    // A screen table may hand every page a connector; a dialog route has none of its own.
+    property var connector: null
     readonly property var request: routeId !== undefined && Dialogs.revision >= 0
                                    ? Dialogs.request(routeId) : ({})
     readonly property size box: Dialogs.boxSize(Qt.size(view.item ? view.item.implicitWidth : 0,
