@@ -1,9 +1,11 @@
 #include "app/app.h"
 
+#include "app/hot_keys.h"
 #include "app/modules.h"
 #include "app/routes.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
+#include "app/window_closing.h"
 #include "app/window_restore.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
@@ -13,6 +15,7 @@
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "redux/store.h"
 #include "system/caches_locator.h"
 #include "system/common_log.h"
 #include "system/deployment_config.h"
@@ -20,6 +23,7 @@
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 #include "ui/connectors/screen_factory.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/elements/theme.h"
 
 #include <QCoro/QCoroTask>
@@ -130,11 +134,25 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
             co_return;
         restoreWindow(self->window(), layout);
         new WindowActivity(self->window(), &navigatorKey(), context);
+        attachWindowServices(self->window());
         Q_EMIT self->windowShown();
     }
 }
 
 } // namespace
+
+void attachWindowServices(QQuickWindow *window)
+{
+    auto &registry = ServiceRegistry::instance();
+    InWindowHotKeyService *hotKeys = windowHotKeyService();
+    hotKeys->setWindow(window);
+    DialogService::instance()->setNavigator(&navigatorKey());
+    if (registry.isReady<AppStore>()) {
+        auto *closer = new WindowCloser(window, registry.get<AppStore>().get(),
+                                        &systemTrayAvailable, window);
+        window->setProperty("closer", QVariant::fromValue<QObject *>(closer));
+    }
+}
 
 // Counts a coroutine of the start-up as running while it lives.
 class RunningStep
@@ -173,6 +191,8 @@ void StartupSequence::start()
             qWarning().noquote() << "Moving the older database failed:" << e.what();
         }
     }(this, QCoreApplication::applicationFilePath());
+    // Hot keys of an earlier window of this process are gone.
+    windowHotKeyService()->unregisterAll();
     initModules();
     [](QPointer<StartupSequence> self) -> QCoro::Task<> {
         RunningStep step(self);
@@ -253,11 +273,12 @@ void StartupSequence::startRootView(int themeIndex)
             .documents = localizedDocuments(),
             .nested = &nestedNavigatorKey(),
             .root = &navigatorKey(),
-            // No tray icon yet: closing the window ends the program.
-            .trayAvailable = [] { return false; },
+            .trayAvailable = &systemTrayAvailable,
             .windowPages
             = { { QStringLiteral("SplitViewConnector"),
-                  QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) } } });
+                  QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) },
+                { DialogService::kDialogPage,
+                  QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/DialogFrame.qml")) } } });
     }
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
@@ -271,6 +292,16 @@ void StartupSequence::startRootView(int themeIndex)
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
         throw StateError(QStringLiteral("The main window could not be created"));
+    // For the start-up benchmark: a line on the standard output at the first frame.
+    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME")) {
+        connect(
+            _window, &QQuickWindow::frameSwapped, _window,
+            [] {
+                std::printf("first frame\n");
+                std::fflush(stdout);
+            },
+            Qt::SingleShotConnection);
+    }
 }
 
 int runApplication(int argc, char **argv)

@@ -55,6 +55,9 @@ private:
     int _running = 0;
 };
 
+// Ties the main window to the hot keys, the dialogs and the closing of the window.
+void attachWindowServices(QQuickWindow *window);
+
 // Once the event loop has ended: stops the start-up and the services not yet started, then runs
 // the event loop until every step and factory under way has ended (at most `limit`), so that
 // nothing opened on the way is left open when the services end.

@@ -3,6 +3,7 @@
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/contacts/selecting_chat_navigator.h"
 #include "actions/media/dispatching_post_media_loader.h"
+#include "app/hot_keys.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
@@ -13,7 +14,11 @@
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "system/common_log.h"
 #include "system/logger_factory.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/shell_notices.h"
+#include "ui/dialogs/toast_model.h"
 #include "ui/elements/theme.h"
 #include "ws/ws_connect_provider.h"
 
@@ -77,6 +82,12 @@ void initModules()
                                                  QStringLiteral("FileSharingHooks"));
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
+    registry.registerSingleton<HotKeys>(windowHotKeys(), QStringLiteral("HotKeys"));
+    registry.registerSingleton<UiNotices>(
+        std::make_shared<ShellNotices>(
+            ToastModel::instance(), DialogService::instance(),
+            [](const QString &line) { logCommon(LogLevel::info, line); }),
+        QStringLiteral("UiNotices"));
     // Later services join here as their subsystems land: SoundEngine, CallManager,
     // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
 }

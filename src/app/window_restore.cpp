@@ -1,6 +1,7 @@
 #include "app/window_restore.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QWindow>
 
@@ -63,6 +64,9 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
 void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout)
 {
     window->setTitle(QStringLiteral("Vantrelux"));
+#ifdef Q_OS_LINUX
+    window->setIcon(QIcon(QStringLiteral(":/Vantrelux/Elements/logo.svg")));
+#endif
     std::vector<ScreenInfo> screens;
     for (QScreen *screen : QGuiApplication::screens())
         screens.push_back({ screen->geometry() });

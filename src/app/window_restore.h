@@ -38,7 +38,7 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
                                        const std::vector<ScreenInfo> &screens,
                                        std::optional<ScreenInfo> current);
 
-// Titles, positions, shows, sizes and maximises the window.
+// Titles (and on Linux gives the logo as icon), positions, shows, sizes and maximises the window.
 void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout);
 
 } // namespace vx

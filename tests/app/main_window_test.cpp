@@ -8,6 +8,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
 #include "services/navigator_keys.h"
+#include "services/notices.h"
 #include "test_util.h"
 
 #include <QQmlEngine>
@@ -25,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 
 namespace vx {
 
@@ -141,6 +143,40 @@ TEST(MainWindow, ShowsTheScreenOfTheCurrentRoute)
     EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("splitView")));
     EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("startPage")));
     EXPECT_TRUE(nestedNavigatorKey().isCurrent(QStringLiteral("/idleScreen")));
+}
+
+// The actions' notices reach the window: a toast over the page, and a dialog over the page
+// below it that Escape closes.
+TEST(MainWindow, ShowsTheNoticesOfTheActions)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    const auto notices = ServiceRegistry::instance().get<UiNotices>();
+
+    notices->toast(QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(textOf(window, "toastText"), QStringLiteral("Copied to clipboard"));
+
+    notices->showNotAvailableFunctionDialog();
+    EXPECT_EQ(navigatorKey().top()->name, QStringLiteral("vxDialog"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return findItem(window->contentItem(), QStringLiteral("noticeDialog")); }, 5000));
+    EXPECT_EQ(textOf(window, "dialogTitle"), QStringLiteral("This function is not available"));
+    EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("productName"))->isVisible())
+        << "the page stays drawn under the dialog";
+    if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
+        window->grabWindow().save(qEnvironmentVariable("VX_SCREENSHOTS")
+                                  + QStringLiteral("/main_window_dialog.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() != nullptr; }, 5000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return navigatorKey().isCurrent(QStringLiteral("/start")); }, 5000));
 }
 
 // Once the window is shown the context's "window active" follows it: visible, focused and not

@@ -43,6 +43,17 @@ TEST(HighlightedText, AliasInASentence)
     EXPECT_EQ(splitWithDelimiter(both, QStringLiteral("Bo")),
               (QStringList { QString(), QStringLiteral("{Bo}"), QStringLiteral(" and "),
                              QStringLiteral("{Bo}"), QString() }));
+    // The pieces the view draws: the alias itself in place of each placeholder.
+    EXPECT_EQ(aliasPieces(both(aliasPlaceholder(QStringLiteral("Bo"))), QStringLiteral("Bo")),
+              (QList<TextPiece> { { QString(), false },
+                                  { QStringLiteral("Bo"), true },
+                                  { QStringLiteral(" and "), false },
+                                  { QStringLiteral("Bo"), true },
+                                  { QString(), false } }));
+    // An alias that looks like markup stays text.
+    EXPECT_TRUE(highlightedHtml(aliasPieces(QStringLiteral("{<i>} left"), QStringLiteral("<i>")),
+                                Qt::red, Qt::transparent, 600)
+                    .contains(QStringLiteral("&lt;i&gt;")));
 }
 
 TEST(HighlightedText, MarkupInTheTextStaysText)

@@ -4,3 +4,4 @@
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)

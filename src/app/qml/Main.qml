@@ -1,8 +1,10 @@
 import QtQuick
 import Vantrelux.Elements
+import Vantrelux.Dialogs
 import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
+// Each route's screen and its connector come from the screen factory.
 // Each route's screen and its connector come from the screen factory.
 Window {
     id: root
@@ -10,6 +12,9 @@ Window {
     required property var screens
     required property int startThemeIndex
     property bool contextReady: false
+    // Decides what closing means (stores the layout, may only hide the window); none: closing
+    // ends the program.
+    property var closer: null
 
     title: "Vantrelux"
     visible: false
@@ -19,6 +24,13 @@ Window {
     minimumHeight: 570
     color: Theme.scaffoldBackground
 
+    onClosing: close => {
+        if (root.closer && !root.closer.closingForGood) {
+            close.accepted = false
+            root.closer.requestClose()
+        }
+    }
+
     Item {
         id: stack
         anchors.fill: parent
@@ -27,12 +39,15 @@ Window {
             model: root.contextReady ? root.navigator : null
             delegate: Loader {
                 id: screen
+                required property int index
                 required property string page
                 required property bool isTop
+                // Read by the dialog frame of a dialog route.
                 required property var routeId
                 width: stack.width
                 height: stack.height
-                visible: isTop
+                // Dialogs and popups are drawn over the pages below them.
+                visible: index >= root.navigator.firstShownRow
                 // Only the top page takes the keys.
                 focus: isTop
                 Component.onCompleted: {
@@ -47,5 +62,7 @@ Window {
                 }
             }
         }
+        OverlayLayer {}
+        ToastLayer {}
     }
 }

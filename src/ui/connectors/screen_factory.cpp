@@ -153,9 +153,9 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
 QUrl ScreenFactory::source(const QString &page) const
 {
     for (const Row &row : rows())
-        if (row.page == page)
-            return row.source.isEmpty() ? _context.windowPages.value(page) : row.source;
-    return {};
+        if (row.page == page && !row.source.isEmpty())
+            return row.source;
+    return _context.windowPages.value(page);
 }
 
 QObject *ScreenFactory::create(QObject *navigatorObject, quint64 routeId, QObject *owner) const

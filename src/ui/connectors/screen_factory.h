@@ -25,7 +25,8 @@ struct ScreenContext
     QPointer<Navigator> root;
     // Whether a tray icon can bring a hidden window back.
     std::function<bool()> trayAvailable;
-    // The QML files of the pages that live with the window's own module, by page.
+    // The QML files of the pages that live with the window's own modules (the split view, the
+    // dialog routes), by page.
     QHash<QString, QUrl> windowPages;
 };
 

@@ -35,6 +35,10 @@ void WindowControls::toggleTheme()
 
 bool WindowControls::close(QWindow *window)
 {
+    if (_closeHandler) {
+        _closeHandler();
+        return false;
+    }
     if (!window)
         return false;
     const bool tray = _trayAvailable && _trayAvailable();

@@ -32,14 +32,17 @@ public:
     bool dark() const;
     // Writes "theme": 1 while the theme is light, 0 while it is dark.
     Q_INVOKABLE void toggleTheme();
-    // What the close button does; returns whether the window was only hidden.
+    // What the close button does; returns whether the window was only hidden. With a close
+    // handler, the handler decides (and false is returned).
     Q_INVOKABLE bool close(QWindow *window);
+    void setCloseHandler(std::function<void()> handler) { _closeHandler = std::move(handler); }
 
 private:
     QPointer<AppStore> _store;
     std::shared_ptr<SettingsUpdater> _updater;
     ThemeSwitcher *_themes;
     std::function<bool()> _trayAvailable;
+    std::function<void()> _closeHandler;
 };
 
 } // namespace vx

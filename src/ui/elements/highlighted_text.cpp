@@ -46,6 +46,20 @@ QStringList splitWithDelimiter(const std::function<QString(const QString &)> &bu
     return parts;
 }
 
+QList<TextPiece> aliasPieces(const QString &sentence, const QString &alias)
+{
+    const QString placeholder = aliasPlaceholder(alias);
+    QList<TextPiece> pieces;
+    for (const QString &part :
+         splitWithDelimiter([&](const QString &) { return sentence; }, alias)) {
+        if (part == placeholder)
+            pieces.append({ alias, true });
+        else
+            pieces.append({ part, false });
+    }
+    return pieces;
+}
+
 QString highlightedHtml(const QList<TextPiece> &pieces, const QColor &color,
                         const QColor &background, int weight)
 {
@@ -77,6 +91,12 @@ QString TextHighlighter::html(const QString &text, const QString &search, const 
                               const QColor &background, int weight) const
 {
     return highlightedHtml(highlightSpans(text, search), color, background, weight);
+}
+
+QString TextHighlighter::aliasHtml(const QString &sentence, const QString &alias,
+                                   const QColor &color, int weight) const
+{
+    return highlightedHtml(aliasPieces(sentence, alias), color, Qt::transparent, weight);
 }
 
 } // namespace vx

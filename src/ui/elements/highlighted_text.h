@@ -32,6 +32,9 @@ QStringList splitWithDelimiter(const std::function<QString(const QString &)> &bu
 
 // The pieces as rich text for a Text item: every piece escaped, the highlighted ones in their
 // own colour, on their own background and one weight step heavier.
+// The sentence cut at each placeholder of `alias`, the alias standing highlighted in its place.
+QList<TextPiece> aliasPieces(const QString &sentence, const QString &alias);
+
 QString highlightedHtml(const QList<TextPiece> &pieces, const QColor &color,
                         const QColor &background, int weight);
 
@@ -45,6 +48,11 @@ public:
     explicit TextHighlighter(QObject *parent = nullptr);
     Q_INVOKABLE QString html(const QString &text, const QString &search, const QColor &color,
                              const QColor &background, int weight) const;
+    // `TextHighlighter.placeholder(alias)`: what a sentence builder is given for the alias.
+    Q_INVOKABLE QString placeholder(const QString &alias) const { return aliasPlaceholder(alias); }
+    // The built sentence with the alias in place of each placeholder, in `color` and `weight`.
+    Q_INVOKABLE QString aliasHtml(const QString &sentence, const QString &alias,
+                                  const QColor &color, int weight) const;
 };
 
 } // namespace vx
