@@ -3,6 +3,10 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 
 int main(int argc, char **argv)
 {

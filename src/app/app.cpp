@@ -2,12 +2,14 @@
 
 #include "actions/startup/init_app_action.h"
 #include "app/app_preferences.h"
+#include "app/hot_keys.h"
 #include "app/launch_at_login.h"
 #include "app/modules.h"
 #include "app/routes.h"
 #include "app/stand_ins.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
+#include "app/window_closing.h"
 #include "app/window_restore.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
@@ -26,6 +28,9 @@
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "system/package_info.h"
+#include "ui/connectors/screen_factory.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/elements/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
@@ -46,13 +51,6 @@ bool systemIsDark()
 {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128;
-}
-
-// Page sources of the route builders that have a screen so far; others show a placeholder.
-QVariantMap pageSources()
-{
-    return { { QStringLiteral("RootConnector"),
-               QStringLiteral("qrc:/Vantrelux/App/qml/StartPage.qml") } };
 }
 
 std::shared_ptr<Logger> commonLogger()
@@ -139,6 +137,10 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     if (!self || self->isStopping())
         co_return;
     initNotifications(self, settings);
+    // The screens' connectors read the store.
+    co_await registry.ready<AppStore>();
+    if (!self || self->isStopping())
+        co_return;
     self->startRootView(startThemeIndex(settings, systemIsDark()));
 
     auto context = co_await registry.ready<AppContextHolder>();
@@ -163,6 +165,7 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         registry.registerSingleton<DesktopStartup>(
             std::make_shared<WindowDesktopStartup>([window] { return window.data(); }),
             QStringLiteral("DesktopStartup"));
+        attachWindowServices(self->window());
         Q_EMIT self->windowShown();
     }
     // The splash screen of "/start" dispatches it once that screen exists.
@@ -170,6 +173,19 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
 }
 
 } // namespace
+
+void attachWindowServices(QQuickWindow *window)
+{
+    auto &registry = ServiceRegistry::instance();
+    InWindowHotKeyService *hotKeys = windowHotKeyService();
+    hotKeys->setWindow(window);
+    DialogService::instance()->setNavigator(&navigatorKey());
+    if (registry.isReady<AppStore>()) {
+        auto *closer = new WindowCloser(window, registry.get<AppStore>().get(),
+                                        &systemTrayAvailable, window);
+        window->setProperty("closer", QVariant::fromValue<QObject *>(closer));
+    }
+}
 
 // Counts a coroutine of the start-up as running while it lives.
 class RunningStep
@@ -208,6 +224,8 @@ void StartupSequence::start()
             qWarning().noquote() << "Moving the older database failed:" << e.what();
         }
     }(this, QCoreApplication::applicationFilePath());
+    // Hot keys of an earlier window of this process are gone.
+    windowHotKeyService()->unregisterAll();
     initModules();
     auto &registry = ServiceRegistry::instance();
     if (!registry.isRegistered<Preferences>()) {
@@ -285,16 +303,33 @@ void StartupSequence::startRootView(int themeIndex)
     localization->setRootLocale(locale);
     localization->init();
 
+    // The start theme is also the one shown for an index outside the theme list.
+    Theme::instance()->start(themeIndex);
     if (const auto shell = optionalService<SettingsShell>())
         shell->setThemeIndex(themeIndex);
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();
+    if (!_screens) {
+        auto store = ServiceRegistry::instance().get<AppStore>();
+        _screens = std::make_unique<ScreenFactory>(ScreenContext {
+            .store = store.get(),
+            .actions = dispatchingStartActions(store.get()),
+            .documents = localizedDocuments(),
+            .nested = &nestedNavigatorKey(),
+            .root = &navigatorKey(),
+            .trayAvailable = &systemTrayAvailable,
+            .windowPages
+            = { { QStringLiteral("SplitViewConnector"),
+                  QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) },
+                { DialogService::kDialogPage,
+                  QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/DialogFrame.qml")) } } });
+    }
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
     _engine->setInitialProperties({
         { QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator)) },
-        { QStringLiteral("pageSources"), pageSources() },
+        { QStringLiteral("screens"), QVariant::fromValue(static_cast<QObject *>(_screens.get())) },
         { QStringLiteral("startThemeIndex"), themeIndex },
     });
     _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));
@@ -302,6 +337,16 @@ void StartupSequence::startRootView(int themeIndex)
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
         throw StateError(QStringLiteral("The main window could not be created"));
+    // For the start-up benchmark: a line on the standard output at the first frame.
+    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME")) {
+        connect(
+            _window, &QQuickWindow::frameSwapped, _window,
+            [] {
+                std::printf("first frame\n");
+                std::fflush(stdout);
+            },
+            Qt::SingleShotConnection);
+    }
 }
 
 int runApplication(int argc, char **argv)

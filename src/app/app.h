@@ -13,6 +13,8 @@ class QQmlApplicationEngine;
 
 namespace vx {
 
+class ScreenFactory;
+
 // Brings the program from process start to a visible main window. Each step waits only for what
 // it needs; nothing here blocks the event loop.
 class StartupSequence : public QObject
@@ -45,12 +47,16 @@ Q_SIGNALS:
 
 private:
     friend class RunningStep;
+    std::unique_ptr<ScreenFactory> _screens;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickWindow> _errorWindow;
     bool _stopping = false;
     int _running = 0;
 };
+
+// Ties the main window to the hot keys, the dialogs and the closing of the window.
+void attachWindowServices(QQuickWindow *window);
 
 // Once the event loop has ended: stops the start-up and the services not yet started, then runs
 // the event loop until every step and factory under way has ended (at most `limit`), so that

@@ -5,6 +5,7 @@
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "actions/startup/init_app_action.h"
+#include "app/hot_keys.h"
 #include "app/realtime_services.h"
 #include "app/stand_ins.h"
 #include "app/window_services.h"
@@ -18,7 +19,12 @@
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "services/services.h"
+#include "system/common_log.h"
 #include "system/logger_factory.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/shell_notices.h"
+#include "ui/dialogs/toast_model.h"
+#include "ui/elements/theme.h"
 #include "ws/realtime_startup_hooks.h"
 #include "ws/ws_connect_provider.h"
 
@@ -39,6 +45,10 @@ void initModules()
                                                    QStringLiteral("LoggerFactory"));
     registry.registerSingleton(std::make_shared<LocalizationManager>(),
                                QStringLiteral("LocalizationManager"));
+    // The theme lives as long as the process; the registry only hands it out.
+    registry.registerSingleton(
+        std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) {}),
+        QStringLiteral("ThemeSwitcher"));
     registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init,
                                                                QStringLiteral("DBProvider"));
     registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init,
@@ -78,6 +88,12 @@ void initModules()
                                                  QStringLiteral("FileSharingHooks"));
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
+    registry.registerSingleton<HotKeys>(windowHotKeys(), QStringLiteral("HotKeys"));
+    registry.registerSingleton<UiNotices>(
+        std::make_shared<ShellNotices>(
+            ToastModel::instance(), DialogService::instance(),
+            [](const QString &line) { logCommon(LogLevel::info, line); }),
+        QStringLiteral("UiNotices"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

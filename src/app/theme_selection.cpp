@@ -1,5 +1,7 @@
 #include "app/theme_selection.h"
 
+#include "format/theme_index.h"
+
 namespace vx {
 
 ThemeColours themeColours(int index)
@@ -25,23 +27,9 @@ int startThemeIndex(const std::optional<nlohmann::ordered_json> &settings, bool 
         if (brightness != settings->end() && brightness->is_number_integer())
             theme = brightness->get<int>();
     }
-    int palette = 0;
-    int colour = 0;
-    for (int p = 0; p < kPaletteCount; ++p) {
-        bool found = false;
-        for (int c = 0; c < kColoursPerPalette; ++c) {
-            if (kPalettes[p][c] == wanted) {
-                palette = p;
-                colour = c;
-                found = true;
-                break;
-            }
-        }
-        if (found)
-            break;
-    }
+    const PalettePosition position = findInPalettes(wanted).value_or(PalettePosition {});
     const int dark = (theme && *theme != -1) ? (*theme == 0 ? 0 : 1) : (systemIsDark ? 1 : 0);
-    return dark + 2 * (kColoursPerPalette * palette + colour);
+    return themeIndexOf(position, dark == 1);
 }
 
 } // namespace vx

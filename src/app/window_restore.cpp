@@ -1,6 +1,7 @@
 #include "app/window_restore.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QWindow>
 
@@ -41,13 +42,14 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
         return placement;
     const auto left = number(*layout, "windowLeft");
     const auto top = number(*layout, "windowTop");
-    if (!left || !top || screens.empty() || !current || current->scaleFactor <= 0)
+    if (!left || !top || screens.empty() || !current)
         return placement;
     double totalWidth = 0;
     for (const ScreenInfo &screen : screens)
         totalWidth += screen.frame.width();
-    double x = std::max(*left, 0.0) / current->scaleFactor;
-    double y = std::max(*top, 0.0) / current->scaleFactor;
+    // Stored in logical pixels, as Qt places windows: no scale factor applies.
+    double x = std::max(*left, 0.0);
+    double y = std::max(*top, 0.0);
     if (x > totalWidth)
         x -= current->frame.width();
     if (y > current->frame.height())
@@ -62,12 +64,15 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
 void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout)
 {
     window->setTitle(QStringLiteral("Vantrelux"));
+#ifdef Q_OS_LINUX
+    window->setIcon(QIcon(QStringLiteral(":/Vantrelux/Elements/logo.svg")));
+#endif
     std::vector<ScreenInfo> screens;
     for (QScreen *screen : QGuiApplication::screens())
-        screens.push_back({ screen->geometry(), screen->devicePixelRatio() });
+        screens.push_back({ screen->geometry() });
     std::optional<ScreenInfo> current;
     if (QScreen *screen = window->screen())
-        current = ScreenInfo { screen->geometry(), screen->devicePixelRatio() };
+        current = ScreenInfo { screen->geometry() };
     const WindowPlacement placement = computeWindowPlacement(layout, screens, current);
     if (placement.position)
         window->setPosition(placement.position->toPoint());

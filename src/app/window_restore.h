@@ -19,10 +19,10 @@ inline constexpr double kMinWindowHeight = 570;
 // 550 x 570 unless the layout has both "windowWidth" and "windowHeight"; never smaller.
 QSizeF getLayoutWinSize(const std::optional<nlohmann::ordered_json> &layout);
 
+// A screen's frame in logical pixels (Qt's window coordinates, whatever the screen's scale).
 struct ScreenInfo
 {
     QRectF frame;
-    double scaleFactor = 1;
 };
 
 struct WindowPlacement
@@ -38,7 +38,7 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
                                        const std::vector<ScreenInfo> &screens,
                                        std::optional<ScreenInfo> current);
 
-// Titles, positions, shows, sizes and maximises the window.
+// Titles (and on Linux gives the logo as icon), positions, shows, sizes and maximises the window.
 void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> &layout);
 
 } // namespace vx

@@ -168,6 +168,15 @@ bool Navigator::isCurrent(const QString &name) const
     return top() && top()->name == name;
 }
 
+int Navigator::firstShownRow() const
+{
+    for (int row = depth() - 1; row > 0; --row) {
+        if (!_routes[size_t(row)].isPopup())
+            return row;
+    }
+    return 0;
+}
+
 bool Navigator::isDialogOpen() const
 {
     if (!top())

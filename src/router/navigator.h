@@ -51,6 +51,9 @@ class Navigator : public QAbstractListModel
     Q_OBJECT
     Q_PROPERTY(int depth READ depth NOTIFY changed)
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY changed)
+    // The lowest row the view shows: the topmost route that is no dialog or popup (those are
+    // drawn over the routes below them).
+    Q_PROPERTY(int firstShownRow READ firstShownRow NOTIFY changed)
 public:
     enum Roles { NameRole = Qt::UserRole + 1, KindRole, PageRole, RouteIdRole, IsTopRole };
     Q_ENUM(Roles)
@@ -86,6 +89,7 @@ public:
     const Route *top() const { return _routes.empty() ? nullptr : &_routes.back(); }
     const Route *find(quint64 id) const;
     int depth() const { return static_cast<int>(_routes.size()); }
+    int firstShownRow() const;
 
     // Top-route queries.
     Q_INVOKABLE bool isCurrent(const QString &name) const;

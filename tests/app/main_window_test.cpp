@@ -10,6 +10,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
 #include "services/navigator_keys.h"
+#include "services/notices.h"
 #include "test_util.h"
 #include "ws/processors/message_processor_factory.h"
 
@@ -25,6 +26,10 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 
 namespace vx {
 
@@ -110,6 +115,74 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
+}
+
+// A route's screen comes from the screen table: the split view shows the right panel's
+// navigator, which opens on the idle screen.
+TEST(MainWindow, ShowsTheScreenOfTheCurrentRoute)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return findItem(window->contentItem(), QStringLiteral("splash")); }, 5000));
+
+    navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/startupChoise"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *page = findItem(window->contentItem(), QStringLiteral("startPage"));
+            return page && page->isVisible();
+        },
+        5000));
+    navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/splitView"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *idle = findItem(window->contentItem(), QStringLiteral("idleScreen"));
+            return idle && idle->isVisible();
+        },
+        5000));
+    EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("splitView")));
+    EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("startPage")));
+    EXPECT_TRUE(nestedNavigatorKey().isCurrent(QStringLiteral("/idleScreen")));
+}
+
+// The actions' notices reach the window: a toast over the page, and a dialog over the page
+// below it that Escape closes.
+TEST(MainWindow, ShowsTheNoticesOfTheActions)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    const auto notices = ServiceRegistry::instance().get<UiNotices>();
+
+    notices->toast(QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(textOf(window, "toastText"), QStringLiteral("Copied to clipboard"));
+
+    notices->showNotAvailableFunctionDialog();
+    EXPECT_EQ(navigatorKey().top()->name, QStringLiteral("vxDialog"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return findItem(window->contentItem(), QStringLiteral("noticeDialog")); }, 5000));
+    EXPECT_EQ(textOf(window, "dialogTitle"), QStringLiteral("This function is not available"));
+    EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("productName"))->isVisible())
+        << "the page stays drawn under the dialog";
+    if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
+        window->grabWindow().save(qEnvironmentVariable("VX_SCREENSHOTS")
+                                  + QStringLiteral("/main_window_dialog.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() != nullptr; }, 5000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return navigatorKey().isCurrent(QStringLiteral("/start")); }, 5000));
 }
 
 // Once the window is shown the context's "window active" follows it: visible, focused and not

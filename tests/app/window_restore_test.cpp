@@ -7,10 +7,11 @@ namespace vx {
 TEST(WindowRestore, PlacementFromLayout)
 {
     using J = nlohmann::ordered_json;
-    const std::vector<ScreenInfo> twoScreens { { QRectF(0, 0, 1920, 1080), 1 },
-                                               { QRectF(1920, 0, 1280, 1024), 1 } };
-    const ScreenInfo first { QRectF(0, 0, 1920, 1080), 1 };
-    const ScreenInfo scaled { QRectF(0, 0, 1000, 800), 2 };
+    const std::vector<ScreenInfo> twoScreens { { QRectF(0, 0, 1920, 1080) },
+                                               { QRectF(1920, 0, 1280, 1024) } };
+    const ScreenInfo first { QRectF(0, 0, 1920, 1080) };
+    // A screen of scale 2 seen in logical pixels.
+    const ScreenInfo scaled { QRectF(0, 0, 1000, 800) };
     struct Case
     {
         const char *name;
@@ -74,14 +75,14 @@ TEST(WindowRestore, PlacementFromLayout)
           { scaled },
           scaled,
           { 550, 570 },
-          QPointF(3000, 200),
+          QPointF(7000, 1200),
           false },
-        { "scale factor divides",
+        { "logical pixels are kept on a scaled screen",
           J { { "windowLeft", 600 }, { "windowTop", 400 } },
           { scaled },
           scaled,
           { 550, 570 },
-          QPointF(300, 200),
+          QPointF(600, 400),
           false },
         { "no screens",
           J { { "windowLeft", 5 }, { "windowTop", 5 } },

@@ -1,13 +1,20 @@
 import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Dialogs
 import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
+// Each route's screen and its connector come from the screen factory.
+// Each route's screen and its connector come from the screen factory.
 Window {
     id: root
     required property var navigator
-    required property var pageSources
+    required property var screens
     required property int startThemeIndex
     property bool contextReady: false
+    // Decides what closing means (stores the layout, may only hide the window); none: closing
+    // ends the program.
+    property var closer: null
 
     title: "Vantrelux"
     visible: false
@@ -15,7 +22,14 @@ Window {
     height: 570
     minimumWidth: 550
     minimumHeight: 570
-    color: palette.window
+    color: Theme.scaffoldBackground
+
+    onClosing: close => {
+        if (root.closer && !root.closer.closingForGood) {
+            close.accepted = false
+            root.closer.requestClose()
+        }
+    }
 
     Item {
         id: stack
@@ -24,13 +38,31 @@ Window {
         Repeater {
             model: root.contextReady ? root.navigator : null
             delegate: Loader {
+                id: screen
+                required property int index
                 required property string page
                 required property bool isTop
+                // Read by the dialog frame of a dialog route.
+                required property var routeId
                 width: stack.width
                 height: stack.height
-                visible: isTop
-                source: root.pageSources[page] || "PlaceholderPage.qml"
+                // Dialogs and popups are drawn over the pages below them.
+                visible: index >= root.navigator.firstShownRow
+                // Only the top page takes the keys.
+                focus: isTop
+                Component.onCompleted: {
+                    const source = root.screens.source(page)
+                    if (source.toString().length === 0) {
+                        screen.source = "PlaceholderPage.qml"
+                        return
+                    }
+                    screen.setSource(source, {
+                        "connector": root.screens.create(root.navigator, routeId, screen)
+                    })
+                }
             }
         }
+        OverlayLayer {}
+        ToastLayer {}
     }
 }

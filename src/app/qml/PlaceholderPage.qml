@@ -1,6 +1,7 @@
 import QtQuick
+import Vantrelux.Elements
 
 // A route whose screen is not built yet.
 Rectangle {
-    color: palette.window
+    color: Theme.scaffoldBackground
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "redux/state/app_state.h"
+#include "redux/store.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <optional>
+
+namespace vx {
+
+// Binds one screen to the store. On every change of the state the connector builds the screen's
+// view model afresh and publishes it (`viewModelChanged`) only when it differs from the last one,
+// so a screen is redrawn only for what it shows. A view model is a value type whose `operator==`
+// names what counts; the screen calls the connector's invokable methods, which dispatch actions.
+class ConnectorBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConnectorBase(AppStore *store, QObject *parent = nullptr);
+    ~ConnectorBase() override;
+
+    AppStore *store() const { return _store; }
+    // Times a view model was published, the first one included.
+    int publications() const { return _publications; }
+
+    // The parent screen built the connector again: publishes a fresh view model even when it
+    // equals the last one.
+    Q_INVOKABLE void rebuild();
+
+Q_SIGNALS:
+    void viewModelChanged();
+
+protected:
+    // Call at the end of the derived constructor: builds the first view model and follows the
+    // store from then on.
+    void connectToStore();
+    // Builds the view model from the store's state; true when it differs from the last one.
+    virtual bool compute(bool force) = 0;
+    void logFailure(const std::exception &error) const;
+
+private:
+    void publish(bool force);
+
+    QPointer<AppStore> _store;
+    int _publications = 0;
+};
+
+// The view-model half of a connector: `ViewModel factory(const AppState &) const` in the
+// derived class builds it.
+template<typename ViewModel> class Connector : public ConnectorBase
+{
+public:
+    using ConnectorBase::ConnectorBase;
+
+    const ViewModel &viewModel() const { return _viewModel; }
+
+protected:
+    virtual ViewModel factory(const AppState &state) const = 0;
+
+    bool compute(bool force) override
+    {
+        if (!store())
+            return false;
+        // A view model that cannot be built keeps the last one on screen.
+        try {
+            ViewModel next = factory(store()->state());
+            if (!force && _built && next == _viewModel)
+                return false;
+            _viewModel = std::move(next);
+            _built = true;
+            return true;
+        } catch (const std::exception &e) {
+            logFailure(e);
+            return false;
+        }
+    }
+
+private:
+    ViewModel _viewModel {};
+    bool _built = false;
+};
+
+} // namespace vx

@@ -1,0 +1,193 @@
+#include "ui/connectors/screen_factory.h"
+
+#include "actions/contacts/sync_actions.h"
+#include "actions/settings/settings_actions.h"
+#include "context/app_context_holder.h"
+#include "context/localization_manager.h"
+#include "context/localized_documents.h"
+#include "services/services.h"
+#include "ui/connectors/code_connectors.h"
+#include "ui/connectors/split_view_connector.h"
+#include "ui/connectors/window_controls.h"
+#include "ui/elements/theme.h"
+#include "utils/exception.h"
+
+namespace vx {
+
+namespace {
+
+QUrl startScreen(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Vantrelux/Start/") + QLatin1String(file));
+}
+
+// The route's argument as a T; a default T when it holds none or another type.
+template<typename T> T argumentOf(const Route &route)
+{
+    if (const T *value = std::any_cast<T>(&route.argument))
+        return *value;
+    return T {};
+}
+
+class DispatchingLayoutSaver : public LayoutSaver
+{
+public:
+    explicit DispatchingLayoutSaver(AppStore *store)
+        : _store(store)
+    {
+    }
+    void saveNavPanelWidth(double width) override
+    {
+        if (_store)
+            _store->dispatch(UpdateLayoutSettingsAction({ .navPanelWidth = width }));
+    }
+
+private:
+    QPointer<AppStore> _store;
+};
+
+class DispatchingSettingsUpdater : public SettingsUpdater
+{
+public:
+    explicit DispatchingSettingsUpdater(AppStore *store)
+        : _store(store)
+    {
+    }
+    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
+    {
+        if (_store)
+            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
+    }
+
+private:
+    QPointer<AppStore> _store;
+};
+
+} // namespace
+
+SplitViewScreen::SplitViewScreen(const ScreenContext &context, QObject *parent)
+    : QObject(parent)
+    , _split(new SplitViewConnector(context.store,
+                                    std::make_shared<DispatchingLayoutSaver>(context.store), this))
+    , _controls(new WindowControls(
+          context.store, std::make_shared<DispatchingSettingsUpdater>(context.store),
+          Theme::instance(), context.trayAvailable ? context.trayAvailable : [] { return false; },
+          this))
+    , _nested(context.nested)
+{
+    // The right panel opens on the idle screen.
+    if (_nested && _nested->depth() == 0)
+        _nested->pushNamed(QStringLiteral("/idleScreen"));
+}
+
+ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
+    : QObject(parent)
+    , _context(std::move(context))
+{
+}
+
+const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
+{
+    using C = ScreenContext;
+    static const std::vector<Row> table {
+        { QStringLiteral("RootConnector"), startScreen("Splash.qml"),
+          [](const C &c, Navigator *, const Route &) -> QObject * {
+              return new RootConnector(c.store, c.actions);
+          } },
+        { QStringLiteral("StartPageConnector"), startScreen("StartPage.qml"),
+          [](const C &c, Navigator *n, const Route &) -> QObject * {
+              return new StartPageConnector(c.store, c.actions, n);
+          } },
+        { QStringLiteral("RegistrationPage"), startScreen("RegistrationPage.qml"),
+          [](const C &, Navigator *n, const Route &r) -> QObject * {
+              return new RegistrationPageModel(argumentOf<RegistrationPageParams>(r), n);
+          } },
+        { QStringLiteral("ConfirmAgreementsPage"), startScreen("ConfirmAgreementsPage.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> QObject * {
+              return new ConfirmAgreementsModel(argumentOf<ConfirmAgreementsPageParams>(r), n,
+                                                c.store);
+          } },
+        { QStringLiteral("Agreement"), startScreen("Agreement.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> QObject * {
+              return new DocumentModel(argumentOf<AgreementParams>(r), c.documents, n);
+          } },
+        { QStringLiteral("RestorePage"), startScreen("RestorePage.qml"),
+          [](const C &, Navigator *n, const Route &r) -> QObject * {
+              return new RestorePageModel(argumentOf<RestorePageParams>(r), n);
+          } },
+        { QStringLiteral("CheckAccessConnector"), startScreen("LockScreen.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> QObject * {
+              return new CheckAccessConnector(c.store, n, r.id,
+                                              argumentOf<CheckAccessConnectorParams>(r));
+          } },
+        { QStringLiteral("CheckParentControlConnector"), startScreen("LockScreen.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> QObject * {
+              return new CheckParentControlConnector(c.store, n, r.id,
+                                                     argumentOf<CheckAccessConnectorParams>(r));
+          } },
+        { QStringLiteral("ChangeAccessConnector"), startScreen("ChangeAccessCode.qml"),
+          [](const C &c, Navigator *n, const Route &) -> QObject * {
+              return new ChangeAccessConnector(c.store, c.actions, n);
+          } },
+        { QStringLiteral("ChangeParentControlConnector"), startScreen("ChangeAccessCode.qml"),
+          [](const C &c, Navigator *n, const Route &) -> QObject * {
+              return new ChangeParentControlConnector(c.store, c.actions, n);
+          } },
+        // Its page lives with the window's module, which names it in the context.
+        { QStringLiteral("SplitViewConnector"), QUrl(),
+          [](const C &c, Navigator *, const Route &) -> QObject * {
+              return new SplitViewScreen(c);
+          } },
+        { QStringLiteral("About"), startScreen("About.qml"),
+          [](const C &c, Navigator *n, const Route &) -> QObject * {
+              return new AboutConnector(c.root ? c.root.data() : n);
+          } },
+        { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
+          [](const C &c, Navigator *, const Route &) -> QObject * {
+              return new IdleScreenConnector(c.store);
+          } },
+    };
+    return table;
+}
+
+QUrl ScreenFactory::source(const QString &page) const
+{
+    for (const Row &row : rows())
+        if (row.page == page && !row.source.isEmpty())
+            return row.source;
+    return _context.windowPages.value(page);
+}
+
+QObject *ScreenFactory::create(QObject *navigatorObject, quint64 routeId, QObject *owner) const
+{
+    auto *navigator = qobject_cast<Navigator *>(navigatorObject);
+    if (!navigator)
+        return nullptr;
+    const Route *route = navigator->find(routeId);
+    if (!route)
+        return nullptr;
+    for (const Row &row : rows()) {
+        if (row.page != route->page)
+            continue;
+        QObject *made = row.make(_context, navigator, *route);
+        if (made)
+            made->setParent(owner);
+        return made;
+    }
+    return nullptr;
+}
+
+DocumentModel::Loader localizedDocuments()
+{
+    return [](QString path) -> QCoro::Task<QString> {
+        const auto context = optionalService<AppContextHolder>();
+        const auto localization = optionalService<LocalizationManager>();
+        if (!context || !localization)
+            throw StateError(QStringLiteral("No context for the documents"));
+        const l10n::Locale locale = localization->getCurrentLocale();
+        QString text = co_await loadLocalizedTextFromFile(*context, locale, path);
+        co_return text;
+    };
+}
+
+} // namespace vx

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "router/navigator.h"
+#include "ui/connectors/start_connectors.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+// What the makers of the screens are given.
+struct ScreenContext
+{
+    AppStore *store = nullptr;
+    std::shared_ptr<StartActions> actions;
+    DocumentModel::Loader documents;
+    // The right panel's navigator, shown inside the split view.
+    QPointer<Navigator> nested;
+    // The window's navigator: pages over the whole window open there.
+    QPointer<Navigator> root;
+    // Whether a tray icon can bring a hidden window back.
+    std::function<bool()> trayAvailable;
+    // The QML files of the pages that live with the window's own modules (the split view, the
+    // dialog routes), by page.
+    QHash<QString, QUrl> windowPages;
+};
+
+// The split view's page: its connector, the title bar's controls and the right panel's
+// navigator.
+class SplitViewScreen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *split READ split CONSTANT)
+    Q_PROPERTY(QObject *controls READ controls CONSTANT)
+    Q_PROPERTY(QObject *nested READ nested CONSTANT)
+public:
+    SplitViewScreen(const ScreenContext &context, QObject *parent = nullptr);
+    QObject *split() const { return _split; }
+    QObject *controls() const { return _controls; }
+    QObject *nested() const { return _nested; }
+
+private:
+    QObject *_split;
+    QObject *_controls;
+    QPointer<Navigator> _nested;
+};
+
+// The one table from a route's page to its screen: the QML file the navigator's view loads and
+// the connector (or page model) that file is given. A new screen adds a row.
+class ScreenFactory : public QObject
+{
+    Q_OBJECT
+public:
+    using Maker = std::function<QObject *(const ScreenContext &, Navigator *, const Route &)>;
+    struct Row
+    {
+        QString page;
+        QUrl source;
+        Maker make;
+    };
+
+    explicit ScreenFactory(ScreenContext context, QObject *parent = nullptr);
+
+    static const std::vector<Row> &rows();
+
+    // The QML file of the page; empty for a page without a screen yet.
+    Q_INVOKABLE QUrl source(const QString &page) const;
+    // The connector of the route `routeId` of `navigator`, owned by `owner` (the page's item);
+    // null for a page without one.
+    Q_INVOKABLE QObject *create(QObject *navigator, quint64 routeId, QObject *owner) const;
+
+private:
+    ScreenContext _context;
+};
+
+// The documents of the document server or the packaged assets, in the current language.
+DocumentModel::Loader localizedDocuments();
+
+} // namespace vx

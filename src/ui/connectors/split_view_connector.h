@@ -1,0 +1,75 @@
+#pragma once
+
+#include "redux/state/common_state.h"
+#include "redux/state/contact_list_state.h"
+#include "services/layout_saver.h"
+#include "ui/connectors/connector.h"
+
+#include <QSizeF>
+
+#include <memory>
+
+namespace vx {
+
+// The chat-list panel beside the right panel.
+inline constexpr double kDefaultPanelWidth = 270;
+inline constexpr double kMinPanelWidth = 235;
+inline constexpr double kMaxPanelWidth = 320;
+inline constexpr double kSplitHandleWidth = 5;
+// The window keeps 460 + 20 beside the panel.
+inline constexpr double kRightPanelReserve = 480;
+inline constexpr double kSplitMinWindowHeight = 570;
+
+// Clamped to 235..320; a value that is not a number passes unchanged.
+double limitPanelWidth(double width);
+QSizeF splitMinimumWindowSize(double panelWidth);
+// The size the window opens at: the stored one, raised to the minimum of the panel width.
+QSizeF splitInitialWindowSize(const LayoutSettingsState &layout);
+
+struct SplitViewViewModel
+{
+    LayoutSettingsState layoutSettings;
+    ContactListState contactList;
+    int repaintCounter = 0;
+
+    bool operator==(const SplitViewViewModel &other) const = default;
+};
+
+// The frame of the signed-in program: the panel width and the window's sizes it implies, and the
+// calls of the drag handle and of the window.
+class SplitViewConnector : public Connector<SplitViewViewModel>
+{
+    Q_OBJECT
+    Q_PROPERTY(double panelWidth READ panelWidth NOTIFY viewModelChanged)
+    Q_PROPERTY(QSizeF minimumWindowSize READ minimumWindowSize NOTIFY viewModelChanged)
+    Q_PROPERTY(QSizeF initialWindowSize READ initialWindowSize NOTIFY viewModelChanged)
+    Q_PROPERTY(int repaintCounter READ repaintCounter NOTIFY viewModelChanged)
+public:
+    SplitViewConnector(AppStore *store, std::shared_ptr<LayoutSaver> saver,
+                       QObject *parent = nullptr);
+
+    double panelWidth() const;
+    QSizeF minimumWindowSize() const { return splitMinimumWindowSize(panelWidth()); }
+    QSizeF initialWindowSize() const { return splitInitialWindowSize(viewModel().layoutSettings); }
+    int repaintCounter() const { return viewModel().repaintCounter; }
+
+    // A drag starts at the pointer's x.
+    Q_INVOKABLE void dragStarted(double x);
+    // Each step of a drag: the panel follows the pointer's x, within its limits (store only).
+    Q_INVOKABLE void dragMoved(double x);
+    // The drag ended: the width the store holds is kept in the row "layout"; a drag that never
+    // moved keeps nothing.
+    Q_INVOKABLE void dragEnded();
+    // The window has the focus again: every view that follows the repaint counter redraws.
+    Q_INVOKABLE void windowFocused();
+
+protected:
+    SplitViewViewModel factory(const AppState &state) const override;
+
+private:
+    std::shared_ptr<LayoutSaver> _saver;
+    double _workingWidth = kDefaultPanelWidth;
+    bool _moved = false;
+};
+
+} // namespace vx

@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls
+import Vantrelux.Elements
+import Vantrelux.Dialogs
+
+// Wraps a view and opens a menu of grouped entries at the pointer: on a secondary press, or on
+// a primary press when `openOnPrimaryPress` is set. An entry is { icon, title, onTap,
+// onLongTap }; `entryGroups` (a list of lists of entries) or else `entryBuilder()`, called at each
+// opening, gives them.
+Item {
+    id: wrapper
+    default property alias child: holder.data
+    property var entryGroups: null
+    property var entryBuilder: null
+    property bool animated: false
+    property real minWidth: 0
+    property var beforeOpen: null
+    property var closeCallback: null
+    property var primaryPressCallback: null
+    property bool openOnPrimaryPress: false
+    property point offset: Qt.point(0, 0)
+    readonly property alias menu: popup
+
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+
+    function openAt(x, y) {
+        if (beforeOpen && beforeOpen() !== true)
+            return
+        const groups = entryGroups ? entryGroups : (entryBuilder ? entryBuilder() : [])
+        popup.unfolded = false
+        popup.groups = groups
+        popup.rows = MenuLayout.rows(groups)
+        const at = wrapper.mapToItem(null, x - offset.x, y - offset.y)
+        popup.x = at.x
+        popup.y = at.y
+        popup.open()
+        popup.unfolded = true
+    }
+    function closed() {
+        if (closeCallback)
+            closeCallback()
+    }
+    function entryOf(row) {
+        return popup.groups[row.group][row.entry]
+    }
+    function choose(row, longPress) {
+        const entry = entryOf(row)
+        popup.close()
+        const handler = longPress && entry.onLongTap ? entry.onLongTap : entry.onTap
+        if (handler)
+            handler()
+        if (closeCallback)
+            closeCallback()
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onPressedChanged: {
+            if (!pressed)
+                return
+            if (wrapper.openOnPrimaryPress)
+                wrapper.openAt(point.position.x, point.position.y)
+            else if (wrapper.primaryPressCallback)
+                wrapper.primaryPressCallback()
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onPressedChanged: {
+            if (pressed && !wrapper.openOnPrimaryPress)
+                wrapper.openAt(point.position.x, point.position.y)
+        }
+    }
+
+    Popup {
+        id: popup
+        property var groups: []
+        property var rows: []
+        property bool unfolded: false
+
+        objectName: "contextMenu"
+        parent: Overlay.overlay
+        padding: 0
+        margins: 0
+        modal: false
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // After a chosen entry's own calls: the menu is gone by then.
+        onClosed: Qt.callLater(wrapper.closed)
+        background: Rectangle {
+            color: Theme.dialogBackground
+            radius: 8
+        }
+        contentItem: Column {
+            width: Math.max(wrapper.minWidth, implicitWidth)
+            Repeater {
+                model: popup.rows
+                delegate: Item {
+                    id: row
+                    required property var modelData
+                    readonly property var entry: modelData.divider ? null : wrapper.entryOf(modelData)
+
+                    objectName: modelData.divider ? "menuDivider" : "menuRow"
+                    width: Math.max(wrapper.minWidth, rowContent.implicitWidth + 10)
+                    implicitWidth: rowContent.implicitWidth + 10
+                    height: modelData.divider ? 10 : 35
+
+                    Rectangle {
+                        visible: row.modelData.divider
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                    }
+                    Row {
+                        id: rowContent
+                        visible: !row.modelData.divider
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 20
+                        spacing: 15
+                        Icon {
+                            visible: !!(row.entry && row.entry.icon)
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: row.entry && row.entry.icon ? row.entry.icon : ""
+                            size: 16
+                            color: Qt.tint(Theme.primaryColor, Theme.withOpacity(Theme.lightPrimaryColor, 0.1))
+                        }
+                        Text {
+                            objectName: "menuRowTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: row.entry ? (row.entry.title || "") : ""
+                            font: Theme.textTheme.titleMedium.font
+                            color: Theme.textTheme.titleMedium.color
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                        }
+                    }
+                    MouseArea {
+                        enabled: !row.modelData.divider
+                        anchors.fill: parent
+                        onClicked: wrapper.choose(row.modelData, false)
+                        onPressAndHold: wrapper.choose(row.modelData, true)
+                    }
+                    transform: Rotation {
+                        objectName: "menuRowTurn"
+                        origin.y: row.height
+                        axis {
+                            x: 1
+                            y: 0
+                            z: 0
+                        }
+                        angle: wrapper.animated && !popup.unfolded ? 90 : 0
+                        Behavior on angle {
+                            enabled: wrapper.animated
+                            NumberAnimation {
+                                duration: row.modelData.unfoldMs
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

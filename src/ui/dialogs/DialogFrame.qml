@@ -1,0 +1,59 @@
+import QtQuick
+import Vantrelux.Dialogs
+
+// A dialog route: a shade over the page below and the dialog view centred in its box. A tap on
+// the shade (or Escape) closes a dialog that may be dismissed so; the view closes itself with a
+// result through its `done` signal.
+FocusScope {
+    id: frame
+    // The route's id; by default that of the loader that shows the route.
+    property var routeId: parent ? parent.routeId : undefined
+    // A screen table may hand every page a connector; a dialog route has none of its own.
+    property var connector: null
+    readonly property var request: routeId !== undefined && Dialogs.revision >= 0
+                                   ? Dialogs.request(routeId) : ({})
+    readonly property size box: Dialogs.boxSize(Qt.size(view.item ? view.item.implicitWidth : 0,
+                                                        view.item ? view.item.implicitHeight : 0),
+                                                height, request.heightFactor, request.width)
+
+    objectName: "dialogFrame"
+    function load() {
+        if (request.source)
+            view.setSource(request.source, request.properties || {})
+    }
+    onRequestChanged: load()
+    Component.onCompleted: load()
+    focus: true
+    Keys.onEscapePressed: Dialogs.dismiss(frame.routeId)
+
+    Rectangle {
+        objectName: "dialogBarrier"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.54)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: Dialogs.dismiss(frame.routeId)
+        }
+    }
+    Item {
+        objectName: "dialogBox"
+        anchors.centerIn: parent
+        width: frame.box.width
+        height: frame.box.height
+        clip: true
+        // Clicks on the dialog stay there.
+        MouseArea {
+            anchors.fill: parent
+        }
+        Loader {
+            id: view
+            objectName: "dialogView"
+            width: parent.width
+            focus: true
+            onLoaded: {
+                if (item.done)
+                    item.done.connect(result => Dialogs.close(frame.routeId, result))
+            }
+        }
+    }
+}

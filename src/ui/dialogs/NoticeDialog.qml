@@ -1,0 +1,26 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Dialogs
+
+// A dialog that only tells something: a title, a line below it and one button that closes it.
+DialogContainer {
+    id: notice
+    property string text
+
+    objectName: "noticeDialog"
+    implicitWidth: 460
+    mainHandler: () => notice.done(true)
+
+    Text {
+        objectName: "noticeText"
+        width: parent.width
+        leftPadding: 20
+        rightPadding: 20
+        text: notice.text
+        font: Theme.textTheme.bodyMedium.font
+        color: Theme.textTheme.bodyMedium.color
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+}

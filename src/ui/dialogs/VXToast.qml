@@ -1,0 +1,28 @@
+import QtQuick
+import Vantrelux.Elements
+
+// The look of a toast: white title-medium text on a rounded box of black at 50 %.
+Rectangle {
+    id: toast
+    property alias message: label.text
+    // The widest the text may be before it wraps.
+    property real maxTextWidth: 100000
+
+    objectName: "toast"
+    radius: 16
+    color: Theme.colorScheme.primary
+    implicitWidth: label.width + 32
+    implicitHeight: label.implicitHeight + 16
+
+    Text {
+        id: label
+        objectName: "toastText"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, toast.maxTextWidth)
+        font: Theme.textTheme.titleMedium.font
+        color: Theme.lightPrimaryColor
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+}

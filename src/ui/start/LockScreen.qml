@@ -1,0 +1,30 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Start
+
+// Asks for the access code or the parental-control code. It may be left without the code only
+// when its connector says so; the right code closes it and runs what waited behind it.
+Item {
+    id: screen
+    required property var connector
+
+    objectName: "lockScreen"
+
+    AccessCode {
+        id: code
+        anchors.fill: parent
+        allowBiometrics: screen.connector.allowBiometrics
+        pad.checker: screen.connector
+        pad.enterTitle: screen.connector.title
+        Connections {
+            target: code.pad
+            function onSucceeded() { screen.connector.unlock() }
+            function onRefused() { screen.connector.showError() }
+        }
+    }
+    AppBar {
+        visible: screen.connector.canCancel
+        title: screen.connector.title
+        onBack: screen.connector.cancel()
+    }
+}

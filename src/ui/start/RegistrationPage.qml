@@ -1,0 +1,56 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Start
+
+// The nickname of a new account.
+Frame {
+    id: page
+    required property var connector
+    readonly property bool nicknameValid: connector.nicknameValid(field.text)
+
+    objectName: "registrationPage"
+    header: Picture { name: "register_page_icon"; topSpace: page.height * 0.12 }
+
+    Pad {
+        topSpace: page.height * 0.075
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.get("registerTitle")
+            color: Theme.primaryTextTheme.bodyLarge.color
+            font: Theme.primaryTextTheme.bodyLarge.font
+            textFormat: Text.PlainText
+        }
+    }
+    Pad {
+        topSpace: page.height * 0.025
+        StartField {
+            id: field
+            objectName: "nicknameField"
+            hint: Texts.get("enterNicknameHint")
+            input.focus: true
+            onTextChanged: page.connector.setNickname(text)
+        }
+    }
+    Pad {
+        topSpace: page.height * 0.07
+        StartButton {
+            objectName: "continueButton"
+            // Hidden, not disabled, while the name is empty; the place stays.
+            opacity: page.nicknameValid ? 1 : 0
+            enabled: page.nicknameValid
+            text: Texts.get("continueButton")
+            onClicked: page.connector.proceed()
+        }
+    }
+    Pad {
+        topSpace: page.height * 0.025
+        StartButton {
+            objectName: "backButton"
+            accent: false
+            text: Texts.get("back")
+            onClicked: page.connector.back()
+        }
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Start
+
+// The account id and the backup's password; then the download's progress until the program
+// moves on, or the form again after a failure.
+Frame {
+    id: page
+    required property var connector
+    readonly property bool restoring: connector.progress > -1
+    property bool obscured: true
+
+    objectName: "restorePage"
+    header: page.restoring ? emptyHeader : picture
+
+    Component {
+        id: picture
+        Picture { name: "register_page_icon" }
+    }
+    Component {
+        id: emptyHeader
+        Item { width: 1; height: 1 }
+    }
+
+    // The form.
+    Pad {
+        visible: !page.restoring
+        topSpace: page.height * 0.025
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.get("restoreTitle")
+            color: Theme.primaryTextTheme.bodyLarge.color
+            font: Theme.primaryTextTheme.bodyLarge.font
+            textFormat: Text.PlainText
+        }
+    }
+    Pad {
+        visible: !page.restoring
+        topSpace: page.height * 0.025
+        StartField {
+            id: idField
+            objectName: "idField"
+            hint: Texts.get("restoreIdHint")
+            input.focus: true
+        }
+    }
+    Pad {
+        visible: !page.restoring
+        topSpace: page.height * 0.01
+        StartField {
+            id: passwordField
+            objectName: "passwordField"
+            hint: Texts.get("enterPasswordHint")
+            obscured: page.obscured
+            leftInset: 30
+            rightInset: 30
+            Icon {
+                objectName: "eyeButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: "eye_20"
+                size: 16
+                color: page.obscured ? Theme.icon : Theme.primaryColor
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.obscured = !page.obscured
+                }
+            }
+        }
+    }
+    Pad {
+        visible: !page.restoring
+        topSpace: page.height * 0.025
+        StartButton {
+            objectName: "loadButton"
+            text: Texts.get("restoreLoginButton")
+            enabled: page.connector.canLoad(idField.text, passwordField.text)
+            onClicked: page.connector.load(idField.text, passwordField.text)
+        }
+    }
+    Pad {
+        visible: !page.restoring
+        topSpace: page.height * 0.025
+        StartButton {
+            objectName: "backButton"
+            accent: false
+            text: Texts.get("back")
+            onClicked: page.connector.back()
+        }
+    }
+
+    // The progress.
+    Item {
+        visible: page.restoring
+        width: parent.width
+        height: visible ? 250 : 0
+        Rectangle {
+            anchors.centerIn: parent
+            width: 160
+            height: 160
+            radius: 80
+            color: "transparent"
+            border.color: Theme.primaryColor
+            border.width: 6
+            Text {
+                objectName: "progressText"
+                anchors.centerIn: parent
+                text: Math.round(Math.max(0, page.connector.progress)) + "%"
+                color: Theme.primaryColor
+                font: Theme.primaryTextTheme.titleLarge.font
+                textFormat: Text.PlainText
+            }
+        }
+    }
+    Pad {
+        visible: page.restoring
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Texts.get("loading")
+            color: Theme.primaryColor
+            font: Theme.primaryTextTheme.bodyLarge.font
+            textFormat: Text.PlainText
+        }
+    }
+    Pad {
+        visible: page.restoring
+        topSpace: page.height * 0.05
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.get("doNotCloseApp")
+            color: Theme.primaryTextTheme.bodyLarge.color
+            font: Theme.primaryTextTheme.bodyLarge.font
+            textFormat: Text.PlainText
+        }
+    }
+}

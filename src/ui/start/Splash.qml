@@ -1,0 +1,60 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Start
+
+// The first screen while the program starts: logo, version and release date. In about mode it
+// shows the panel and the links to the agreements.
+Frame {
+    id: splash
+    required property var connector
+    property bool isAbout: false
+    signal openAgreement(string title, string textPath)
+
+    objectName: "splash"
+    substrate: isAbout
+    header: LogoColumn { atStart: !splash.isAbout }
+    Component.onCompleted: if (connector) connector.onInit()
+
+    Text {
+        objectName: "versionLine"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: splash.connector ? splash.connector.versionLine : ""
+        color: Theme.primaryTextTheme.titleMedium.color
+        font: Theme.primaryTextTheme.titleMedium.font
+        textFormat: Text.PlainText
+    }
+    Item {
+        width: parent.width
+        height: date.height + splash.height * 0.02
+        Text {
+            id: date
+            anchors.centerIn: parent
+            text: Texts.get("releaseDate")
+            color: Theme.primaryTextTheme.titleMedium.color
+            font: Theme.primaryTextTheme.labelSmall.font
+            textFormat: Text.PlainText
+        }
+    }
+    Repeater {
+        model: splash.isAbout ? [["termsOfUse", "terms_of_use/terms_of_use_"],
+                                 ["licenceAgreement", "licence/licence_"]] : []
+        delegate: Text {
+            required property var modelData
+            objectName: "link_" + modelData[0]
+            width: splash.width
+            height: 32
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: Texts.get(modelData[0])
+            color: "#E3A062"
+            font: Theme.textTheme.titleMedium.font
+            textFormat: Text.PlainText
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: splash.openAgreement(parent.text, parent.modelData[1])
+            }
+        }
+    }
+}

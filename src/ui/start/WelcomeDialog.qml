@@ -1,0 +1,71 @@
+import QtQuick
+import Vantrelux.Elements
+import Vantrelux.Start
+
+// Greets a new user and offers to share the user's id.
+Rectangle {
+    id: dialog
+    property string userAlias
+    signal share
+    signal close
+
+    objectName: "welcomeDialog"
+    width: 360
+    height: column.height + 40
+    radius: 16
+    color: Theme.dialogBackground
+
+    Column {
+        id: column
+        x: 15
+        y: 20
+        width: parent.width - 30
+        spacing: (Window.height || 600) * 0.03
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "welcome_dialog_icon_24"
+            size: 72
+            color: Theme.primaryColor
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            text: Texts.get("welcomeMessage")
+            color: Theme.primaryColor
+            font: Theme.primaryTextTheme.headlineMedium.font
+            textFormat: Text.PlainText
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 5
+            text: Texts.get("toStartCommunicatingMessage")
+            color: Theme.textTheme.bodyLarge.color
+            font: Theme.textTheme.bodyLarge.font
+            textFormat: Text.PlainText
+        }
+        StartButton {
+            objectName: "shareButton"
+            text: Texts.get("shareId")
+            onClicked: dialog.share()
+        }
+        Text {
+            objectName: "closeButton"
+            width: parent.width
+            horizontalAlignment: Text.AlignRight
+            text: Texts.get("closeButton")
+            color: Theme.icon
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: dialog.close()
+            }
+        }
+    }
+}
