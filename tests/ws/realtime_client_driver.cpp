@@ -10,7 +10,10 @@
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer).
+// stored from the peer); "invite" and "accept" (driver_steps_contacts.h) start without the
+// peer as a contact.
+#include "driver_steps_contacts.h"
+
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
 #include "context/app_context_holder.h"
@@ -174,15 +177,18 @@ QCoro::Task<int> runStep(Options options)
     registry.registerSingleton<RealtimeStateActions>(std::make_shared<QuietStateActions>());
 
     // The peer, as an accepted invitation leaves it.
+    const bool invitation = driver::isContactsStep(options.step);
     ContactDO row;
     row.serverId = options.peer;
     row.alias = options.peer;
     row.type = enumText(ContactType::PERSON);
     row.color = QStringLiteral("4278190080");
     row.setOption(QStringLiteral("key"), options.key.toStdString());
-    co_await ContactDAO().insert(row);
+    if (!invitation)
+        co_await ContactDAO().insert(row);
     const ContactState peer = ContactState::fromModel(row);
-    store->dispatch(AddContactReducer({ .contact = peer }));
+    if (!invitation)
+        store->dispatch(AddContactReducer({ .contact = peer }));
     if (options.open)
         store->dispatch(SelectContactReducer({ .contact = peer }));
 
@@ -240,6 +246,9 @@ QCoro::Task<int> runStep(Options options)
                 co_await pause(50ms);
             }
             result = report(rows, options.serverId);
+        } else if (invitation) {
+            result = co_await driver::runContactsStep(options.step, options.serverId, options.peer,
+                                                      store);
         } else if (options.step == QLatin1String("catchup")) {
             co_await factory->whenIdle();
             result = report(co_await messagesOf(options.peer), options.serverId);
