@@ -154,6 +154,40 @@ TEST_F(Invitations, AnInvitationFromANewPersonStoresItWithItsKeyAndNotice)
     EXPECT_EQ(contact.lastMsg->content, QStringLiteral("You have been invited"));
     EXPECT_EQ(textsOf(kStranger), QStringList { "You have been invited" });
     EXPECT_TRUE(bufferRows().empty());
+
+    // An avatar that cannot be downloaded leaves the contact without a picture.
+    const QString other = QStringLiteral("server-6");
+    deliver(invite(other, VantreluxCryptoUtils::generateKey(), true));
+    EXPECT_EQ(row(other)->type, QStringLiteral("INVITE_RECEIVED"));
+    EXPECT_FALSE(row(other)->avatar);
+    EXPECT_EQ(shown(other)->getInfoOrDefault("avatarId"), Json("no-such-avatar"));
+}
+
+TEST_F(Invitations, AnInvitationSentFromAnotherOwnDeviceIsStoredOnce)
+{
+    gateway.model().account(kStranger)->alias = QStringLiteral("Dave");
+    const QString key = VantreluxCryptoUtils::generateKey();
+    Json data { { "inviteId", "for the invitee" },
+                { "syncInviteId",
+                  VantreluxCryptoUtils::rsaEncryptString(ownPublic, key).toStdString() } };
+    const Json sent { { "sender", kServerId.toStdString() },
+                      { "receiver", kStranger.toStdString() },
+                      { "type", "INVITE" },
+                      { "content", data.dump() } };
+    deliver(sent);
+    EXPECT_EQ(row(kStranger)->type, QStringLiteral("INVITE_SENT"));
+    EXPECT_EQ(row(kStranger)->alias, QStringLiteral("Dave"));
+    EXPECT_EQ(keyOf(kStranger), key);
+    EXPECT_EQ(shown(kStranger)->lastMsg->content, QStringLiteral("You have sent an invite"));
+    // The same invitation again, as the device that sent it gets it: nothing is added.
+    deliver(sent);
+    EXPECT_EQ(textsOf(kStranger), QStringList { "You have sent an invite" });
+    EXPECT_TRUE(bufferRows().empty());
+
+    // The invitee accepts: the notice goes, the acceptance line comes.
+    deliver(accept(kStranger));
+    EXPECT_EQ(row(kStranger)->type, QStringLiteral("PERSON"));
+    EXPECT_EQ(textsOf(kStranger), QStringList { "User accepted invite" });
 }
 
 TEST_F(Invitations, AnInvitationFromAKnownContactReplacesTheKeyOrIsDropped)
