@@ -42,6 +42,9 @@ public:
     void closeToasts(const QString &chatId) override { closed.append(chatId); }
     void setBadgesUnread() override { ++unreadBadges; }
     void setBadgesRead() override { ++readBadges; }
+    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
+    void flashTaskbar() override { }
+    void setBadges(int) override { }
 
     QStringList closed;
     int unreadBadges = 0;

@@ -399,6 +399,7 @@ class FakeCallManager : public CallManager
 {
 public:
     void hangup() override { ++hangups; }
+    void initCallIfExists() override { }
     int hangups = 0;
 };
 

@@ -80,6 +80,13 @@ protected:
             count += m.chatId == chatId ? 1 : 0;
         return count;
     }
+    QStringList blockedIds() const
+    {
+        QStringList ids;
+        for (const ContactRef &contact : store->state().contactList.blocked)
+            ids << contact->serverId;
+        return ids;
+    }
     bool muted(const QString &id) const
     {
         return shown(id)->getOptionsOrDefault("isMuted") == Json(true);
@@ -109,6 +116,8 @@ TEST_F(ContactChanges, BlockingOnAnotherDevice)
         if (c.after) {
             EXPECT_EQ(row(c.id)->type, enumText(*c.after));
             EXPECT_EQ(shown(c.id)->type, *c.after);
+            EXPECT_EQ(blockedIds(),
+                      c.after == ContactType::BLOCKED ? QStringList { c.id } : QStringList());
         } else {
             EXPECT_FALSE(row(c.id));
             EXPECT_FALSE(shown(c.id));
@@ -144,13 +153,16 @@ TEST_F(ContactChanges, WhatOthersSendOfTheseKindsIsOnlyCommitted)
     EXPECT_TRUE(bufferRows().empty());
 }
 
-TEST_F(ContactChanges, AContentThatIsNoListStaysUncommitted)
+TEST_F(ContactChanges, AContentThatIsNoListStaysUncommittedAndTheQueueGoesOn)
 {
     deliver(change("CONTACT_BLOCK", Json("not a list")));
     const std::vector<ServerMessageDO> rows = bufferRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows.front().isProcessed);
     EXPECT_EQ(row(kPeer)->type, QStringLiteral("PERSON"));
+    EXPECT_EQ(processorLogCount(QStringLiteral("Interactive processing error")), 1);
+    deliver(change("CONTACT_BLOCK", ids({ kPeer })));
+    EXPECT_EQ(row(kPeer)->type, QStringLiteral("BLOCKED"));
 }
 
 TEST_F(ContactChanges, DeletingTheOpenContactClosesItsChat)

@@ -470,5 +470,17 @@ TEST_F(CaughtUpInvitations, TheOwnCopyOfAGroupInvitationStoresTheGroup)
     EXPECT_TRUE(textsOf(chatId).isEmpty());
 }
 
+TEST_F(CaughtUpInvitations, AnInvitationOfTheCatchUpIsStoredAsALiveOne)
+{
+    const QString key = VantreluxCryptoUtils::generateKey();
+    queue(invite(kStranger, key));
+    communicate();
+    idle();
+    EXPECT_EQ(row(kStranger)->type, QStringLiteral("INVITE_RECEIVED"));
+    EXPECT_EQ(keyOf(kStranger), key);
+    EXPECT_EQ(shown(kStranger)->lastMsg->content, QStringLiteral("You have been invited"));
+    EXPECT_TRUE(bufferRows().empty());
+}
+
 } // namespace
 } // namespace vx::test

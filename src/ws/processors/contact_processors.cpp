@@ -55,6 +55,7 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
 {
     const QStringList ids = idList(message.content);
     bool found = false;
+    QList<ContactState> changed;
     for (const QString &id : ids) {
         std::optional<ContactDO> row = co_await _contactDAO.findById(id);
         if (!row)
@@ -72,12 +73,24 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
             continue;
         row->type = enumText(getTypeToUpdate());
         co_await _contactDAO.update(*row, false);
-        _services.store->dispatch(
-            UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+        const ContactState contact = ContactState::fromModel(*row);
+        changed.append(contact);
+        _services.store->dispatch(UpdateContactReducer({ .contact = contact }));
     }
     if (found)
         _services.store->dispatch(
             UpdateContactListReducer({ .contacts = statesOf(state().contactList.allContacts()) }));
+    // The black list follows, as it does when the user blocks on this device.
+    if (!changed.isEmpty()) {
+        std::optional<QList<ContactState>> add;
+        QList<ContactState> remove;
+        if (getTypeToUpdate() == ContactType::BLOCKED)
+            add = changed;
+        else
+            remove = changed;
+        _services.store->dispatch(
+            UpdateBlockedContactListReducer({ .add = add, .remove = remove }));
+    }
     co_await commitProcessing(std::move(message));
 }
 
