@@ -73,8 +73,9 @@ Json GatewayModel::postOwnCopy(const QString &account, const QString &receiver, 
     }
     _queues[account].append(queued);
     _posted.append(queued);
+    // Pushed to the devices of the queue's owner.
     if (_queueListener)
-        _queueListener(receiver, queued);
+        _queueListener(account, queued);
     return queued;
 }
 

@@ -171,27 +171,35 @@ QCoro::Task<> InviteProcessor::received(ServerMessage message, bool notify)
     if (!key)
         throw StateError(QStringLiteral("The invitation's key is unreadable"));
 
+    // Read again: the user may have answered an earlier invitation meanwhile.
+    stored = co_await _contactDAO.findById(inviter);
     if (stored && typeOf(*stored) == ContactType::TEMPORARY) {
         const QStringList ids { inviter };
         _services.store->dispatch(DeleteContactsReducer({ .ids = ids }), notify);
         stored.reset();
     }
     if (stored) {
+        const std::optional<ContactType> type = typeOf(*stored);
         // A peer who reinstalled invites again: the new key replaces the old one.
-        if (typeOf(*stored) == ContactType::PERSON)
+        if (type == ContactType::PERSON)
             _services.logger->w(QStringLiteral("Invitation ") + message.id
                                 + QStringLiteral(" replaces the pair key of a contact"));
+        // Only the key changes: the type stays whatever an answer running beside made it.
         stored->setOption(kKey, key->toStdString());
-        co_await _contactDAO.update(*stored);
-        if (typeOf(*stored) == ContactType::INVITE_RECEIVED) {
+        ColumnMap fields;
+        fields.set(QStringLiteral("options"), stored->options.value_or(QStringLiteral("{}")));
+        co_await _contactDAO.updateFields(inviter, std::move(fields));
+        co_await _contactDAO.updateActivityById(inviter);
+        const std::optional<ContactState> shown = contactOf(inviter);
+        const ContactState contact = shown ? shown->withOption("key", key->toStdString())
+                                           : ContactState::fromModel(*stored);
+        if (type == ContactType::INVITE_RECEIVED) {
             // Invited again while the user has not answered: the answer stays the user's.
-            _services.store->dispatch(
-                UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }), notify);
+            _services.store->dispatch(UpdateContactReducer({ .contact = contact }), notify);
             co_await commitProcessing(std::move(message));
             co_return;
         }
-        AcceptInvitesAction accept { .receivers
-                                     = QList<ContactState> { ContactState::fromModel(*stored) } };
+        AcceptInvitesAction accept { .receivers = QList<ContactState> { contact } };
         co_await _services.store->dispatchFuture(std::move(accept), notify);
         co_await commitProcessing(std::move(message));
         co_return;
