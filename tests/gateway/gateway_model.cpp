@@ -73,9 +73,8 @@ Json GatewayModel::postOwnCopy(const QString &account, const QString &receiver, 
     }
     _queues[account].append(queued);
     _posted.append(queued);
-    // Pushed to the devices of the queue's owner.
     if (_queueListener)
-        _queueListener(account, queued);
+        _queueListener(receiver, queued);
     return queued;
 }
 

@@ -108,8 +108,8 @@ public:
     Json *pendingMessage(const QString &serverId, const QString &id);
     // Every message queued so far for anybody, in order, also those taken out since.
     const QList<Json> &postedMessages() const { return _posted; }
-    // Told of every message as it is queued: the account whose queue holds it and the message
-    // as queued (the realtime push to that account's devices).
+    // Told of every message as it is queued: the receiver and the message as queued (the
+    // realtime push).
     void setQueueListener(std::function<void(const QString &, const Json &)> listener)
     {
         _queueListener = std::move(listener);

@@ -174,11 +174,7 @@ TEST_F(Invitations, AnInvitationSentFromAnotherOwnDeviceIsStoredOnce)
                       { "receiver", kStranger.toStdString() },
                       { "type", "INVITE" },
                       { "content", data.dump() } };
-    // The service's copy for the own devices reaches them live.
-    gateway.model().postOwnCopy(kServerId, kStranger, sent);
-    ASSERT_TRUE(settle([&] { return queuedForMe() == 0; }));
-    idle();
-    pumpFor(20ms);
+    deliver(sent);
     EXPECT_EQ(row(kStranger)->type, QStringLiteral("INVITE_SENT"));
     EXPECT_EQ(row(kStranger)->alias, QStringLiteral("Dave"));
     EXPECT_EQ(keyOf(kStranger), key);
