@@ -1,12 +1,15 @@
 // The catch-up of 5,000 person messages that waited on the service (the test gateway, its own
 // process): fetch, merge with the buffer table, one batch receipt, decrypt, store, and the
-// synchronisation step, through the message processor factory on a real database. Targets,
-// printed after the table: at least 1,000 messages per second (median), and the longest gap of
-// a 10 ms timer during a catch-up at most 50 ms (median and worst of the repetitions).
+// synchronisation of the state, through the message processor factory on a real database.
+// Targets, printed after the table: at least 1,000 messages per second (median), and the longest
+// gap of a 10 ms timer during a catch-up at most 50 ms (median and worst of the repetitions).
+// With VX_TRACE_GAPS set, every gap above 30 ms is printed with its time and the logs (at level
+// info) are copied into the directory it names.
 
 #include "median_reporter.h"
 
 #include "actions/messages/message_resend_queue.h"
+#include "app/realtime_services.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "db/dao/contact_dao.h"
@@ -17,19 +20,17 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
-#include "rtc/call_manager.h"
-#include "rtc/sound_engine.h"
-#include "services/notifications_bridge.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "utils/vantrelux_crypto_utils.h"
 #include "ws/processors/message_processor_factory.h"
-#include "ws/processors/realtime_state_actions.h"
 #include "ws/ws_connect_provider.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -50,35 +51,6 @@ namespace {
 using namespace vx;
 
 constexpr int kCount = 5000;
-
-class SilentSounds : public SoundEngine
-{
-public:
-    void playAlert(AudioAsset) override { }
-};
-class SilentNotifications : public NotificationsBridge
-{
-public:
-    void closeToasts(const QString &) override { }
-    void setBadgesUnread() override { }
-    void setBadgesRead() override { }
-    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
-    void flashTaskbar() override { }
-    void setBadges(int) override { }
-};
-class NoCalls : public CallManager
-{
-public:
-    void hangup() override { }
-    void initCallIfExists() override { }
-};
-class QuietStateActions : public RealtimeStateActions
-{
-public:
-    QCoro::Task<> synchronize(QDateTime) override { co_return; }
-    void updateContactsOnlineStatus() override { }
-    void typingSignal(QString, QString) override { }
-};
 
 template<typename T> T run(QCoro::Task<T> task)
 {
@@ -178,10 +150,15 @@ struct Setup
         context->setStateSource(&store->contextStateSource());
         registry.registerSingleton(context);
         registry.registerSingleton(std::make_shared<LocalizationManager>());
-        registry.registerSingleton<SoundEngine>(std::make_shared<SilentSounds>());
-        registry.registerSingleton<NotificationsBridge>(std::make_shared<SilentNotifications>());
-        registry.registerSingleton<CallManager>(std::make_shared<NoCalls>());
-        registry.registerSingleton<RealtimeStateActions>(std::make_shared<QuietStateActions>());
+        // As the program binds them: the synchronisation of the state runs to its end.
+        registry.registerSingleton<SoundEngine>(
+            std::make_shared<LoggingSoundEngine>(loggers->getLogger(Module::SOUND)));
+        registry.registerSingleton<NotificationsBridge>(
+            std::make_shared<LoggingNotificationsBridge>(loggers->getLogger(Module::COMMON)));
+        registry.registerSingleton<CallManager>(
+            std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
+        registry.registerSingleton<RealtimeStateActions>(
+            std::make_shared<DispatchingRealtimeStateActions>());
 
         const QString key = VantreluxCryptoUtils::generateKey();
         content = VantreluxCryptoUtils::encryptMessage(
@@ -213,6 +190,8 @@ struct Setup
         };
         factory = std::make_shared<MessageProcessorFactory>(std::move(services));
         factory->init();
+        if (qEnvironmentVariableIsSet("VX_TRACE_GAPS"))
+            Logger::setGlobalLevel(LogLevel::info);
     }
 
     // Queues the messages on the gateway while the client is off.
@@ -239,6 +218,12 @@ struct Setup
 
     ~Setup()
     {
+        if (qEnvironmentVariableIsSet("VX_TRACE_GAPS")) {
+            const QString logs = dir.path() + QStringLiteral("/Vantrelux/logs");
+            for (const QString &name : QDir(logs).entryList(QDir::Files))
+                QFile::copy(logs + QLatin1Char('/') + name,
+                            qEnvironmentVariable("VX_TRACE_GAPS") + QLatin1Char('/') + name);
+        }
         connection->disconnect();
         factory.reset();
         connection.reset();
@@ -279,8 +264,14 @@ void BM_CatchUp(benchmark::State &state)
         QElapsedTimer sinceTick;
         qint64 longest = 0;
         QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout,
-                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 gap = sinceTick.restart();
+            if (gap > 30 && qEnvironmentVariableIsSet("VX_TRACE_GAPS"))
+                std::fprintf(stderr, "gap %lld ms ending %s\n", (long long)gap,
+                             qPrintable(QDateTime::currentDateTime().toString(
+                                 QStringLiteral("hh:mm:ss.zzz"))));
+            longest = std::max(longest, gap);
+        });
         sinceTick.start();
         ticks.start(10);
         runVoid(s.factory->communicate());

@@ -3,6 +3,7 @@
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/contacts/selecting_chat_navigator.h"
 #include "actions/media/dispatching_post_media_loader.h"
+#include "app/realtime_services.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
@@ -72,8 +73,8 @@ void initModules()
                                                  QStringLiteral("FileSharingHooks"));
     registry.registerSingleton<PostMediaLoader>(std::make_shared<DispatchingPostMediaLoader>(),
                                                 QStringLiteral("PostMediaLoader"));
-    // Later services join here as their subsystems land: SoundEngine, CallManager,
-    // MessageProcessorFactory, NotificationsBridge, LifecycleObserver.
+    registerRealtimeServices();
+    // Later services join here as their subsystems land: LifecycleObserver.
 }
 
 } // namespace vx

@@ -5,27 +5,62 @@
 #include "http/base/base_http_client.h"
 #include "utils/clock.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 namespace vx {
 
 namespace {
 
-QCoro::Task<QList<ServerMessage>> offlineMessages()
+struct ReadMessages
 {
     QList<ServerMessage> messages;
+    std::exception_ptr error;
+};
+
+std::shared_ptr<ReadMessages> readMessages(const nlohmann::ordered_json &data)
+{
+    auto read = std::make_shared<ReadMessages>();
     try {
-        messages = co_await httpClient()->processAuthenticatedRequest<QList<ServerMessage>>(
+        read->messages = readPayload<QList<ServerMessage>>(data);
+        // Processors rely on the order of creation; equal times keep the service's order.
+        std::stable_sort(read->messages.begin(), read->messages.end(),
+                         [](const ServerMessage &a, const ServerMessage &b) {
+                             return a.createDate < b.createDate;
+                         });
+    } catch (...) {
+        read->error = std::current_exception();
+    }
+    return read;
+}
+
+// Above this many, the messages are read on a worker thread: thousands of them come after a
+// long absence and would hold the event loop.
+constexpr std::size_t kReadOffLoop = 500;
+
+QCoro::Task<QList<ServerMessage>> offlineMessages()
+{
+    nlohmann::ordered_json data;
+    try {
+        data = co_await httpClient()->processAuthenticatedRequest<nlohmann::ordered_json>(
             HttpRequestType::GET, QStringLiteral("message"));
     } catch (const NotFoundException &) {
         // The service's answer for an empty queue.
         co_return QList<ServerMessage>();
     }
-    // Processors rely on the order of creation; equal times keep the service's order.
-    std::stable_sort(
-        messages.begin(), messages.end(),
-        [](const ServerMessage &a, const ServerMessage &b) { return a.createDate < b.createDate; });
-    co_return messages;
+    std::shared_ptr<ReadMessages> read;
+    if (data.is_array() && data.size() > kReadOffLoop) {
+        QFuture<std::shared_ptr<ReadMessages>> reading
+            = QtConcurrent::run(&readMessages, std::move(data));
+        read = co_await reading;
+    } else {
+        read = readMessages(data);
+    }
+    if (read->error)
+        std::rethrow_exception(read->error);
+    co_return std::move(read->messages);
 }
 
 // The body of both receipts; "invisible" is the setting "invisibleMode".

@@ -9,6 +9,7 @@
 #include "redux/store.h"
 #include "services/navigator_keys.h"
 #include "test_util.h"
+#include "ws/processors/message_processor_factory.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -99,6 +100,9 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     ASSERT_TRUE(assets);
     EXPECT_TRUE(assets->contains(QStringLiteral("assets/smiles/1.png")));
     EXPECT_TRUE(services.isReady<SmilesLoader>());
+    // The message processors come up over the realtime connection, with every service they name.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return services.isReady<MessageProcessorFactory>(); }, 10000));
 
     const QImage picture = window->grabWindow();
     EXPECT_FALSE(picture.isNull());

@@ -90,6 +90,31 @@ TEST_F(MessageApiTest, OfflineMessagesComeEarliestFirst)
     EXPECT_EQ(messages[1].type, ServerMessageType::UNKNOWN) << "a newer type spoils nothing";
 }
 
+TEST_F(MessageApiTest, ALongQueueIsReadInOrderBesideTheEventLoop)
+{
+    // Newest first, two of each time: the service's order holds between equal times.
+    const qint64 start = QDateTime(QDate(2026, 3, 1), QTime(10, 0)).toMSecsSinceEpoch();
+    constexpr int kCount = 1200;
+    for (int i = 0; i < kCount; ++i) {
+        gateway.model().postMessage(kServerId,
+                                    { { "id", "m" + std::to_string(i) },
+                                      { "sender", "server-2" },
+                                      { "type", "COMMON" },
+                                      { "content", "enc" },
+                                      { "createDate", start + (kCount - i) / 2 * 1000 } });
+    }
+    const QList<ServerMessage> messages = offline();
+    ASSERT_EQ(messages.size(), kCount);
+    EXPECT_EQ(messages[0].id, QStringLiteral("m1199"));
+    EXPECT_EQ(messages[1].id, QStringLiteral("m1197"));
+    EXPECT_EQ(messages[2].id, QStringLiteral("m1198"));
+    EXPECT_EQ(messages.last().id, QStringLiteral("m0"));
+    EXPECT_TRUE(std::is_sorted(messages.begin(), messages.end(),
+                               [](const ServerMessage &a, const ServerMessage &b) {
+                                   return a.createDate < b.createDate;
+                               }));
+}
+
 TEST_F(MessageApiTest, UnpairedSurrogateInOneMessageSpoilsNoOther)
 {
     // Another client cut the second message's text inside an emoji.
@@ -151,6 +176,12 @@ TEST_F(MessageApiTest, EveryFailureReachesTheFailureCallback)
           } },
         { "fetch without a list", "GET", "/api/server/message",
           Fault::answer(GatewayReply::ok(nullptr)), QStringLiteral("failure:JsonMappingException"),
+          [&](Calls &c) {
+              return MessageHttpAPI::fetchOfflineMessages(c.failure(), ignore);
+          } },
+        { "fetch of a long list that does not read", "GET", "/api/server/message",
+          Fault::answer(GatewayReply::ok(Json(std::vector<int>(600, 7)))),
+          QStringLiteral("failure:JsonMappingException"),
           [&](Calls &c) {
               return MessageHttpAPI::fetchOfflineMessages(c.failure(), ignore);
           } },

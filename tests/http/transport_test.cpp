@@ -111,6 +111,14 @@ TEST_F(TransportTest, PayloadReadAsTheAskedType)
     serve("GET", QStringLiteral("/api/server/text"), "Zoë 日本");
     serve("GET", QStringLiteral("/api/server/list"), Json::array({ "a", "b" }));
     serve("GET", QStringLiteral("/api/server/none"));
+    // Long enough to be read on a worker thread.
+    Json longList = Json::array();
+    QStringList longTexts;
+    for (int i = 0; i < 10000; ++i) {
+        longList.push_back("item " + std::to_string(i));
+        longTexts << QStringLiteral("item ") + QString::number(i);
+    }
+    serve("GET", QStringLiteral("/api/server/long"), longList);
     auto request = [this](const char *path) {
         return client->processAuthenticatedRequest<Json>(HttpRequestType::GET,
                                                          QString::fromUtf8(path));
@@ -124,6 +132,9 @@ TEST_F(TransportTest, PayloadReadAsTheAskedType)
     EXPECT_EQ(await(client->processAuthenticatedRequest<QStringList>(HttpRequestType::GET,
                                                                      QStringLiteral("list"))),
               (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(await(client->processAuthenticatedRequest<QStringList>(HttpRequestType::GET,
+                                                                     QStringLiteral("long"))),
+              longTexts);
     EXPECT_EQ(await(request("none")), Json());
     EXPECT_EQ(await(client->processAuthenticatedRequest<std::optional<qint64>>(
                   HttpRequestType::GET, QStringLiteral("none"))),
@@ -184,6 +195,9 @@ TEST_F(TransportTest, BadAnswers)
     };
     // Ten thousand nested arrays.
     const QByteArray deep = QByteArray(10000, '[') + QByteArray(10000, ']');
+    // Long answers are read on a worker thread: they fail the same way.
+    const QByteArray deeper = QByteArray(40000, '[') + QByteArray(40000, ']');
+    const QByteArray padding(100000, 'a');
     const Case cases[] = {
         { "not an object", GatewayReply::http(200, "[1,2]"), "TypeError", nullptr },
         { "not JSON", GatewayReply::http(200, "<html>", "text/html"), "GeneralServerErrorException",
@@ -207,6 +221,17 @@ TEST_F(TransportTest, BadAnswers)
                              R"({"status":40000,"entity":{"meta":{"status":"ERROR","message":)"
                                  + deep + "}}}"),
           "GeneralServerErrorException", "Error while fetching data, status code: 500" },
+        { "long, not UTF-8",
+          GatewayReply::http(200,
+                             R"({"status":200,"entity":{"meta":{"status":"OK"},"data":[")" + padding
+                                 + "\xeb\"]}}"),
+          "GeneralServerErrorException", "Error while fetching data, status code: 500" },
+        { "long, nested too deep",
+          GatewayReply::http(
+              200, R"({"status":200,"entity":{"meta":{"status":"OK"},"data":)" + deeper + "}}"),
+          "GeneralServerErrorException", "Error while fetching data, status code: 500" },
+        { "long, not an object", GatewayReply::http(200, "[\"" + padding + "\"]"), "TypeError",
+          nullptr },
     };
     for (const Case &c : cases) {
         gateway.route("GET", QStringLiteral("/api/server/items"),

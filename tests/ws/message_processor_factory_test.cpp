@@ -288,6 +288,17 @@ TEST_F(CatchUp, TypesWithoutAProcessorArePassedOverAndDoNotMoveTheDate)
     EXPECT_EQ(stateActions->synchronizations.first(), stored(id)->createDate);
 }
 
+TEST_F(CatchUp, OnlyTypesWithoutAProcessorDoNotMoveTheDateEither)
+{
+    queue(Json { { "sender", kPeer.toStdString() }, { "type", "UPDATE_TID" }, { "content", "x" } });
+    clock.advance(60000ms);
+    communicate();
+    EXPECT_TRUE(bufferRows().empty());
+    EXPECT_EQ(queuedForMe(), 0);
+    ASSERT_EQ(stateActions->synchronizations.size(), 1);
+    EXPECT_EQ(stateActions->synchronizations.first(), clock.now());
+}
+
 TEST_F(CatchUp, AReadReceiptForAnOldMessageMovesTheDateBack)
 {
     MessageDO old = MessageDO::fromServerMessage(ServerMessage {});

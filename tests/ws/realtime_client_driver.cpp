@@ -10,12 +10,14 @@
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer); "invite" and "accept" (driver_steps_contacts.h) start without the
-// peer as a contact.
+// stored from the peer and the peer's unread count in the state); "invite" and "accept"
+// (driver_steps_contacts.h) start without the peer as a contact.
 #include "driver_steps_contacts.h"
 
+#include "actions/contacts/dispatching_hooks.h"
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
+#include "app/realtime_services.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "db/dao/contact_dao.h"
@@ -27,14 +29,11 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
-#include "rtc/call_manager.h"
-#include "rtc/sound_engine.h"
-#include "services/notifications_bridge.h"
+#include "services/app_activity.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "utils/clock.h"
 #include "ws/processors/message_processor_factory.h"
-#include "ws/processors/realtime_state_actions.h"
 #include "ws/ws_connect_provider.h"
 
 #include <QCommandLineParser>
@@ -62,37 +61,6 @@ struct Options
     QString step;
     int count = 0;
     bool open = false;
-};
-
-// The services the window shell and the calls layer bind in the program: silent here.
-class SilentSounds : public SoundEngine
-{
-public:
-    void playAlert(AudioAsset) override { }
-};
-class SilentNotifications : public NotificationsBridge
-{
-public:
-    void closeToasts(const QString &) override { }
-    void setBadgesUnread() override { }
-    void setBadgesRead() override { }
-    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
-    void flashTaskbar() override { }
-    void setBadges(int) override { }
-};
-class NoCalls : public CallManager
-{
-public:
-    void hangup() override { }
-    void initCallIfExists() override { }
-};
-// The synchronisation reads nothing back here: the test reads the database.
-class QuietStateActions : public RealtimeStateActions
-{
-public:
-    QCoro::Task<> synchronize(QDateTime) override { co_return; }
-    void updateContactsOnlineStatus() override { }
-    void typingSignal(QString, QString) override { }
 };
 
 QCoro::Task<> pause(std::chrono::milliseconds delay)
@@ -170,11 +138,20 @@ QCoro::Task<int> runStep(Options options)
     context->setSystemPaths(paths);
     context->setStateSource(&store->contextStateSource());
     registry.registerSingleton(context);
+    // The window is seen only with the chat open: what the catch-up brings in is then read.
+    context->setWindowActive(options.open);
+    registry.registerSingleton<AppActivity>(context);
+    registry.registerSingleton<ContactListHooks>(std::make_shared<DispatchingContactListHooks>());
     registry.registerSingleton(std::make_shared<LocalizationManager>());
-    registry.registerSingleton<SoundEngine>(std::make_shared<SilentSounds>());
-    registry.registerSingleton<NotificationsBridge>(std::make_shared<SilentNotifications>());
-    registry.registerSingleton<CallManager>(std::make_shared<NoCalls>());
-    registry.registerSingleton<RealtimeStateActions>(std::make_shared<QuietStateActions>());
+    // The stand-ins the program binds until the calls layer and the notifications exist.
+    registry.registerSingleton<SoundEngine>(
+        std::make_shared<LoggingSoundEngine>(loggers->getLogger(Module::SOUND)));
+    registry.registerSingleton<NotificationsBridge>(
+        std::make_shared<LoggingNotificationsBridge>(loggers->getLogger(Module::COMMON)));
+    registry.registerSingleton<CallManager>(
+        std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
+    registry.registerSingleton<RealtimeStateActions>(
+        std::make_shared<DispatchingRealtimeStateActions>());
 
     // The peer, as an accepted invitation leaves it.
     const bool invitation = driver::isContactsStep(options.step);
@@ -252,6 +229,10 @@ QCoro::Task<int> runStep(Options options)
         } else if (options.step == QLatin1String("catchup")) {
             co_await factory->whenIdle();
             result = report(co_await messagesOf(options.peer), options.serverId);
+            // What the synchronisation after the catch-up shows of the peer's chat.
+            const std::optional<ContactRef> shown
+                = store->state().contactList.findById(peer.serverId);
+            result["unread"] = shown ? (*shown)->unreadCount : -1;
         } else {
             result = Json { { "error", "unknown step" } };
         }

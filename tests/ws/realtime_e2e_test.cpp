@@ -123,6 +123,7 @@ TEST_F(RealtimeEndToEnd, AnOfflineClientCatchesUpInOrderOnce)
     for (int i = 0; i < kCount; ++i)
         expected << QStringLiteral("text ") + QString::number(i);
     EXPECT_EQ(texts(caught), expected);
+    EXPECT_EQ(caught.value("unread", -1), kCount) << "the synchronisation counts them unread";
     EXPECT_EQ(gateway.model().pendingMessages(kB).size(), 0);
 }
 

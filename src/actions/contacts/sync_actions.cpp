@@ -14,6 +14,7 @@
 #include "services/navigator_keys.h"
 #include "services/services.h"
 #include "system/logger_factory.h"
+#include "utils/async_event.h"
 
 #ifdef Q_OS_WIN
 #include "context/app_context_holder.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 
 namespace vx {
 
@@ -40,6 +42,16 @@ LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
     } catch (const RowMappingException &) {
         return {};
     }
+}
+
+constexpr std::size_t kMergeSlice = 250;
+
+// Resumes after the events and timers that are due have run.
+QCoro::Task<> yieldToEventLoop()
+{
+    auto turn = std::make_shared<AsyncEvent>();
+    QTimer::singleShot(0, [turn] { turn->complete(); });
+    co_await *turn;
 }
 
 std::optional<int> markOf(const ContactState &contact)
@@ -105,25 +117,31 @@ QCoro::Task<std::optional<AppState>> SynchronizeAction::reduce()
 
 QCoro::Task<> SynchronizeAction::mergeMessages()
 {
-    const QHash<QString, std::vector<MessageDO>> caught
+    QHash<QString, std::vector<MessageDO>> caught
         = co_await MessageDAO().getNewMessagesByContacts(from.toMSecsSinceEpoch());
     QStringList chats = caught.keys();
     // In a fixed order, so that conversations load the same way every time.
     chats.sort();
-    QList<std::pair<QString, QList<MessageState>>> merged;
     for (const QString &chatId : chats) {
         if (!state().conversations.contains(chatId)) {
             // Named first: g++ 12 destroys a braced temporary inside co_await twice.
             LoadContactMessagesAction load { .serverId = chatId };
             co_await store().dispatchFuture(std::move(load));
         }
-        QList<MessageState> states;
-        for (const MessageDO &row : caught.value(chatId))
-            states.append(MessageState::fromModel(row));
-        merged.append({ chatId, std::move(states) });
+        // Thousands of caught-up messages go in slices, each after a turn of the event loop, so
+        // that the merge does not hold it for long.
+        const std::vector<MessageDO> rows = caught.take(chatId);
+        for (std::size_t at = 0; at < rows.size(); at += kMergeSlice) {
+            if (at > 0)
+                co_await yieldToEventLoop();
+            QList<MessageState> states;
+            for (std::size_t i = at; i < std::min(rows.size(), at + kMergeSlice); ++i)
+                states.append(MessageState::fromModel(rows[i]));
+            QList<std::pair<QString, QList<MessageState>>> merged;
+            merged.append({ chatId, std::move(states) });
+            store().dispatch(AddMessagesReducer({ .messages = std::move(merged) }));
+        }
     }
-    if (!merged.isEmpty())
-        store().dispatch(AddMessagesReducer({ .messages = std::move(merged) }));
 }
 
 QCoro::Task<std::optional<AppState>> UploadLogAction::reduce()

@@ -11,7 +11,36 @@
 #include "system/logger_factory.h"
 #include "utils/clock.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace vx {
+
+namespace {
+
+// Above this size an answer is read on a worker thread.
+constexpr qsizetype kParseOffLoopBytes = 64 * 1024;
+
+struct ParsedBody
+{
+    nlohmann::ordered_json body;
+    std::exception_ptr error;
+};
+
+// Shared, so that the long value is not copied on its way back to the event loop.
+std::shared_ptr<ParsedBody> parseBody(const QByteArray &bytes)
+{
+    auto parsed = std::make_shared<ParsedBody>();
+    try {
+        parsed->body = envelope::parse(bytes);
+    } catch (...) {
+        // Handed back to the event loop as it was thrown.
+        parsed->error = std::current_exception();
+    }
+    return parsed;
+}
+
+} // namespace
 
 BaseHttpClient::BaseHttpClient(std::shared_ptr<Logger> logger,
                                std::shared_ptr<AppContextHolder> context, QUrl gateway,
@@ -102,7 +131,7 @@ BaseHttpClient::authenticatedData(HttpRequestType type, QString path,
     HttpHeaders noHeaders;
     Json body = co_await fetchAPIRequest(type, servicePath(service) + QLatin1Char('/') + path,
                                          std::move(payload), std::move(noHeaders), true);
-    co_return envelope::data(body);
+    co_return envelope::data(std::move(body));
 }
 
 QCoro::Task<BaseHttpClient::Json> BaseHttpClient::notAuthenticatedData(RequestBody payload)
@@ -111,7 +140,7 @@ QCoro::Task<BaseHttpClient::Json> BaseHttpClient::notAuthenticatedData(RequestBo
     Json body = co_await fetchAPIRequest(HttpRequestType::POST,
                                          servicePath(Service::SERVER) + QStringLiteral("/user"),
                                          std::move(payload), std::move(noHeaders), false);
-    co_return envelope::data(body);
+    co_return envelope::data(std::move(body));
 }
 
 QCoro::Task<BaseHttpClient::Json>
@@ -166,8 +195,20 @@ BaseHttpClient::processRequest(HttpRequestType type, QString address,
         HttpAnswer answer = co_await _sender->send(std::move(call));
         ensureAlive(alive);
         result.status = answer.status;
-        if (answer.status >= 200 && answer.status <= 400)
-            result.body = envelope::parse(answer.body);
+        if (answer.status >= 200 && answer.status <= 400) {
+            if (answer.body.size() > kParseOffLoopBytes) {
+                // A long answer (a catch-up's messages) would hold the event loop while read.
+                QFuture<std::shared_ptr<ParsedBody>> parsing
+                    = QtConcurrent::run(&parseBody, answer.body);
+                const std::shared_ptr<ParsedBody> parsed = co_await parsing;
+                ensureAlive(alive);
+                if (parsed->error)
+                    std::rethrow_exception(parsed->error);
+                result.body = std::move(parsed->body);
+            } else {
+                result.body = envelope::parse(answer.body);
+            }
+        }
     } catch (const HttpClientClosedException &) {
         throw;
     } catch (const HttpStatusException &e) {

@@ -73,6 +73,13 @@ Json data(const Json &body)
     return value ? *value : Json();
 }
 
+Json data(Json &&body)
+{
+    const Json *entity = member(body, "entity");
+    const Json *value = entity ? member(*entity, "data") : nullptr;
+    return value ? std::move(*const_cast<Json *>(value)) : Json();
+}
+
 Json ok(Json data, qint64 code)
 {
     Json body = Json::object();

@@ -24,6 +24,8 @@ QString errorMessage(const nlohmann::ordered_json &body);
 qint64 code(const nlohmann::ordered_json &body);
 // "entity"."data"; null when absent.
 nlohmann::ordered_json data(const nlohmann::ordered_json &body);
+// The same, taken out of a body that is no longer needed (no copy of a long payload).
+nlohmann::ordered_json data(nlohmann::ordered_json &&body);
 
 // An envelope, as the gateway writes it (the test gateway uses these).
 nlohmann::ordered_json ok(nlohmann::ordered_json data, qint64 code = 200);

@@ -358,9 +358,23 @@ QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::merge(QList<ServerMes
         total.append(std::move(message));
     }
     if (!fresh.empty())
-        co_await _messagesBufferDAO.insertList(fresh, false);
+        co_await insertBuffered(std::move(fresh), false);
     _logger->i(QStringLiteral("Total messages count: ") + QString::number(total.size()));
     co_return total;
+}
+
+QCoro::Task<> MessageProcessorFactory::insertBuffered(std::vector<ServerMessageDO> rows,
+                                                      bool withReplace)
+{
+    // In slices, so that the rows of a long catch-up are not all turned into columns in one go
+    // on the event loop. Each slice may be written again: a cut-short write loses nothing.
+    constexpr std::size_t kRowsPerWrite = 500;
+    for (std::size_t at = 0; at < rows.size(); at += kRowsPerWrite) {
+        const std::size_t end = std::min(rows.size(), at + kRowsPerWrite);
+        const std::vector<ServerMessageDO> slice(rows.begin() + qsizetype(at),
+                                                 rows.begin() + qsizetype(end));
+        co_await _messagesBufferDAO.insertList(slice, withReplace);
+    }
 }
 
 QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::batchReceipt(QList<ServerMessage> total)
@@ -421,7 +435,7 @@ QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::batchReceipt(QList<Se
     if (!done.isEmpty())
         co_await _messagesBufferDAO.deleteList(done);
     if (!marked.empty())
-        co_await _messagesBufferDAO.insertList(marked, true);
+        co_await insertBuffered(std::move(marked), true);
     co_return toProcess;
 }
 
@@ -550,7 +564,7 @@ QCoro::Task<QDateTime> MessageProcessorFactory::startDate(QList<ServerMessage> m
             applied.append(message);
     }
     if (applied.isEmpty())
-        co_return messages.isEmpty() ? Clock::instance().now() : messages.first().createDate;
+        co_return Clock::instance().now();
     QStringList ids;
     QSet<QString> receiptSenders;
     for (const ServerMessage &message : applied) {

@@ -81,6 +81,7 @@ private:
     QCoro::Task<> catchUp();
     QCoro::Task<QList<ServerMessage>> merge(QList<ServerMessage> fetched);
     QCoro::Task<QList<ServerMessage>> batchReceipt(QList<ServerMessage> total);
+    QCoro::Task<> insertBuffered(std::vector<ServerMessageDO> rows, bool withReplace);
     QCoro::Task<> silentStep(QList<ServerMessage> messages);
     // Quiet tasks for the messages: runs of those that only store rows go as one batch each.
     void queueSilent(const QList<ServerMessage> &messages);
