@@ -10,8 +10,11 @@
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer and the peer's unread count in the state); the group and channel steps
+// stored from the peer and the peer's unread count in the state); "invite" and "accept"
+// (driver_steps_contacts.h) start without the peer as a contact; the group and channel steps
 // are in driver_steps_groups.cpp (--target names what they act on).
+#include "driver_steps_contacts.h"
+
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
@@ -154,15 +157,18 @@ QCoro::Task<int> runStep(Options options)
         std::make_shared<DispatchingRealtimeStateActions>());
 
     // The peer, as an accepted invitation leaves it.
+    const bool invitation = driver::isContactsStep(options.step);
     ContactDO row;
     row.serverId = options.peer;
     row.alias = options.peer;
     row.type = enumText(ContactType::PERSON);
     row.color = QStringLiteral("4278190080");
     row.setOption(QStringLiteral("key"), options.key.toStdString());
-    co_await ContactDAO().insert(row);
+    if (!invitation)
+        co_await ContactDAO().insert(row);
     const ContactState peer = ContactState::fromModel(row);
-    store->dispatch(AddContactReducer({ .contact = peer }));
+    if (!invitation)
+        store->dispatch(AddContactReducer({ .contact = peer }));
     if (options.open)
         store->dispatch(SelectContactReducer({ .contact = peer }));
 
@@ -220,6 +226,9 @@ QCoro::Task<int> runStep(Options options)
                 co_await pause(50ms);
             }
             result = report(rows, options.serverId);
+        } else if (invitation) {
+            result = co_await driver::runContactsStep(options.step, options.serverId, options.peer,
+                                                      store);
         } else if (options.step == QLatin1String("catchup")) {
             co_await factory->whenIdle();
             result = report(co_await messagesOf(options.peer), options.serverId);

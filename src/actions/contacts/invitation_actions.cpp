@@ -468,6 +468,9 @@ QCoro::Task<> InviteContactAction::onSendInvite(QStringList undelivered, Contact
         popToMainScreen();
     MessageDO notice = MessageDO::createServiceMessage(row.serverId, S::outgoingInviteMessage());
     notice.sender = row.serverId;
+    // Named as an invitation notice, so that the acceptance removes this line and no other.
+    notice.setMetadata(QString::fromStdString(
+        Json { { kInviter.toStdString(), user().serverId.toStdString() } }.dump()));
     co_await ContactDAO().insert(row);
     co_await MessageDAO().insert(notice);
     const ContactState contact = ContactState::fromModel(row, LastMessageState::fromModel(notice));

@@ -11,7 +11,10 @@
 #include "utils/clock.h"
 #include "ws/processors/call_signal_processors.h"
 #include "ws/processors/channel_processors.h"
+#include "ws/processors/contact_processors.h"
+#include "ws/processors/edit_delete_processors.h"
 #include "ws/processors/group_processors.h"
+#include "ws/processors/invitation_processors.h"
 #include "ws/processors/message_processors.h"
 #include "ws/processors/realtime_state_actions.h"
 #include "ws/processors/receipt_processors.h"
@@ -84,18 +87,45 @@ MessageProcessorFactory::MessageProcessorFactory(Services services, Timings timi
                                std::make_unique<DeleteChatProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_FILE_MESSAGE,
                                std::make_unique<ChatFileMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_INVITE,
+                               std::make_unique<ChatInviteProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_INVITE_REJECT,
+                               std::make_unique<RejectedChatInviteProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_JOIN_USER,
                                std::make_unique<JoinUserToChatProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_LEAVE,
                                std::make_unique<LeaveChatProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::CHAT_MESSAGE,
                                std::make_unique<ChatMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_MESSAGE_DELETE,
+                               std::make_unique<DeleteChatMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CHAT_MESSAGE_EDIT,
+                               std::make_unique<EditChatMessageProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::COMMON,
                                std::make_unique<CommonMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CONTACT_BLOCK,
+                               std::make_unique<BlockContactProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CONTACT_DELETE,
+                               std::make_unique<DeleteContactProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::CONTACT_UNBLOCK,
+                               std::make_unique<UnblockContactProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::DELIVERED,
                                std::make_unique<ReceiveConfirmationProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::DISABLE_NOTIFICATION,
+                               std::make_unique<MuteContactProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::ENABLE_NOTIFICATION,
+                               std::make_unique<UnmuteContactProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::FILE_MESSAGE,
                                std::make_unique<FileMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::INVITE, std::make_unique<InviteProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::INVITE_ACCEPT,
+                               std::make_unique<AcceptedInviteProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::INVITE_REJECT,
+                               std::make_unique<RejectedInviteProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::MESSAGE_DELETE,
+                               std::make_unique<DeleteMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::MESSAGE_EDIT,
+                               std::make_unique<EditMessageProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::READ_CONFIRM,
                                std::make_unique<ReadConfirmationProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::RTC_ACCEPT,
@@ -120,6 +150,8 @@ MessageProcessorFactory::MessageProcessorFactory(Services services, Timings timi
                                std::make_unique<RtcRejectProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::UNKNOWN,
                                std::make_unique<UnknownMessageProcessor>(p));
+    _messageProcessors.emplace(ServerMessageType::UPDATE_AVATAR,
+                               std::make_unique<UpdateAvatarProcessor>(p));
     _messageProcessors.emplace(ServerMessageType::UPDATE_CHAT_OPTIONS,
                                std::make_unique<UpdateChatOptionsProcessor>(p));
 }

@@ -1,0 +1,232 @@
+#include "driver_steps_contacts.h"
+
+#include "actions/contacts/call_outcome.h"
+#include "actions/contacts/invitation_actions.h"
+#include "actions/messages/message_actions.h"
+#include "actions/messages/text_message_actions.h"
+#include "db/dao/message_dao.h"
+#include "db/dao/service_dao.h"
+#include "http/user_http_api.h"
+#include "model/wire/user.h"
+#include "redux/reducers/common_reducers.h"
+#include "redux/state/message_state.h"
+#include "redux/store.h"
+#include "utils/clock.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+namespace vx::driver {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kFirst = QStringLiteral("first text");
+const QString kEdited = QStringLiteral("first text, edited");
+const QString kDoomed = QStringLiteral("to be deleted");
+const QString kAnswer = QStringLiteral("answer");
+
+QCoro::Task<> pause(std::chrono::milliseconds delay)
+{
+    co_await sleepFor(delay);
+}
+
+QCoro::Task<bool> waitUntil(std::function<QCoro::Task<bool>()> condition,
+                            std::chrono::milliseconds limit)
+{
+    for (auto waited = 0ms; waited < limit; waited += 50ms) {
+        const bool held = co_await condition();
+        if (held)
+            co_return true;
+        co_await pause(50ms);
+    }
+    co_return false;
+}
+
+std::optional<ContactState> contactOf(const AppStore &store, const QString &id)
+{
+    const std::optional<ContactRef> found = store.state().contactList.findById(id);
+    return found ? std::optional<ContactState>(**found) : std::nullopt;
+}
+
+// The chat's text messages, oldest first.
+QCoro::Task<std::vector<MessageDO>> textsOf(QString chatId)
+{
+    ColumnMap conditions;
+    conditions.set(QStringLiteral("chatId"), chatId);
+    std::vector<MessageDO> rows = co_await MessageDAO().getList(std::move(conditions));
+    std::erase_if(rows, [](const MessageDO &row) { return row.type == MessageType::SERVICE; });
+    std::stable_sort(rows.begin(), rows.end(), [](const MessageDO &a, const MessageDO &b) {
+        return a.createDate < b.createDate;
+    });
+    co_return rows;
+}
+
+QCoro::Task<std::optional<MessageDO>> ownText(QString chatId, QString self, QString text)
+{
+    const std::vector<MessageDO> rows = co_await textsOf(chatId);
+    for (const MessageDO &row : rows) {
+        if (row.sender == self && row.content == text && row.status != MessageStatus::PENDING)
+            co_return row;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> hasPeerText(QString chatId, QString peer, QString text)
+{
+    const std::vector<MessageDO> rows = co_await textsOf(chatId);
+    co_return std::any_of(rows.begin(), rows.end(), [&](const MessageDO &row) {
+        return row.sender == peer && row.content == text;
+    });
+}
+
+QCoro::Task<bool> hasType(std::shared_ptr<AppStore> store, QString peer, ContactType type)
+{
+    const std::optional<ContactState> contact = contactOf(*store, peer);
+    co_return contact && contact->type == type;
+}
+
+QCoro::Task<bool> changesSeen(QString peer)
+{
+    const bool edited = co_await hasPeerText(peer, peer, kEdited);
+    const bool doomed = co_await hasPeerText(peer, peer, kDoomed);
+    co_return edited && !doomed;
+}
+
+// A key pair of the account, kept in the row "user" and its public half on the service.
+QCoro::Task<bool> makeKeys(QString self)
+{
+    const RsaKeyPair pair = co_await VantreluxCryptoUtils::generateKeyPair();
+    const QString publicPem = VantreluxCryptoUtils::encodePublicKeyToPem(pair.publicKey);
+    const QString privatePem = VantreluxCryptoUtils::encodePrivateKeyToPem(pair.privateKey);
+    Json user { { "serverId", self.toStdString() },
+                { "userId", self.toStdString() },
+                { "publicKey", publicPem.toStdString() },
+                { "privateKey", privatePem.toStdString() } };
+    co_await ServiceDAO().updateFields(QStringLiteral("user"), std::move(user));
+    UpdateUserRequest request;
+    request.publicKey = publicPem;
+    CallOutcome<> outcome;
+    co_await UserHttpAPI::updateUser(std::move(request), outcome.failure(), outcome.success());
+    co_return outcome.succeeded();
+}
+
+QCoro::Task<> send(std::shared_ptr<AppStore> store, ContactState peer, QString text)
+{
+    SendTextMessageAction action { .text = text, .receivers = QList<ContactState> { peer } };
+    co_await store->dispatchFuture(std::move(action));
+}
+
+QCoro::Task<Json> report(std::shared_ptr<AppStore> store, QString peer)
+{
+    Json received = Json::array();
+    Json edited = Json::array();
+    const std::vector<MessageDO> rows = co_await textsOf(peer);
+    for (const MessageDO &row : rows) {
+        if (row.sender != peer)
+            continue;
+        received.push_back(row.content.value_or(QString()).toStdString());
+        edited.push_back(row.isEdited);
+    }
+    const std::optional<ContactState> contact = contactOf(*store, peer);
+    const QString type
+        = contact && contact->type ? enumText(*contact->type) : QStringLiteral("none");
+    co_return Json { { "type", type.toStdString() },
+                     { "received", received },
+                     { "edited", edited } };
+}
+
+QCoro::Task<Json> invite(QString self, QString peer, std::shared_ptr<AppStore> store)
+{
+    bool invited = false;
+    for (auto waited = 0ms; !invited && waited < 30s; waited += 200ms) {
+        // The peer's key may not be on the service yet.
+        InviteContactAction action { .id = peer, .onSuccess = [&invited] {
+                                        invited = true;
+                                    } };
+        co_await store->dispatchFuture(std::move(action));
+        if (!invited)
+            co_await pause(200ms);
+    }
+    if (!invited)
+        co_return Json { { "error", "not invited" } };
+    const auto accepted = [store, peer] {
+        return hasType(store, peer, ContactType::PERSON);
+    };
+    const bool isPerson = co_await waitUntil(accepted, 30s);
+    if (!isPerson)
+        co_return Json { { "error", "not accepted" } };
+    co_await send(store, *contactOf(*store, peer), kFirst);
+    const auto answered = [peer]() {
+        return hasPeerText(peer, peer, kAnswer);
+    };
+    const bool answer = co_await waitUntil(answered, 30s);
+    if (!answer)
+        co_return Json { { "error", "no answer" } };
+    co_await send(store, *contactOf(*store, peer), kDoomed);
+
+    const std::optional<MessageDO> first = co_await ownText(peer, self, kFirst);
+    const std::optional<MessageDO> doomed = co_await ownText(peer, self, kDoomed);
+    if (!first || !doomed)
+        co_return Json { { "error", "texts not sent" } };
+    MessageState changed = MessageState::fromModel(*first);
+    changed.content = kEdited;
+    EditMessageAction edit { .message = changed };
+    co_await store->dispatchFuture(std::move(edit));
+    DeleteMessagesAction remove { .messages
+                                  = QList<MessageState> { MessageState::fromModel(*doomed) } };
+    co_await store->dispatchFuture(std::move(remove));
+    co_return co_await report(store, peer);
+}
+
+QCoro::Task<Json> accept(QString self, QString peer, std::shared_ptr<AppStore> store)
+{
+    Q_UNUSED(self)
+    const auto invitedBy = [store, peer] {
+        return hasType(store, peer, ContactType::INVITE_RECEIVED);
+    };
+    const bool invited = co_await waitUntil(invitedBy, 30s);
+    if (!invited)
+        co_return Json { { "error", "not invited" } };
+    AcceptInvitesAction action { .receivers = QList<ContactState> { *contactOf(*store, peer) } };
+    co_await store->dispatchFuture(std::move(action));
+    const auto first = [peer]() {
+        return hasPeerText(peer, peer, kFirst);
+    };
+    const bool gotFirst = co_await waitUntil(first, 30s);
+    if (!gotFirst)
+        co_return Json { { "error", "no first text" } };
+    co_await send(store, *contactOf(*store, peer), kAnswer);
+    const auto changed = [peer] {
+        return changesSeen(peer);
+    };
+    const bool seen = co_await waitUntil(changed, 30s);
+    Q_UNUSED(seen)
+    co_return co_await report(store, peer);
+}
+
+} // namespace
+
+bool isContactsStep(const QString &step)
+{
+    return step == QLatin1String("invite") || step == QLatin1String("accept");
+}
+
+QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
+                                  std::shared_ptr<AppStore> store)
+{
+    UserState own = store->state().user;
+    own.alias = self;
+    store->dispatch(SetUserReducer({ .user = own }));
+    const bool keys = co_await makeKeys(self);
+    if (!keys)
+        co_return Json { { "error", "no keys" } };
+    if (step == QLatin1String("invite"))
+        co_return co_await invite(self, peer, store);
+    co_return co_await accept(self, peer, store);
+}
+
+} // namespace vx::driver
