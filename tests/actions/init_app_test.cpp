@@ -76,7 +76,7 @@ protected:
         registry.registerSingleton<SoundEngine>(sounds);
         registry.registerSingleton(std::make_shared<LocalizationManager>());
         registry.registerSingleton<NotificationsBridge>(std::make_shared<RecordingNotifications>());
-        registry.registerSingleton<CallManager>(std::make_shared<IdleCallManager>());
+        registry.registerSingleton<CallManager>(std::make_shared<RecordingCallManager>());
         registry.registerSingleton<RealtimeStateActions>(std::make_shared<RecordingStateActions>());
 
         peer = signIn(kPeer, QStringLiteral("user-2"));
