@@ -73,10 +73,19 @@ public:
     }
 };
 
+// What the API fixture's client reports to. A base of its own, constructed before the client's
+// fixture, so that it outlives the client: requests still in flight report their failure while
+// the client is destroyed.
+struct ApiRecorders
+{
+    Calls calls;
+    FakeSettings settings;
+};
+
 // An authorized client registered as the program's BaseHttpClient, so that the API classes
 // reach the test gateway, with the fixture's context holder (version 3.2.1, settings in
 // `settings`) registered too; more accounts sign in with `signIn` and act with `actAs`.
-class ApiTest : public HttpTest
+class ApiTest : protected ApiRecorders, public HttpTest
 {
 protected:
     void SetUp() override;
@@ -90,9 +99,6 @@ protected:
     QList<Json> queued(const QString &serverId, const char *type);
     // A file of these bytes under the test's home, described for an upload.
     FileData localFile(const QString &name, MediaType type, const QByteArray &bytes);
-
-    Calls calls;
-    FakeSettings settings;
 };
 
 } // namespace vx::test
