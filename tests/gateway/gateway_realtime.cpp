@@ -235,7 +235,13 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
             [this, session](const QString &text) { onMessage(session, text.toUtf8()); });
     connect(ws, &QWebSocket::binaryMessageReceived, this,
             [this, session](const QByteArray &bytes) { onMessage(session, bytes); });
-    connect(ws, &QWebSocket::disconnected, this, [this, session] { remove(session); });
+    // The socket can go while one of its frames is handled: the session is freed on the next
+    // turn of the loop, never under onMessage.
+    connect(ws, &QWebSocket::disconnected, this, [this, session] {
+        session->closing = true;
+        QMetaObject::invokeMethod(
+            this, [this, session] { remove(session); }, Qt::QueuedConnection);
+    });
     if (sockJs) {
         ws->sendTextMessage(QStringLiteral("o"));
         session->sockJsHeartbeat = Clock::instance().createTimer(false);

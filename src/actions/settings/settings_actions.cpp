@@ -186,9 +186,12 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
         co_return false;
     }
     if (key == QLatin1String("invisibleMode")) {
-        const auto onError = [store](std::exception_ptr error, const QStringList &stack) {
-            logErrorInterceptor(store->logger(), QStringLiteral("UpdateSettingsAction"), error,
-                                stack);
+        // The request can end after the store is gone (an abort at shutdown).
+        const std::weak_ptr<AppStore> alive = optionalService<AppStore>();
+        const auto onError = [alive](std::exception_ptr error, const QStringList &stack) {
+            if (const std::shared_ptr<AppStore> current = alive.lock())
+                logErrorInterceptor(current->logger(), QStringLiteral("UpdateSettingsAction"),
+                                    error, stack);
         };
         sendSelfOnlineStatus(onError, value.get<bool>(), store->state());
         co_return true;
