@@ -116,6 +116,9 @@ TEST_F(GroupsEndToEnd, MembersSeeJoiningRemovalAndRenamingLive)
     const Json owner = finish(*a, "a");
     const Json member = finish(*b, "b");
     const Json removed = finish(*c, "c");
+    // Each member learns of the group from the live invitation.
+    EXPECT_EQ(member["invitation"], "message");
+    EXPECT_EQ(removed["invitation"], "message");
 
     const QStringList ownerNotices = texts(owner, "notices");
     EXPECT_TRUE(ownerNotices.contains(QStringLiteral("server-b has entered the chat")))
