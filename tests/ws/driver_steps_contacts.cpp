@@ -96,22 +96,19 @@ QCoro::Task<bool> changesSeen(QString peer)
     co_return edited && !doomed;
 }
 
-// A key pair of the account, kept in the row "user" and its public half on the service.
-QCoro::Task<bool> makeKeys(QString self)
+// The start-up makes the account's key pair and hands the public key to the service; the
+// invitation steps need it in the row "user".
+QCoro::Task<bool> keysStored()
 {
-    const RsaKeyPair pair = co_await VantreluxCryptoUtils::generateKeyPair();
-    const QString publicPem = VantreluxCryptoUtils::encodePublicKeyToPem(pair.publicKey);
-    const QString privatePem = VantreluxCryptoUtils::encodePrivateKeyToPem(pair.privateKey);
-    Json user { { "serverId", self.toStdString() },
-                { "userId", self.toStdString() },
-                { "publicKey", publicPem.toStdString() },
-                { "privateKey", privatePem.toStdString() } };
-    co_await ServiceDAO().updateFields(QStringLiteral("user"), std::move(user));
-    UpdateUserRequest request;
-    request.publicKey = publicPem;
-    CallOutcome<> outcome;
-    co_await UserHttpAPI::updateUser(std::move(request), outcome.failure(), outcome.success());
-    co_return outcome.succeeded();
+    const std::optional<Json> row
+        = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("user"));
+    const auto has = [&row](const char *key) {
+        if (!row || !row->is_object())
+            return false;
+        const auto it = row->find(key);
+        return it != row->end() && it->is_string() && !it->get<std::string>().empty();
+    };
+    co_return has("publicKey") && has("privateKey");
 }
 
 QCoro::Task<> send(std::shared_ptr<AppStore> store, ContactState peer, QString text)
@@ -221,7 +218,7 @@ QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
     UserState own = store->state().user;
     own.alias = self;
     store->dispatch(SetUserReducer({ .user = own }));
-    const bool keys = co_await makeKeys(self);
+    const bool keys = co_await waitUntil(keysStored, 30s);
     if (!keys)
         co_return Json { { "error", "no keys" } };
     if (step == QLatin1String("invite"))

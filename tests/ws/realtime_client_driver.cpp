@@ -1,8 +1,11 @@
 // A headless client for the end-to-end tests of the realtime connection: one account with its
-// own HOME against a gateway, wired as the start-up wires the program (registry, database,
-// store, HTTP, realtime connection and message processors), signed in through the client's own
-// authorization. It runs one step and prints what it saw as one JSON object, the last line on
-// stdout ("syncing" comes before it when a catch-up starts); exit 0 when the step went through.
+// own HOME against a gateway. The logger, database, store, context and HTTP client are bound by
+// hand (for that HOME and gateway); the connected steps then start as the program does: the
+// realtime connection, the realtime services and the start-up's hooks are registered as the
+// program registers them, the account is the row "user", and InitAppAction signs in, makes the
+// key pair, loads the contacts and starts the realtime connection. It runs one step
+// and prints what it saw as one JSON object, the last line on stdout ("syncing" comes before it
+// when a catch-up starts); exit 0 when the step went through.
 //
 //     realtime_client_driver --gateway URL --home DIR --server-id ID --user-id ID
 //         --peer ID --key PAIRKEY --step NAME [--count N] [--open] [--target ID]
@@ -18,15 +21,20 @@
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
+#include "actions/startup/init_app_action.h"
+#include "actions/startup/startup_hooks.h"
 #include "app/realtime_services.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
+#include "db/dao/service_dao.h"
 #include "db/db_provider.h"
 #include "driver_steps_groups.h"
 #include "http/base/base_http_client.h"
+#include "mappers/json_mapper.h"
 #include "model/dto/contact_do.h"
+#include "model/wire/user.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
@@ -36,6 +44,7 @@
 #include "system/logger_factory.h"
 #include "utils/clock.h"
 #include "ws/processors/message_processor_factory.h"
+#include "ws/realtime_startup_hooks.h"
 #include "ws/ws_connect_provider.h"
 
 #include <QCommandLineParser>
@@ -45,6 +54,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -115,6 +125,42 @@ QCoro::Task<> sendTexts(std::shared_ptr<AppStore> store, ContactState peer, int 
     }
 }
 
+// The program's start-up hooks; `beforeStart` runs once, just before the realtime connection
+// first starts (after the start-up has loaded the contact list).
+class DriverStartupHooks : public StartupHooks
+{
+public:
+    DriverStartupHooks(std::shared_ptr<StartupHooks> hooks, std::function<void()> beforeStart)
+        : _hooks(std::move(hooks))
+        , _beforeStart(std::move(beforeStart))
+    {
+    }
+    void initMessageProcessors() override { _hooks->initMessageProcessors(); }
+    QCoro::Task<> startCommunication() override
+    {
+        if (_beforeStart)
+            std::exchange(_beforeStart, {})();
+        return _hooks->startCommunication();
+    }
+    QCoro::Task<> stopCommunication() override { return _hooks->stopCommunication(); }
+
+private:
+    std::shared_ptr<StartupHooks> _hooks;
+    std::function<void()> _beforeStart;
+};
+
+// The account as a signed-in run keeps it, for the start-up to find.
+QCoro::Task<> storeAccount(QString serverId, QString userId)
+{
+    User user;
+    user.serverId = serverId;
+    user.userId = userId;
+    ServiceDO row;
+    row.id = QStringLiteral("user");
+    row.data = QString::fromStdString(json::write(user).dump());
+    co_await ServiceDAO().insert(row);
+}
+
 QCoro::Task<int> runStep(Options options)
 {
     auto &registry = ServiceRegistry::instance();
@@ -146,15 +192,6 @@ QCoro::Task<int> runStep(Options options)
     registry.registerSingleton<AppActivity>(context);
     registry.registerSingleton<ContactListHooks>(std::make_shared<DispatchingContactListHooks>());
     registry.registerSingleton(std::make_shared<LocalizationManager>());
-    // The stand-ins the program binds until the calls layer and the notifications exist.
-    registry.registerSingleton<SoundEngine>(
-        std::make_shared<LoggingSoundEngine>(loggers->getLogger(Module::SOUND)));
-    registry.registerSingleton<NotificationsBridge>(
-        std::make_shared<LoggingNotificationsBridge>(loggers->getLogger(Module::COMMON)));
-    registry.registerSingleton<CallManager>(
-        std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
-    registry.registerSingleton<RealtimeStateActions>(
-        std::make_shared<DispatchingRealtimeStateActions>());
 
     // The peer, as an accepted invitation leaves it.
     const bool invitation = driver::isContactsStep(options.step);
@@ -167,19 +204,9 @@ QCoro::Task<int> runStep(Options options)
     if (!invitation)
         co_await ContactDAO().insert(row);
     const ContactState peer = ContactState::fromModel(row);
-    if (!invitation)
-        store->dispatch(AddContactReducer({ .contact = peer }));
-    if (options.open)
-        store->dispatch(SelectContactReducer({ .contact = peer }));
 
     auto http = std::make_shared<BaseHttpClient>(loggers->getLogger(Module::HTTP), context,
                                                  options.gateway);
-    http->auth({}, options.serverId, options.userId);
-    const AuthResultType authorized = co_await http->authorization();
-    if (authorized != AuthResultType::AUTH) {
-        std::fputs("{\"error\": \"not authorized\"}\n", stdout);
-        co_return 2;
-    }
     registry.registerSingleton(http);
 
     const auto connected = [store] {
@@ -187,15 +214,36 @@ QCoro::Task<int> runStep(Options options)
     };
     Json result;
     if (options.step == QLatin1String("send")) {
+        store->dispatch(AddContactReducer({ .contact = peer }));
+        if (options.open)
+            store->dispatch(SelectContactReducer({ .contact = peer }));
+        http->auth({}, options.serverId, options.userId);
+        const AuthResultType authorized = co_await http->authorization();
+        if (authorized != AuthResultType::AUTH) {
+            std::fputs("{\"error\": \"not authorized\"}\n", stdout);
+            co_return 2;
+        }
         store->dispatch(SetConnectionStatusReducer({ .status = ConnectionStatus::CONNECTED }));
         co_await sendTexts(store, peer, options.count, QStringLiteral("text "));
         result = report(co_await messagesOf(options.peer), options.serverId);
     } else {
-        auto connection = co_await WSConnectProvider::init();
-        registry.registerSingleton(connection);
-        auto factory = co_await MessageProcessorFactory::create();
-        registry.registerSingleton(factory);
-        factory->init();
+        // The realtime services as the program registers them.
+        registry.registerSingletonAsync<WSConnectProvider, AppStore, LoggerFactory, BaseHttpClient,
+                                        AppContextHolder>(&WSConnectProvider::init,
+                                                          QStringLiteral("WSConnectProvider"));
+        registerRealtimeServices();
+        const bool open = options.open;
+        registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(
+            [store, peer, open]() -> QCoro::Task<std::shared_ptr<StartupHooks>> {
+                std::shared_ptr<StartupHooks> hooks = co_await RealtimeStartupHooks::create();
+                co_return std::make_shared<DriverStartupHooks>(
+                    std::move(hooks), [store, peer, open] {
+                        if (open)
+                            store->dispatch(SelectContactReducer({ .contact = peer }));
+                    });
+            },
+            QStringLiteral("StartupHooks"));
+        co_await storeAccount(options.serverId, options.userId);
         // Tells the test that the catch-up runs (a line before the answer).
         QObject::connect(store.get(), &AppStore::stateChanged, store.get(), [store] {
             static bool told = false;
@@ -206,12 +254,16 @@ QCoro::Task<int> runStep(Options options)
                 std::fflush(stdout);
             }
         });
-        factory->startCommunication();
+        // Signs in, loads the contact list and starts the realtime connection.
+        InitAppAction start;
+        co_await store->dispatchFuture(std::move(start));
         const bool up = co_await waitFor(connected, 30s);
         if (!up) {
             std::fputs("{\"error\": \"not connected\"}\n", stdout);
             co_return 1;
         }
+        const auto connection = registry.get<WSConnectProvider>();
+        const auto factory = registry.get<MessageProcessorFactory>();
         if (options.step == QLatin1String("chat")) {
             co_await sendTexts(store, peer, options.count, options.serverId + QLatin1Char(' '));
             std::vector<MessageDO> rows;
