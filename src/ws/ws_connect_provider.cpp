@@ -100,9 +100,10 @@ QCoro::Task<std::shared_ptr<WSConnectProvider>> WSConnectProvider::init()
         registry.get<LoggerFactory>()->getLogger(Module::WS));
 }
 
-void WSConnectProvider::setCommunicationStarter(std::shared_ptr<CommunicationStarter> starter)
+void WSConnectProvider::setCommunicationStarter(
+    const std::shared_ptr<CommunicationStarter> &starter)
 {
-    _starter = std::move(starter);
+    _starter = starter;
 }
 
 stomp::Client &WSConnectProvider::current() const
@@ -287,8 +288,8 @@ QCoro::Task<> WSConnectProvider::setConnectionStatus(ConnectionStatus status, bo
 void WSConnectProvider::scheduleStart(std::chrono::milliseconds delay)
 {
     Clock::instance().singleShot(delay, this, [this] {
-        if (_starter)
-            _starter->startCommunication();
+        if (const std::shared_ptr<CommunicationStarter> starter = _starter.lock())
+            starter->startCommunication();
     });
 }
 

@@ -70,7 +70,8 @@ public:
     // The registry's factory: the store, the HTTP client, the context holder and the WS logger.
     static QCoro::Task<std::shared_ptr<WSConnectProvider>> init();
 
-    void setCommunicationStarter(std::shared_ptr<CommunicationStarter> starter);
+    // Held weakly: the starter (the message processor factory) holds this connection.
+    void setCommunicationStarter(const std::shared_ptr<CommunicationStarter> &starter);
 
     // Starts an attempt, or joins the running one; ends within the attempt's time.
     QCoro::Task<ConnectionResult> connect();
@@ -121,7 +122,7 @@ private:
     std::shared_ptr<BaseHttpClient> _http;
     std::shared_ptr<AppContextHolder> _context;
     std::shared_ptr<Logger> _logger;
-    std::shared_ptr<CommunicationStarter> _starter;
+    std::weak_ptr<CommunicationStarter> _starter;
     Timings _timings;
     std::unique_ptr<stomp::Client> _stompClient;
     std::unique_ptr<stomp::Client> _sockJsStompClient;

@@ -58,6 +58,15 @@ TEST_F(RealtimeConnection, ConnectsWithTheTokenInHeadersOnly)
     EXPECT_EQ(takeStatuses(), QString());
 }
 
+// The starter (the message processor factory) holds the connection, so the connection may not
+// hold it back: the pair would never be freed.
+TEST_F(RealtimeConnection, HoldsItsStarterWeakly)
+{
+    const std::weak_ptr<FakeStarter> held = starter;
+    starter.reset();
+    EXPECT_TRUE(held.expired());
+}
+
 TEST_F(RealtimeConnection, TwoCallsShareOneAttempt)
 {
     Pending<ConnectionResult> first(provider->connect());
