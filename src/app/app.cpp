@@ -305,8 +305,6 @@ void StartupSequence::startRootView(int themeIndex)
 
     // The start theme is also the one shown for an index outside the theme list.
     Theme::instance()->start(themeIndex);
-    if (const auto shell = optionalService<SettingsShell>())
-        shell->setThemeIndex(themeIndex);
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/"));
     auto &navigator = navigatorKey();

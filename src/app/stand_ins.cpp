@@ -6,6 +6,7 @@
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "services/services.h"
+#include "services/theme_switcher.h"
 #include "system/common_log.h"
 
 #include <QGuiApplication>
@@ -54,14 +55,16 @@ QCoro::Task<> reinitWindowSize(QPointer<QWindow> window)
 
 } // namespace
 
-void LoggingHotKeys::registerHotkeys() { }
-
-void LoggingHotKeys::unregisterHotKeys() { }
+int LoggingSettingsShell::themeIndex() const
+{
+    const auto themes = optionalService<ThemeSwitcher>();
+    return themes ? themes->themeIndex() : 0;
+}
 
 void LoggingSettingsShell::setThemeIndex(int index)
 {
-    // The window keeps its start theme until a theme switcher exists.
-    _themeIndex = index;
+    if (const auto themes = optionalService<ThemeSwitcher>())
+        themes->setThemeIndex(index);
 }
 
 bool LoggingSettingsShell::systemIsDark() const
@@ -133,7 +136,6 @@ void WindowDesktopStartup::initDesktopSpecific()
 void registerStandIns()
 {
     auto &registry = ServiceRegistry::instance();
-    bindUnlessBound<HotKeys, LoggingHotKeys>(registry, QStringLiteral("HotKeys"));
     bindUnlessBound<SettingsShell, LoggingSettingsShell>(registry, QStringLiteral("SettingsShell"));
     bindUnlessBound<LifecycleDuties, LoggingLifecycleDuties>(registry,
                                                              QStringLiteral("LifecycleDuties"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "actions/lifecycle/lifecycle_observer.h"
-#include "actions/lock/hot_keys.h"
 #include "actions/settings/settings_shell.h"
 #include "actions/startup/startup_hooks.h"
 
@@ -16,23 +15,12 @@ namespace vx {
 // What the screens and the window shell will implement, until they exist:
 // each logs what it was asked and shows nothing.
 
-class LoggingHotKeys : public HotKeys
-{
-public:
-    void registerHotkeys() override;
-    void unregisterHotKeys() override;
-};
-
-// Keeps the theme index and sets launch at log-in; the dialogs, the tray menu and the backup
-// screen are not there yet.
+// Passes the theme to the window's theme switcher and sets launch at log-in; the dialogs, the
+// tray menu and the backup screen are not there yet.
 class LoggingSettingsShell : public SettingsShell
 {
 public:
-    explicit LoggingSettingsShell(int themeIndex = 0)
-        : _themeIndex(themeIndex)
-    {
-    }
-    int themeIndex() const override { return _themeIndex; }
+    int themeIndex() const override;
     void setThemeIndex(int index) override;
     bool systemIsDark() const override;
     void initToastNotifications(bool enabled) override;
@@ -47,9 +35,6 @@ public:
     void showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
                           std::function<void(AudioDeviceChoice)> onInput) override;
     void openBackupCreator(BackupCreatorParams params) override;
-
-private:
-    int _themeIndex;
 };
 
 // No update check; the focus of the composer and the search field belongs to their screens.
