@@ -13,7 +13,6 @@
 #include "app/window_restore.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
-#include "context/asset_files.h"
 #include "context/localization_manager.h"
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
@@ -29,6 +28,7 @@
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 #include "ui/connectors/screen_factory.h"
+#include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/elements/theme.h"
 
@@ -146,10 +146,6 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     auto context = co_await registry.ready<AppContextHolder>();
     if (!self || self->isStopping())
         co_return;
-    // The start-up action does both again; the first screens need them before it runs.
-    initAppDirectories(*context);
-    // An unreadable manifest counts as no assets: no picture variant is then offered.
-    initLoadedAssetsPaths(*context);
     context->setNavigator(&navigatorKey());
     // The context answers whether the user sees the app; true until the window exists.
     registry.registerSingleton<AppActivity>(context, QStringLiteral("AppActivity"));
@@ -161,15 +157,39 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
             co_return;
         restoreWindow(self->window(), layout);
         new WindowActivity(self->window(), &navigatorKey(), context);
+        attachWindowServices(self->window());
+        // Last: the splash's start-up waits for it (AppStarter).
         const QPointer<QQuickWindow> window = self->window();
         registry.registerSingleton<DesktopStartup>(
             std::make_shared<WindowDesktopStartup>([window] { return window.data(); }),
             QStringLiteral("DesktopStartup"));
-        attachWindowServices(self->window());
         Q_EMIT self->windowShown();
     }
-    // The splash screen of "/start" dispatches it once that screen exists.
-    registry.get<AppStore>()->dispatch(InitAppAction {});
+}
+
+// The splash's start: the start-up action with the post-restore flag as asked.
+class DispatchingAppStarter : public AppStarter
+{
+public:
+    void initApp(bool postRestore) override
+    {
+        if (const auto store = optionalService<AppStore>())
+            store->dispatch(InitAppAction({ .postRestore = postRestore }));
+    }
+};
+
+// For the start-up benchmark: "first frame" and the route the window shows then, on the standard
+// output.
+void reportFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            const QByteArray route = window->property("shownRoute").toString().toUtf8();
+            std::printf("first frame %s\n", route.constData());
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace
@@ -228,6 +248,13 @@ void StartupSequence::start()
     windowHotKeyService()->unregisterAll();
     initModules();
     auto &registry = ServiceRegistry::instance();
+    // Ready once the window's services are bound at the end of the chain: the splash starts the
+    // program through it, never before.
+    registry.registerSingletonAsync<AppStarter, DesktopStartup>(
+        []() -> QCoro::Task<std::shared_ptr<AppStarter>> {
+            co_return std::make_shared<DispatchingAppStarter>();
+        },
+        QStringLiteral("AppStarter"));
     if (!registry.isRegistered<Preferences>()) {
         registry.registerSingleton<Preferences>(
             std::make_shared<AppPreferences>(PackageInfo::current().packageName),
@@ -323,8 +350,11 @@ void StartupSequence::startRootView(int themeIndex)
                 { DialogService::kDialogPage,
                   QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/DialogFrame.qml")) } } });
     }
+    // Every start begins at the splash, also in a later window of the process.
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
+    else if (navigator.depth() > 1 || !navigator.isCurrent(QStringLiteral("/start")))
+        navigator.pushNamedAndRemoveAll(QStringLiteral("/start"));
     _engine->setInitialProperties({
         { QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator)) },
         { QStringLiteral("screens"), QVariant::fromValue(static_cast<QObject *>(_screens.get())) },
@@ -335,16 +365,8 @@ void StartupSequence::startRootView(int themeIndex)
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
         throw StateError(QStringLiteral("The main window could not be created"));
-    // For the start-up benchmark: a line on the standard output at the first frame.
-    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME")) {
-        connect(
-            _window, &QQuickWindow::frameSwapped, _window,
-            [] {
-                std::printf("first frame\n");
-                std::fflush(stdout);
-            },
-            Qt::SingleShotConnection);
-    }
+    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME"))
+        reportFirstFrame(_window);
 }
 
 int runApplication(int argc, char **argv)
