@@ -7,6 +7,7 @@
 #include "app/modules.h"
 #include "app/routes.h"
 #include "app/stand_ins.h"
+#include "app/start_warm_up.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_closing.h"
@@ -38,6 +39,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -167,6 +169,8 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     }
 }
 
+const QUrl kMainWindow(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml"));
+
 // The splash's start: the start-up action with the post-restore flag as asked.
 class DispatchingAppStarter : public AppStarter
 {
@@ -246,6 +250,7 @@ void StartupSequence::start()
     }(this, QCoreApplication::applicationFilePath());
     // Hot keys of an earlier window of this process are gone.
     windowHotKeyService()->unregisterAll();
+    preloadRootView();
     initModules();
     auto &registry = ServiceRegistry::instance();
     // Ready once the window's services are bound at the end of the chain: the splash starts the
@@ -321,6 +326,20 @@ void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void StartupSequence::preloadRootView()
+{
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/"));
+    std::vector<QUrl> sources { kMainWindow };
+    for (const ScreenFactory::Row &row : ScreenFactory::rows()) {
+        if (row.page == rootRoutes().front().builds)
+            sources.push_back(row.source);
+    }
+    // The components keep what they compiled until the window and its first screen use it.
+    for (const QUrl &source : sources)
+        new QQmlComponent(_engine.get(), source, QQmlComponent::Asynchronous, _engine.get());
+}
+
 void StartupSequence::startRootView(int themeIndex)
 {
     // The root view's language: the first of the system's languages that has a catalogue.
@@ -332,8 +351,8 @@ void StartupSequence::startRootView(int themeIndex)
 
     // The start theme is also the one shown for an index outside the theme list.
     Theme::instance()->start(themeIndex);
-    _engine = std::make_unique<QQmlApplicationEngine>();
-    _engine->addImportPath(QStringLiteral("qrc:/"));
+    if (!_engine)
+        preloadRootView();
     auto &navigator = navigatorKey();
     if (!_screens) {
         auto store = ServiceRegistry::instance().get<AppStore>();
@@ -360,7 +379,7 @@ void StartupSequence::startRootView(int themeIndex)
         { QStringLiteral("screens"), QVariant::fromValue(static_cast<QObject *>(_screens.get())) },
         { QStringLiteral("startThemeIndex"), themeIndex },
     });
-    _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));
+    _engine->load(kMainWindow);
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
@@ -388,10 +407,12 @@ int runApplication(int argc, char **argv)
         return 2;
     }
 
+    QFuture<void> warmUp = warmUpToolkitCaches();
     StartupSequence startup;
     startup.start();
     const int code = QGuiApplication::exec();
     finishStartup(startup);
+    warmUp.waitForFinished();
     // Services end while the event loop's objects still exist (the database worker joins its
     // thread through it, closing both databases).
     ServiceRegistry::instance().reset();
