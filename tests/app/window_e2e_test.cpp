@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 namespace vx::test {
@@ -204,39 +205,48 @@ protected:
         }
     }
 
-    // Waits until the window shows `route` with all of `items`; on a timeout the test fails with
-    // the program's output and a screenshot of the display.
-    const ScreenReport &waitForScreen(const QString &route, const QStringList &items = {})
+    // Waits until the window shows `route` and its report passes `test`. On a timeout, or when
+    // the program ended, the test fails with the program's output and a screenshot.
+    const ScreenReport &waitForReport(const QString &route,
+                                      const std::function<bool(const ScreenReport &)> &test,
+                                      const std::string &what)
     {
         const auto shown = [&] {
             readOutput();
-            if (!report || report->route != route)
-                return false;
-            for (const QString &item : items)
-                if (!report->items.contains(item))
-                    return false;
-            return true;
+            return report && report->route == route && test(*report);
         };
-        if (!pumpUntil(shown, kScreenLimit)) {
-            ADD_FAILURE() << "no screen " << route.toStdString() << " with "
-                          << items.join(QLatin1Char(',')).toStdString()
+        const bool timedOut = !pumpUntil(
+            [&] { return shown() || program->state() == QProcess::NotRunning; }, kScreenLimit);
+        if (!shown()) {
+            ADD_FAILURE() << "no screen " << route.toStdString() << " " << what
+                          << (timedOut ? " (timed out)" : " (the program ended)")
                           << "; last report: " << (report ? report->route.toStdString() : "none")
                           << "; screenshot " << screenshot().toStdString()
                           << "\n--- program output ---\n"
-                          << output.right(20000).toStdString();
+                          << output.right(20000).toStdString() << "\n--- its log ---\n"
+                          << logTail().toStdString();
             throw std::runtime_error("screen not shown");
         }
         return *report;
     }
-    // Waits until the window shows `route` and its report satisfies `condition`.
-    bool waitForReport(const QString &route, const std::function<bool(const ScreenReport &)> &test)
+    // Waits until the window shows `route` with all of `items`.
+    const ScreenReport &waitForScreen(const QString &route, const QStringList &items = {})
     {
-        return pumpUntil(
-            [&] {
-                readOutput();
-                return report && report->route == route && test(*report);
+        return waitForReport(
+            route,
+            [&items](const ScreenReport &shown) {
+                return std::all_of(items.begin(), items.end(), [&shown](const QString &item) {
+                    return shown.items.contains(item);
+                });
             },
-            kScreenLimit);
+            "with " + items.join(QLatin1Char(',')).toStdString());
+    }
+
+    // The end of the program's own log.
+    QByteArray logTail() const
+    {
+        QFile log(home.path() + QStringLiteral("/Vantrelux/logs/linux_COMMON.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().right(20000) : QByteArray("(none)");
     }
 
     QString screenshot() const
@@ -375,12 +385,14 @@ TEST_F(WindowEndToEnd, RegistersThroughTheWindowThenUnlocksWithTheAccessCode)
     EXPECT_FALSE(lock.items.contains(QStringLiteral("toast")));
     type(lock, QStringLiteral("1111"));
     // The refusal: the toast over the lock screen, which stays.
-    ASSERT_TRUE(waitForReport(
+    waitForReport(
         QStringLiteral("/checkAccessCode"),
-        [](const ScreenReport &shown) { return shown.items.contains(QStringLiteral("toast")); }))
-        << "no refusal of the wrong code; screenshot " << screenshot().toStdString() << "\n"
-        << output.right(20000).toStdString();
-    type(lock, code);
+        [](const ScreenReport &shown) { return shown.items.contains(QStringLiteral("toast")); },
+        "refusing the wrong code");
+    // The right code, with a slip taken back: 2, 5, 7, Backspace, 8, 0.
+    type(lock, code.left(2) + QLatin1Char('7'));
+    xdotool({ QStringLiteral("key"), QStringLiteral("BackSpace") });
+    type(lock, code.mid(2));
     waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("splitView") });
     endProgram();
 }
