@@ -184,7 +184,8 @@ protected:
         routes.clear();
         program->start(QStringLiteral(VANTRELUX_BINARY),
                        { QStringLiteral("--gateway"), gateway.url().toString() });
-        ASSERT_TRUE(program->waitForStarted(30000)) << program->errorString().toStdString();
+        if (!program->waitForStarted(30000))
+            fail("the program did not start: " + program->errorString().toStdString());
     }
 
     // Reads what the program printed; keeps its last report and the routes it showed in turn.
@@ -205,6 +206,18 @@ protected:
         }
     }
 
+    // Fails the test with what the program printed and logged and a screenshot, and ends it.
+    [[noreturn]] void fail(const std::string &what)
+    {
+        if (program)
+            readOutput();
+        ADD_FAILURE() << what << "; screenshot " << screenshot().toStdString()
+                      << "\n--- program output ---\n"
+                      << output.right(20000).toStdString() << "\n--- its log ---\n"
+                      << logTail().toStdString();
+        throw std::runtime_error(what);
+    }
+
     // Waits until the window shows `route` and its report passes `test`. On a timeout, or when
     // the program ended, the test fails with the program's output and a screenshot.
     const ScreenReport &waitForReport(const QString &route,
@@ -218,14 +231,9 @@ protected:
         const bool timedOut = !pumpUntil(
             [&] { return shown() || program->state() == QProcess::NotRunning; }, kScreenLimit);
         if (!shown()) {
-            ADD_FAILURE() << "no screen " << route.toStdString() << " " << what
-                          << (timedOut ? " (timed out)" : " (the program ended)")
-                          << "; last report: " << (report ? report->route.toStdString() : "none")
-                          << "; screenshot " << screenshot().toStdString()
-                          << "\n--- program output ---\n"
-                          << output.right(20000).toStdString() << "\n--- its log ---\n"
-                          << logTail().toStdString();
-            throw std::runtime_error("screen not shown");
+            fail("no screen " + route.toStdString() + " " + what
+                 + (timedOut ? " (timed out)" : " (the program ended)")
+                 + "; last report: " + (report ? report->route.toStdString() : "none"));
         }
         return *report;
     }
@@ -268,16 +276,18 @@ protected:
         tool.setProcessEnvironment(environment());
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, 60s))
-            << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " hangs";
-        ASSERT_EQ(tool.exitCode(), 0)
-            << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-            << tool.readAll().toStdString();
+        const std::string call = "xdotool " + arguments.join(QLatin1Char(' ')).toStdString();
+        if (!pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, 60s))
+            fail(call + " hangs");
+        if (tool.error() != QProcess::UnknownError || tool.exitCode() != 0)
+            fail(call + ": " + tool.errorString().toStdString() + " "
+                 + tool.readAll().toStdString());
     }
     // A left click at the centre of a named item of the shown screen.
     void click(const ScreenReport &shown, const QString &item)
     {
-        ASSERT_TRUE(shown.items.contains(item)) << item.toStdString();
+        if (!shown.items.contains(item))
+            fail("no item " + item.toStdString() + " to click");
         const QPoint at = shown.items.value(item);
         xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
                   QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -294,8 +304,8 @@ protected:
     void endProgram()
     {
         ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-        ASSERT_TRUE(pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 60s))
-            << "did not end on SIGTERM";
+        if (!pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 60s))
+            fail("the program did not end on SIGTERM");
         readOutput();
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0) << output.right(20000).toStdString();
@@ -312,12 +322,12 @@ protected:
         driver.start(QStringLiteral(ACCESS_CODE_DRIVER),
                      { QStringLiteral("--gateway"), gateway.url().toString(),
                        QStringLiteral("--code"), code });
-        ASSERT_TRUE(driver.waitForStarted(30000));
-        ASSERT_TRUE(pumpUntil([&] { return driver.state() == QProcess::NotRunning; }, 180s))
-            << "the access-code driver did not end";
+        if (!driver.waitForStarted(30000))
+            fail("the access-code driver did not start: " + driver.errorString().toStdString());
+        const bool ended = pumpUntil([&] { return driver.state() == QProcess::NotRunning; }, 180s);
         const QByteArray out = driver.readAll();
-        ASSERT_EQ(driver.exitCode(), 0) << out.right(20000).toStdString();
-        ASSERT_TRUE(out.contains("{\"accessCode\": \"set\"}")) << out.right(20000).toStdString();
+        if (!ended || driver.exitCode() != 0 || !out.contains("{\"accessCode\": \"set\"}"))
+            fail("the access-code driver failed:\n" + out.right(20000).toStdString());
     }
 
     gateway::TestGateway gateway;
