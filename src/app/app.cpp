@@ -6,6 +6,7 @@
 #include "app/launch_at_login.h"
 #include "app/modules.h"
 #include "app/routes.h"
+#include "app/screen_report.h"
 #include "app/stand_ins.h"
 #include "app/start_warm_up.h"
 #include "app/theme_selection.h"
@@ -209,6 +210,9 @@ void attachWindowServices(QQuickWindow *window)
                                         &systemTrayAvailable, window);
         window->setProperty("closer", QVariant::fromValue<QObject *>(closer));
     }
+    // For the window's end-to-end test: what each frame shows, on the standard output.
+    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_SCREENS"))
+        reportScreens(window, &navigatorKey());
 }
 
 // Counts a coroutine of the start-up as running while it lives.

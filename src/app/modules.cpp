@@ -51,8 +51,14 @@ void initModules()
         QStringLiteral("ThemeSwitcher"));
     registry.registerSingletonAsync<DBProvider, LoggerFactory>(&DBProvider::init,
                                                                QStringLiteral("DBProvider"));
-    registry.registerSingletonAsync<AppStore, LoggerFactory>(&AppStore::init,
-                                                             QStringLiteral("AppStore"));
+    registry.registerSingletonAsync<AppStore, LoggerFactory>(
+        []() -> QCoro::Task<std::shared_ptr<AppStore>> {
+            std::shared_ptr<AppStore> store = co_await AppStore::init();
+            // What the actions toast (a wrong code, no connection) shows in the window.
+            store->setToast([](const QString &text) { ToastModel::instance()->toast(text); });
+            co_return store;
+        },
+        QStringLiteral("AppStore"));
     registry.registerSingletonAsync<AppContextHolder, LoggerFactory, AppStore, DBProvider>(
         []() -> QCoro::Task<std::shared_ptr<AppContextHolder>> {
             auto &services = ServiceRegistry::instance();

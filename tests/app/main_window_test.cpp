@@ -236,6 +236,28 @@ TEST(MainWindow, ShowsTheNoticesOfTheActions)
         QTest::qWaitFor([&] { return navigatorKey().isCurrent(QStringLiteral("/start")); }, 5000));
 }
 
+// The toasts of the actions through the store (a wrong code, no connection) show in the window.
+TEST(MainWindow, ShowsTheToastsOfTheStore)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    StartupSequence startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+
+    ServiceRegistry::instance().get<AppStore>()->showToast(
+        QStringLiteral("Wrong access code, try again"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return textOf(window, "toastText") == QLatin1String("Wrong access code, try again");
+        },
+        5000))
+        << textOf(window, "toastText").toStdString();
+}
+
 // Once the window is shown the context's "window active" follows it: visible, focused and not
 // minimised. The context answers for the window, and the actions reach its two navigators.
 TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)

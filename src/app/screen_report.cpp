@@ -1,0 +1,60 @@
+#include "app/screen_report.h"
+
+#include "router/navigator.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
+#include <cstdio>
+
+namespace vx {
+
+namespace {
+
+void appendItems(const QQuickItem *item, QString &line)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
+        return;
+    if (const QString name = item->objectName(); !name.isEmpty()) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        line += QStringLiteral(" %1=%2,%3")
+                    .arg(name)
+                    .arg(std::lround(centre.x()))
+                    .arg(std::lround(centre.y()));
+    }
+    for (const QQuickItem *child : item->childItems())
+        appendItems(child, line);
+}
+
+} // namespace
+
+QString screenReportLine(QQuickWindow *window, const QString &route)
+{
+    QString line = QStringLiteral("screen %1 window=%2").arg(route).arg(window->winId());
+    appendItems(window->contentItem(), line);
+    return line;
+}
+
+void reportScreens(QQuickWindow *window, const Navigator *navigator)
+{
+    QPointer<const Navigator> source(navigator);
+    auto last = std::make_shared<QString>();
+    // Run where the scene is handed to the renderer: laid out, and with the window's thread
+    // waiting (so the items may be read from the render thread).
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [window, source, last] {
+            const QString line
+                = screenReportLine(window, source ? source->currentRoute() : QString());
+            if (line == *last)
+                return;
+            *last = line;
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
+}
+
+} // namespace vx
