@@ -2,8 +2,9 @@
 // on a fresh HOME, in the same run: the time from the process start to the first frame of the
 // window (target: the program's median at most 2 times the bare window's), and the resident
 // memory after 10 s idle (target: at most 1.5 times the bare window's). The program reports its
-// first frame when VANTRELUX_REPORT_FIRST_FRAME is set. Both run on the platform of the
-// environment (offscreen unless QT_QPA_PLATFORM says otherwise).
+// first frame, with the route the window shows then, when VANTRELUX_REPORT_FIRST_FRAME is set;
+// a first frame that is not the splash's ("/start") fails the run. Both run on the platform of
+// the environment (offscreen unless QT_QPA_PLATFORM says otherwise).
 
 #include "median_reporter.h"
 
@@ -32,7 +33,9 @@ constexpr int kIdleMs = 10000;
 class Subject
 {
 public:
-    explicit Subject(const QString &program)
+    // `route`: the route the first frame must show; none for the bare window.
+    explicit Subject(const QString &program, QByteArray route = {})
+        : _route(std::move(route))
     {
         if (!_home.isValid())
             throw std::runtime_error("no temporary HOME");
@@ -65,12 +68,19 @@ public:
         if (!_process.waitForStarted(10000))
             throw std::runtime_error("the process did not start");
         QByteArray out;
-        while (!out.contains("first frame")) {
+        qsizetype at = -1;
+        while ((at = out.indexOf("first frame")) < 0 || out.indexOf('\n', at) < 0) {
             if (!_process.waitForReadyRead(30000))
                 throw std::runtime_error("no first frame reported");
             out += _process.readAllStandardOutput();
         }
-        return double(clock.nsecsElapsed()) / 1e6;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
+        const QByteArray shown = line.mid(int(sizeof("first frame")) - 1).trimmed();
+        if (!_route.isEmpty() && shown != _route)
+            throw std::runtime_error("the first frame shows \"" + shown.toStdString() + "\", not \""
+                                     + _route.toStdString() + "\"");
+        return ms;
     }
 
     // The resident memory in MB.
@@ -87,6 +97,7 @@ public:
     }
 
 private:
+    QByteArray _route;
     QTemporaryDir _home;
     QProcess _process;
 };
@@ -102,18 +113,22 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-void firstFrame(benchmark::State &state, const char *program)
+// The program's first frame is the splash's.
+const QByteArray kProgramRoute = "/start";
+
+void firstFrame(benchmark::State &state, const char *program, const QByteArray &route)
 {
     for (auto _ : state) {
-        Subject subject { QString::fromUtf8(program) };
+        Subject subject { QString::fromUtf8(program), route };
         state.SetIterationTime(subject.startToFirstFrame() / 1000.0);
     }
 }
 
-void idleMemory(benchmark::State &state, const char *program, const char *name)
+void idleMemory(benchmark::State &state, const char *program, const QByteArray &route,
+                const char *name)
 {
     for (auto _ : state) {
-        Subject subject { QString::fromUtf8(program) };
+        Subject subject { QString::fromUtf8(program), route };
         subject.startToFirstFrame();
         QThread::msleep(kIdleMs);
         const double mb = subject.residentMb();
@@ -124,19 +139,19 @@ void idleMemory(benchmark::State &state, const char *program, const char *name)
 
 void BM_BareWindowFirstFrame(benchmark::State &state)
 {
-    firstFrame(state, VX_BARE_WINDOW);
+    firstFrame(state, VX_BARE_WINDOW, {});
 }
 void BM_ProgramFirstFrame(benchmark::State &state)
 {
-    firstFrame(state, VX_PROGRAM);
+    firstFrame(state, VX_PROGRAM, kProgramRoute);
 }
 void BM_BareWindowIdleMemory(benchmark::State &state)
 {
-    idleMemory(state, VX_BARE_WINDOW, "bare");
+    idleMemory(state, VX_BARE_WINDOW, {}, "bare");
 }
 void BM_ProgramIdleMemory(benchmark::State &state)
 {
-    idleMemory(state, VX_PROGRAM, "program");
+    idleMemory(state, VX_PROGRAM, kProgramRoute, "program");
 }
 
 BENCHMARK(BM_BareWindowFirstFrame)

@@ -8,13 +8,13 @@
 #include "app/routes.h"
 #include "app/screen_report.h"
 #include "app/stand_ins.h"
+#include "app/start_warm_up.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
 #include "app/window_closing.h"
 #include "app/window_restore.h"
 #include "app/window_services.h"
 #include "context/app_context_holder.h"
-#include "context/asset_files.h"
 #include "context/localization_manager.h"
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
@@ -30,6 +30,7 @@
 #include "system/logger_factory.h"
 #include "system/package_info.h"
 #include "ui/connectors/screen_factory.h"
+#include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/elements/theme.h"
 
@@ -39,6 +40,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -147,10 +149,6 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
     auto context = co_await registry.ready<AppContextHolder>();
     if (!self || self->isStopping())
         co_return;
-    // The start-up action does both again; the first screens need them before it runs.
-    initAppDirectories(*context);
-    // An unreadable manifest counts as no assets: no picture variant is then offered.
-    initLoadedAssetsPaths(*context);
     context->setNavigator(&navigatorKey());
     // The context answers whether the user sees the app; true until the window exists.
     registry.registerSingleton<AppActivity>(context, QStringLiteral("AppActivity"));
@@ -162,15 +160,41 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
             co_return;
         restoreWindow(self->window(), layout);
         new WindowActivity(self->window(), &navigatorKey(), context);
+        attachWindowServices(self->window());
+        // Last: the splash's start-up waits for it (AppStarter).
         const QPointer<QQuickWindow> window = self->window();
         registry.registerSingleton<DesktopStartup>(
             std::make_shared<WindowDesktopStartup>([window] { return window.data(); }),
             QStringLiteral("DesktopStartup"));
-        attachWindowServices(self->window());
         Q_EMIT self->windowShown();
     }
-    // The splash screen of "/start" dispatches it once that screen exists.
-    registry.get<AppStore>()->dispatch(InitAppAction {});
+}
+
+const QUrl kMainWindow(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml"));
+
+// The splash's start: the start-up action with the post-restore flag as asked.
+class DispatchingAppStarter : public AppStarter
+{
+public:
+    void initApp(bool postRestore) override
+    {
+        if (const auto store = optionalService<AppStore>())
+            store->dispatch(InitAppAction({ .postRestore = postRestore }));
+    }
+};
+
+// For the start-up benchmark: "first frame" and the route the window shows then, on the standard
+// output.
+void reportFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            const QByteArray route = window->property("shownRoute").toString().toUtf8();
+            std::printf("first frame %s\n", route.constData());
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace
@@ -230,8 +254,16 @@ void StartupSequence::start()
     }(this, QCoreApplication::applicationFilePath());
     // Hot keys of an earlier window of this process are gone.
     windowHotKeyService()->unregisterAll();
+    preloadRootView();
     initModules();
     auto &registry = ServiceRegistry::instance();
+    // Ready once the window's services are bound at the end of the chain: the splash starts the
+    // program through it, never before.
+    registry.registerSingletonAsync<AppStarter, DesktopStartup>(
+        []() -> QCoro::Task<std::shared_ptr<AppStarter>> {
+            co_return std::make_shared<DispatchingAppStarter>();
+        },
+        QStringLiteral("AppStarter"));
     if (!registry.isRegistered<Preferences>()) {
         registry.registerSingleton<Preferences>(
             std::make_shared<AppPreferences>(PackageInfo::current().packageName),
@@ -298,6 +330,20 @@ void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void StartupSequence::preloadRootView()
+{
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/"));
+    std::vector<QUrl> sources { kMainWindow };
+    for (const ScreenFactory::Row &row : ScreenFactory::rows()) {
+        if (row.page == rootRoutes().front().builds)
+            sources.push_back(row.source);
+    }
+    // The components keep what they compiled until the window and its first screen use it.
+    for (const QUrl &source : sources)
+        new QQmlComponent(_engine.get(), source, QQmlComponent::Asynchronous, _engine.get());
+}
+
 void StartupSequence::startRootView(int themeIndex)
 {
     // The root view's language: the first of the system's languages that has a catalogue.
@@ -309,8 +355,8 @@ void StartupSequence::startRootView(int themeIndex)
 
     // The start theme is also the one shown for an index outside the theme list.
     Theme::instance()->start(themeIndex);
-    _engine = std::make_unique<QQmlApplicationEngine>();
-    _engine->addImportPath(QStringLiteral("qrc:/"));
+    if (!_engine)
+        preloadRootView();
     auto &navigator = navigatorKey();
     if (!_screens) {
         auto store = ServiceRegistry::instance().get<AppStore>();
@@ -327,28 +373,23 @@ void StartupSequence::startRootView(int themeIndex)
                 { DialogService::kDialogPage,
                   QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/DialogFrame.qml")) } } });
     }
+    // Every start begins at the splash, also in a later window of the process.
     if (navigator.depth() == 0)
         navigator.pushNamed(QStringLiteral("/start"));
+    else if (navigator.depth() > 1 || !navigator.isCurrent(QStringLiteral("/start")))
+        navigator.pushNamedAndRemoveAll(QStringLiteral("/start"));
     _engine->setInitialProperties({
         { QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator)) },
         { QStringLiteral("screens"), QVariant::fromValue(static_cast<QObject *>(_screens.get())) },
         { QStringLiteral("startThemeIndex"), themeIndex },
     });
-    _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml")));
+    _engine->load(kMainWindow);
     const auto roots = _engine->rootObjects();
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
         throw StateError(QStringLiteral("The main window could not be created"));
-    // For the start-up benchmark: a line on the standard output at the first frame.
-    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME")) {
-        connect(
-            _window, &QQuickWindow::frameSwapped, _window,
-            [] {
-                std::printf("first frame\n");
-                std::fflush(stdout);
-            },
-            Qt::SingleShotConnection);
-    }
+    if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME"))
+        reportFirstFrame(_window);
 }
 
 int runApplication(int argc, char **argv)
@@ -370,10 +411,12 @@ int runApplication(int argc, char **argv)
         return 2;
     }
 
+    QFuture<void> warmUp = warmUpToolkitCaches();
     StartupSequence startup;
     startup.start();
     const int code = QGuiApplication::exec();
     finishStartup(startup);
+    warmUp.waitForFinished();
     // Services end while the event loop's objects still exist (the database worker joins its
     // thread through it, closing both databases).
     ServiceRegistry::instance().reset();

@@ -38,6 +38,9 @@ public:
 
     // Builds the root view with the start theme and its first route "/start".
     void startRootView(int themeIndex);
+    // Makes the root view's engine and compiles the window and its first screen in the
+    // background, so that building the root view finds them ready.
+    void preloadRootView();
     // Shows the database error window; false when it could not be created.
     bool showDatabaseError(const DatabaseErrorReport &report);
 

@@ -13,6 +13,12 @@ Exception::Exception(QString message)
 {
 }
 
+Exception::Exception(QString message, WithoutTrace)
+    : _message(std::move(message))
+    , _what(_message.toStdString())
+{
+}
+
 QString Exception::toString() const
 {
     return typeName() + QStringLiteral(": ") + _message;

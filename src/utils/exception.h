@@ -23,6 +23,14 @@ public:
     virtual QString toString() const;
     virtual QString typeName() const { return QStringLiteral("Exception"); }
 
+protected:
+    // For an exception that stands for an expected state and is logged without its trace: no
+    // stack is captured (naming the frames costs milliseconds).
+    struct WithoutTrace
+    {
+    };
+    Exception(QString message, WithoutTrace);
+
 private:
     QString _message;
     QStringList _frames;

@@ -11,34 +11,27 @@ RealtimeStartupHooks::RealtimeStartupHooks(std::shared_ptr<MessageProcessorFacto
     : _factory(std::move(factory))
     , _connection(std::move(connection))
 {
+    if (!_factory || !_connection)
+        throw StateError(QStringLiteral("The realtime start-up needs its factory and connection"));
 }
 
 QCoro::Task<std::shared_ptr<StartupHooks>> RealtimeStartupHooks::create()
 {
     auto &registry = ServiceRegistry::instance();
-    std::shared_ptr<MessageProcessorFactory> factory;
-    if (registry.isRegistered<MessageProcessorFactory>())
-        factory = co_await registry.ready<MessageProcessorFactory>();
+    std::shared_ptr<MessageProcessorFactory> factory
+        = co_await registry.ready<MessageProcessorFactory>();
     co_return std::make_shared<RealtimeStartupHooks>(std::move(factory),
                                                      registry.get<WSConnectProvider>());
 }
 
 void RealtimeStartupHooks::initMessageProcessors()
 {
-    if (_factory)
-        _factory->init();
+    _factory->init();
 }
 
 QCoro::Task<> RealtimeStartupHooks::startCommunication()
 {
-    if (_factory) {
-        co_await _factory->communicate();
-    } else if (!_connection->isConnected()) {
-        // Nothing to catch up with: connected as soon as the subscriptions stand.
-        const ConnectionResult result = co_await _connection->connect();
-        if (result == ConnectionResult::SUCCESSED)
-            co_await _connection->setConnectionStatus(ConnectionStatus::CONNECTED);
-    }
+    co_await _factory->communicate();
 }
 
 QCoro::Task<> RealtimeStartupHooks::stopCommunication()

@@ -9,9 +9,7 @@ namespace vx {
 class MessageProcessorFactory;
 class WSConnectProvider;
 
-// The start-up's realtime steps over the message processor factory and its connection. Without a
-// factory (none registered) the connection runs alone: it connects and subscribes, and nothing
-// processes what it receives.
+// The start-up's realtime steps over the message processor factory and its connection.
 class RealtimeStartupHooks : public StartupHooks
 {
 public:
@@ -19,7 +17,7 @@ public:
                          std::shared_ptr<WSConnectProvider> connection);
 
     // The registry's factory: over the registered connection and, once it is ready, the
-    // registered message processor factory.
+    // registered message processor factory (its failure fails the hooks).
     static QCoro::Task<std::shared_ptr<StartupHooks>> create();
 
     void initMessageProcessors() override;

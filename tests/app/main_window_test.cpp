@@ -1,4 +1,5 @@
 #include "actions/lifecycle/lifecycle_observer.h"
+#include "actions/startup/startup_hooks.h"
 #include "app/app.h"
 #include "app/app_preferences.h"
 #include "app/routes.h"
@@ -9,6 +10,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
+#include "services/app_activity.h"
 #include "services/navigator_keys.h"
 #include "services/notices.h"
 #include "test_util.h"
@@ -101,10 +103,10 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_NEAR(name->mapToScene(QPointF(name->width() / 2, 0)).x(), window->width() / 2.0, 1)
         << "the name is centred";
 
-    // The start-up hands the list of packaged assets to the context.
+    // The start-up action that the splash starts hands the list of packaged assets to the context.
     auto &services = ServiceRegistry::instance();
     const auto &assets = services.get<AppContextHolder>()->loadedAssetsPaths();
-    ASSERT_TRUE(assets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return assets.has_value(); }, 10000));
     EXPECT_TRUE(assets->contains(QStringLiteral("assets/smiles/1.png")));
     EXPECT_TRUE(services.isReady<SmilesLoader>());
     // The message processors come up over the realtime connection, with every service they name.
@@ -115,6 +117,55 @@ TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
     EXPECT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("VX_SCREENSHOTS") + QStringLiteral("/main_window.png"));
+}
+
+// The splash starts the program once the window's services are there, once per start: showing
+// the splash again starts nothing, a later window of the process starts once more.
+TEST(MainWindow, TheSplashStartsTheProgramOncePerStartAfterTheWindowServices)
+{
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        ServiceRegistry::instance().reset();
+        test::TempHome home;
+        StartupSequence startup;
+        QSignalSpy shown(&startup, &StartupSequence::windowShown);
+        int starts = 0;
+        quint64 choice = 0;
+        bool servicesFirst = true;
+        // Without an account each run of the start-up pushes the start choice once.
+        const QMetaObject::Connection watch
+            = QObject::connect(&navigatorKey(), &Navigator::changed, [&] {
+                  const Route *top = navigatorKey().top();
+                  if (!top || top->name != QLatin1String("/startupChoise") || top->id == choice)
+                      return;
+                  choice = top->id;
+                  ++starts;
+                  auto &registry = ServiceRegistry::instance();
+                  servicesFirst = servicesFirst && shown.count() == 1
+                      && registry.isReady<DesktopStartup>() && registry.isReady<AppActivity>()
+                      && startup.window()
+                      && startup.window()->property("closer").value<QObject *>();
+              });
+        startup.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return starts > 0; }, 10000));
+        EXPECT_TRUE(servicesFirst);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem *page
+                    = findItem(startup.window()->contentItem(), QStringLiteral("startPage"));
+                return page && page->isVisible();
+            },
+            5000));
+
+        navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/start"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return findItem(startup.window()->contentItem(), QStringLiteral("splash")); },
+            5000));
+        QTest::qWait(300);
+        EXPECT_EQ(starts, 1);
+        EXPECT_TRUE(navigatorKey().isCurrent(QStringLiteral("/start")));
+        QObject::disconnect(watch);
+    }
 }
 
 // A route's screen comes from the screen table: the split view shows the right panel's

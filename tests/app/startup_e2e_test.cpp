@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QThread>
 
@@ -19,9 +20,12 @@ namespace {
 class RealProgram
 {
 public:
-    explicit RealProgram(const QString &home)
+    // `extra`: further environment variables, by name.
+    explicit RealProgram(const QString &home, const QHash<QString, QString> &extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), home + QStringLiteral("/Downloads"));
@@ -182,6 +186,25 @@ TEST(Startup, SigtermWhileADatabaseOpensClosesBothAndEndsCleanly)
     for (const char *name : { "vantrelux_database.db-wal", "vantrelux_database.db-shm",
                               "vantrelux_temp.db-wal", "vantrelux_temp.db-shm" })
         EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+// The start-up benchmark's report: the first frame the window draws shows the splash.
+TEST(Startup, FirstFrameReportedShowsTheSplash)
+{
+    QTemporaryDir home;
+    RealProgram program(
+        home.path(),
+        { { QStringLiteral("VANTRELUX_REPORT_FIRST_FRAME"), QStringLiteral("1") },
+          { QStringLiteral("VANTRELUX_GATEWAY"), QStringLiteral("http://127.0.0.1:9") } });
+    ASSERT_TRUE(program.started());
+    QByteArray out;
+    QDeadlineTimer deadline(15000);
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        program.process().waitForReadyRead(100);
+        out += program.process().readAllStandardOutput();
+    }
+    EXPECT_EQ(out.left(out.indexOf('\n')), QByteArray("first frame /start"));
+    expectCleanEndOnSigterm(program);
 }
 
 TEST(Startup, BadGatewayAddressIsRefused)

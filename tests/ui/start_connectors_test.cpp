@@ -1,4 +1,5 @@
 #include "db/access_codes.h"
+#include "modules/service_registry.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux_fixture.h"
 #include "test_util.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,19 @@ public:
     std::function<void()> restoreFailure;
     std::vector<std::optional<QString>> accessCodes;
     std::vector<std::optional<QString>> parentCodes;
+};
+
+// The window's readiness, which the bound starter waits for.
+struct WindowReady
+{
+};
+
+struct CountingStarter : AppStarter
+{
+    void initApp(bool postRestore) override { runs.push_back(postRestore); }
+    std::vector<bool> runs;
+    // What the registry's factory hands out.
+    static inline std::shared_ptr<CountingStarter> bound;
 };
 
 // A navigator whose routes carry their names as pages, as the route table makes them.
@@ -127,6 +142,46 @@ TEST_F(StartConnectorsTest, SplashStartsTheProgramOnceAndShowsTheBuildOnlyWhenTh
               QStringLiteral("Version 1.2.3"));
     EXPECT_EQ(RootConnector::versionLine(QStringLiteral("1.2.3"), QStringLiteral("12")),
               QStringLiteral("Version 1.2.3 build 12"));
+}
+
+// The splash's start waits for the bound starter and runs it once per window's actions, however
+// often a splash asks (the splash shown again, "/start" entered again).
+TEST_F(StartConnectorsTest, SplashStartsTheBoundStarterOncePerWindowOnlyOnceItIsReady)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.reset();
+    const auto starter = std::make_shared<CountingStarter>();
+    CountingStarter::bound = starter;
+
+    // Without a starter the splash stays.
+    const std::shared_ptr<StartActions> unbound = dispatchingStartActions(&store);
+    unbound->initApp();
+
+    registry.registerSingletonAsync<AppStarter, WindowReady>(
+        []() -> QCoro::Task<std::shared_ptr<AppStarter>> { co_return CountingStarter::bound; });
+    const std::shared_ptr<StartActions> first = dispatchingStartActions(&store);
+    RootConnector splash(&store, first);
+    splash.onInit();
+    RootConnector again(&store, first);
+    again.onInit();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(starter->runs.empty()) << "nothing starts before the window is ready";
+
+    registry.registerSingleton(std::make_shared<WindowReady>());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !starter->runs.empty(); }, 5000));
+    first->initApp();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(starter->runs, std::vector<bool> { false });
+
+    // A later window of the process starts once more.
+    const std::shared_ptr<StartActions> second = dispatchingStartActions(&store);
+    second->initApp();
+    second->initApp();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starter->runs.size() > 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(starter->runs, (std::vector<bool> { false, false }));
+    registry.reset();
+    CountingStarter::bound.reset();
 }
 
 TEST_F(StartConnectorsTest, RegistrationRegistersTheTrimmedNameOfTheFieldWhenConfirmed)

@@ -5,13 +5,14 @@ import QtQuick.Window
 
 // The main window: renders the root navigator's stack, top page visible, lower pages kept alive.
 // Each route's screen and its connector come from the screen factory.
-// Each route's screen and its connector come from the screen factory.
 Window {
     id: root
     required property var navigator
     required property var screens
     required property int startThemeIndex
     property bool contextReady: false
+    // The route whose screen is on top and loaded: what the window shows.
+    property string shownRoute: ""
     // Decides what closing means (stores the layout, may only hide the window); none: closing
     // ends the program.
     property var closer: null
@@ -40,6 +41,7 @@ Window {
             delegate: Loader {
                 id: screen
                 required property int index
+                required property string name
                 required property string page
                 required property bool isTop
                 // Read by the dialog frame of a dialog route.
@@ -50,6 +52,8 @@ Window {
                 visible: index >= root.navigator.firstShownRow
                 // Only the top page takes the keys.
                 focus: isTop
+                onLoaded: if (isTop) root.shownRoute = name
+                onIsTopChanged: if (isTop && status === Loader.Ready) root.shownRoute = name
                 Component.onCompleted: {
                     const source = root.screens.source(page)
                     if (source.toString().length === 0) {

@@ -46,12 +46,13 @@ private:
     nlohmann::ordered_json _data;
 };
 
-// No access token, or the authorization failed. Not an ApiException.
+// No access token, or the authorization failed. Not an ApiException. Logged without a trace, so
+// none is captured: a start without an account meets it at once.
 class NotAuthorizedException : public Exception
 {
 public:
     NotAuthorizedException()
-        : Exception(QStringLiteral("Not authorized yet"))
+        : Exception(QStringLiteral("Not authorized yet"), WithoutTrace {})
     {
     }
     QString toString() const override { return message(); }

@@ -5,6 +5,7 @@
 #include "actions/startup/registration_actions.h"
 #include "context/localized_documents.h"
 #include "l10n/s.h"
+#include "modules/service_registry.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "system/package_info.h"
@@ -24,12 +25,18 @@ public:
     {
     }
 
+    // Once per start, however often a splash asks: the bound starter runs once it is ready.
     void initApp() override
     {
-        if (const auto starter = optionalService<AppStarter>())
-            starter->initApp(false);
-        else if (_store)
-            _store->logger().w(QStringLiteral("No start-up is bound: the splash stays"));
+        if (_startRequested)
+            return;
+        if (!ServiceRegistry::instance().isRegistered<AppStarter>()) {
+            if (_store)
+                _store->logger().w(QStringLiteral("No start-up is bound: the splash stays"));
+            return;
+        }
+        _startRequested = true;
+        startWhenBound();
     }
     void registerAccount(QString alias, std::function<void()> onFailure) override
     {
@@ -58,7 +65,20 @@ public:
     }
 
 private:
+    static QCoro::Task<> startWhenBound()
+    {
+        std::shared_ptr<AppStarter> starter;
+        try {
+            starter = co_await ServiceRegistry::instance().ready<AppStarter>();
+        } catch (const ServiceUnavailableException &) {
+            // The program ends before its window was ready: nothing to start.
+            co_return;
+        }
+        starter->initApp(false);
+    }
+
     QPointer<AppStore> _store;
+    bool _startRequested = false;
 };
 
 } // namespace

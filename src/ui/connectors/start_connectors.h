@@ -20,7 +20,7 @@ class StartActions
 {
 public:
     virtual ~StartActions() = default;
-    // The start-up of the program (not after a restore).
+    // The start-up of the program (not after a restore); at most once for the actions' window.
     virtual void initApp() = 0;
     // A new account under `alias`; `onFailure` runs when it could not be made.
     virtual void registerAccount(QString alias, std::function<void()> onFailure) = 0;
@@ -34,7 +34,8 @@ public:
     virtual void setParentControlCode(std::optional<QString> code) = 0;
 };
 
-// Runs the start-up of the program. The start-up binds it; without one the splash stays.
+// Runs the start-up of the program. The start sequence registers it at once and it becomes ready
+// once the window's services are there; without a registration the splash stays.
 class AppStarter
 {
 public:

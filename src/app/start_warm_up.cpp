@@ -1,0 +1,18 @@
+#include "app/start_warm_up.h"
+
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vx {
+
+QFuture<void> warmUpToolkitCaches()
+{
+    return QtConcurrent::run([] {
+        // Both caches are shared by every thread and guarded by the toolkit.
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
+    });
+}
+
+} // namespace vx
