@@ -19,7 +19,9 @@ function(vx_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     vx_target_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE vx_test_main ${T_LIBS} GTest::gtest GTest::gmock)
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    # Listing the tests starts the binary: instrumented by scripts/sanitize on a busy machine it
+    # takes longer than the default 5 s.
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QQuickWindow;
+class QWindow;
 
 namespace vx {
 
@@ -42,7 +43,8 @@ public:
 private:
     void update();
 
-    QPointer<QQuickWindow> _window;
+    // As a QWindow: its destructor still signals visibility, when it is no QQuickWindow any more.
+    QPointer<QWindow> _window;
     QPointer<Navigator> _root;
     std::weak_ptr<AppContextHolder> _context;
     bool _seen = false;

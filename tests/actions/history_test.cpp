@@ -72,6 +72,9 @@ TEST_F(HistoryTest, ExpiredMessagesGoOnTime)
         ids.sort();
         return ids;
     };
+    const auto lastOther = [this] {
+        return store->state().contactList.findById(kOther).value()->lastMsg->id.value_or(QString());
+    };
     EXPECT_EQ(left(), (QStringList { "in10", "in20", "keeps", "keeps too", "other10" }));
     EXPECT_FALSE(loadedIds(kPerson).contains(QStringLiteral("past")));
 
@@ -99,14 +102,15 @@ TEST_F(HistoryTest, ExpiredMessagesGoOnTime)
         SCOPED_TRACE(at);
         ASSERT_TRUE(pumpUntil([&] { return left() == step.left; }))
             << left().join(',').toStdString();
+        // The new last message is read from the rows after they are gone.
+        pumpUntil([&] { return lastOther() == QString::fromUtf8(step.otherLast); });
         QStringList person = loadedIds(kPerson);
         QStringList other = loadedIds(kOther);
         EXPECT_EQ(QSet<QString>(person.begin(), person.end()),
                   QSet<QString>(step.personShows.begin(), step.personShows.end()));
         EXPECT_EQ(QSet<QString>(other.begin(), other.end()),
                   QSet<QString>(step.otherShows.begin(), step.otherShows.end()));
-        EXPECT_EQ(store->state().contactList.findById(kOther).value()->lastMsg->id,
-                  QString::fromUtf8(step.otherLast));
+        EXPECT_EQ(lastOther(), QString::fromUtf8(step.otherLast));
     }
     EXPECT_EQ(gateway.requests("DELETE").size(), 0) << "only locally";
 }

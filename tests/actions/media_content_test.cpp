@@ -46,6 +46,12 @@ protected:
         addContact(kPerson, ContactType::PERSON, QString());
         QObject::connect(store.get(), &AppStore::stateChanged, [this] { ++changes; });
     }
+    void TearDown() override
+    {
+        // A pending rebuild of a message's views holds its action until its timer runs.
+        advance(LoadMediaContentAction::kRebuildDelay);
+        ActionTest::TearDown();
+    }
 
     // A file the service holds, with a thumbnail unless none is given.
     void serve(const MediaFile &file, const QByteArray &bytes,

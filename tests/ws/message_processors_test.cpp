@@ -165,6 +165,19 @@ TEST_F(LiveMessages, AMessageWithATimeToLiveIsDeletedWhenItExpires)
     ASSERT_TRUE(settle([&] { return !stored(id); }));
 }
 
+// The expiry's deletion runs on after the processors are gone (the realtime connection closed).
+TEST_F(LiveMessages, AnExpiryThatOutlivesTheProcessorsEnds)
+{
+    Json message = common(QStringLiteral("soon gone"));
+    message["metadata"]["ttl"] = 10;
+    message["createDate"] = clock.nowMs() - 9'000;
+    const QString id = deliver(message);
+    ASSERT_TRUE(stored(id));
+    clock.advance(1000ms);
+    factory.reset();
+    ASSERT_TRUE(settle([&] { return !stored(id); }));
+}
+
 TEST_F(LiveMessages, ContentTypes)
 {
     struct Case

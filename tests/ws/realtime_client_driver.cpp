@@ -244,11 +244,13 @@ QCoro::Task<int> runStep(Options options)
             },
             QStringLiteral("StartupHooks"));
         co_await storeAccount(options.serverId, options.userId);
-        // Tells the test that the catch-up runs (a line before the answer).
-        QObject::connect(store.get(), &AppStore::stateChanged, store.get(), [store] {
+        // Tells the test that the catch-up runs (a line before the answer). The store owns the
+        // connection, so the slot holds it plainly: a shared pointer would keep it forever.
+        const AppStore *watched = store.get();
+        QObject::connect(store.get(), &AppStore::stateChanged, store.get(), [watched] {
             static bool told = false;
             if (!told
-                && store->state().common.connectionStatus == ConnectionStatus::SYNCHRONIZATION) {
+                && watched->state().common.connectionStatus == ConnectionStatus::SYNCHRONIZATION) {
                 told = true;
                 std::fputs("syncing\n", stdout);
                 std::fflush(stdout);

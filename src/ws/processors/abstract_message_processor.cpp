@@ -291,8 +291,9 @@ bool AbstractMessageProcessor::handleTtl(MessageDO &row)
     row.expirationDate = expiry;
     const QString chatId = row.chatId;
     const QString id = row.id;
-    Clock::instance().singleShot(std::chrono::milliseconds(now.msecsTo(expiry)), this,
-                                 [this, chatId, id] { commonDeleteMessageLogic(chatId, { id }); });
+    Clock::instance().singleShot(
+        std::chrono::milliseconds(now.msecsTo(expiry)), this,
+        [store = _services.store, chatId, id] { deleteMessages(store, chatId, { id }); });
     return true;
 }
 
@@ -355,21 +356,29 @@ QCoro::Task<> AbstractMessageProcessor::commonOwnMessageLogic(MessageDO row)
 
 QCoro::Task<> AbstractMessageProcessor::commonDeleteMessageLogic(QString chatId, QStringList ids)
 {
-    const std::optional<ContactState> contact = contactOf(chatId);
-    if (!contact)
+    return deleteMessages(_services.store, std::move(chatId), std::move(ids));
+}
+
+QCoro::Task<> AbstractMessageProcessor::deleteMessages(std::shared_ptr<AppStore> store,
+                                                       QString chatId, QStringList ids)
+{
+    const std::optional<ContactRef> chat = store->state().contactList.findById(chatId);
+    if (!chat)
         co_return;
-    _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = ids }));
-    co_await _messageDAO.deleteList(ids);
-    qint64 unread = co_await _messageDAO.getUnreadCount(chatId);
+    const ContactState contact = **chat;
+    const MessageDAO messages;
+    store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = ids }));
+    co_await messages.deleteList(ids);
+    qint64 unread = co_await messages.getUnreadCount(chatId);
     if (unread == 0) {
-        const Json mark = contact->getOptionsOrDefault("mark", 0);
+        const Json mark = contact.getOptionsOrDefault("mark", 0);
         unread = mark.is_number_integer() ? mark.get<qint64>() : 0;
     }
-    _services.store->dispatch(SetUnreadCountReducer({ .id = chatId, .count = int(unread) }));
-    if (!contact->hasLastMessageId() || !ids.contains(*contact->lastMsg->id))
+    store->dispatch(SetUnreadCountReducer({ .id = chatId, .count = int(unread) }));
+    if (!contact.hasLastMessageId() || !ids.contains(*contact.lastMsg->id))
         co_return;
     const QStringList chats { chatId };
-    QHash<QString, ColumnMap> newest = co_await _messageDAO.getLastMessagesByContacts(chats);
+    QHash<QString, ColumnMap> newest = co_await messages.getLastMessagesByContacts(chats);
     LastMessageState last;
     const auto found = newest.find(chatId);
     if (found != newest.end()) {
@@ -380,7 +389,7 @@ QCoro::Task<> AbstractMessageProcessor::commonDeleteMessageLogic(QString chatId,
             // An unreadable row leaves an empty last message.
         }
     }
-    _services.store->dispatch(UpdateLastMsgReducer({ .chatId = chatId, .lastMsg = last }));
+    store->dispatch(UpdateLastMsgReducer({ .chatId = chatId, .lastMsg = last }));
 }
 
 bool AbstractMessageProcessor::isMessageRead(const ServerMessage &message) const

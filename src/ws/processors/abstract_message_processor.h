@@ -109,6 +109,10 @@ protected:
     QCoro::Task<> commonSilentMessageLogic(MessageDO row);
     QCoro::Task<> commonOwnMessageLogic(MessageDO row);
     QCoro::Task<> commonDeleteMessageLogic(QString chatId, QStringList ids);
+    // The same on its own store: the expiry timer's deletion runs outside the serial queue and
+    // may outlive the processors.
+    static QCoro::Task<> deleteMessages(std::shared_ptr<AppStore> store, QString chatId,
+                                        QStringList ids);
     bool isMessageRead(const ServerMessage &message) const;
     void showIncomingMessagePopup(const MessageDO &row);
     // Whether a row of that id is stored: a message that comes again is applied once.
