@@ -12,6 +12,12 @@ const Json *findMember(const Json &object, std::string_view key)
     return nullptr;
 }
 
+const Json &emptyObject()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
 void appendMember(Json &object, std::string_view key, Json value)
 {
     auto &members = static_cast<Json::object_t::Container &>(object.get_ref<Json::object_t &>());

@@ -15,6 +15,7 @@
 #include "mappers/json_mapper.h"
 
 #include <array>
+#include <limits>
 #include <tuple>
 
 namespace vx::json {
@@ -28,6 +29,8 @@ enum class WriteMode {
 namespace detail {
 
 const Json *findMember(const Json &object, std::string_view key);
+// An object without members.
+const Json &emptyObject();
 // Appends without looking for the key: keys of a table are unique.
 void appendMember(Json &object, std::string_view key, Json value);
 void reserveMembers(Json &object, std::size_t count);
@@ -104,17 +107,32 @@ public:
             readNull(out, typeName);
             return;
         }
-        std::optional<Value> result;
-        try {
-            result = _read(*value);
-        } catch (const JsonMappingException &error) {
-            detail::throwFieldError(typeName, _key, error.message());
+        readPresent(*value, out, typeName);
+    }
+
+    // read() of the parsed object's member. The common types are taken straight from the parsed
+    // value; any other value is copied into a Json and read as read() reads it. False when the
+    // copy would not be the value parseUntrusted gives.
+    bool readParsed(const ParsedObject &object, C &out, std::string_view typeName) const
+    {
+        std::optional<ParsedValue> value = object.member(_key);
+        for (std::size_t i = 0; i < _aliasCount && (!value || value->isNull()); ++i) {
+            value = object.member(_aliases[i]);
         }
-        if (!result) {
-            readNull(out, typeName);
-            return;
+        if (!value || value->isNull()) {
+            // Missing and null read alike: the default, none or the failure.
+            read(detail::emptyObject(), out, typeName);
+            return true;
         }
-        out.*_member = std::move(*result);
+        if (_read == &Codec<Value>::read && readDirect(*value, out, typeName)) {
+            return true;
+        }
+        const std::optional<Json> copy = value->toJson();
+        if (!copy) {
+            return false;
+        }
+        readPresent(*copy, out, typeName);
+        return true;
     }
 
     void write(const C &in, Json &object) const
@@ -145,6 +163,77 @@ private:
         Field copy = *this;
         copy._mode = mode;
         return copy;
+    }
+
+    void readPresent(const Json &value, C &out, std::string_view typeName) const
+    {
+        std::optional<Value> result;
+        try {
+            result = _read(value);
+        } catch (const JsonMappingException &error) {
+            detail::throwFieldError(typeName, _key, error.message());
+        }
+        if (!result) {
+            readNull(out, typeName);
+            return;
+        }
+        out.*_member = std::move(*result);
+    }
+
+    // What Codec<Value>::read gives for the value, where that needs no Json; false for the
+    // values it leaves to the Json.
+    bool readDirect(const ParsedValue &value, C &out, std::string_view typeName) const
+    {
+        using Kind = ParsedValue::Kind;
+        const Kind kind = value.kind();
+        if constexpr (std::is_same_v<Value, QString>) {
+            if (kind == Kind::Text) {
+                const std::string_view text = value.text();
+                out.*_member = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                return true;
+            }
+        } else if constexpr (std::is_same_v<Value, bool>) {
+            if (kind == Kind::Boolean) {
+                out.*_member = value.boolean();
+                return true;
+            }
+        } else if constexpr (std::is_same_v<Value, qint64>) {
+            if (kind == Kind::Integer) {
+                out.*_member = value.integer();
+                return true;
+            }
+        } else if constexpr (std::is_same_v<Value, int>) {
+            if (kind == Kind::Integer && value.integer() >= std::numeric_limits<int>::min()
+                && value.integer() <= std::numeric_limits<int>::max()) {
+                out.*_member = int(value.integer());
+                return true;
+            }
+        } else if constexpr (std::is_same_v<Value, QDateTime>) {
+            if (kind == Kind::Integer) {
+                out.*_member = DateTimeConverter::localFromMSecs(value.integer());
+                return true;
+            }
+        } else if constexpr (std::is_same_v<Value, Json>) {
+            if (kind == Kind::Object) {
+                std::optional<Json> copy = value.toJson();
+                if (!copy) {
+                    return false;
+                }
+                out.*_member = std::move(*copy);
+                return true;
+            }
+        } else if constexpr (NamedEnum<Value>) {
+            if (kind == Kind::Text) {
+                const std::optional<Value> result = enumFromWireName<Value>(value.text());
+                if (!result) {
+                    readNull(out, typeName);
+                } else {
+                    out.*_member = *result;
+                }
+                return true;
+            }
+        }
+        return false;
     }
 
     static bool isNull(const M &member)
@@ -198,6 +287,7 @@ public:
     }
 
     void read(const Json &, C &, std::string_view) const { }
+    bool readParsed(const ParsedObject &, C &, std::string_view) const { return true; }
     void write(const C &in, Json &object) const
     {
         if (_written) {
@@ -242,6 +332,21 @@ public:
                    _members);
     }
 
+    // read() of a parsed value; false when it leaves the value to read() (see
+    // JsonMapping::readParsed).
+    bool readParsed(const ParsedValue &value, C &out) const
+    {
+        if (!value.isObject()) {
+            return false;
+        }
+        const ParsedObject object(value);
+        return std::apply(
+            [&](const auto &...member) {
+                return (member.readParsed(object, out, _typeName) && ...);
+            },
+            _members);
+    }
+
     Json write(const C &in) const
     {
         Json object = Json::object();
@@ -274,6 +379,15 @@ Table<C, Members...> table(std::string_view typeName, Members... members)
     void JsonMapping<Type>::read(const Json &json, Type &out)                                      \
     {                                                                                              \
         table().read(json, out);                                                                   \
+    }                                                                                              \
+    bool JsonMapping<Type>::readParsed(const ::vx::json::ParsedValue &json, Type &out)             \
+    {                                                                                              \
+        /* A failure is left to read(), which reports it. */                                       \
+        try {                                                                                      \
+            return table().readParsed(json, out);                                                  \
+        } catch (const JsonMappingException &) {                                                   \
+            return false;                                                                          \
+        }                                                                                          \
     }                                                                                              \
     Json JsonMapping<Type>::write(const Type &value)                                               \
     {                                                                                              \

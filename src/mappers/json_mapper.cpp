@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace vx {
@@ -208,18 +209,21 @@ Json fromDocument(simdjson::dom::element element, bool *same)
     return Json();
 }
 
+// Deeper text fails in it and is refused by the slow path's own count; a larger text grows the
+// buffers and keeps the depth.
+simdjson::dom::parser makeFastParser()
+{
+    simdjson::dom::parser made;
+    if (made.allocate(64 * 1024, json::kMaxJsonDepth) != simdjson::SUCCESS)
+        throw std::bad_alloc();
+    return made;
+}
+
 // The fast reading of well-formed text (realtime frames and answers are read by the thousand);
 // none for anything it refuses, which the JSON library then reads or reports as it always does.
 std::optional<Json> decodeFast(std::string_view text)
 {
-    // Deeper text fails here and is refused by the slow path's own count; a larger text grows
-    // the buffers and keeps the depth.
-    thread_local simdjson::dom::parser parser = [] {
-        simdjson::dom::parser made;
-        if (made.allocate(64 * 1024, json::kMaxJsonDepth) != simdjson::SUCCESS)
-            throw std::bad_alloc();
-        return made;
-    }();
+    thread_local simdjson::dom::parser parser = makeFastParser();
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
         return std::nullopt;
@@ -259,6 +263,119 @@ std::optional<Json> decodeUntrusted(std::string_view text, std::string *reason)
 }
 
 } // namespace
+
+namespace json {
+
+struct ParsedAccess
+{
+    static_assert(sizeof(simdjson::dom::element) == sizeof(ParsedValue::_element));
+    static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
+
+    static ParsedValue wrap(simdjson::dom::element element)
+    {
+        ParsedValue value;
+        std::memcpy(value._element, &element, sizeof(element));
+        return value;
+    }
+    static simdjson::dom::element unwrap(const ParsedValue &value)
+    {
+        simdjson::dom::element element;
+        std::memcpy(&element, value._element, sizeof(element));
+        return element;
+    }
+};
+
+ParsedValue::Kind ParsedValue::kind() const
+{
+    switch (ParsedAccess::unwrap(*this).type()) {
+    case simdjson::dom::element_type::OBJECT:
+        return Kind::Object;
+    case simdjson::dom::element_type::ARRAY:
+        return Kind::Array;
+    case simdjson::dom::element_type::INT64:
+        return Kind::Integer;
+    case simdjson::dom::element_type::UINT64:
+        return Kind::Unsigned;
+    case simdjson::dom::element_type::DOUBLE:
+        return Kind::Real;
+    case simdjson::dom::element_type::STRING:
+        return Kind::Text;
+    case simdjson::dom::element_type::BOOL:
+        return Kind::Boolean;
+    case simdjson::dom::element_type::NULL_VALUE:
+        break;
+    }
+    return Kind::Null;
+}
+
+bool ParsedValue::boolean() const
+{
+    return bool(ParsedAccess::unwrap(*this));
+}
+
+qint64 ParsedValue::integer() const
+{
+    return std::int64_t(ParsedAccess::unwrap(*this));
+}
+
+std::string_view ParsedValue::text() const
+{
+    return std::string_view(ParsedAccess::unwrap(*this));
+}
+
+ParsedObject::ParsedObject(const ParsedValue &object)
+{
+    const simdjson::dom::element element = ParsedAccess::unwrap(object);
+    if (element.type() != simdjson::dom::element_type::OBJECT)
+        return;
+    for (const simdjson::dom::key_value_pair member : simdjson::dom::object(element)) {
+        Member &added = _members.emplace_back();
+        added.key = member.key;
+        std::memcpy(added.value, &member.value, sizeof(member.value));
+    }
+}
+
+std::optional<ParsedValue> ParsedObject::member(std::string_view key) const
+{
+    for (auto at = _members.crbegin(); at != _members.crend(); ++at) {
+        if (at->key == key) {
+            simdjson::dom::element element;
+            std::memcpy(&element, at->value, sizeof(element));
+            return ParsedAccess::wrap(element);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> ParsedValue::toJson() const
+{
+    bool same = true;
+    Json value = fromDocument(ParsedAccess::unwrap(*this), &same);
+    if (!same)
+        return std::nullopt;
+    return value;
+}
+
+bool detail::withParsed(std::string_view text, void *context,
+                        bool (*read)(void *context, const ParsedValue &value))
+{
+    // Its own parser: what `read` calls may parse other text with decodeFast's.
+    thread_local simdjson::dom::parser parser = makeFastParser();
+    thread_local bool busy = false;
+    if (busy)
+        return false;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+        return false;
+    busy = true;
+    struct Release
+    {
+        ~Release() { busy = false; }
+    } release;
+    return read(context, ParsedAccess::wrap(root));
+}
+
+} // namespace json
 
 Json DateTimeConverter::toJson(const QDateTime &value)
 {

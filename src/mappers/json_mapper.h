@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,62 @@ VX_DECLARE_EXCEPTION(JsonMappingException, FormatException)
 // and "{}" for empty containers. Compact: no whitespace at all.
 enum class JsonTextForm { Indented, Compact };
 
+namespace json {
+
+// A value of JSON text read in place by the fast reader (see withParsed), before anything is
+// copied into a Json. Valid only during the call that handed it out.
+class ParsedValue
+{
+public:
+    enum class Kind { Null, Boolean, Integer, Unsigned, Real, Text, Array, Object };
+
+    Kind kind() const;
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isObject() const { return kind() == Kind::Object; }
+    // Of a value of that kind only.
+    bool boolean() const;
+    qint64 integer() const;
+    std::string_view text() const;
+
+    // The value as parseUntrusted gives it; none for one that it may read otherwise (a negative
+    // zero).
+    std::optional<Json> toJson() const;
+
+private:
+    friend struct ParsedAccess;
+    ParsedValue() = default;
+
+    alignas(void *) unsigned char _element[2 * sizeof(void *)] {};
+};
+
+// The members of a parsed object, gathered once for the lookups of its fields.
+class ParsedObject
+{
+public:
+    // No members when the value is no object.
+    explicit ParsedObject(const ParsedValue &object);
+
+    // Of a repeated name the last, as parseUntrusted keeps it; none when missing.
+    std::optional<ParsedValue> member(std::string_view key) const;
+
+private:
+    struct Member
+    {
+        std::string_view key;
+        // The value's element.
+        alignas(void *) unsigned char value[2 * sizeof(void *)];
+    };
+    QVarLengthArray<Member, 16> _members;
+};
+
+// Parses JSON text from outside with the fast reader and calls `read` with its value. False
+// without calling it when the fast reader refuses the text (parseUntrusted then decides: it
+// applies its rules for surrogates and depth, or reports the error), and false when `read` gives
+// false. Not reentrant: a nested call gives false.
+template<typename Read> bool withParsed(std::string_view text, Read &&read);
+
+} // namespace json
+
 // A class with a field table. Declared after the class with VX_JSON_MAPPED(Class), defined in the
 // class's .cpp with VX_JSON_MAPPING (json_field_table.h).
 template<typename T> struct JsonMapping;
@@ -54,6 +111,7 @@ concept JsonMappedClass = requires(const T &value, const Json &json, T &out)
     template<> struct JsonMapping<Type>                                                            \
     {                                                                                              \
         static void read(const Json &json, Type &out);                                             \
+        static bool readParsed(const json::ParsedValue &json, Type &out);                          \
         static Json write(const Type &value);                                                      \
         static const auto &table();                                                                \
     };
@@ -136,6 +194,31 @@ template<typename T> T read(const Json &value)
         }
         return std::move(*result);
     }
+}
+
+namespace detail {
+
+bool withParsed(std::string_view text, void *context,
+                bool (*read)(void *context, const ParsedValue &value));
+
+} // namespace detail
+
+template<typename Read> bool withParsed(std::string_view text, Read &&read)
+{
+    return detail::withParsed(text, &read, [](void *context, const ParsedValue &value) -> bool {
+        return (*static_cast<std::remove_reference_t<Read> *>(context))(value);
+    });
+}
+
+// read<T> of a mapped class from a parsed value, without copying the value into a Json first.
+// `out` must be a T made by T {}. True with `out` set as read<T> sets it; false, with `out` in
+// any state, when it leaves the value to read<T> of its toJson(), which then gives the value or
+// the error.
+template<JsonMappedClass T> bool readParsed(const ParsedValue &value, T &out)
+{
+    if (value.isNull())
+        return false;
+    return JsonMapping<T>::readParsed(value, out);
 }
 
 template<typename T> T fromText(std::string_view text)

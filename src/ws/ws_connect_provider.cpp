@@ -337,30 +337,81 @@ void WSConnectProvider::onUserTopic(const stomp::Frame &frame)
     }
 }
 
+namespace {
+
+// The server message of a device frame read from the parsed text, as messageOfDeviceFrame reads
+// it from the Json; false when it leaves the frame to that reading.
+bool readDeviceFrame(const json::ParsedValue &document, std::optional<ServerMessage> *message)
+{
+    if (!document.isObject())
+        return false;
+    const json::ParsedObject members(document);
+    std::optional<json::ParsedValue> data;
+    for (const char *key : { "body", "data" }) {
+        std::optional<json::ParsedValue> found = members.member(key);
+        if (found && !found->isNull()) {
+            data = found;
+            break;
+        }
+    }
+    // FrameBody reads nothing else of the document: a named type and a carried value, which
+    // the full reading takes out before reading it.
+    const std::optional<json::ParsedValue> type = members.member("objectType");
+    if (!type || type->kind() != json::ParsedValue::Kind::Text || !data)
+        return false;
+    const std::optional<ObjectType> objectType = enumFromWireName<ObjectType>(type->text());
+    if (!objectType)
+        return false;
+    if (*objectType != ObjectType::MESSAGE) {
+        message->reset();
+        return true;
+    }
+    return json::readParsed(*data, message->emplace());
+}
+
+// The server message a device frame carries; none for a frame of another kind. Throws for a
+// frame that does not read.
+std::optional<ServerMessage> messageOfDeviceFrame(const QByteArray &text)
+{
+    std::optional<ServerMessage> message;
+    const bool read = json::withParsed(std::string_view(text.constData(), std::size_t(text.size())),
+                                       [&message](const json::ParsedValue &document) {
+                                           return readDeviceFrame(document, &message);
+                                       });
+    if (read)
+        return message;
+    // The message is read from the document itself: FrameBody would copy it first.
+    Json document = json::parse(text);
+    Json data;
+    if (document.is_object()) {
+        for (const char *key : { "body", "data" }) {
+            const auto found = document.find(key);
+            if (found != document.end() && !found->is_null()) {
+                data = std::move(*found);
+                *found = Json::object();
+                break;
+            }
+        }
+    }
+    const FrameBody body = json::read<FrameBody>(document);
+    if (body.objectType != ObjectType::MESSAGE)
+        return std::nullopt;
+    return json::read<ServerMessage>(data);
+}
+
+} // namespace
+
 void WSConnectProvider::onDeviceTopic(const stomp::Frame &frame)
 {
     try {
-        // The message is read from the document itself: FrameBody would copy it first.
-        Json document = json::parse(frame.body);
-        Json data;
-        if (document.is_object()) {
-            for (const char *key : { "body", "data" }) {
-                const auto found = document.find(key);
-                if (found != document.end() && !found->is_null()) {
-                    data = std::move(*found);
-                    *found = Json::object();
-                    break;
-                }
-            }
-        }
-        const FrameBody body = json::read<FrameBody>(document);
-        if (body.objectType != ObjectType::MESSAGE)
+        const std::optional<ServerMessage> message = messageOfDeviceFrame(frame.body);
+        if (!message)
             return;
-        const ServerMessage message = json::read<ServerMessage>(data);
         // Only the message's kind, never its content.
-        _logger->i(QStringLiteral("Server message ") + enumText(message.type));
-        for (const MessageHandler &handler : _messageHandlers.value(message.type))
-            handler(message);
+        if (_logger->isEnabled(LogLevel::info))
+            _logger->i(QStringLiteral("Server message ") + enumText(message->type));
+        for (const MessageHandler &handler : _messageHandlers.value(message->type))
+            handler(*message);
     } catch (const Exception &e) {
         _logger->w(QStringLiteral("Unreadable frame on the device topic: ") + e.message());
     }

@@ -455,5 +455,102 @@ TEST(MapperCollections, TopLevelListsAndMaps)
     EXPECT_EQ(json::toText(map, JsonTextForm::Compact), R"({"k":{"name":"b","size":null}})");
 }
 
+// What the fast reading gives for the text; none when it leaves the text to the full reading.
+std::optional<Sample> readSampleParsed(std::string_view text)
+{
+    std::optional<Sample> out;
+    json::withParsed(text, [&out](const json::ParsedValue &value) {
+        Sample sample;
+        if (!json::readParsed(value, sample))
+            return false;
+        out = std::move(sample);
+        return true;
+    });
+    return out;
+}
+
+// The fast reading and the full one read the same text to the same sample, or the fast one
+// leaves it to the full one. `handled`: whether the fast one must read it itself.
+void expectSameRead(std::string_view text, bool handled)
+{
+    SCOPED_TRACE(std::string(text));
+    std::optional<Sample> full;
+    try {
+        full = json::fromText<Sample>(text);
+    } catch (const JsonMappingException &) {
+    }
+    const std::optional<Sample> fast = readSampleParsed(text);
+    if (!full) {
+        EXPECT_FALSE(fast) << "the fast reading took what the full one refuses";
+        return;
+    }
+    EXPECT_EQ(fast.has_value(), handled);
+    if (!fast)
+        return;
+    EXPECT_EQ(json::write(*fast), json::write(*full));
+    EXPECT_EQ(fast->local, full->local);
+    EXPECT_EQ(fast->date.has_value(), full->date.has_value());
+    if (fast->date && full->date) {
+        EXPECT_EQ(fast->date->timeSpec(), full->date->timeSpec());
+        EXPECT_EQ(fast->date->offsetFromUtc(), full->date->offsetFromUtc());
+    }
+}
+
+TEST(MapperParsedRead, ReadsEverySampleAsTheFullReadingDoes)
+{
+    for (const ReadCase &c : kReadCases)
+        expectSameRead(c.json, true);
+}
+
+TEST(MapperParsedRead, LeavesToTheFullReadingWhatItMayReadOtherwise)
+{
+    struct Case
+    {
+        const char *name;
+        std::string json;
+        bool handled;
+    };
+    const Case cases[] = {
+        { "a repeated name counts its last value", R"({"text": "a", "text": "b"})", true },
+        { "a repeated name whose last value is null",
+          R"({"text": "t", "sender": "ann", "sender": null})", true },
+        { "a repeated alias", R"({"text": "t", "colour": "RED", "colour": "GREEN"})", true },
+        { "a number in a text", R"({"text": "t", "integer": "42"})", true },
+        { "an unsigned integer over the signed range",
+          R"({"text": "t", "integer": 18446744073709551615})", false },
+        { "a real where an integer is required", R"({"text": "t", "integer": 4.0})", false },
+        { "a negative zero in an object member", R"({"text": "t", "object": {"z": -0.0}})", false },
+        { "an integer written -0", R"({"text": "t", "object": {"z": -0}})", true },
+        { "a negative zero real", R"({"text": "t", "real": -0.0})", false },
+        { "a negative zero outside the fields", R"({"text": "t", "other": -0.0})", true },
+        { "an unpaired surrogate escape", R"({"text": "a\ud83d"})", false },
+        { "nesting over the limit",
+          R"({"text": "t", "object": {"a": )" + std::string(130, '[') + std::string(130, ']')
+              + "}}",
+          false },
+        { "invalid UTF-8", "{\"text\": \"Zo\xeb\"}", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSameRead(c.json, c.handled);
+    }
+}
+
+TEST(MapperParsedRead, IsNotReentrant)
+{
+    int calls = 0;
+    const bool outer = json::withParsed("{}", [&calls](const json::ParsedValue &) {
+        ++calls;
+        // The document of the outer call stays valid while it is read.
+        return !json::withParsed("[]", [&calls](const json::ParsedValue &) {
+            ++calls;
+            return true;
+        });
+    });
+    EXPECT_TRUE(outer);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(json::withParsed("{", [](const json::ParsedValue &) { return true; }));
+}
+
 } // namespace
 } // namespace vx

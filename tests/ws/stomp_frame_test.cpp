@@ -23,14 +23,16 @@ template<std::size_t N> QByteArray raw(const char (&text)[N])
 }
 
 // What the decoder made of the bytes: frames as "COMMAND|name=value|...|body", heart-beats as
-// "HB".
-QStringList decodeAll(const QByteArray &input, qsizetype piece)
+// "HB". `owned`: each piece is handed over as a buffer of its own, which a body may take.
+QStringList decodeAll(const QByteArray &input, qsizetype piece, bool owned = false)
 {
     Decoder decoder;
     QStringList out;
     for (qsizetype at = 0; at < input.size(); at += piece) {
+        const QByteArrayView bytes
+            = QByteArrayView(input).sliced(at, std::min(piece, input.size() - at));
         for (const Decoder::Item &item :
-             decoder.feed(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at)))) {
+             owned ? decoder.feed(bytes.toByteArray()) : decoder.feed(bytes)) {
             if (!item.frame) {
                 out << QStringLiteral("HB");
                 continue;
@@ -84,10 +86,19 @@ TEST(StompDecoder, ReadsValidFramesWhateverThePieces)
         { "UTF-8 in headers and body",
           QByteArray("MESSAGE\nname:Zoë\n\n☃") + '\0',
           { QStringLiteral("MESSAGE|name=Zoë|☃") } },
+        { "a content-length with a leading zero",
+          raw("MESSAGE\ncontent-length:02\n\nab\0"),
+          { "MESSAGE|content-length=02|ab" } },
+        { "the first of two content-lengths counts",
+          raw("MESSAGE\ncontent-length:2\ncontent-length:9\n\na\0\0"),
+          { "MESSAGE|content-length=2|content-length=9|a<NUL>" } },
     };
     for (const ValidCase &c : cases) {
-        for (qsizetype piece : { c.input.size(), qsizetype(1), qsizetype(5) })
+        for (qsizetype piece : { c.input.size(), qsizetype(1), qsizetype(5) }) {
             EXPECT_EQ(decodeAll(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(decodeAll(c.input, piece, true), c.expected)
+                << c.name << ", owned pieces of " << piece;
+        }
     }
 }
 
@@ -180,6 +191,16 @@ TEST(StompEncoder, WritesFramesTheDecoderAndPeersRead)
     }
 }
 
+TEST(StompFrame, SetHeaderReplacesTheFirstOfItsNameOrAppends)
+{
+    Frame frame { "SEND", { { "a", "1" }, { "b", "2" }, { "a", "3" } }, {} };
+    frame.setHeader(QStringLiteral("a"), QStringLiteral("x:y"));
+    frame.setHeader(QStringLiteral("c"), QStringLiteral("4"));
+    EXPECT_EQ(stomp::encode(frame), raw("SEND\na:x\\cy\nb:2\na:3\nc:4\n\n\0"));
+    EXPECT_EQ(frame.header(QStringLiteral("a")), QStringLiteral("x:y"));
+    EXPECT_EQ(frame.header(QStringLiteral("d")), std::nullopt);
+}
+
 // Thousands of mutations of real frames: each ends in frames, a wait for more bytes or a
 // protocol error, never a crash, and the decoder never holds more than it was given.
 TEST(StompDecoder, SurvivesMutatedFrames)
@@ -226,10 +247,11 @@ TEST(StompDecoder, SurvivesMutatedFrames)
         try {
             const qsizetype piece = 1 + random.bounded(int(input.size()) + 1);
             for (qsizetype at = 0; at < input.size(); at += piece) {
+                const QByteArrayView bytes
+                    = QByteArrayView(input).sliced(at, std::min(piece, input.size() - at));
+                // Every other round hands the pieces over as buffers of their own.
                 frames += int(
-                    decoder
-                        .feed(QByteArrayView(input).sliced(at, std::min(piece, input.size() - at)))
-                        .size());
+                    (round % 2 ? decoder.feed(bytes.toByteArray()) : decoder.feed(bytes)).size());
                 ASSERT_LE(decoder.pending(), input.size());
             }
         } catch (const StompProtocolException &) {

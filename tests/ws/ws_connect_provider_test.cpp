@@ -3,6 +3,8 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "ws/stomp/stomp_frame.h"
 
+#include <cmath>
+
 namespace vx::test {
 namespace {
 
@@ -167,6 +169,78 @@ TEST_F(RealtimeConnection, TopicsHandOnOnlyTheirOwnKinds)
     EXPECT_EQ(messages[0].id, QStringLiteral("m-10"));
     EXPECT_EQ(messages[1].id, QStringLiteral("m-9"));
     EXPECT_TRUE(provider->isConnected()) << "unreadable bodies do not end the session";
+}
+
+// Device frames read alike whether the fast reading takes them or leaves them to the full one
+// (lone surrogates, negative zeros, nesting over the limit).
+TEST_F(RealtimeConnection, DeviceFramesReadAlikeWhicheverReaderTakesThem)
+{
+    QHash<QString, ServerMessage> messages;
+    provider->addMessageHandler(ServerMessageType::COMMON,
+                                [&](const ServerMessage &m) { messages.insert(m.id, m); });
+    ASSERT_TRUE(connectNow());
+
+    struct Case
+    {
+        const char *name;
+        // The frame with %1 for the message's members (its id, receiver, type and date).
+        std::string frame;
+        // None: nothing arrives.
+        std::optional<QString> content;
+    };
+    const std::string deep = std::string(130, '[') + std::string(130, ']');
+    const Case cases[] = {
+        { "plain", R"({"objectType":"MESSAGE","data":{%1,"content":"abc"}})",
+          QStringLiteral("abc") },
+        { "a lone surrogate", R"({"objectType":"MESSAGE","data":{%1,"content":"a\ud83d"}})",
+          QStringLiteral("a\uFFFD") },
+        { "a negative zero", R"({"objectType":"MESSAGE","data":{%1,"metadata":{"z":-0.0}}})",
+          QString() },
+        { "body before data",
+          R"({"objectType":"MESSAGE","body":{%1,"content":"b"},"data":{"content":"d"}})",
+          QStringLiteral("b") },
+        { "data for a null body",
+          R"({"objectType":"MESSAGE","body":null,"data":{%1,"content":"d"}})",
+          QStringLiteral("d") },
+        { "a repeated member",
+          R"({"objectType":"MESSAGE","data":{%1,"content":"x","content":"y"}})",
+          QStringLiteral("y") },
+        { "a dotted kind", R"({"objectType":"ObjectType.MESSAGE","data":{%1,"content":"k"}})",
+          QStringLiteral("k") },
+        { "another kind", R"({"objectType":"CONTACT_STATUS","data":{%1}})", std::nullopt },
+        { "an unknown kind", R"({"objectType":"NOPE","data":{%1}})", std::nullopt },
+        { "no kind", R"({"data":{%1}})", std::nullopt },
+        { "nesting over the limit",
+          R"({"objectType":"MESSAGE","data":{%1,"metadata":{"a":)" + deep + "}}}", std::nullopt },
+        { "a date that is no integer", R"({"objectType":"MESSAGE","data":{%1,"userTime":1.5}})",
+          std::nullopt },
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString members
+            = QStringLiteral(
+                  R"("id":"m%1","receiver":"server-1","type":"COMMON","createDate":1700000000000)")
+                  .arg(i);
+        hub().pushToDevice(kServerId, QString::fromStdString(cases[i].frame).arg(members).toUtf8());
+    }
+    hub().pushToDevice(kServerId,
+                       frameBody("MESSAGE",
+                                 Json { { "id", "end" },
+                                        { "receiver", "server-1" },
+                                        { "type", "COMMON" },
+                                        { "createDate", 1700000000000 } }));
+    ASSERT_TRUE(settle([&] { return messages.contains(QStringLiteral("end")); }));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto found = messages.constFind(QStringLiteral("m%1").arg(i));
+        ASSERT_EQ(found != messages.constEnd(), cases[i].content.has_value());
+        if (found == messages.constEnd())
+            continue;
+        EXPECT_EQ(found->content.value_or(QString()), *cases[i].content);
+        EXPECT_EQ(found->createDate.toMSecsSinceEpoch(), 1700000000000);
+    }
+    const Json zero = messages.value(QStringLiteral("m2")).metadata.value("z", Json());
+    EXPECT_TRUE(zero.is_number_float() && std::signbit(zero.get<double>())) << zero.dump();
+    EXPECT_TRUE(provider->isConnected());
 }
 
 // Each way the connection breaks after it was up: DISCONNECTED, the person contacts offline,

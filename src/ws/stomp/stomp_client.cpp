@@ -195,11 +195,11 @@ void Client::onBinary(const QByteArray &bytes)
     receive(bytes, true);
 }
 
-void Client::receive(QByteArrayView bytes, bool binary)
+void Client::receive(QByteArray bytes, bool binary)
 {
     QList<Decoder::Item> items;
     try {
-        items = _decoder.feed(bytes);
+        items = _decoder.feed(std::move(bytes));
     } catch (const StompProtocolException &e) {
         fail(e.message());
         return;
@@ -224,12 +224,18 @@ void Client::handle(const Frame &frame)
         startHeartbeats(frame);
         Q_EMIT connected();
     } else if (frame.command == "MESSAGE") {
-        const std::optional<QString> id = frame.header(QStringLiteral("subscription"));
+        const std::optional<QByteArrayView> id = frame.headerBytes("subscription");
         if (!id)
             return;
-        const auto handler = _subscriptions.constFind(*id);
-        if (handler != _subscriptions.constEnd() && *handler)
-            (*handler)(frame);
+        for (const Subscription &subscription : std::as_const(_subscriptions)) {
+            if (subscription.wireId == *id) {
+                // A copy: the handler may end the subscription.
+                const MessageHandler handler = subscription.onMessage;
+                if (handler)
+                    handler(frame);
+                return;
+            }
+        }
     } else if (frame.command == "ERROR") {
         Q_EMIT errorFrame(frame);
         // The session is over: the next socket starts a new one.
@@ -264,14 +270,19 @@ QString Client::subscribe(const QString &destination, const Headers &headers,
     frame.setHeader(QStringLiteral("destination"), destination);
     for (const auto &[name, value] : headers)
         frame.setHeader(name, value);
-    _subscriptions.insert(id, std::move(onMessage));
+    _subscriptions.append({ .id = id, .wireId = id.toUtf8(), .onMessage = std::move(onMessage) });
     transmit(encode(frame));
     return id;
 }
 
 void Client::unsubscribe(const QString &id)
 {
-    if (!_subscriptions.remove(id) || !_sessionConnected)
+    const auto removed = std::remove_if(_subscriptions.begin(), _subscriptions.end(),
+                                        [&id](const Subscription &s) { return s.id == id; });
+    if (removed == _subscriptions.end())
+        return;
+    _subscriptions.erase(removed, _subscriptions.end());
+    if (!_sessionConnected)
         return;
     Frame frame { "UNSUBSCRIBE", {}, {} };
     frame.setHeader(QStringLiteral("id"), id);

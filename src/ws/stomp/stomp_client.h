@@ -83,7 +83,7 @@ private:
     void onSocketClosed();
     void onText(const QString &text);
     void onBinary(const QByteArray &bytes);
-    void receive(QByteArrayView bytes, bool binary);
+    void receive(QByteArray bytes, bool binary);
     void handle(const Frame &frame);
     void transmit(const QByteArray &bytes);
     void startHeartbeats(const Frame &connectedFrame);
@@ -98,7 +98,14 @@ private:
     bool _active = false;
     bool _socketOpen = false;
     bool _sessionConnected = false;
-    QHash<QString, MessageHandler> _subscriptions;
+    struct Subscription
+    {
+        QString id;
+        // The id as MESSAGE frames carry it.
+        QByteArray wireId;
+        MessageHandler onMessage;
+    };
+    QList<Subscription> _subscriptions;
     quint64 _nextSubscription = 0;
     std::unique_ptr<Timer> _connectTimer;
     std::unique_ptr<Timer> _reconnectTimer;

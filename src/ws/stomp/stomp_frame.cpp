@@ -1,5 +1,7 @@
 #include "ws/stomp/stomp_frame.h"
 
+#include <cstring>
+
 namespace vx::stomp {
 
 namespace {
@@ -36,12 +38,13 @@ QByteArray escaped(const QString &text)
     return out;
 }
 
-QString unescaped(QByteArrayView raw)
+// Appends the header text with its escapes undone.
+void appendUnescaped(QByteArray &out, QByteArrayView raw)
 {
-    if (!raw.contains('\\'))
-        return QString::fromUtf8(raw);
-    QByteArray out;
-    out.reserve(raw.size());
+    if (!raw.contains('\\')) {
+        out.append(raw);
+        return;
+    }
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
         if (c != '\\') {
@@ -67,7 +70,44 @@ QString unescaped(QByteArrayView raw)
             throw StompProtocolException(QStringLiteral("A header holds an undefined escape"));
         }
     }
-    return QString::fromUtf8(out);
+}
+
+// The count a content-length header holds; throws for one that is no count or over the bound.
+qsizetype contentLengthOf(QByteArrayView value)
+{
+    qlonglong length = -1;
+    bool digits = !value.isEmpty() && value.size() < 19;
+    for (char c : value)
+        digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        length = 0;
+        for (char c : value)
+            length = length * 10 + (c - '0');
+    } else {
+        // Anything but plain digits reads as the text's own number rules read it.
+        const QString text = QString::fromUtf8(value);
+        bool ok = false;
+        length = text.toLongLong(&ok);
+        if (!ok || length < 0 || text.startsWith(QLatin1Char('+')))
+            throw StompProtocolException(QStringLiteral("A content-length is no count"));
+    }
+    if (length > kMaxFrameSize)
+        throw StompProtocolException(QStringLiteral("A frame is too large"));
+    return qsizetype(length);
+}
+
+// The command as a shared copy when it is one a server sends, so that a frame of those makes no
+// copy of its own.
+QByteArray commandOf(QByteArrayView line)
+{
+    static const QByteArray known[]
+        = { QByteArrayLiteral("MESSAGE"), QByteArrayLiteral("CONNECTED"),
+            QByteArrayLiteral("RECEIPT"), QByteArrayLiteral("ERROR") };
+    for (const QByteArray &command : known) {
+        if (line == command)
+            return command;
+    }
+    return line.toByteArray();
 }
 
 bool isCommand(QByteArrayView line)
@@ -82,11 +122,11 @@ bool isCommand(QByteArrayView line)
 }
 
 // The line that starts at `from`, without its end; none when no line end is there yet.
-std::optional<QByteArrayView> lineAt(const QByteArray &buffer, qsizetype from, qsizetype *next)
+std::optional<QByteArrayView> lineAt(QByteArrayView data, qsizetype from, qsizetype *next)
 {
-    const qsizetype end = buffer.indexOf('\n', from);
+    const qsizetype end = data.indexOf('\n', from);
     if (end < 0) {
-        if (buffer.size() - from > kMaxHeaderLineSize)
+        if (data.size() - from > kMaxHeaderLineSize)
             throw StompProtocolException(QStringLiteral("A header line is too long"));
         return std::nullopt;
     }
@@ -94,31 +134,100 @@ std::optional<QByteArrayView> lineAt(const QByteArray &buffer, qsizetype from, q
         throw StompProtocolException(QStringLiteral("A header line is too long"));
     *next = end + 1;
     qsizetype length = end - from;
-    if (length > 0 && buffer[end - 1] == '\r')
+    if (length > 0 && data[end - 1] == '\r')
         --length;
-    return QByteArrayView(buffer.constData() + from, length);
+    return data.sliced(from, length);
 }
 
 } // namespace
 
-std::optional<QString> Frame::header(const QString &name) const
+FrameHeaders::FrameHeaders(std::initializer_list<std::pair<QString, QString>> headers)
 {
-    for (const auto &[key, value] : headers) {
-        if (key == name)
-            return value;
+    for (const auto &[name, value] : headers)
+        append(name.toUtf8(), value.toUtf8());
+}
+
+QByteArrayView FrameHeaders::nameAt(qsizetype i) const
+{
+    const Entry &entry = _entries[i];
+    return QByteArrayView(_bytes.constData() + entry.name, entry.nameSize);
+}
+
+QByteArrayView FrameHeaders::valueAt(qsizetype i) const
+{
+    const Entry &entry = _entries[i];
+    return QByteArrayView(_bytes.constData() + entry.value, entry.valueSize);
+}
+
+std::optional<QByteArrayView> FrameHeaders::value(QByteArrayView name) const
+{
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (nameAt(i) == name)
+            return valueAt(i);
     }
     return std::nullopt;
 }
 
+void FrameHeaders::append(QByteArrayView name, QByteArrayView value)
+{
+    // Written in place: within the reserved room nothing is allocated.
+    const qsizetype at = _bytes.size();
+    _bytes.resize(at + name.size() + value.size());
+    char *out = _bytes.data() + at;
+    if (!name.isEmpty())
+        std::memcpy(out, name.data(), std::size_t(name.size()));
+    if (!value.isEmpty())
+        std::memcpy(out + name.size(), value.data(), std::size_t(value.size()));
+    _entries.append({ at, name.size(), at + name.size(), value.size() });
+}
+
+void FrameHeaders::reserve(qsizetype headers, qsizetype bytes)
+{
+    _entries.reserve(headers);
+    _bytes.reserve(bytes);
+}
+
+FrameHeaders::const_iterator::value_type FrameHeaders::const_iterator::operator*() const
+{
+    return { QString::fromUtf8(_headers->nameAt(_at)), QString::fromUtf8(_headers->valueAt(_at)) };
+}
+
+bool FrameHeaders::operator==(const FrameHeaders &other) const
+{
+    if (size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (nameAt(i) != other.nameAt(i) || valueAt(i) != other.valueAt(i))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> Frame::header(const QString &name) const
+{
+    const std::optional<QByteArrayView> value = headers.value(name.toUtf8());
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value);
+}
+
 void Frame::setHeader(const QString &name, const QString &value)
 {
-    for (auto &[key, existing] : headers) {
-        if (key == name) {
-            existing = value;
-            return;
-        }
+    const QByteArray key = name.toUtf8();
+    if (!headers.value(key)) {
+        headers.append(key, value.toUtf8());
+        return;
     }
-    headers.append({ name, value });
+    // The first of that name takes the value; the others stay as they are.
+    FrameHeaders changed;
+    bool replaced = false;
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        const bool first = !replaced && headers.nameAt(i) == key;
+        changed.append(headers.nameAt(i),
+                       first ? QByteArrayView(value.toUtf8()) : headers.valueAt(i));
+        replaced = replaced || first;
+    }
+    headers = std::move(changed);
 }
 
 QByteArray encode(const Frame &frame)
@@ -144,88 +253,138 @@ QByteArray encode(const Frame &frame)
 
 QList<Decoder::Item> Decoder::feed(QByteArrayView bytes)
 {
-    _buffer.append(bytes.data(), bytes.size());
+    return decode(bytes, nullptr);
+}
+
+QList<Decoder::Item> Decoder::feed(QByteArray &&bytes)
+{
+    return decode(bytes, _buffer.isEmpty() ? &bytes : nullptr);
+}
+
+QList<Decoder::Item> Decoder::decode(QByteArrayView bytes, QByteArray *owner)
+{
+    // Whole frames are read from the bytes given; only a held rest is joined with them first.
+    const bool held = !_buffer.isEmpty();
+    if (held)
+        _buffer.append(bytes);
+    const QByteArrayView data = held ? QByteArrayView(_buffer) : bytes;
     QList<Item> items;
-    while (std::optional<Item> item = next())
-        items.append(std::move(*item));
+    qsizetype at = 0;
+    // The last frame's body, taken from the owner's buffer once nothing else is read from it.
+    qsizetype adopter = -1;
+    qsizetype adoptedAt = 0;
+    qsizetype adoptedSize = 0;
+    while (at < data.size()) {
+        std::optional<Parsed> parsed = next(data.sliced(at));
+        if (!parsed)
+            break;
+        if (parsed->item.frame) {
+            if (adopter >= 0)
+                items[adopter].frame->body = data.sliced(adoptedAt, adoptedSize).toByteArray();
+            adopter = -1;
+            if (owner && parsed->bodySize > 0) {
+                adopter = items.size();
+                adoptedAt = at + parsed->bodyAt;
+                adoptedSize = parsed->bodySize;
+            } else {
+                parsed->item.frame->body
+                    = data.sliced(at + parsed->bodyAt, parsed->bodySize).toByteArray();
+            }
+        }
+        items.append(std::move(parsed->item));
+        at += parsed->used;
+    }
+    if (held)
+        _buffer.remove(0, at);
+    else if (at < data.size())
+        _buffer = data.sliced(at).toByteArray();
+    if (adopter >= 0) {
+        // Dropping the front of a buffer no one shares moves its start: nothing is copied.
+        QByteArray &body = items[adopter].frame->body;
+        body = std::move(*owner);
+        body.remove(0, adoptedAt);
+        body.truncate(adoptedSize);
+    }
     return items;
 }
 
-std::optional<Decoder::Item> Decoder::next()
+std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
 {
-    if (_buffer.isEmpty())
-        return std::nullopt;
     // Line ends between frames are heart-beats.
-    if (_buffer.front() == '\n') {
-        _buffer.remove(0, 1);
-        return Item {};
-    }
-    if (_buffer.front() == '\r') {
-        if (_buffer.size() < 2)
+    if (data.front() == '\n')
+        return Parsed { .used = 1 };
+    if (data.front() == '\r') {
+        if (data.size() < 2)
             return std::nullopt;
-        if (_buffer[1] != '\n')
+        if (data[1] != '\n')
             throw StompProtocolException(QStringLiteral("A frame starts with a bare CR"));
-        _buffer.remove(0, 2);
-        return Item {};
+        return Parsed { .used = 2 };
     }
 
     qsizetype position = 0;
-    const std::optional<QByteArrayView> commandLine = lineAt(_buffer, 0, &position);
+    const std::optional<QByteArrayView> commandLine = lineAt(data, 0, &position);
     if (!commandLine)
         return std::nullopt;
     if (!isCommand(*commandLine))
         throw StompProtocolException(QStringLiteral("A frame has no valid command"));
+    const bool escape = escapes(*commandLine);
     Frame frame;
-    frame.command = commandLine->toByteArray();
-    const bool escape = escapes(frame.command);
+    const qsizetype headersStart = position;
     std::optional<qsizetype> contentLength;
     while (true) {
         if (position > kMaxFrameSize)
             throw StompProtocolException(QStringLiteral("A frame is too large"));
-        const std::optional<QByteArrayView> line = lineAt(_buffer, position, &position);
+        const std::optional<QByteArrayView> line = lineAt(data, position, &position);
         if (!line)
             return std::nullopt;
         if (line->isEmpty())
             break;
+        if (frame.headers.isEmpty())
+            frame.headers.reserve(6, std::min(data.size() - headersStart, qsizetype(512)));
         const qsizetype colon = line->indexOf(':');
         if (colon < 0)
             throw StompProtocolException(QStringLiteral("A header has no colon"));
         const QByteArrayView rawName = line->first(colon);
         const QByteArrayView rawValue = line->sliced(colon + 1);
-        const QString name = escape ? unescaped(rawName) : QString::fromUtf8(rawName);
-        const QString value = escape ? unescaped(rawValue) : QString::fromUtf8(rawValue);
-        if (name == QLatin1String("content-length") && !contentLength) {
-            bool ok = false;
-            const qlonglong length = value.toLongLong(&ok);
-            if (!ok || length < 0 || value.startsWith(QLatin1Char('+')))
-                throw StompProtocolException(QStringLiteral("A content-length is no count"));
-            if (length > kMaxFrameSize)
-                throw StompProtocolException(QStringLiteral("A frame is too large"));
-            contentLength = qsizetype(length);
+        QByteArray unescapedName;
+        QByteArray unescapedValue;
+        QByteArrayView name = rawName;
+        QByteArrayView value = rawValue;
+        if (escape && rawName.contains('\\')) {
+            appendUnescaped(unescapedName, rawName);
+            name = unescapedName;
         }
-        frame.headers.append({ name, value });
+        if (escape && rawValue.contains('\\')) {
+            appendUnescaped(unescapedValue, rawValue);
+            value = unescapedValue;
+        }
+        if (name == "content-length" && !contentLength)
+            contentLength = contentLengthOf(value);
+        frame.headers.append(name, value);
     }
 
     qsizetype end = 0;
     if (contentLength) {
         if (position + *contentLength + 1 > kMaxFrameSize + kMaxHeaderLineSize)
             throw StompProtocolException(QStringLiteral("A frame is too large"));
-        if (_buffer.size() < position + *contentLength + 1)
+        if (data.size() < position + *contentLength + 1)
             return std::nullopt;
-        if (_buffer[position + *contentLength] != '\0')
+        if (data[position + *contentLength] != '\0')
             throw StompProtocolException(QStringLiteral("A frame's body does not end in NUL"));
         end = position + *contentLength;
     } else {
-        end = _buffer.indexOf('\0', position);
+        end = data.indexOf('\0', position);
         if (end < 0) {
-            if (_buffer.size() > kMaxFrameSize)
+            if (data.size() > kMaxFrameSize)
                 throw StompProtocolException(QStringLiteral("A frame is too large"));
             return std::nullopt;
         }
     }
-    frame.body = _buffer.mid(position, end - position);
-    _buffer.remove(0, end + 1);
-    return Item { std::move(frame) };
+    frame.command = commandOf(*commandLine);
+    return Parsed { .item = { std::move(frame) },
+                    .used = end + 1,
+                    .bodyAt = position,
+                    .bodySize = end - position };
 }
 
 } // namespace vx::stomp
