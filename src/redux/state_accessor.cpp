@@ -53,8 +53,10 @@ QString StateAccessor::name() const
 
 AppStore &StateAccessor::store() const
 {
-    if (!_store)
+    if (!_dispatched)
         throw StateError(name() + QStringLiteral(" was not dispatched"));
+    if (!_store)
+        throw StateError(name() + QStringLiteral(" outlived its store"));
     return *_store;
 }
 

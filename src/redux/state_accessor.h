@@ -3,6 +3,7 @@
 #include "redux/state/app_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,10 @@ public:
     // The class name without namespace, e.g. "SendTextMessageAction".
     QString name() const;
 
-    // Set when dispatched; reading it before throws StateError.
+    // Set when dispatched; reading it before, or after the store is gone, throws StateError
+    // (a detached action that resumes late ends there).
     AppStore &store() const;
-    bool isDispatched() const { return _store != nullptr; }
+    bool isDispatched() const { return _dispatched; }
 
     const AppState &state() const;
     const UserState &user() const { return state().user; }
@@ -55,7 +57,8 @@ public:
 
 private:
     friend class AppStore;
-    AppStore *_store = nullptr;
+    QPointer<AppStore> _store;
+    bool _dispatched = false;
     // The dispatched class, for its name.
     const std::type_info *_type = nullptr;
 };

@@ -103,6 +103,7 @@ private:
     void attach(StateAccessor &accessor, const std::type_info &type)
     {
         accessor._store = this;
+        accessor._dispatched = true;
         accessor._type = &type;
     }
 
@@ -126,16 +127,19 @@ private:
     {
         // The dynamic class names the action in the logs.
         attach(*action, typeid(*action));
-        // The store outlives every action it runs.
-        AppStore *store = this;
+        // A detached action may resume after its owner dropped the store: it then ends at its
+        // first use of the store, and nothing of it is applied.
+        const QPointer<AppStore> store = this;
         std::optional<AppState> next;
         try {
             next = co_await action->reduce();
         } catch (...) {
-            store->fail(std::current_exception(), *action);
+            if (store)
+                store->fail(std::current_exception(), *action);
             co_return;
         }
-        store->apply(std::move(next), notify);
+        if (store)
+            store->apply(std::move(next), notify);
     }
 
     void apply(std::optional<AppState> next, bool notify);

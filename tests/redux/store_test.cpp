@@ -6,6 +6,7 @@
 #include "redux_fixture.h"
 #include "utils/exception.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
@@ -57,6 +58,30 @@ struct LoggingReducer : StateReducer
     {
         logError(std::make_exception_ptr(StateError(QStringLiteral("logged"))));
         return std::nullopt;
+    }
+};
+
+// Resumes a turn of the event loop later, then either reads the store or gives a state.
+struct LateAction : Action
+{
+    bool readsStore = true;
+    std::shared_ptr<int> resumed;
+    std::shared_ptr<bool> storeThrew;
+    QCoro::Task<std::optional<AppState>> reduce()
+    {
+        QTimer timer;
+        timer.start(0);
+        co_await timer;
+        ++*resumed;
+        if (!readsStore)
+            co_return AppState::initialState();
+        try {
+            store();
+        } catch (const StateError &) {
+            *storeThrew = true;
+            throw;
+        }
+        co_return std::nullopt;
     }
 };
 
@@ -182,6 +207,25 @@ TEST_F(StoreTest, AnAccessorNotDispatchedHasNoState)
     FailingCallReducer reducer;
     EXPECT_FALSE(reducer.isDispatched());
     EXPECT_THROW(reducer.state(), StateError);
+}
+
+// An owner may drop the store while a detached action waits: the action ends at its first use of
+// the store, and neither its state nor its failure reaches the freed store.
+TEST_F(StoreTest, ADetachedActionOutlivingItsStoreEndsQuietly)
+{
+    for (const bool readsStore : { true, false }) {
+        SCOPED_TRACE(readsStore);
+        auto resumed = std::make_shared<int>(0);
+        auto storeThrew = std::make_shared<bool>(false);
+        auto owned = std::make_unique<AppStore>(_factory->getLogger(Module::STATE));
+        owned->dispatch(
+            LateAction({ .readsStore = readsStore, .resumed = resumed, .storeThrew = storeThrew }));
+        owned.reset();
+        for (int turn = 0; turn < 100 && *resumed == 0; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(*resumed, 1);
+        EXPECT_EQ(*storeThrew, readsStore);
+    }
 }
 
 TEST_F(StoreTest, ContextHolderReadsTheStateThroughTheAdapter)
