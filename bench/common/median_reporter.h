@@ -2,10 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx::bench {
 
@@ -52,5 +55,24 @@ private:
     bool _singleRuns;
     std::map<std::string, double> _medians;
 };
+
+// Runs the benchmarks the command line names into `reporter`, the repetitions of all of them
+// interleaved so that a busy spell of the machine falls on each. False, with the error printed,
+// when a benchmark threw.
+inline bool runInterleaved(int argc, char **argv, MedianReporter &reporter)
+{
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    return true;
+}
 
 } // namespace vx::bench

@@ -287,17 +287,8 @@ BENCHMARK(BM_DownloadManagerUnsized)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Repetitions of the two alternate, so that a busy spell of the machine falls on both.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    if (!vx::bench::runInterleaved(argc, argv, reporter)) {
         instance.reset();
         return 1;
     }

@@ -243,14 +243,11 @@ BENCHMARK(BM_SendFileMessageAction)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Repetitions of the two alternate, so that a busy spell of the machine falls on both.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!vx::bench::runInterleaved(argc, argv, reporter)) {
+        instance.reset();
+        return 1;
+    }
     const double bare = reporter.median("BM_BareMultipartUpload");
     const double client = reporter.median("BM_SendFileMessageAction");
     if (bare > 0 && client > 0) {

@@ -133,14 +133,10 @@ BENCHMARK(BM_BaseHttpClient)->Unit(benchmark::kMillisecond)->Repetitions(9)->Use
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Repetitions of the two alternate, so that a busy spell of the machine falls on both.
-    std::vector<char *> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!vx::bench::runInterleaved(argc, argv, reporter)) {
+        return 1;
+    }
     const double bare = reporter.median("BM_BareNetworkAccessManager");
     const double client = reporter.median("BM_BaseHttpClient");
     if (bare > 0 && client > 0) {
