@@ -1,8 +1,10 @@
 // 10,000 server messages of 1 KiB pushed by the test gateway (its own process) to a subscribed
 // device: through WSConnectProvider (STOMP decoding, the frame body and the server message read,
 // the handler called) against a bare QWebSocket that speaks just enough STOMP to subscribe and
-// counts the frames, in the same run. Target, printed after the table: the provider's median
-// throughput at least 0.8 of the bare socket's.
+// counts the frames, in the same run. Each burst is timed on its receiving side from the first
+// frame to the last, so that neither side is charged for the gateway building the burst or for
+// the push request. Target, printed after the table: the provider's median throughput at least
+// 0.8 of the bare socket's. VX_WS_BENCH_COUNT sets another burst size (for profiling).
 
 #include "gateway_process.h"
 #include "median_reporter.h"
@@ -25,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,8 +38,34 @@ namespace {
 
 using namespace vx;
 
-constexpr int kCount = 10000;
 constexpr int kSize = 1024;
+
+int burstSize()
+{
+    const char *asked = std::getenv("VX_WS_BENCH_COUNT");
+    const int count = asked ? std::atoi(asked) : 0;
+    return count > 0 ? count : 10000;
+}
+
+const int kCount = burstSize();
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// The arrivals of one side's burst: the first and the last frame's time.
+struct Burst
+{
+    int received = 0;
+    Instant first;
+    Instant last;
+
+    void arrive()
+    {
+        last = std::chrono::steady_clock::now();
+        if (received++ % kCount == 0)
+            first = last;
+    }
+    double seconds() const { return std::chrono::duration<double>(last - first).count(); }
+};
 
 using vx::bench::run;
 using vx::bench::startGateway;
@@ -97,7 +127,7 @@ struct Setup
         store = std::make_shared<AppStore>(logger);
         provider = std::make_shared<WSConnectProvider>(store, client, context, logger);
         provider->addMessageHandler(ServerMessageType::COMMON, [this](const ServerMessage &) {
-            ++providerReceived;
+            providerBurst.arrive();
             arrived();
         });
         if (run(provider->connect()) != ConnectionResult::SUCCESSED)
@@ -112,7 +142,7 @@ struct Setup
             if (text.startsWith(QLatin1String("CONNECTED")))
                 bareConnected = true;
             else if (text.startsWith(QLatin1String("MESSAGE"))) {
-                ++bareReceived;
+                bareBurst.arrive();
                 arrived();
             }
         });
@@ -174,8 +204,8 @@ struct Setup
     QWebSocket bare;
     QNetworkAccessManager manager;
     bool bareConnected = false;
-    int providerReceived = 0;
-    int bareReceived = 0;
+    Burst providerBurst;
+    Burst bareBurst;
 };
 
 std::unique_ptr<Setup> instance;
@@ -191,12 +221,13 @@ void BM_BareWebSocket(benchmark::State &state)
 {
     auto &s = setup();
     for (auto _ : state) {
-        const int target = s.bareReceived + kCount;
+        const int target = s.bareBurst.received + kCount;
         s.push(s.bareClient);
-        if (!waitFor([&] { return s.bareReceived >= target; }, false)) {
+        if (!waitFor([&] { return s.bareBurst.received >= target; }, false)) {
             state.SkipWithError("the frames did not all arrive");
             break;
         }
+        state.SetIterationTime(s.bareBurst.seconds());
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -205,12 +236,13 @@ void BM_WSConnectProvider(benchmark::State &state)
 {
     auto &s = setup();
     for (auto _ : state) {
-        const int target = s.providerReceived + kCount;
+        const int target = s.providerBurst.received + kCount;
         s.push(s.client);
-        if (!waitFor([&] { return s.providerReceived >= target; }, false)) {
+        if (!waitFor([&] { return s.providerBurst.received >= target; }, false)) {
             state.SkipWithError("the messages did not all arrive");
             break;
         }
+        state.SetIterationTime(s.providerBurst.seconds());
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -219,12 +251,12 @@ BENCHMARK(BM_BareWebSocket)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_WSConnectProvider)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
-    ->UseRealTime();
+    ->UseManualTime();
 
 } // namespace
 

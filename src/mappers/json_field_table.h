@@ -77,13 +77,20 @@ public:
     Field omitWhenNull() const { return withMode(WriteMode::OmitWhenNull); }
     Field neverWritten() const { return withMode(WriteMode::NeverWritten); }
     // A converter of this field alone: `static Json toJson(const Value &)` and
-    // `static Value fromJson(const Json &)`; it sees no null values.
+    // `static Value fromJson(const Json &)`; it sees no null values. A converter that also has
+    // `static Value fromText(std::string_view)`, which must give what fromJson gives for that
+    // text, reads parsed text without a Json.
     template<typename Converter> Field converter() const
     {
         Field copy = *this;
         copy._read = [](const Json &value) -> std::optional<Value> {
             return Converter::fromJson(value);
         };
+        if constexpr (requires(std::string_view text) { Converter::fromText(text); }) {
+            copy._readText = [](std::string_view text) -> std::optional<Value> {
+                return Converter::fromText(text);
+            };
+        }
         copy._write = [](const Value &value) -> Json {
             return Converter::toJson(value);
         };
@@ -122,6 +129,15 @@ public:
         if (!value || value->isNull()) {
             // Missing and null read alike: the default, none or the failure.
             read(detail::emptyObject(), out, typeName);
+            return true;
+        }
+        if (_readText && value->kind() == ParsedValue::Kind::Text) {
+            std::optional<Value> result = _readText(value->text());
+            if (!result) {
+                readNull(out, typeName);
+            } else {
+                out.*_member = std::move(*result);
+            }
             return true;
         }
         if (_read == &Codec<Value>::read && readDirect(*value, out, typeName)) {
@@ -267,6 +283,7 @@ private:
     Json (*_makeDefault)() = nullptr;
     WriteMode _mode = WriteMode::Written;
     std::optional<Value> (*_read)(const Json &) = &Codec<Value>::read;
+    std::optional<Value> (*_readText)(std::string_view) = nullptr;
     Json (*_write)(const Value &) = &Codec<Value>::write;
 };
 

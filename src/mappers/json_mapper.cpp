@@ -356,6 +356,19 @@ std::optional<Json> ParsedValue::toJson() const
     return value;
 }
 
+bool detail::forEachElement(const ParsedValue &array, void *context,
+                            bool (*read)(void *context, const ParsedValue &value))
+{
+    const simdjson::dom::element element = ParsedAccess::unwrap(array);
+    if (element.type() != simdjson::dom::element_type::ARRAY)
+        return false;
+    for (const simdjson::dom::element item : simdjson::dom::array(element)) {
+        if (!read(context, ParsedAccess::wrap(item)))
+            return false;
+    }
+    return true;
+}
+
 bool detail::withParsed(std::string_view text, void *context,
                         bool (*read)(void *context, const ParsedValue &value))
 {
@@ -390,9 +403,23 @@ QDateTime DateTimeConverter::fromJson(const Json &value)
     return localFromMSecs(integerOf(value, "integer milliseconds"));
 }
 
+QTimeZone DateTimeConverter::conversionZone(const QTimeZone &system)
+{
+    if (!system.isValid() || system.hasDaylightTime())
+        return system;
+    const QTimeZone utc = QTimeZone::utc();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Far before any zone's first rule: a zone with a transition anywhere keeps its own rules.
+    const QDateTime early = QDateTime::fromMSecsSinceEpoch(-(qint64(1) << 52), Qt::UTC);
+    if (system.nextTransition(early).atUtc.isValid() || system.offsetFromUtc(now) != 0
+        || system.standardTimeOffset(now) != 0 || system.abbreviation(now) != utc.abbreviation(now))
+        return system;
+    return utc;
+}
+
 QDateTime DateTimeConverter::localFromMSecs(qint64 msecsSinceEpoch)
 {
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    static const QTimeZone zone = conversionZone(QTimeZone::systemTimeZone());
     if (!zone.isValid()) {
         return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch);
     }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +87,10 @@ private:
     QVarLengthArray<Member, 16> _members;
 };
 
+// Calls `read` with each element of a parsed array in order, while it gives true. False when the
+// value is no array or `read` gave false.
+template<typename Read> bool forEachElement(const ParsedValue &array, Read &&read);
+
 // Parses JSON text from outside with the fast reader and calls `read` with its value. False
 // without calling it when the fast reader refuses the text (parseUntrusted then decides: it
 // applies its rules for surrogates and depth, or reports the error), and false when `read` gives
@@ -123,10 +128,15 @@ struct DateTimeConverter
     // Takes only an integer.
     static QDateTime fromJson(const Json &value);
 
-    // The local date-time of an instant, in the system time zone as it was at start. Qt's
-    // LocalTime re-reads the zone file on every conversion, which made it the slowest step of
-    // reading a message.
+    // The local date-time of an instant, in the system time zone as it was at start
+    // (conversionZone of it). Qt's LocalTime re-reads the zone file on every conversion, which
+    // made it the slowest step of reading a message.
     static QDateTime localFromMSecs(qint64 msecsSinceEpoch);
+
+    // The zone local date-times are made in for that system zone: Qt's own UTC zone for a zone
+    // that is UTC at all times (Etc/UTC and the like), whose rule Qt would evaluate anew on every
+    // conversion; the system zone itself otherwise.
+    static QTimeZone conversionZone(const QTimeZone &system);
 };
 
 namespace json {
@@ -201,7 +211,18 @@ namespace detail {
 bool withParsed(std::string_view text, void *context,
                 bool (*read)(void *context, const ParsedValue &value));
 
+bool forEachElement(const ParsedValue &array, void *context,
+                    bool (*read)(void *context, const ParsedValue &value));
+
 } // namespace detail
+
+template<typename Read> bool forEachElement(const ParsedValue &array, Read &&read)
+{
+    return detail::forEachElement(
+        array, &read, [](void *context, const ParsedValue &value) -> bool {
+            return (*static_cast<std::remove_reference_t<Read> *>(context))(value);
+        });
+}
 
 template<typename Read> bool withParsed(std::string_view text, Read &&read)
 {

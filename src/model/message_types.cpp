@@ -43,8 +43,12 @@ ServerMessageType MessageTypeConverter::fromJson(const Json &value)
     if (!value.is_string()) {
         json::throwMappingError(QStringLiteral("expected the name of a server message type"));
     }
-    return enumFromName<ServerMessageType>(value.get_ref<const std::string &>())
-        .value_or(ServerMessageType::UNKNOWN);
+    return fromText(value.get_ref<const std::string &>());
+}
+
+ServerMessageType MessageTypeConverter::fromText(std::string_view name)
+{
+    return enumFromName<ServerMessageType>(name).value_or(ServerMessageType::UNKNOWN);
 }
 
 } // namespace vx

@@ -50,6 +50,7 @@ struct MessageTypeConverter
     static Json toJson(const ServerMessageType &type);
     // Takes only text.
     static ServerMessageType fromJson(const Json &value);
+    static ServerMessageType fromText(std::string_view name);
 };
 
 } // namespace vx

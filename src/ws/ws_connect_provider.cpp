@@ -316,20 +316,41 @@ void WSConnectProvider::addObjectHanlder(ObjectType type, ObjectHandler handler)
     _objectHandlers[type].append(std::move(handler));
 }
 
-void WSConnectProvider::onUserTopic(const stomp::Frame &frame)
+namespace {
+
+// The body of a user topic frame. A text body is read by the fast reader where it takes it; a
+// binary body is read one character per byte. Throws for a body that does not read.
+FrameBody frameBodyOf(const stomp::Frame &frame)
 {
-    // A binary body is read one character per byte.
+    FrameBody body;
+    // The fast reader takes only valid UTF-8, which reads the same as its text.
+    if (!frame.binaryBody
+        && json::withParsed(
+            std::string_view(frame.body.constData(), std::size_t(frame.body.size())),
+            [&body](const json::ParsedValue &document) {
+                return json::readParsed(document, body);
+            }))
+        return body;
     const QString text
         = frame.binaryBody ? QString::fromLatin1(frame.body) : QString::fromUtf8(frame.body);
+    return json::fromText<FrameBody>(text);
+}
+
+} // namespace
+
+void WSConnectProvider::onUserTopic(const stomp::Frame &frame)
+{
     try {
-        const FrameBody body = json::fromText<FrameBody>(text);
+        const FrameBody body = frameBodyOf(frame);
         if (body.objectType == ObjectType::CONTACT_STATUS) {
             const ContactOnlineStatusMessage status
                 = ContactOnlineStatusMessage::fromMap(body.data);
-            for (const ObjectHandler &handler : _objectHandlers.value(ObjectType::CONTACT_STATUS))
+            const QList<ObjectHandler> handlers = _objectHandlers.value(ObjectType::CONTACT_STATUS);
+            for (const ObjectHandler &handler : handlers)
                 handler(status);
         } else if (body.objectType == ObjectType::TYPING_SIGNAL) {
-            for (const ObjectHandler &handler : _objectHandlers.value(ObjectType::TYPING_SIGNAL))
+            const QList<ObjectHandler> handlers = _objectHandlers.value(ObjectType::TYPING_SIGNAL);
+            for (const ObjectHandler &handler : handlers)
                 handler(body.data);
         }
     } catch (const Exception &e) {
@@ -410,7 +431,10 @@ void WSConnectProvider::onDeviceTopic(const stomp::Frame &frame)
         // Only the message's kind, never its content.
         if (_logger->isEnabled(LogLevel::info))
             _logger->i(QStringLiteral("Server message ") + enumText(message->type));
-        for (const MessageHandler &handler : _messageHandlers.value(message->type))
+        // A shared copy, iterated const: a handler may add handlers, and iterating the temporary
+        // would detach it (a copy of every handler per message).
+        const QList<MessageHandler> handlers = _messageHandlers.value(message->type);
+        for (const MessageHandler &handler : handlers)
             handler(*message);
     } catch (const Exception &e) {
         _logger->w(QStringLiteral("Unreadable frame on the device topic: ") + e.message());

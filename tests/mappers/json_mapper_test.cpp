@@ -403,6 +403,44 @@ TEST(MapperDates, DropEverythingBelowOneMillisecond)
     EXPECT_THROW(DateTimeConverter::fromJson(Json("1")), JsonMappingException);
 }
 
+// Local date-times of a zone that is UTC at all times are made in Qt's UTC zone, the same
+// instants, offsets and abbreviations; every other zone keeps its own rules.
+TEST(MapperDates, ConvertInAZoneOfTheSameRules)
+{
+    struct Case
+    {
+        const char *zone;
+        // The zone the date-times are made in.
+        const char *used;
+    };
+    const Case cases[] = { { "Etc/UTC", "UTC" },
+                           { "UTC", "UTC" },
+                           { "Europe/Berlin", "Europe/Berlin" },
+                           { "Etc/GMT-3", "Etc/GMT-3" },
+                           { "America/New_York", "America/New_York" } };
+    const qint64 instants[] = { -2000000000000, 0, 1700000000000, 1720000000000, 4200000000000 };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone system(c.zone);
+        // A machine without that zone's data has nothing to compare.
+        if (!system.isValid())
+            continue;
+        const QTimeZone used = DateTimeConverter::conversionZone(system);
+        EXPECT_EQ(used.id(), QByteArray(c.used));
+        for (qint64 ms : instants) {
+            const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, system);
+            const QDateTime made = QDateTime::fromMSecsSinceEpoch(ms, used);
+            EXPECT_EQ(made.toMSecsSinceEpoch(), ms);
+            EXPECT_EQ(made.offsetFromUtc(), expected.offsetFromUtc());
+            EXPECT_EQ(made.date(), expected.date());
+            EXPECT_EQ(made.time(), expected.time());
+            EXPECT_EQ(made.timeZoneAbbreviation(), expected.timeZoneAbbreviation());
+            EXPECT_EQ(made.timeSpec(), expected.timeSpec());
+        }
+    }
+    EXPECT_FALSE(DateTimeConverter::conversionZone(QTimeZone()).isValid());
+}
+
 TEST(MapperTextForms, IndentedFormIsOneSpacePerLevel)
 {
     Json value = Json::object();

@@ -285,6 +285,53 @@ TEST(SockJs, ReadsServerFrames)
             << bad;
 }
 
+// The fast reading of "a" frames gives the messages parseServerFrame gives, as UTF-8, or leaves
+// the frame to it.
+TEST(SockJs, FastMessagesReadAsTheFullReadingOrLeaveTheFrame)
+{
+    struct Case
+    {
+        const char *name;
+        QString frame;
+        bool fast;
+    };
+    const QString large
+        = QStringLiteral("a[\"") + QString(stomp::kMaxFrameSize, u'x') + QStringLiteral("\"]");
+    const Case cases[] = {
+        { "messages", QStringLiteral(R"(a["CONNECTED\n\n\u0000","\n"])"), true },
+        { "none", QStringLiteral("a[]"), true },
+        { "text beyond ASCII", QStringLiteral(R"(a["\u00e9\ud83d\ude00 ž"])"), true },
+        { "a lone surrogate", QStringLiteral(R"(a["x\ud83dy","\udc00"])"), false },
+        { "no text", QStringLiteral("a[1]"), false },
+        { "no array", QStringLiteral("a{}"), false },
+        { "broken", QStringLiteral("a["), false },
+        { "over the bound", large, false },
+        { "another kind", QStringLiteral("o"), false },
+        { "a close", QStringLiteral(R"(c[3000,"Go away!"])"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QList<QByteArray>> fast = sockjs::fastMessages(c.frame);
+        ASSERT_EQ(fast.has_value(), c.fast);
+        sockjs::ServerFrame full;
+        try {
+            full = sockjs::parseServerFrame(c.frame);
+        } catch (const StompProtocolException &) {
+            EXPECT_FALSE(fast) << "the fast reading takes what the full reading refuses";
+            continue;
+        }
+        if (!fast)
+            continue;
+        QStringList read;
+        for (const QByteArray &message : *fast)
+            read.append(QString::fromUtf8(message));
+        EXPECT_EQ(read, full.messages);
+    }
+    EXPECT_EQ(sockjs::parseServerFrame(QStringLiteral(R"(a["x\ud83dy"])")).messages,
+              QStringList { QStringLiteral("x\uFFFDy") })
+        << "a lone surrogate reads as U+FFFD";
+}
+
 TEST(SockJs, TransportAddressAndClientMessages)
 {
     const QUrl endpoint(QStringLiteral("wss://gateway.example:8443/sock"));

@@ -243,6 +243,66 @@ TEST_F(RealtimeConnection, DeviceFramesReadAlikeWhicheverReaderTakesThem)
     EXPECT_TRUE(provider->isConnected());
 }
 
+// User frames read alike whether the fast reading takes them or leaves them to the full one.
+TEST_F(RealtimeConnection, UserFramesReadAlikeWhicheverReaderTakesThem)
+{
+    QList<Json> typing;
+    provider->addObjectHanlder(ObjectType::TYPING_SIGNAL,
+                               [&](const WSConnectProvider::ObjectPayload &payload) {
+                                   typing.append(std::get<Json>(payload));
+                               });
+    ASSERT_TRUE(connectNow());
+
+    struct Case
+    {
+        const char *name;
+        // The frame with %1 for the signal's own number.
+        std::string frame;
+        // None: nothing arrives.
+        std::optional<Json> data;
+    };
+    const std::string deep = std::string(130, '[') + std::string(130, ']');
+    const Case cases[] = {
+        { "plain", R"({"objectType":"TYPING_SIGNAL","data":{"n":%1,"chatId":"c"}})",
+          Json { { "chatId", "c" } } },
+        { "a lone surrogate",
+          R"({"objectType":"TYPING_SIGNAL","data":{"n":%1,"chatId":"a\ud83d"}})",
+          Json { { "chatId", "a\xEF\xBF\xBD" } } },
+        { "a negative zero", R"({"objectType":"TYPING_SIGNAL","data":{"n":%1,"z":-0.0}})",
+          Json { { "z", -0.0 } } },
+        { "body before data",
+          R"({"objectType":"TYPING_SIGNAL","body":{"n":%1,"chatId":"b"},"data":{"chatId":"d"}})",
+          Json { { "chatId", "b" } } },
+        { "data as text", R"({"objectType":"TYPING_SIGNAL","data":"{\"n\":%1,\"chatId\":\"t\"}"})",
+          Json { { "chatId", "t" } } },
+        { "an unknown kind", R"({"objectType":"NOPE","data":{"n":%1}})", std::nullopt },
+        { "nesting over the limit",
+          R"({"objectType":"TYPING_SIGNAL","data":{"n":%1,"a":)" + deep + "}}", std::nullopt },
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        hub().pushToUser(kServerId, QString::fromStdString(cases[i].frame).arg(i).toUtf8());
+    hub().pushToUser(kServerId, frameBody("TYPING_SIGNAL", Json { { "n", -1 } }));
+    ASSERT_TRUE(settle([&] { return !typing.isEmpty() && typing.last().value("n", 0) == -1; }));
+    QHash<int, Json> byNumber;
+    for (const Json &data : typing)
+        byNumber.insert(data.value("n", 0), data);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(byNumber.contains(i), cases[i].data.has_value());
+        if (!cases[i].data)
+            continue;
+        Json expected = *cases[i].data;
+        expected["n"] = i;
+        const Json got = byNumber.value(i);
+        EXPECT_EQ(got.size(), expected.size()) << got.dump();
+        for (const auto &[key, value] : expected.items())
+            EXPECT_EQ(got.value(key, Json()), value) << key;
+    }
+    const Json zero = byNumber.value(2).value("z", Json());
+    EXPECT_TRUE(zero.is_number_float() && std::signbit(zero.get<double>())) << zero.dump();
+    EXPECT_TRUE(provider->isConnected());
+}
+
 // Each way the connection breaks after it was up: DISCONNECTED, the person contacts offline,
 // and a new start at once that connects again.
 TEST_F(RealtimeConnection, LostConnectionsRestartAtOnce)

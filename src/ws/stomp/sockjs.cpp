@@ -75,6 +75,28 @@ ServerFrame parseServerFrame(const QString &text)
     refuse(QStringLiteral("an unknown frame"));
 }
 
+std::optional<QList<QByteArray>> fastMessages(const QString &text)
+{
+    if (text.size() > stomp::kMaxFrameSize || !text.startsWith(QLatin1Char('a')))
+        return std::nullopt;
+    const QByteArray utf8 = text.toUtf8();
+    QList<QByteArray> messages;
+    const bool read = json::withParsed(
+        std::string_view(utf8.constData() + 1, std::size_t(utf8.size() - 1)),
+        [&messages](const json::ParsedValue &list) {
+            return json::forEachElement(list, [&messages](const json::ParsedValue &entry) {
+                if (entry.kind() != json::ParsedValue::Kind::Text)
+                    return false;
+                const std::string_view message = entry.text();
+                messages.append(QByteArray(message.data(), qsizetype(message.size())));
+                return true;
+            });
+        });
+    if (!read)
+        return std::nullopt;
+    return messages;
+}
+
 QString encodeClientMessages(const QStringList &messages)
 {
     Json list = Json::array();

@@ -2,6 +2,8 @@
 
 #include "ws/stomp/stomp_frame.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -30,6 +32,12 @@ struct ServerFrame
 // Reads "o", "h", "a[...]" and "c[code,reason]"; throws stomp::StompProtocolException for
 // anything else (a frame over the STOMP frame bound included).
 ServerFrame parseServerFrame(const QString &text);
+
+// The messages of an "a" frame as UTF-8, read by the fast JSON reader without the copies of
+// parseServerFrame. None when it leaves the frame to parseServerFrame, which then reads it as
+// it always does or refuses it: any other kind of frame, a frame over the bound, and any text
+// that the fast reader does not take as an array of strings.
+std::optional<QList<QByteArray>> fastMessages(const QString &text);
 
 // What the client sends: a JSON array of strings.
 QString encodeClientMessages(const QStringList &messages);

@@ -164,6 +164,15 @@ void Client::onText(const QString &text)
         receive(text.toUtf8(), false);
         return;
     }
+    if (std::optional<QList<QByteArray>> messages = sockjs::fastMessages(text)) {
+        for (QByteArray &message : *messages) {
+            receive(std::move(message), false);
+            // A frame may have closed or replaced the socket.
+            if (!_socketOpen)
+                return;
+        }
+        return;
+    }
     try {
         const sockjs::ServerFrame frame = sockjs::parseServerFrame(text);
         switch (frame.kind) {
@@ -173,8 +182,11 @@ void Client::onText(const QString &text)
         case sockjs::ServerFrame::Kind::Heartbeat:
             break;
         case sockjs::ServerFrame::Kind::Messages:
-            for (const QString &message : frame.messages)
+            for (const QString &message : frame.messages) {
                 receive(message.toUtf8(), false);
+                if (!_socketOpen)
+                    return;
+            }
             break;
         case sockjs::ServerFrame::Kind::Close:
             fail(QStringLiteral("SockJS closed: ") + frame.closeReason);

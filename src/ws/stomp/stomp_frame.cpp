@@ -6,6 +6,21 @@ namespace vx::stomp {
 
 namespace {
 
+// The first `c` in `data` from `from` on, or -1. memchr straight: QByteArrayView::indexOf(char)
+// goes through the general substring search, several times per header line.
+qsizetype find(QByteArrayView data, char c, qsizetype from = 0)
+{
+    if (from >= data.size())
+        return -1;
+    const void *at = std::memchr(data.data() + from, c, std::size_t(data.size() - from));
+    return at ? static_cast<const char *>(at) - data.data() : -1;
+}
+
+bool has(QByteArrayView data, char c)
+{
+    return find(data, c) >= 0;
+}
+
 // CONNECT and CONNECTED carry their headers as they are, for peers of older versions.
 bool escapes(QByteArrayView command)
 {
@@ -41,7 +56,7 @@ QByteArray escaped(const QString &text)
 // Appends the header text with its escapes undone.
 void appendUnescaped(QByteArray &out, QByteArrayView raw)
 {
-    if (!raw.contains('\\')) {
+    if (!has(raw, '\\')) {
         out.append(raw);
         return;
     }
@@ -124,7 +139,7 @@ bool isCommand(QByteArrayView line)
 // The line that starts at `from`, without its end; none when no line end is there yet.
 std::optional<QByteArrayView> lineAt(QByteArrayView data, qsizetype from, qsizetype *next)
 {
-    const qsizetype end = data.indexOf('\n', from);
+    const qsizetype end = find(data, '\n', from);
     if (end < 0) {
         if (data.size() - from > kMaxHeaderLineSize)
             throw StompProtocolException(QStringLiteral("A header line is too long"));
@@ -341,7 +356,7 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
             break;
         if (frame.headers.isEmpty())
             frame.headers.reserve(6, std::min(data.size() - headersStart, qsizetype(512)));
-        const qsizetype colon = line->indexOf(':');
+        const qsizetype colon = find(*line, ':');
         if (colon < 0)
             throw StompProtocolException(QStringLiteral("A header has no colon"));
         const QByteArrayView rawName = line->first(colon);
@@ -350,11 +365,11 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
         QByteArray unescapedValue;
         QByteArrayView name = rawName;
         QByteArrayView value = rawValue;
-        if (escape && rawName.contains('\\')) {
+        if (escape && has(rawName, '\\')) {
             appendUnescaped(unescapedName, rawName);
             name = unescapedName;
         }
-        if (escape && rawValue.contains('\\')) {
+        if (escape && has(rawValue, '\\')) {
             appendUnescaped(unescapedValue, rawValue);
             value = unescapedValue;
         }
@@ -373,7 +388,7 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
             throw StompProtocolException(QStringLiteral("A frame's body does not end in NUL"));
         end = position + *contentLength;
     } else {
-        end = data.indexOf('\0', position);
+        end = find(data, '\0', position);
         if (end < 0) {
             if (data.size() > kMaxFrameSize)
                 throw StompProtocolException(QStringLiteral("A frame is too large"));
