@@ -27,12 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -51,21 +53,40 @@ const int kCount = burstSize();
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// The arrivals of one side's burst: the first and the last frame's time.
+// The arrivals of one side's burst: the first and the last frame's time, and for comparison the
+// time from the push request to the last frame of each burst so far (the gateway's building of
+// the burst included).
 struct Burst
 {
     int received = 0;
+    Instant pushed;
     Instant first;
     Instant last;
+    std::vector<double> pushToLast;
 
+    void push() { pushed = std::chrono::steady_clock::now(); }
     void arrive()
     {
         last = std::chrono::steady_clock::now();
         if (received++ % kCount == 0)
             first = last;
     }
-    double seconds() const { return std::chrono::duration<double>(last - first).count(); }
+    // Of the burst just received.
+    double seconds()
+    {
+        pushToLast.push_back(std::chrono::duration<double>(last - pushed).count());
+        return std::chrono::duration<double>(last - first).count();
+    }
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 using vx::bench::run;
 using vx::bench::startGateway;
@@ -222,6 +243,7 @@ void BM_BareWebSocket(benchmark::State &state)
     auto &s = setup();
     for (auto _ : state) {
         const int target = s.bareBurst.received + kCount;
+        s.bareBurst.push();
         s.push(s.bareClient);
         if (!waitFor([&] { return s.bareBurst.received >= target; }, false)) {
             state.SkipWithError("the frames did not all arrive");
@@ -237,6 +259,7 @@ void BM_WSConnectProvider(benchmark::State &state)
     auto &s = setup();
     for (auto _ : state) {
         const int target = s.providerBurst.received + kCount;
+        s.providerBurst.push();
         s.push(s.client);
         if (!waitFor([&] { return s.providerBurst.received >= target; }, false)) {
             state.SkipWithError("the messages did not all arrive");
@@ -268,6 +291,8 @@ int main(int argc, char **argv)
         instance.reset();
         return 1;
     }
+    const double bareEndToEnd = instance ? median(instance->bareBurst.pushToLast) : 0;
+    const double providerEndToEnd = instance ? median(instance->providerBurst.pushToLast) : 0;
     instance.reset();
     const double bare = reporter.median("BM_BareWebSocket");
     const double provider = reporter.median("BM_WSConnectProvider");
@@ -276,6 +301,11 @@ int main(int argc, char **argv)
         std::printf("BM_WSConnectProvider / BM_BareWebSocket (median throughput): %.3f%s\n", ratio,
                     ratio >= 0.8 ? "  target >= 0.80 met" : "  target >= 0.80 MISSED");
     }
+    if (bareEndToEnd > 0 && providerEndToEnd > 0)
+        std::printf("For comparison, from the push request to the last frame (the gateway's "
+                    "building of the burst on both sides): bare %.1f ms, provider %.1f ms, "
+                    "ratio %.3f\n",
+                    bareEndToEnd * 1000, providerEndToEnd * 1000, bareEndToEnd / providerEndToEnd);
     benchmark::Shutdown();
     return 0;
 }

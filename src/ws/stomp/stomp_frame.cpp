@@ -1,5 +1,6 @@
 #include "ws/stomp/stomp_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vx::stomp {
@@ -185,9 +186,13 @@ std::optional<QByteArrayView> FrameHeaders::value(QByteArrayView name) const
 
 void FrameHeaders::append(QByteArrayView name, QByteArrayView value)
 {
-    // Written in place: within the reserved room nothing is allocated.
+    // Written in place: within the room in place nothing is allocated. Beyond it the room
+    // doubles (a resize alone would grow it to the exact size on every header).
     const qsizetype at = _bytes.size();
-    _bytes.resize(at + name.size() + value.size());
+    const qsizetype size = at + name.size() + value.size();
+    if (size > _bytes.capacity())
+        _bytes.reserve(std::max(size, 2 * _bytes.capacity()));
+    _bytes.resize(size);
     char *out = _bytes.data() + at;
     if (!name.isEmpty())
         std::memcpy(out, name.data(), std::size_t(name.size()));
@@ -344,7 +349,6 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
         throw StompProtocolException(QStringLiteral("A frame has no valid command"));
     const bool escape = escapes(*commandLine);
     Frame frame;
-    const qsizetype headersStart = position;
     std::optional<qsizetype> contentLength;
     while (true) {
         if (position > kMaxFrameSize)
@@ -354,8 +358,6 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
             return std::nullopt;
         if (line->isEmpty())
             break;
-        if (frame.headers.isEmpty())
-            frame.headers.reserve(6, std::min(data.size() - headersStart, qsizetype(512)));
         const qsizetype colon = find(*line, ':');
         if (colon < 0)
             throw StompProtocolException(QStringLiteral("A header has no colon"));

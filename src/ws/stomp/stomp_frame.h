@@ -77,7 +77,8 @@ private:
         qsizetype valueSize;
     };
 
-    QByteArray _bytes;
+    // The headers of a server's frames fit in place: a frame's headers cost no allocation.
+    QVarLengthArray<char, 256> _bytes;
     QVarLengthArray<Entry, 6> _entries;
 };
 
