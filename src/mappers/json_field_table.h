@@ -65,6 +65,7 @@ public:
     {
         Field copy = *this;
         copy._default = std::move(value);
+        copy._defaultValue = copy.decodedDefault();
         return copy;
     }
     // As withDefault, with a value that is only known at run time (a deployment setting).
@@ -91,6 +92,7 @@ public:
                 return Converter::fromText(text);
             };
         }
+        copy._defaultValue = copy.decodedDefault();
         copy._write = [](const Value &value) -> Json {
             return Converter::toJson(value);
         };
@@ -128,7 +130,11 @@ public:
         }
         if (!value || value->isNull()) {
             // Missing and null read alike: the default, none or the failure.
-            read(detail::emptyObject(), out, typeName);
+            if (_defaultValue) {
+                out.*_member = *_defaultValue;
+            } else {
+                read(detail::emptyObject(), out, typeName);
+            }
             return true;
         }
         if (_readText && value->kind() == ParsedValue::Kind::Text) {
@@ -179,6 +185,20 @@ private:
         Field copy = *this;
         copy._mode = mode;
         return copy;
+    }
+
+    // What read() gives for a missing member, decoded once: none when it is no plain value (no
+    // default, a null one, one that reads as null or fails), which read() then handles.
+    std::optional<Value> decodedDefault() const
+    {
+        if (!_default || _default->is_null()) {
+            return std::nullopt;
+        }
+        try {
+            return _read(*_default);
+        } catch (const JsonMappingException &) {
+            return std::nullopt;
+        }
     }
 
     void readPresent(const Json &value, C &out, std::string_view typeName) const
@@ -280,6 +300,7 @@ private:
     std::array<std::string_view, 2> _aliases {};
     std::size_t _aliasCount = 0;
     std::optional<Json> _default;
+    std::optional<Value> _defaultValue;
     Json (*_makeDefault)() = nullptr;
     WriteMode _mode = WriteMode::Written;
     std::optional<Value> (*_read)(const Json &) = &Codec<Value>::read;
