@@ -1,16 +1,23 @@
 // The program's start against a bare Qt Quick window with one text, each run as its own process
 // on a fresh HOME, in the same run: the time from the process start to the first frame of the
 // window (target: the program's median at most 2 times the bare window's), and the resident
-// memory after 10 s idle (target: at most 1.5 times the bare window's). The program reports its
-// first frame, with the route the window shows then, when VANTRELUX_REPORT_FIRST_FRAME is set;
-// a first frame that is not the splash's ("/start") fails the run. Both run on the platform of
-// the environment (offscreen unless QT_QPA_PLATFORM says otherwise).
+// memory after 10 s idle (target: at most 1.5 times the bare window's). The first frame is
+// measured on an empty profile: the program reports it, with the route the window shows then,
+// when VANTRELUX_REPORT_FIRST_FRAME is set, and a first frame that is not the splash's ("/start")
+// fails the run. The memory is measured signed in, on the split view: the registration driver
+// registers an account on the fresh profile against the test gateway, the program then signs in
+// by itself, and the idle time starts once its screen report shows "/splitView" (a run that does
+// not get there fails). Both run on the platform of the environment (offscreen unless
+// QT_QPA_PLATFORM says otherwise). Besides the medians it prints the resident memory per kind of
+// mapping.
 
+#include "gateway_process.h"
 #include "median_reporter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -21,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,27 +37,54 @@ namespace {
 
 constexpr int kIdleMs = 10000;
 
+// The kinds of mapping the resident memory is told by, in the order printed.
+const std::vector<std::string> kKinds { "binary", "Qt", "other libraries", "other files",
+                                        "anonymous" };
+
+// The loopback test gateway of the signed-in runs, started with the first of them.
+std::unique_ptr<QProcess> gatewayProcess;
+QUrl gatewayUrl;
+
+QUrl gateway()
+{
+    if (!gatewayProcess) {
+        gatewayProcess = std::make_unique<QProcess>();
+        gatewayUrl = vx::bench::startGateway(*gatewayProcess, QStringLiteral(VX_TEST_GATEWAY),
+                                             { QStringLiteral("--port"), QStringLiteral("0") });
+    }
+    return gatewayUrl;
+}
+
+void stopGateway()
+{
+    if (!gatewayProcess)
+        return;
+    gatewayProcess->terminate();
+    if (!gatewayProcess->waitForFinished(5000))
+        gatewayProcess->kill();
+    gatewayProcess.reset();
+}
+
 // A process of one kind on a fresh HOME, ended with the object.
 class Subject
 {
 public:
-    // `route`: the route the first frame must show; none for the bare window.
-    explicit Subject(const QString &program, QByteArray route = {})
-        : _route(std::move(route))
+    explicit Subject(const QString &program)
     {
         if (!_home.isValid())
             throw std::runtime_error("no temporary HOME");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), _home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VANTRELUX_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        // Nothing listens there: the program reaches no service.
-        env.insert(QStringLiteral("VANTRELUX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
-        _process.setProcessEnvironment(env);
+        _env = QProcessEnvironment::systemEnvironment();
+        _env.insert(QStringLiteral("HOME"), _home.path());
+        _env.insert(QStringLiteral("XDG_DATA_HOME"),
+                    _home.path() + QStringLiteral("/.local/share"));
+        _env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.path() + QStringLiteral("/.config"));
+        _env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
+        _env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"),
+                    _home.path() + QStringLiteral("/Downloads"));
+        if (!_env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Nothing listens there: the program reaches no service unless signed in.
+        _env.insert(QStringLiteral("VANTRELUX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
         _process.setProgram(program);
         _process.setProcessChannelMode(QProcess::SeparateChannels);
     }
@@ -59,28 +94,52 @@ public:
         _process.waitForFinished(5000);
     }
 
-    // Milliseconds from the start to the first frame.
-    double startToFirstFrame()
+    // Registers an account on this HOME against the test gateway; the program then signs in
+    // with it and reports what its window shows.
+    void signIn()
     {
+        const QString url = gateway().toString();
+        _env.insert(QStringLiteral("VANTRELUX_GATEWAY"), url);
+        QProcess driver;
+        driver.setProcessEnvironment(_env);
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(VX_REGISTRATION_DRIVER), { QStringLiteral("--gateway"), url });
+        if (!driver.waitForFinished(90000) || driver.exitStatus() != QProcess::NormalExit
+            || driver.exitCode() != 0)
+            throw std::runtime_error("the registration did not end well: "
+                                     + driver.readAllStandardOutput().trimmed().toStdString());
+        _process.setArguments({ QStringLiteral("--gateway"), url });
+        _env.insert(QStringLiteral("VANTRELUX_REPORT_SCREENS"), QStringLiteral("1"));
+    }
+
+    // Starts the process; the milliseconds from the start to the first line of its output that
+    // begins with `prefix`, and that line (without the prefix) in `rest`.
+    double startUntil(const QByteArray &prefix, QByteArray *rest, int timeoutMs = 30000)
+    {
+        _env.insert(QStringLiteral("VANTRELUX_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        _process.setProcessEnvironment(_env);
         QElapsedTimer clock;
         clock.start();
         _process.start();
         if (!_process.waitForStarted(10000))
             throw std::runtime_error("the process did not start");
         QByteArray out;
-        qsizetype at = -1;
-        while ((at = out.indexOf("first frame")) < 0 || out.indexOf('\n', at) < 0) {
-            if (!_process.waitForReadyRead(30000))
-                throw std::runtime_error("no first frame reported");
+        for (;;) {
+            qsizetype end;
+            while ((end = out.indexOf('\n')) >= 0) {
+                const QByteArray line = out.left(end);
+                out.remove(0, end + 1);
+                if (line.startsWith(prefix)) {
+                    if (rest)
+                        *rest = line.mid(prefix.size()).trimmed();
+                    return double(clock.nsecsElapsed()) / 1e6;
+                }
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || !_process.waitForReadyRead(int(left)))
+                throw std::runtime_error("no \"" + prefix.toStdString() + "\" reported");
             out += _process.readAllStandardOutput();
         }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-        const QByteArray shown = line.mid(int(sizeof("first frame")) - 1).trimmed();
-        if (!_route.isEmpty() && shown != _route)
-            throw std::runtime_error("the first frame shows \"" + shown.toStdString() + "\", not \""
-                                     + _route.toStdString() + "\"");
-        return ms;
     }
 
     // The resident memory in MB.
@@ -96,13 +155,48 @@ public:
         throw std::runtime_error("no VmRSS");
     }
 
+    // The resident memory in MB per kind of mapping.
+    std::map<std::string, double> residentByKind() const
+    {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(_process.processId()));
+        if (!smaps.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no process mappings");
+        const QString binary = QFileInfo(_process.program()).canonicalFilePath();
+        std::map<std::string, double> kinds;
+        std::string kind;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            if (line.startsWith("Rss:")) {
+                kinds[kind] += line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+                continue;
+            }
+            // A mapping's header: "start-end perms offset dev inode [path]".
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5 || !fields[0].contains('-') || fields[0].endsWith(':'))
+                continue;
+            const QString path = fields.size() > 5 ? QString::fromUtf8(fields[5]) : QString();
+            if (!path.startsWith(QLatin1Char('/')))
+                kind = "anonymous";
+            else if (path == binary)
+                kind = "binary";
+            else if (path.contains(QLatin1String("libQt6")))
+                kind = "Qt";
+            else if (path.contains(QLatin1String(".so")))
+                kind = "other libraries";
+            else
+                kind = "other files";
+        }
+        return kinds;
+    }
+
 private:
-    QByteArray _route;
     QTemporaryDir _home;
+    QProcessEnvironment _env;
     QProcess _process;
 };
 
+// Per subject: the resident memory of each run, in total and per kind of mapping.
 std::map<std::string, std::vector<double>> memory;
+std::map<std::string, std::map<std::string, std::vector<double>>> memoryByKind;
 
 double median(std::vector<double> values)
 {
@@ -113,25 +207,38 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// The program's first frame is the splash's.
-const QByteArray kProgramRoute = "/start";
+// The program's first frame is the splash's; signed in, it idles on the split view.
+const QByteArray kFirstRoute = "/start";
+const QByteArray kIdleRoute = "/splitView";
 
 void firstFrame(benchmark::State &state, const char *program, const QByteArray &route)
 {
     for (auto _ : state) {
-        Subject subject { QString::fromUtf8(program), route };
-        state.SetIterationTime(subject.startToFirstFrame() / 1000.0);
+        Subject subject { QString::fromUtf8(program) };
+        QByteArray shown;
+        state.SetIterationTime(subject.startUntil("first frame", &shown) / 1000.0);
+        if (!route.isEmpty() && shown != route)
+            throw std::runtime_error("the first frame shows \"" + shown.toStdString() + "\", not \""
+                                     + route.toStdString() + "\"");
     }
 }
 
-void idleMemory(benchmark::State &state, const char *program, const QByteArray &route,
-                const char *name)
+void idleMemory(benchmark::State &state, const char *program, bool signedIn, const char *name)
 {
     for (auto _ : state) {
-        Subject subject { QString::fromUtf8(program), route };
-        subject.startToFirstFrame();
+        Subject subject { QString::fromUtf8(program) };
+        if (signedIn) {
+            state.PauseTiming();
+            subject.signIn();
+            state.ResumeTiming();
+            subject.startUntil("screen " + kIdleRoute + ' ', nullptr, 90000);
+        } else {
+            subject.startUntil("first frame", nullptr);
+        }
         QThread::msleep(kIdleMs);
         const double mb = subject.residentMb();
+        for (const auto &[kind, kindMb] : subject.residentByKind())
+            memoryByKind[name][kind].push_back(kindMb);
         memory[name].push_back(mb);
         state.counters["rss_MB"] = mb;
     }
@@ -143,15 +250,15 @@ void BM_BareWindowFirstFrame(benchmark::State &state)
 }
 void BM_ProgramFirstFrame(benchmark::State &state)
 {
-    firstFrame(state, VX_PROGRAM, kProgramRoute);
+    firstFrame(state, VX_PROGRAM, kFirstRoute);
 }
 void BM_BareWindowIdleMemory(benchmark::State &state)
 {
-    idleMemory(state, VX_BARE_WINDOW, {}, "bare");
+    idleMemory(state, VX_BARE_WINDOW, false, "bare");
 }
 void BM_ProgramIdleMemory(benchmark::State &state)
 {
-    idleMemory(state, VX_PROGRAM, kProgramRoute, "program");
+    idleMemory(state, VX_PROGRAM, true, "program");
 }
 
 BENCHMARK(BM_BareWindowFirstFrame)
@@ -173,9 +280,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    if (!vx::bench::runInterleaved(argc, argv, reporter)) {
+    const bool ran = vx::bench::runInterleaved(argc, argv, reporter);
+    stopGateway();
+    if (!ran)
         return 1;
-    }
     const double bare = reporter.median("BM_BareWindowFirstFrame");
     const double program = reporter.median("BM_ProgramFirstFrame");
     if (bare > 0 && program > 0) {
@@ -187,6 +295,11 @@ int main(int argc, char **argv)
     const double bareMb = median(memory["bare"]);
     const double programMb = median(memory["program"]);
     if (bareMb > 0 && programMb > 0) {
+        std::printf("RSS after %d s idle, medians in MB: program (split view) / bare window\n",
+                    kIdleMs / 1000);
+        for (const std::string &kind : kKinds)
+            std::printf("  %-16s %6.1f %6.1f\n", kind.c_str(),
+                        median(memoryByKind["program"][kind]), median(memoryByKind["bare"][kind]));
         const double ratio = programMb / bareMb;
         std::printf("RSS after %d s idle: program %.1f MB, bare window %.1f MB (medians), "
                     "ratio %.2f%s\n",

@@ -6,7 +6,8 @@
 #include "redux/store.h"
 #include "system/common_log.h"
 
-#include <QSystemTrayIcon>
+#include <QLibrary>
+#include <QLibraryInfo>
 
 namespace vx {
 
@@ -89,9 +90,31 @@ void WindowCloser::closeNow()
         _window->close();
 }
 
+SystemTrayQuery systemTrayQuery()
+{
+    // Qt Widgets only answers this question here; loading it with the program would map it in
+    // every run, while the question comes only with a close that may hide the window.
+    static const SystemTrayQuery query = []() -> SystemTrayQuery {
+        const QString beside = QLibraryInfo::path(QLibraryInfo::LibrariesPath)
+            + QStringLiteral("/libQt6Widgets.so.6");
+        for (const QString &name : { beside, QStringLiteral("Qt6Widgets") }) {
+            QLibrary widgets(name, 6);
+            // QSystemTrayIcon::isSystemTrayAvailable(), a stable symbol of Qt 6's ABI.
+            if (auto found = reinterpret_cast<SystemTrayQuery>(
+                    widgets.resolve("_ZN15QSystemTrayIcon21isSystemTrayAvailableEv")))
+                return found;
+        }
+        logCommon(LogLevel::error,
+                  QStringLiteral("Qt Widgets could not be loaded: no tray icon is assumed"));
+        return nullptr;
+    }();
+    return query;
+}
+
 bool systemTrayAvailable()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    const SystemTrayQuery query = systemTrayQuery();
+    return query && query();
 }
 
 } // namespace vx

@@ -47,7 +47,12 @@ private:
     bool _closing = false;
 };
 
-// Whether the platform shows tray icons.
+// Whether the platform shows tray icons: Qt Widgets' answer, Qt Widgets loaded on the first
+// question. False when it cannot be loaded (closing then ends the program).
 bool systemTrayAvailable();
+
+// Qt Widgets' query behind systemTrayAvailable(), resolved once; none when it cannot be loaded.
+using SystemTrayQuery = bool (*)();
+SystemTrayQuery systemTrayQuery();
 
 } // namespace vx

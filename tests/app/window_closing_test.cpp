@@ -8,6 +8,7 @@
 #include "system/logger_factory.h"
 #include "test_util.h"
 
+#include <QFile>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,23 @@ TEST_F(WindowClosingTest, AnUnreadableDatabaseDoesNotKeepTheWindowOpen)
     ServiceRegistry::instance().registerSingleton(loggers);
     setMinimize(true);
     EXPECT_TRUE(closeWith(true));
+}
+
+bool widgetsMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Widgets");
+}
+
+// The program does not link Qt Widgets: the tray question loads it and finds Qt's answer.
+TEST(SystemTray, QtWidgetsIsLoadedByTheFirstQuestionOnly)
+{
+    ASSERT_FALSE(widgetsMapped());
+    const SystemTrayQuery query = systemTrayQuery();
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(widgetsMapped());
+    EXPECT_EQ(systemTrayQuery(), query);
+    EXPECT_EQ(systemTrayAvailable(), query());
 }
 
 } // namespace vx

@@ -319,6 +319,40 @@ TEST_F(StartScreenTest, LockScreenTakesTypedDigitsAndUnlocksOnTheRightCode)
     EXPECT_EQ(navigator.top()->name, QStringLiteral("/startupChoise"));
 }
 
+TEST_F(StartScreenTest, AFilledDropHasOneColourInEveryQuadrant)
+{
+    open(QStringLiteral("CheckAccessConnector"),
+         CheckAccessConnectorParams { .canLeave = false, .onSuccess = [] {
+                                     } });
+    typeText(QStringLiteral("5"));
+    // The first slot of the shown row of drops.
+    QQuickItem *slot = nullptr;
+    for (QQuickItem *row : { item("firstDots"), item("dots") })
+        if (row && shown(row))
+            slot = findItem(row, QStringLiteral("slot0"));
+    ASSERT_TRUE(slot && !slot->childItems().isEmpty());
+    QQuickItem *drop = slot->childItems().constFirst();
+    const qreal size = slot->property("size").toReal();
+    ASSERT_GT(size, 16) << "a typed digit fills its slot";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drop->width() == size; }, 5000));
+
+    // One point inside each quadrant around the centre: the square corner lies in one of them,
+    // and every point stays inside the drop at any angle of its turn.
+    const QImage image = window.grabWindow();
+    const QPointF centre = slot->mapToScene(QPointF(slot->width() / 2, slot->height() / 2));
+    const qreal step = size / 4;
+    QList<QColor> colours;
+    for (const QPointF offset :
+         { QPointF(-step, -step), QPointF(step, -step), QPointF(-step, step), QPointF(step, step) })
+        colours.append(image.pixelColor((centre + offset).toPoint()));
+    EXPECT_NE(colours.constFirst(), image.pixelColor((centre + QPointF(size, 0)).toPoint()))
+        << "the drop is drawn";
+    for (const QColor &colour : colours)
+        EXPECT_LE(std::abs(colour.lightness() - colours.constFirst().lightness()), 2)
+            << colour.name().toStdString() << " against "
+            << colours.constFirst().name().toStdString();
+}
+
 TEST_F(StartScreenTest, ChangingTheCodeTakesTwoEqualEntries)
 {
     using namespace std::chrono_literals;

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <QResource>
 
 #include <algorithm>
 
@@ -170,9 +171,15 @@ IconFont::IconFont(QObject *parent)
 
 QString IconFont::family()
 {
-    // Loaded once, from the resource the build embeds.
+    // Loaded once, from the resource the build embeds. Stored uncompressed, the font is read in
+    // place: given a resource path, the font database and FreeType would each keep a copy.
     static const QString loaded = [] {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontResource));
+        const QResource resource(QString::fromLatin1(kIconFontResource));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                      qsizetype(resource.size()))
+            : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.first();
     }();

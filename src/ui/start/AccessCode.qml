@@ -95,7 +95,12 @@ Frame {
                         width: slot.size
                         height: slot.size
                         radius: slot.size / 2
-                        color: Qt.rgba(dots.tint.r, dots.tint.g, dots.tint.b, 0.5)
+                        color: dots.tint
+                        // The drop's two overlapping pieces are flattened first, then faded
+                        // once: faded apart, their overlap would show darker.
+                        opacity: 0.5
+                        layer.enabled: slot.full
+                        layer.smooth: true
                         // A drop: its one square corner points where the digit turned it.
                         rotation: slot.full && !dots.model.accepted
                                   ? (dots.model.angles[slot.index + dots.offset] || 0) * 180 / Math.PI
