@@ -342,6 +342,9 @@ void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
     const auto busy = [&] {
         return startup.isRunning() || registry.hasRunningFactories();
     };
+    // The waits that closing failed resume from the event loop: they end here, or they would
+    // stay suspended for good, with all they hold.
+    QCoreApplication::processEvents();
     if (!busy())
         return;
     // The steps resume from the event loop; the timer wakes it to check the deadline.
