@@ -48,6 +48,28 @@
 
 namespace vx {
 
+// Counts a coroutine of the start-up as running while it lives.
+class RunningStep
+{
+public:
+    explicit RunningStep(QPointer<StartupSequence> startup)
+        : _startup(std::move(startup))
+    {
+        if (_startup)
+            ++_startup->_running;
+    }
+    ~RunningStep()
+    {
+        if (_startup)
+            --_startup->_running;
+    }
+    RunningStep(const RunningStep &) = delete;
+    RunningStep &operator=(const RunningStep &) = delete;
+
+private:
+    QPointer<StartupSequence> _startup;
+};
+
 namespace {
 
 bool systemIsDark()
@@ -172,16 +194,38 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
 
 const QUrl kMainWindow(QStringLiteral("qrc:/Vantrelux/App/qml/Main.qml"));
 
-// The splash's start: the start-up action with the post-restore flag as asked.
+// The splash's start: the start-up action with the post-restore flag as asked. It is a step of
+// the start-up, so that the program's end waits for it: a step left waiting when the event loop
+// stops is never resumed, and nothing it holds is ever freed.
 class DispatchingAppStarter : public AppStarter
 {
 public:
+    explicit DispatchingAppStarter(QPointer<StartupSequence> startup)
+        : _startup(std::move(startup))
+    {
+    }
     void initApp(bool postRestore) override
     {
         if (const auto store = optionalService<AppStore>())
-            store->dispatch(InitAppAction({ .postRestore = postRestore }));
+            run(_startup, store, postRestore);
     }
+
+private:
+    static QCoro::Task<> run(QPointer<StartupSequence> startup, std::shared_ptr<AppStore> store,
+                             bool postRestore)
+    {
+        RunningStep step(startup);
+        InitAppAction init({ .postRestore = postRestore });
+        co_await store->dispatchFuture(std::move(init));
+    }
+
+    QPointer<StartupSequence> _startup;
 };
+
+QCoro::Task<std::shared_ptr<AppStarter>> startAppWith(QPointer<StartupSequence> startup)
+{
+    co_return std::make_shared<DispatchingAppStarter>(std::move(startup));
+}
 
 // For the start-up benchmark: "first frame" and the route the window shows then, on the standard
 // output.
@@ -215,28 +259,6 @@ void attachWindowServices(QQuickWindow *window)
         reportScreens(window, &navigatorKey());
 }
 
-// Counts a coroutine of the start-up as running while it lives.
-class RunningStep
-{
-public:
-    explicit RunningStep(QPointer<StartupSequence> startup)
-        : _startup(std::move(startup))
-    {
-        if (_startup)
-            ++_startup->_running;
-    }
-    ~RunningStep()
-    {
-        if (_startup)
-            --_startup->_running;
-    }
-    RunningStep(const RunningStep &) = delete;
-    RunningStep &operator=(const RunningStep &) = delete;
-
-private:
-    QPointer<StartupSequence> _startup;
-};
-
 StartupSequence::StartupSequence() = default;
 StartupSequence::~StartupSequence() = default;
 
@@ -260,8 +282,8 @@ void StartupSequence::start()
     // Ready once the window's services are bound at the end of the chain: the splash starts the
     // program through it, never before.
     registry.registerSingletonAsync<AppStarter, DesktopStartup>(
-        []() -> QCoro::Task<std::shared_ptr<AppStarter>> {
-            co_return std::make_shared<DispatchingAppStarter>();
+        [self = QPointer<StartupSequence>(this)]() -> QCoro::Task<std::shared_ptr<AppStarter>> {
+            return startAppWith(self);
         },
         QStringLiteral("AppStarter"));
     if (!registry.isRegistered<Preferences>()) {
@@ -320,6 +342,9 @@ void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
     const auto busy = [&] {
         return startup.isRunning() || registry.hasRunningFactories();
     };
+    // The waits that closing failed resume from the event loop: they end here, or they would
+    // stay suspended for good, with all they hold.
+    QCoreApplication::processEvents();
     if (!busy())
         return;
     // The steps resume from the event loop; the timer wakes it to check the deadline.

@@ -7,6 +7,7 @@
 #include "context/localization_manager.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
+#include "db/db_worker.h"
 #include "model/wire/config.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cctype>
@@ -282,6 +284,27 @@ TEST_F(InitAppTest, LosingTheNetworkStopsTheConnectionAndItComesBack)
     }
     connectivity->updateConnectionStatus(ConnectivityKind::wifi);
     EXPECT_TRUE(signedIn());
+}
+
+// The store may go while the start-up waits (the program ends): the start-up's steps and the
+// connectivity handlers it left end at their next use of the store, with a line in the log,
+// and never reach the freed store.
+TEST_F(InitAppTest, AStoreGoneDuringTheStartEndsItsStepsQuietly)
+{
+    const QString gone = QStringLiteral("The store is gone: a late step ends");
+    auto owned = std::make_unique<AppStore>(loggers->getLogger(Module::STATE));
+    // The action waits for its first read behind this job, past the point where it took its store.
+    database->worker().post([] { QThread::msleep(300); });
+    owned->dispatch(InitAppAction {});
+    pumpFor(50ms);
+    owned.reset();
+    ASSERT_TRUE(settle([&] { return stateLog().contains(gone); })) << stateLog().toStdString();
+    EXPECT_NE(route(), QStringLiteral("/startupChoise")) << "the start did not go on";
+
+    const qsizetype before = stateLog().count(gone);
+    connectivity->updateConnectionStatus(ConnectivityKind::none);
+    EXPECT_TRUE(settle([&] { return stateLog().count(gone) > before; }));
+    EXPECT_FALSE(stateLog().contains(QStringLiteral("Connectivity onNone")));
 }
 
 struct ConfigCase

@@ -7,6 +7,7 @@
 #include "context/app_context_holder.h"
 #include "context/smiles_loader.h"
 #include "db/db_provider.h"
+#include "db/db_worker.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <functional>
@@ -77,12 +79,20 @@ void PrintTo(const UnopenableCase &c, std::ostream *out)
 class UnopenableDatabase : public ::testing::TestWithParam<UnopenableCase>
 {
 };
+
+// Each test ends as the program ends: the steps of the start-up still under way end before the
+// next test resets the services (a step whose wait is never resumed frees nothing it holds).
+class FinishedStartup : public StartupSequence
+{
+public:
+    ~FinishedStartup() override { finishStartup(*this); }
+};
 } // namespace
 
 TEST(MainWindow, ShowsTheStartRouteOnceTheContextIsReady)
 {
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -127,7 +137,7 @@ TEST(MainWindow, TheSplashStartsTheProgramOncePerStartAfterTheWindowServices)
         SCOPED_TRACE(window);
         ServiceRegistry::instance().reset();
         test::TempHome home;
-        StartupSequence startup;
+        FinishedStartup startup;
         QSignalSpy shown(&startup, &StartupSequence::windowShown);
         int starts = 0;
         quint64 choice = 0;
@@ -174,7 +184,7 @@ TEST(MainWindow, ShowsTheScreenOfTheCurrentRoute)
 {
     ServiceRegistry::instance().reset();
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -208,7 +218,7 @@ TEST(MainWindow, ShowsTheNoticesOfTheActions)
 {
     ServiceRegistry::instance().reset();
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -241,7 +251,7 @@ TEST(MainWindow, ShowsTheToastsOfTheStore)
 {
     ServiceRegistry::instance().reset();
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -264,7 +274,7 @@ TEST(MainWindow, TheContextFollowsWhetherTheWindowIsActive)
 {
     ServiceRegistry::instance().reset();
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -293,7 +303,7 @@ TEST(MainWindow, ComingBackToTheAppConfirmsTheOpenChat)
 {
     ServiceRegistry::instance().reset();
     test::TempHome home;
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -352,6 +362,35 @@ TEST(MainWindow, ComingBackToTheAppConfirmsTheOpenChat)
     }
 }
 
+// The program's end waits for the start-up action that the splash started: here it still waits
+// for the stored layout, its last read, behind a slow job of the database.
+TEST(MainWindow, TheProgramsEndLetsTheStartUpActionEnd)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    test::writeMainDatabase(home.path(),
+                            { .serviceRows = { { QStringLiteral("layout"),
+                                                 QStringLiteral("{\"navPanelWidth\": 321}") } } });
+    StartupSequence startup;
+    bool choice = false;
+    const QMetaObject::Connection watch
+        = QObject::connect(&navigatorKey(), &Navigator::changed, [&choice] {
+              if (choice || !navigatorKey().isCurrent(QStringLiteral("/startupChoise")))
+                  return;
+              choice = true;
+              // Queued before the action's read of the layout.
+              ServiceRegistry::instance().get<DBProvider>()->worker().post(
+                  [] { QThread::msleep(300); });
+          });
+    startup.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice; }, 10000));
+    QObject::disconnect(watch);
+    const auto store = ServiceRegistry::instance().get<AppStore>();
+    EXPECT_FALSE(store->state().common.layoutSettings.navPanelWidth());
+    finishStartup(startup);
+    EXPECT_EQ(store->state().common.layoutSettings.navPanelWidth(), 321.0);
+}
+
 // The window's focus drives the lifecycle observer; the start drops the theme chosen in the last
 // run and, without an account, ends at the start choice.
 TEST(MainWindow, StartWithoutAccountAndFocusSuspendsAndResumes)
@@ -363,7 +402,7 @@ TEST(MainWindow, StartWithoutAccountAndFocusSuspendsAndResumes)
         last.setValue(QStringLiteral("selectedThemeId"), 7);
         last.setValue(QStringLiteral("other"), 1);
     }
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
@@ -400,7 +439,7 @@ TEST_P(UnopenableDatabase, ShowsTheErrorWindowInsteadOfTheMainWindow)
     test::writeMainDatabase(home.path(), c.file);
     const QString path = test::mainDatabaseOf(home.path());
 
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy error(&startup, &StartupSequence::databaseErrorShown);
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
@@ -471,7 +510,7 @@ TEST(MainWindow, UnreadableStartRowsTakeTheirDefaults)
         home.path(),
         { .serviceRows = { { QStringLiteral("settings"), QStringLiteral("{bad") },
                            { QStringLiteral("layout"), QStringLiteral("{") } } });
-    StartupSequence startup;
+    FinishedStartup startup;
     QSignalSpy shown(&startup, &StartupSequence::windowShown);
     startup.start();
     ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));

@@ -355,6 +355,10 @@ TEST_F(AuthTest, UnknownAccountKeepsRetrying)
     }
     EXPECT_FALSE(waiter.done());
     EXPECT_FALSE(client->hasToken());
+    // A client that goes ends the wait with a failure.
+    client.reset();
+    ASSERT_TRUE(waiter.wait());
+    EXPECT_EQ(waiter.get(), AuthResultType::FAIL);
 }
 
 } // namespace

@@ -303,6 +303,10 @@ QCoro::Task<int> runStep(Options options)
             result = Json { { "error", "unknown step" } };
         }
         connection->disconnect();
+        // The processors finish what they started before the program ends: a job left waiting
+        // for the database when the event loop stops is never resumed, and keeps the processors,
+        // the database and the queue's state.
+        co_await factory->whenIdle();
     }
     std::fputs((result.dump() + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -345,5 +349,8 @@ int main(int argc, char **argv)
                           .target = parser.value(QStringLiteral("target")) };
     qputenv("HOME", options.home.toLocal8Bit());
     QTimer::singleShot(0, [options] { vx::runAndQuit(options); });
-    return app.exec();
+    const int code = app.exec();
+    // The services end while the event loop's objects exist, as the program's do.
+    vx::ServiceRegistry::instance().reset();
+    return code;
 }

@@ -9,6 +9,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/vantrelux_crypto_utils.h"
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<AppState>> CreateBackupAction::reduce()
 
 namespace {
 
-QCoro::Task<> createScheduledBackup(AppStore *store)
+QCoro::Task<> createScheduledBackup(StoreRef store)
 {
     const std::shared_ptr<SecretStore> secrets = ServiceRegistry::instance().get<SecretStore>();
     const std::optional<QString> password

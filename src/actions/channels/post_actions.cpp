@@ -11,6 +11,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/row_converters.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "utils/exception.h"
@@ -47,7 +48,7 @@ QStringList idsOf(const QList<PostState> &posts)
 
 // The answered counters on the held posts, unread ones turned read; rows of stored channels
 // follow.
-QCoro::Task<> applyCounters(AppStore *store, QList<PostState> posts, QList<PostResponse> answered)
+QCoro::Task<> applyCounters(StoreRef store, QList<PostState> posts, QList<PostResponse> answered)
 {
     QList<PostState> updated;
     for (const PostState &post : posts) {
@@ -78,7 +79,7 @@ QCoro::Task<> applyCounters(AppStore *store, QList<PostState> posts, QList<PostR
 }
 
 // Stores a created post and shows it in the channel it was written for.
-QCoro::Task<> publish(AppStore *store, ChannelState captured, PostResponse response)
+QCoro::Task<> publish(StoreRef store, ChannelState captured, PostResponse response)
 {
     const PostDO row = PostDO::fromResponse(response);
     co_await PostDAO().insert(row);

@@ -6,6 +6,7 @@
 #include "http/contacts_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "system/logger.h"
 
 #include <QSet>
@@ -38,7 +39,7 @@ std::optional<SenderType> senderTypeOf(const ContactState &contact)
 
 // The stored row of each contact takes the type asked for; only the column "type" is written,
 // and only when it differs. Contacts without a row are known from the blocked list alone.
-QCoro::Task<> applyBlocking(AppStore *store, QList<ContactState> contacts, ContactType target)
+QCoro::Task<> applyBlocking(StoreRef store, QList<ContactState> contacts, ContactType target)
 {
     const ContactDAO rows;
     QList<ContactState> add;
@@ -68,7 +69,7 @@ QCoro::Task<> applyBlocking(AppStore *store, QList<ContactState> contacts, Conta
     store->dispatch(UpdateBlockedContactListReducer({ .add = added, .remove = remove }));
 }
 
-QCoro::Task<> applyMuting(AppStore *store, QList<ContactState> contacts, bool target)
+QCoro::Task<> applyMuting(StoreRef store, QList<ContactState> contacts, bool target)
 {
     const ContactDAO rows;
     for (const ContactState &contact : contacts) {

@@ -11,6 +11,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/navigator_keys.h"
 #include "services/notices.h"
 #include "services/services.h"
@@ -56,7 +57,7 @@ QCoro::Task<> storeRow(ContactDO row)
     }
 }
 
-QCoro::Task<> closeConversation(AppStore *store)
+QCoro::Task<> closeConversation(StoreRef store)
 {
     CloseConversation close;
     co_await store->dispatchFuture(std::move(close));

@@ -7,6 +7,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "utils/clock.h"
@@ -48,7 +49,7 @@ QCoro::Task<std::optional<QHash<QString, StatusDO>>> fetchStatuses(const StateAc
 
 } // namespace
 
-QCoro::Task<> applyOnlineStatuses(AppStore *store, QHash<QString, StatusDO> statuses)
+QCoro::Task<> applyOnlineStatuses(StoreRef store, QHash<QString, StatusDO> statuses)
 {
     QHash<QString, StatusDO> visits;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {

@@ -2,6 +2,7 @@
 
 #include "model/dto/status_do.h"
 #include "redux/reducer.h"
+#include "redux/store_ref.h"
 
 #include <QHash>
 #include <QObject>
@@ -60,7 +61,7 @@ struct ResetTypingSignalAction : Action
 
 // Stores the statuses (last visits in the rows) and shows them; the open chat of a person seen
 // going offline shows now as the last visit.
-QCoro::Task<> applyOnlineStatuses(AppStore *store, QHash<QString, StatusDO> statuses);
+QCoro::Task<> applyOnlineStatuses(StoreRef store, QHash<QString, StatusDO> statuses);
 
 // The one poll of the contacts' online status in the process: a repeating 30 s timer, started
 // once per signed-in run, stopped while the app is suspended and when the user signs out,

@@ -8,6 +8,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/app_activity.h"
 #include "services/notifications_bridge.h"
 #include "services/services.h"
@@ -29,7 +30,7 @@ bool selectedChatIsSeen()
 
 // The chat reads as read: its mark and unread count become 0 in its row and in the store; then
 // the badges follow the total and the chat's toasts close.
-QCoro::Task<> markChatRead(AppStore *store, ContactState chat)
+QCoro::Task<> markChatRead(StoreRef store, ContactState chat)
 {
     const QString chatId = chat.serverId;
     // The store's entry holds the options as they are now; the action's copy may be older.

@@ -8,6 +8,7 @@
 #include "l10n/text_lookup.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 
 namespace vx {
 
@@ -43,7 +44,7 @@ QCoro::Task<ContactDO> requireRow(QString groupId)
 }
 
 // One service message per id, each added to the group's history; the last one.
-QCoro::Task<MessageDO> addRoleMessages(AppStore *store, QString groupId, QStringList ids,
+QCoro::Task<MessageDO> addRoleMessages(StoreRef store, QString groupId, QStringList ids,
                                        l10n::Key text)
 {
     std::optional<MessageDO> last;
@@ -68,7 +69,7 @@ void showChangedRow(AppStore &store, const ContactDO &row, const MessageDO &last
 
 // The steps the moderator changes share: the request, then the row's "moderators", the
 // messages and the reducers.
-QCoro::Task<> changeModerators(AppStore *store, QString groupId, QStringList ids, bool add)
+QCoro::Task<> changeModerators(StoreRef store, QString groupId, QStringList ids, bool add)
 {
     if (add)
         co_await ChatHttpAPI::addModerators(groupId, ids);

@@ -5,6 +5,7 @@
 #include "context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "router/navigator.h"
 #include "services/navigator_keys.h"
 #include "services/services.h"
@@ -122,11 +123,13 @@ QCoro::Task<std::optional<AppState>> LockAction::reduce()
     }
     if (suspend) {
         if (lockDuration >= 0) {
-            AppStore *target = &store();
+            const StoreRef target = store();
             const bool replaceRoutes = replace;
             const std::function<void()> then = continuation;
-            appLock->arm(std::chrono::seconds(lockDuration),
-                         [target, replaceRoutes, then] { lock(*target, replaceRoutes, then); });
+            appLock->arm(std::chrono::seconds(lockDuration), [target, replaceRoutes, then] {
+                if (AppStore *alive = target.lock())
+                    lock(*alive, replaceRoutes, then);
+            });
         }
         co_return std::nullopt;
     }

@@ -215,7 +215,7 @@ void AbstractMessageAction::scheduleResend(const std::exception_ptr &error)
     for (const MessageDO &row : _dbMessages)
         ids.append(row.id);
     const std::shared_ptr<AbstractMessageAction> self = shared_from_this();
-    AppStore *owner = &store();
+    const StoreRef owner = store();
     if (_resendAttempts >= 1)
         logger().i(QStringLiteral("Try to resend message"));
     const bool retries = _resendAttempts == 0 || _resendAttempts < kFrontRetries;
@@ -231,7 +231,7 @@ void AbstractMessageAction::scheduleResend(const std::exception_ptr &error)
 }
 
 QCoro::Task<> AbstractMessageAction::resendAgain(std::shared_ptr<AbstractMessageAction> self,
-                                                 AppStore *store, bool delayed)
+                                                 StoreRef store, bool delayed)
 {
     self->_resendQueued = false;
     if (delayed)

@@ -4,6 +4,7 @@
 #include "model/dto/message_do.h"
 #include "model/wire/messages.h"
 #include "redux/reducer.h"
+#include "redux/store_ref.h"
 
 #include <QList>
 #include <QString>
@@ -83,7 +84,7 @@ private:
     void onFailure(std::exception_ptr error, const QStringList &stack);
     void scheduleResend(const std::exception_ptr &error);
     // The queued resend: waits 3 s for a retry, then dispatches the same action again.
-    static QCoro::Task<> resendAgain(std::shared_ptr<AbstractMessageAction> self, AppStore *store,
+    static QCoro::Task<> resendAgain(std::shared_ptr<AbstractMessageAction> self, StoreRef store,
                                      bool delayed);
     QCoro::Task<> updateState(MessageDO row);
     void startExpiryTimer();

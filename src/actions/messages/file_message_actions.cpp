@@ -9,6 +9,7 @@
 #include "model/message_types.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/uuid.h"
@@ -555,12 +556,13 @@ void AbstractFileMessageAction::cancelled(std::optional<QString> containerId)
 
 void AbstractFileMessageAction::deleteContainer(const QString &containerId)
 {
-    AppStore *owner = &store();
+    const StoreRef owner = store();
     const QString action = name();
-    // Not awaited; the store outlives it.
+    // Not awaited: the store may be gone when it fails.
     FileMessageHttpAPI::deleteFileMessageContainer(
         containerId, [owner, action](std::exception_ptr error, const QStringList &stack) {
-            logErrorInterceptor(owner->logger(), action, error, stack);
+            if (AppStore *alive = owner.lock())
+                logErrorInterceptor(alive->logger(), action, error, stack);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/network_file_name.h"
@@ -163,9 +164,10 @@ QCoro::Task<> LoadMediaContentAction::onSuccessHandler(QString path, QByteArray 
     // alive, and lets go of it only after the throttler's timer has returned.
     auto self = shared_from_this();
     _rebuild->waitAndRun(
-        [self, owner = &store(), chatId = _message.chatId, id = _message.id]() mutable {
-            owner->dispatch(UpdateMessageMetadataReducer(
-                { .chatId = chatId, .messageId = id, .metadata = Json::object() }));
+        [self, owner = StoreRef(store()), chatId = _message.chatId, id = _message.id]() mutable {
+            if (AppStore *alive = owner.lock())
+                alive->dispatch(UpdateMessageMetadataReducer(
+                    { .chatId = chatId, .messageId = id, .metadata = Json::object() }));
             releaseLater(std::move(self));
         });
     co_return;

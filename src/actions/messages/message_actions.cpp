@@ -6,6 +6,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "system/logger.h"
 #include "utils/vantrelux_crypto_utils.h"
 
@@ -54,7 +55,7 @@ LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
 }
 
 // The local part of a deletion: rows, conversation, and the chat's last message.
-QCoro::Task<> deleteLocally(AppStore *store, QString chatId, QList<MessageState> messages)
+QCoro::Task<> deleteLocally(StoreRef store, QString chatId, QList<MessageState> messages)
 {
     const QStringList ids = idsOf(messages);
     const MessageDAO rows;

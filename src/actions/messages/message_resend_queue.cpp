@@ -18,8 +18,10 @@ void MessageResendQueue::add(ResendTask task, bool insertBeforeOthers)
         _state->tasks.prepend(std::move(task));
     else
         _state->tasks.append(std::move(task));
-    // Runs detached; a drain already running takes the task.
-    drainState(_state);
+    // Runs detached; a drain already running takes the task (a detached wait for it would only
+    // be left suspended when the program ends).
+    if (!_state->running)
+        drainState(_state);
 }
 
 void MessageResendQueue::cancel(const QString &messageId)

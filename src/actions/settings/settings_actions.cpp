@@ -13,6 +13,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/navigator_keys.h"
 #include "services/services.h"
 #include "system/logger.h"
@@ -107,7 +108,7 @@ namespace {
 // Each hook gets the action for the store and its logs; false: the value is not stored.
 QCoro::Task<bool> preHook(UpdateSettingsAction *action)
 {
-    AppStore *store = &action->store();
+    const StoreRef store = action->store();
     const QString key = action->key;
     const Json value = action->value;
     const std::shared_ptr<SettingsShell> shell = optionalService<SettingsShell>();
@@ -118,8 +119,10 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
                 PushNamedSecuredAction({ .routeName = QStringLiteral("/changeAccessCode") }));
         } else {
             store->dispatch(HandleSecuredAction(SecuredWork { .onSuccess = [store] {
-                store->dispatch(UpdateAccessCodeAction({ .code = std::nullopt }));
-                store->showToast(l10n::text(l10n::Key::accessCodeReset));
+                if (AppStore *alive = store.lock()) {
+                    alive->dispatch(UpdateAccessCodeAction({ .code = std::nullopt }));
+                    alive->showToast(l10n::text(l10n::Key::accessCodeReset));
+                }
             } }));
         }
         co_return false;
@@ -132,8 +135,10 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
                     keys->root()->pushNamed(QStringLiteral("/changeParentControlCode"));
                 return;
             }
-            store->dispatch(UpdateParentControlCodeAction({ .code = std::nullopt }));
-            store->showToast(l10n::text(l10n::Key::parentControlCodeReset));
+            if (AppStore *alive = store.lock()) {
+                alive->dispatch(UpdateParentControlCodeAction({ .code = std::nullopt }));
+                alive->showToast(l10n::text(l10n::Key::parentControlCodeReset));
+            }
         } }));
         co_return false;
     }
@@ -154,8 +159,10 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
     if (key == QLatin1String("backupCreate")) {
         if (shell) {
             shell->openBackupCreator(BackupCreatorParams { .onComplete = [store] {
-                store->dispatch(UpdateUserSettingsItemReducer(
-                    { .key = QStringLiteral("backupDelete"), .value = Clock::instance().nowMs() }));
+                if (AppStore *alive = store.lock())
+                    alive->dispatch(
+                        UpdateUserSettingsItemReducer({ .key = QStringLiteral("backupDelete"),
+                                                        .value = Clock::instance().nowMs() }));
             } });
         }
         co_return true;
@@ -179,9 +186,13 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
             shell->showDeleteBackupConfirmation(
                 store->state().user.lastBackupDate,
                 [store](std::function<void()> loaded) {
-                    store->dispatch(LoadBackupDateAction({ .onLoaded = std::move(loaded) }));
+                    if (AppStore *alive = store.lock())
+                        alive->dispatch(LoadBackupDateAction({ .onLoaded = std::move(loaded) }));
                 },
-                [store] { store->dispatch(DeleteBackupAction {}); });
+                [store] {
+                    if (AppStore *alive = store.lock())
+                        alive->dispatch(DeleteBackupAction {});
+                });
         }
         co_return false;
     }
@@ -220,7 +231,7 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
         if (shell) {
             const auto chosen = [store](QString primaryKey, QString secondaryKey) {
                 return [store, primaryKey, secondaryKey](AudioDeviceChoice choice) {
-                    [](AppStore *store, QString primaryKey, QString secondaryKey,
+                    [](StoreRef store, QString primaryKey, QString secondaryKey,
                        AudioDeviceChoice choice) -> QCoro::Task<> {
                         co_await mergeSetting(primaryKey, choice.primary.toStdString());
                         Json secondary = choice.secondary ? Json(choice.secondary->toStdString())
@@ -281,7 +292,7 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
     co_return true;
 }
 
-QCoro::Task<> postHook(AppStore *store, QString key, Json value)
+QCoro::Task<> postHook(StoreRef store, QString key, Json value)
 {
     if (key == QLatin1String("showChannelMetaContact")
         || key == QLatin1String("useParentControlCode")) {
@@ -366,7 +377,7 @@ QCoro::Task<std::optional<AppState>> UpdateSettingsLocaleAction::reduce()
 
 namespace {
 
-QCoro::Task<> updateCode(AppStore *store, QString codeKey, QString flagKey,
+QCoro::Task<> updateCode(StoreRef store, QString codeKey, QString flagKey,
                          std::optional<QString> code)
 {
     Json stored = nullptr;

@@ -29,6 +29,7 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/store.h"
+#include "redux/store_ref.h"
 #include "services/navigator_keys.h"
 #include "services/notifications_bridge.h"
 #include "services/services.h"
@@ -48,7 +49,7 @@ void navigateTo(const QString &route)
 }
 
 // A row as a JSON document; an unreadable one counts as absent (logged).
-QCoro::Task<Json> readRowOrEmpty(AppStore *store, QString id)
+QCoro::Task<Json> readRowOrEmpty(StoreRef store, QString id)
 {
     try {
         std::optional<Json> row = co_await ServiceDAO().retrieveEntityMapById(id);
@@ -65,7 +66,7 @@ QString localeLanguage()
     return localization ? localization->getCurrentLocale().languageCode : QStringLiteral("en");
 }
 
-QCoro::Task<> loadSettings(AppStore *store)
+QCoro::Task<> loadSettings(StoreRef store)
 {
     const Json stored = co_await readRowOrEmpty(store, QStringLiteral("settings"));
     SettingsItems items
@@ -73,7 +74,7 @@ QCoro::Task<> loadSettings(AppStore *store)
     store->dispatch(SetUserSettingsReducer({ .data = std::move(items) }));
 }
 
-QCoro::Task<> loadHighlights(AppStore *store)
+QCoro::Task<> loadHighlights(StoreRef store)
 {
     const Json row = co_await readRowOrEmpty(store, QStringLiteral("highlight"));
     const auto context = ServiceRegistry::instance().get<AppContextHolder>();
@@ -82,7 +83,7 @@ QCoro::Task<> loadHighlights(AppStore *store)
     store->dispatch(SetHighlightReducer({ .ids = std::move(ids) }));
 }
 
-QCoro::Task<> loadUser(AppStore *store, User user, QString databaseDirectory)
+QCoro::Task<> loadUser(StoreRef store, User user, QString databaseDirectory)
 {
     const Json stickers = co_await readRowOrEmpty(store, QStringLiteral("stickers"));
     UserState state;
@@ -99,7 +100,7 @@ QCoro::Task<> loadUser(AppStore *store, User user, QString databaseDirectory)
     store->dispatch(SetUserReducer({ .user = std::move(state) }));
 }
 
-QCoro::Task<> connectivityBack(AppStore *store)
+QCoro::Task<> connectivityBack(StoreRef store)
 {
     // Without an account the client would wait for an authorization that never starts, and
     // hold up every later change behind it.
@@ -109,7 +110,7 @@ QCoro::Task<> connectivityBack(AppStore *store)
         co_await hooks->startCommunication();
 }
 
-QCoro::Task<> connectivityLost(AppStore *store)
+QCoro::Task<> connectivityLost(StoreRef store)
 {
     store->logger().w(QStringLiteral("Connectivity onNone"));
     if (const auto hooks = optionalService<StartupHooks>())
@@ -117,20 +118,21 @@ QCoro::Task<> connectivityLost(AppStore *store)
 }
 
 // Connectivity drives the realtime connection; a later start replaces these handlers.
-void initAutoreconnection(AppStore *store)
+void initAutoreconnection(StoreRef store)
 {
     const auto observer = optionalService<InetConnectionObserver>();
     if (!observer)
         return;
     const auto start = [store]() -> QCoro::Task<> {
-        return connectivityBack(store);
+        return whileStoreLives(connectivityBack(store));
     };
     InetConnectionObserver::Handlers others;
     others.onEthernet = start;
     others.onMobile = start;
     others.onWifi = start;
-    observer->subscribe([store]() -> QCoro::Task<> { return connectivityLost(store); },
-                        std::move(others));
+    observer->subscribe(
+        [store]() -> QCoro::Task<> { return whileStoreLives(connectivityLost(store)); },
+        std::move(others));
 }
 
 QCoro::Task<> storeConfig(ServiceDO row)
@@ -139,7 +141,7 @@ QCoro::Task<> storeConfig(ServiceDO row)
     co_await dao.insert(row);
 }
 
-QCoro::Task<> updateRemoteConfig(AppStore *store)
+QCoro::Task<> updateRemoteConfig(StoreRef store)
 {
     std::optional<Config> fetched;
     std::exception_ptr failure;
@@ -171,7 +173,7 @@ QCoro::Task<> updateRemoteConfig(AppStore *store)
         Logger::setGlobalLevel(LogLevel::info);
 }
 
-QCoro::Task<> fetchOwnAvatar(AppStore *store, QString serverId)
+QCoro::Task<> fetchOwnAvatar(StoreRef store, QString serverId)
 {
     std::optional<ContactDO> info;
     std::exception_ptr failure;
@@ -201,7 +203,7 @@ QCoro::Task<> fetchOwnAvatar(AppStore *store, QString serverId)
     co_await store->dispatchFuture(std::move(avatar));
 }
 
-QCoro::Task<> onAuthSuccess(AppStore *store, User user, bool postRestore)
+QCoro::Task<> onAuthSuccess(StoreRef store, User user, bool postRestore)
 {
     ActualizeAccountDataAction account({ .user = user });
     co_await store->dispatchFuture(std::move(account));
@@ -241,7 +243,7 @@ void enterMainView()
     navigateTo(QStringLiteral("/splitView"));
 }
 
-QCoro::Task<> initialize(AppStore *store, User user, bool postRestore)
+QCoro::Task<> initialize(StoreRef store, User user, bool postRestore)
 {
     if (const auto hooks = optionalService<StartupHooks>())
         hooks->initMessageProcessors();
@@ -256,7 +258,7 @@ QCoro::Task<> initialize(AppStore *store, User user, bool postRestore)
     const QString userId = user.userId;
     ServiceRegistry::instance().get<BaseHttpClient>()->auth(
         [store, user = std::move(user), postRestore]() -> QCoro::Task<> {
-            return onAuthSuccess(store, user, postRestore);
+            return whileStoreLives(onAuthSuccess(store, user, postRestore));
         },
         serverId, userId);
 }
@@ -285,7 +287,7 @@ QCoro::Task<std::optional<AppState>> InitAppAction::reduce()
     const auto context = ServiceRegistry::instance().get<AppContextHolder>();
     initAppDirectories(*context);
     initLoadedAssetsPaths(*context);
-    AppStore *const app = &store();
+    const StoreRef app = store();
     initAutoreconnection(app);
 
     const std::optional<User> user = co_await ServiceDAO().retrieveEntityModelById<User>(kUserRow);

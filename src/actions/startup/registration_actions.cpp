@@ -26,7 +26,7 @@ namespace {
 const QString kUserRow = QStringLiteral("user");
 
 // After the first successful authorization of a new account.
-QCoro::Task<> continueSignedIn(AppStore *store)
+QCoro::Task<> continueSignedIn(StoreRef store)
 {
     LoadContactListAction load;
     co_await store->dispatchFuture(std::move(load));
@@ -39,7 +39,7 @@ QCoro::Task<> continueSignedIn(AppStore *store)
     co_await store->dispatchFuture(std::move(ownId));
 }
 
-QCoro::Task<> initializeRegistered(AppStore *store, User user)
+QCoro::Task<> initializeRegistered(StoreRef store, User user)
 {
     const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>();
     if (hooks)
@@ -48,7 +48,8 @@ QCoro::Task<> initializeRegistered(AppStore *store, User user)
     if (const std::shared_ptr<DesktopStartup> desktop = optionalService<DesktopStartup>())
         desktop->initDesktopSpecific();
     ServiceRegistry::instance().get<BaseHttpClient>()->auth(
-        [store]() -> QCoro::Task<> { return continueSignedIn(store); }, user.serverId, user.userId);
+        [store]() -> QCoro::Task<> { return whileStoreLives(continueSignedIn(store)); },
+        user.serverId, user.userId);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ QString registrationPlatform()
 #endif
 }
 
-QCoro::Task<> initRemoteConfig(AppStore *store)
+QCoro::Task<> initRemoteConfig(StoreRef store)
 {
     std::optional<Config> config;
     try {

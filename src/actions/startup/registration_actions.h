@@ -2,6 +2,7 @@
 
 #include "model/wire/user.h"
 #include "redux/reducer.h"
+#include "redux/store_ref.h"
 #include "utils/rsa_key.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ QString registrationPlatform();
 
 // Reads the row "config" into the common slice; the default configuration when the row is
 // absent or unreadable.
-QCoro::Task<> initRemoteConfig(AppStore *store);
+QCoro::Task<> initRemoteConfig(StoreRef store);
 
 // Creates a new account on the service and brings the program into the signed-in state. The
 // attempt makes its own user id and its own 2048-bit key pair (off the event loop, before the
