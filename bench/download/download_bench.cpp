@@ -162,14 +162,7 @@ Setup &setup()
 
 std::map<std::string, std::vector<double>> peakGrowth;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using vx::bench::median;
 
 // Leaves the measured stretch: the written file is checked and removed.
 bool keepAndRemove(benchmark::State &state, const QString &path)

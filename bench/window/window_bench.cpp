@@ -198,14 +198,7 @@ private:
 std::map<std::string, std::vector<double>> memory;
 std::map<std::string, std::map<std::string, std::vector<double>>> memoryByKind;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using vx::bench::median;
 
 // The program's first frame is the splash's; signed in, it idles on the split view.
 const QByteArray kFirstRoute = "/start";

@@ -79,14 +79,7 @@ struct Burst
     }
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using vx::bench::median;
 
 using vx::bench::run;
 using vx::bench::startGateway;
