@@ -33,6 +33,7 @@
 #include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/elements/theme.h"
+#include "utils/pending_resumes.h"
 
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
@@ -339,11 +340,12 @@ void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)
     startup.stop();
     auto &registry = ServiceRegistry::instance();
     registry.close();
+    // Closing made the sources answer or fail their waits; the steps waiting on them resume
+    // from the event loop and end here, or they would stay suspended for good, with all they
+    // hold.
     const auto busy = [&] {
-        return startup.isRunning() || registry.hasRunningFactories();
+        return startup.isRunning() || registry.hasRunningFactories() || PendingResume::count() > 0;
     };
-    // The waits that closing failed resume from the event loop: they end here, or they would
-    // stay suspended for good, with all they hold.
     QCoreApplication::processEvents();
     if (!busy())
         return;

@@ -61,9 +61,10 @@ private:
 // Ties the main window to the hot keys, the dialogs and the closing of the window.
 void attachWindowServices(QQuickWindow *window);
 
-// Once the event loop has ended: stops the start-up and the services not yet started, then runs
-// the event loop until every step and factory under way has ended (at most `limit`), so that
-// nothing opened on the way is left open when the services end.
+// Once the event loop has ended: stops the start-up, the services not yet started and the waits
+// on the services, then runs the event loop until every step, factory and answer under way has
+// ended (at most `limit`), so that nothing opened on the way is left open or suspended when the
+// services end.
 void finishStartup(StartupSequence &startup,
                    std::chrono::milliseconds limit = std::chrono::seconds(15));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/pending_resumes.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
@@ -65,7 +67,9 @@ private:
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
-            worker->post([job = std::move(job), state = state, handle] {
+            // Counted from here until the caller has resumed: the program's end delivers the
+            // answer before the services go.
+            worker->post([job = std::move(job), state = state, handle, pending = PendingResume()] {
                 try {
                     state->result.emplace(job());
                 } catch (...) {
@@ -73,7 +77,7 @@ private:
                 }
                 // The queued call hands the result over to the main thread.
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [handle] { handle.resume(); },
+                    QCoreApplication::instance(), [handle, pending] { handle.resume(); },
                     Qt::QueuedConnection);
             });
         }

@@ -4,6 +4,7 @@
 #include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
 #include "utils/clock.h"
+#include "utils/pending_resumes.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,6 +53,8 @@ QCoro::Task<QList<ServerMessage>> offlineMessages()
     }
     std::shared_ptr<ReadMessages> read;
     if (data.is_array() && data.size() > kReadOffLoop) {
+        // Sure to end: the program's end waits for it.
+        const PendingResume pending;
         QFuture<std::shared_ptr<ReadMessages>> reading
             = QtConcurrent::run(&readMessages, std::move(data));
         read = co_await reading;

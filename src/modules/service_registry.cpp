@@ -11,7 +11,7 @@ ServiceRegistry &ServiceRegistry::instance()
 }
 
 void ServiceRegistry::registerEntry(std::type_index type, QString name, Factory factory,
-                                    std::vector<std::type_index> dependencies)
+                                    std::vector<std::type_index> dependencies, SourceOf source)
 {
     if (_entries.count(type))
         throw StateError(QStringLiteral("Service registered twice: ") + name);
@@ -19,22 +19,26 @@ void ServiceRegistry::registerEntry(std::type_index type, QString name, Factory 
     entry.name = std::move(name);
     entry.factory = std::move(factory);
     entry.dependencies = std::move(dependencies);
+    entry.source = source;
     _entries.emplace(type, std::move(entry));
     _order.push_back(type);
     startDueFactories();
 }
 
-void ServiceRegistry::registerReady(std::type_index type, QString name, AnyPtr instance)
+void ServiceRegistry::registerReady(std::type_index type, QString name, AnyPtr instance,
+                                    SourceOf source)
 {
     if (_entries.count(type))
         throw StateError(QStringLiteral("Service registered twice: ") + name);
     Entry entry;
     entry.name = std::move(name);
     entry.instance = std::move(instance);
+    entry.source = source;
     entry.started = true;
     entry.readyEvent->complete();
-    _entries.emplace(type, std::move(entry));
+    const Entry &added = _entries.emplace(type, std::move(entry)).first->second;
     _order.push_back(type);
+    closeWaitsOf(added);
     startDueFactories();
 }
 
@@ -153,6 +157,8 @@ void ServiceRegistry::onReady(std::type_index type, AnyPtr instance, quint64 gen
     Entry &entry = _entries.at(type);
     entry.instance = std::move(instance);
     entry.readyEvent->complete();
+    // A factory that ends after the close: its waits close at once.
+    closeWaitsOf(entry);
     startDueFactories();
 }
 
@@ -179,8 +185,25 @@ void ServiceRegistry::onFailed(std::type_index type, const QString &error,
 
 void ServiceRegistry::close()
 {
+    if (_closed)
+        return;
     _closed = true;
     failUnstarted();
+    // A copy: closing may reach the registry and register more.
+    for (auto type : std::vector(_order)) {
+        const auto it = _entries.find(type);
+        if (it != _entries.end())
+            closeWaitsOf(it->second);
+    }
+}
+
+void ServiceRegistry::closeWaitsOf(const Entry &entry)
+{
+    if (!_closed || !entry.source || !entry.instance)
+        return;
+    // A copy: closing may replace registrations.
+    const AnyPtr instance = entry.instance;
+    entry.source(instance)->closeWaits();
 }
 
 void ServiceRegistry::failUnstarted()

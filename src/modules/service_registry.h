@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/wait_source.h"
 #include "utils/async_event.h"
 #include "utils/exception.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -34,16 +36,17 @@ public:
     void registerSingletonAsync(std::function<QCoro::Task<std::shared_ptr<T>>()> factory,
                                 QString name = {})
     {
-        registerEntry(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
-                      [factory = std::move(factory)] { return erase<T>(factory); },
-                      { std::type_index(typeid(Deps))... });
+        registerEntry(
+            typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
+            [factory = std::move(factory)] { return erase<T>(factory); },
+            { std::type_index(typeid(Deps))... }, sourceOf<T>());
     }
 
     // An instance that is ready at once.
     template<typename T> void registerSingleton(std::shared_ptr<T> instance, QString name = {})
     {
         registerReady(typeid(T), name.isEmpty() ? QString::fromLatin1(typeid(T).name()) : name,
-                      std::static_pointer_cast<void>(std::move(instance)));
+                      std::static_pointer_cast<void>(std::move(instance)), sourceOf<T>());
     }
 
     // The instance of T; throws ServiceUnavailableException when T is not ready.
@@ -68,7 +71,8 @@ public:
 
     void setFailureReporter(FailureReporter reporter) { _reporter = std::move(reporter); }
     // The program is ending: no factory starts any more and waiting for a service that has not
-    // started fails at once (unreported). Factories already running finish.
+    // started fails at once (unreported). Factories already running finish. Every service that
+    // is a WaitSource closes its waits, now or as soon as it is ready.
     void close();
     // Whether a factory has started and not yet ended.
     bool hasRunningFactories() const { return _running > 0; }
@@ -76,6 +80,18 @@ public:
     void reset();
 
 private:
+    using SourceOf = WaitSource *(*)(const AnyPtr &);
+
+    template<typename T> static SourceOf sourceOf()
+    {
+        if constexpr (std::is_base_of_v<WaitSource, T>)
+            return [](const AnyPtr &instance) -> WaitSource * {
+                return static_cast<T *>(instance.get());
+            };
+        else
+            return nullptr;
+    }
+
     template<typename T>
     static QCoro::Task<AnyPtr> erase(std::function<QCoro::Task<std::shared_ptr<T>>()> factory)
     {
@@ -92,11 +108,15 @@ private:
         QString error;
         std::exception_ptr failure;
         std::shared_ptr<AsyncEvent> readyEvent = std::make_shared<AsyncEvent>();
+        // The instance as a WaitSource, when its type is one.
+        SourceOf source = nullptr;
     };
 
     void registerEntry(std::type_index type, QString name, Factory factory,
-                       std::vector<std::type_index> dependencies);
-    void registerReady(std::type_index type, QString name, AnyPtr instance);
+                       std::vector<std::type_index> dependencies, SourceOf source);
+    void registerReady(std::type_index type, QString name, AnyPtr instance, SourceOf source);
+    // Closes the waits of the entry's instance once the registry is closed.
+    void closeWaitsOf(const Entry &entry);
     AnyPtr getAny(std::type_index type) const;
     bool isReadyAny(std::type_index type) const;
     std::exception_ptr failureAny(std::type_index type) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/pending_resumes.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -58,10 +60,12 @@ private:
         _state->error = error;
         auto waiters = std::move(_state->waiters);
         _state->waiters.clear();
-        // Resume from the event loop, never from inside the completer's stack.
+        // Resume from the event loop, never from inside the completer's stack; counted until
+        // then, so that the program's end lets them run.
         for (auto h : waiters) {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [h, pending = PendingResume()] { h.resume(); },
+                Qt::QueuedConnection);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "utils/clock.h"
 
 #include "utils/async_event.h"
+#include "utils/pending_resumes.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -86,6 +87,8 @@ std::unique_ptr<Timer> SystemClock::createTimer(bool singleShot)
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds delay)
 {
+    // Sure to end: the program's end waits for it.
+    const PendingResume pending;
     auto done = std::make_shared<AsyncEvent>();
     std::unique_ptr<Timer> timer = Clock::instance().createTimer(true);
     QObject::connect(timer.get(), &Timer::timeout, [done] { done->complete(); });

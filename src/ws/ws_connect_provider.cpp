@@ -129,8 +129,19 @@ void WSConnectProvider::configure(stomp::Client &client)
     client.config().connectHeaders = { { QStringLiteral("Authorization"), token } };
 }
 
+void WSConnectProvider::closeWaits()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    current().deactivate();
+    finish(ConnectionResult::FAILED);
+}
+
 QCoro::Task<ConnectionResult> WSConnectProvider::connect()
 {
+    if (_closed)
+        co_return ConnectionResult::FAILED;
     if (isConnected()) {
         _logger->w(QStringLiteral("connect: already connected"));
         co_return ConnectionResult::ALREADY_CONNECTED;
@@ -287,7 +298,11 @@ QCoro::Task<> WSConnectProvider::setConnectionStatus(ConnectionStatus status, bo
 
 void WSConnectProvider::scheduleStart(std::chrono::milliseconds delay)
 {
+    if (_closed)
+        return;
     Clock::instance().singleShot(delay, this, [this] {
+        if (_closed)
+            return;
         if (const std::shared_ptr<CommunicationStarter> starter = _starter.lock())
             starter->startCommunication();
     });

@@ -4,6 +4,7 @@
 #include "model/dto/status_do.h"
 #include "model/wire/messages.h"
 #include "model/wire_enums.h"
+#include "modules/wait_source.h"
 #include "redux/state/contact_state.h"
 #include "ws/stomp/stomp_client.h"
 
@@ -43,7 +44,7 @@ public:
 // connection status in the store, subscribes the user and the device topics, hands every frame
 // body to the listeners by its kind, marks the person contacts offline when the connection is
 // lost and has the communication started again, and sends the typing signal.
-class WSConnectProvider : public QObject
+class WSConnectProvider : public QObject, public WaitSource
 {
     Q_OBJECT
 public:
@@ -101,6 +102,10 @@ public:
 
     bool usesWebSocket() const { return _useWebSocket; }
 
+    // The program is ending: the connection stops, a running attempt ends as FAILED, later ones
+    // fail at once and the communication is not started again.
+    void closeWaits() override;
+
 private:
     struct Attempt;
 
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<stomp::Client> _sockJsStompClient;
     bool _useWebSocket = true;
     bool _isTokenRefreshing = false;
+    bool _closed = false;
     std::shared_ptr<Attempt> _connectionCompleter;
     int _reconnectionAttempt = 0;
     QString _deviceSubscription;

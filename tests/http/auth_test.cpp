@@ -250,6 +250,56 @@ TEST_F(AuthTest, DestroyingTheClientFailsItsWaiters)
     }
 }
 
+// The program's end closes the client while it still exists: the same waits fail, later ones
+// fail at once, and no attempt or retry goes out any more.
+TEST_F(AuthTest, ClosingTheClientFailsItsWaitersAndStartsNoAttempt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<Pending<AuthResultType>()> wait;
+    };
+    const Case cases[] = {
+        { "first authorization waiting for its retry",
+          [this] {
+              gateway.fail("POST", kAuth, Fault::status(503), 100);
+              startAuth();
+              Pending<AuthResultType> waiter(client->authorization());
+              EXPECT_TRUE(waitForLog(QStringLiteral("Authorization failed")));
+              return waiter;
+          } },
+        { "refresh without an answer",
+          [this] {
+              EXPECT_EQ(authorize(), AuthResultType::AUTH);
+              gateway.fail("POST", kRefresh, Fault::hang());
+              Pending<AuthResultType> waiter(client->forceTokenRefresh());
+              EXPECT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
+              return waiter;
+          } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway.clearLog();
+        gateway.clearFaults();
+        client = makeClient();
+        Pending<AuthResultType> waiter = c.wait();
+        ASSERT_FALSE(waiter.done());
+        client->closeWaits();
+        ASSERT_TRUE(waiter.wait());
+        EXPECT_EQ(waiter.get(), AuthResultType::FAIL);
+        gateway.clearLog();
+        Pending<AuthResultType> later(client->authorization());
+        Pending<AuthResultType> refresh(client->forceTokenRefresh());
+        ASSERT_TRUE(later.wait());
+        EXPECT_EQ(later.get(), AuthResultType::FAIL);
+        ASSERT_TRUE(refresh.wait());
+        EXPECT_EQ(refresh.get(), AuthResultType::FAIL);
+        clock.advance(60s);
+        pumpFor(30ms);
+        EXPECT_TRUE(gateway.requests().isEmpty());
+    }
+}
+
 TEST_F(AuthTest, WaitersOfARefreshSurviveTheAuthorizedCallback)
 {
     auto gate = std::make_shared<AsyncEvent>();

@@ -3,6 +3,7 @@
 
 #include "http/base/api_exceptions.h"
 #include "http/base/update_dialogs.h"
+#include "utils/pending_resumes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -649,6 +650,35 @@ TEST_F(TransportTest, ClientGoneWhileRequestsRun)
     EXPECT_EQ(typeOf(retrying.error()), QStringLiteral("HttpClientClosedException"));
     pumpFor(30ms);
     EXPECT_EQ(gateway.count("GET", path), 2);
+}
+
+// The program's end closes the client while it still exists: what runs fails without waiting
+// for a time-out or a retry delay, what comes fails at once, and nothing more goes out.
+TEST_F(TransportTest, ClosingFailsWhatRunsAndWhatComes)
+{
+    const QString path = QStringLiteral("/api/server/items");
+    serve("GET", path, "never");
+    gateway.fail("GET", path, Fault::hang());
+    gateway.fail("GET", path, Fault::status(503));
+    auto hanging = get();
+    auto retrying = get();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return gateway.held() == 1 && logContains(QStringLiteral("Retry 1 of 3")); }));
+    EXPECT_GE(PendingResume::count(), 2) << "both are sure to end";
+    client->closeWaits();
+    ASSERT_TRUE(hanging.wait());
+    EXPECT_EQ(typeOf(hanging.error()), QStringLiteral("HttpClientClosedException"));
+    ASSERT_TRUE(retrying.wait());
+    EXPECT_EQ(typeOf(retrying.error()), QStringLiteral("HttpClientClosedException"));
+    auto later = get();
+    ASSERT_TRUE(later.wait());
+    EXPECT_EQ(typeOf(later.error()), QStringLiteral("HttpClientClosedException"));
+    Pending<Json> unauthenticated(client->notAuthenticatedData(RequestBody(QByteArray("{}"))));
+    ASSERT_TRUE(unauthenticated.wait());
+    EXPECT_EQ(typeOf(unauthenticated.error()), QStringLiteral("HttpClientClosedException"));
+    pumpFor(30ms);
+    EXPECT_EQ(gateway.count("GET", path), 2);
+    EXPECT_EQ(PendingResume::count(), 0);
 }
 
 TEST(TestGateway, WebSocketOnTheSamePort)

@@ -163,6 +163,50 @@ TEST_F(ServiceRegistryTest, ClosingFailsWhatHasNotStartedAndLetsRunningFactories
     EXPECT_FALSE(registry.isReady<B>()) << "no factory starts after closing";
 }
 
+// Counts how often the registry closed its waits.
+struct Source : WaitSource
+{
+    void closeWaits() override { ++closed; }
+    int closed = 0;
+};
+struct LaterSource : Source
+{
+};
+struct Registered : Source
+{
+};
+
+TEST_F(ServiceRegistryTest, ClosingClosesTheWaitsOfEverySourceOnceWhenItIsReady)
+{
+    auto ready = std::make_shared<Source>();
+    registry.registerSingleton(ready);
+    auto later = std::make_shared<LaterSource>();
+    auto gate = std::make_shared<AsyncEvent>();
+    registry.registerSingletonAsync<LaterSource>(
+        [gate, later]() -> QCoro::Task<std::shared_ptr<LaterSource>> {
+            co_await *gate;
+            co_return later;
+        });
+    // Bound under a type that is no source: left alone.
+    auto hidden = std::make_shared<Concrete>();
+    registry.registerSingleton<Abstract>(hidden);
+
+    registry.close();
+    EXPECT_EQ(ready->closed, 1);
+    EXPECT_EQ(later->closed, 0) << "not ready yet";
+    gate->complete();
+    ASSERT_TRUE(test::await(registry.ready<LaterSource>()));
+    EXPECT_EQ(later->closed, 1) << "closed as it became ready";
+    auto registered = std::make_shared<Registered>();
+    registry.registerSingleton(registered);
+    EXPECT_EQ(registered->closed, 1) << "registered after the close";
+
+    registry.close();
+    EXPECT_EQ(ready->closed, 1);
+    EXPECT_EQ(later->closed, 1);
+    EXPECT_EQ(registered->closed, 1);
+}
+
 TEST_F(ServiceRegistryTest, DoubleRegistrationIsRejected)
 {
     registry.registerSingleton<C>(std::make_shared<C>());

@@ -443,6 +443,27 @@ TEST_F(RealtimeConnection, AnAttemptThatHangsEndsAfterFiveSecondsAndSwitches)
     EXPECT_TRUE(settle([&] { return starter->starts == 1; })) << "and starts again at once";
 }
 
+// The program's end: a hanging attempt ends at once as FAILED, and nothing connects or starts
+// again afterwards.
+TEST_F(RealtimeConnection, ClosingEndsTheAttemptAndStartsNoOther)
+{
+    hub().setStalled(true);
+    starter->connects = false;
+    Pending<ConnectionResult> attempt(provider->connect());
+    ASSERT_TRUE(settle([&] { return hub().connections().size() == 1; }));
+    provider->closeWaits();
+    ASSERT_TRUE(attempt.wait());
+    EXPECT_EQ(attempt.get(), ConnectionResult::FAILED);
+    Pending<ConnectionResult> later(provider->connect());
+    ASSERT_TRUE(later.wait());
+    EXPECT_EQ(later.get(), ConnectionResult::FAILED);
+    provider->retryAfterFailedAuthorization(false);
+    advance(120s, 5s);
+    EXPECT_EQ(starter->starts, 0);
+    EXPECT_EQ(hub().connections().size(), 1);
+    EXPECT_FALSE(provider->isConnected());
+}
+
 TEST_F(RealtimeConnection, FailedAuthorizationRetriesWithGrowingJitteredDelays)
 {
     starter->connects = false;

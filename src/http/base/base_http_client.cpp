@@ -10,6 +10,7 @@
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "utils/clock.h"
+#include "utils/pending_resumes.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -77,6 +78,19 @@ QCoro::Task<std::shared_ptr<BaseHttpClient>> BaseHttpClient::init()
                                                DeploymentConfig::current().gateway);
 }
 
+void BaseHttpClient::closeWaits()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    if (_refreshTimer)
+        _refreshTimer->stop();
+    if (_authRetryTimer)
+        _authRetryTimer->stop();
+    _sender->close();
+    _authCompleter->complete(AuthResultType::FAIL);
+}
+
 void BaseHttpClient::setUpdateDialogs(std::shared_ptr<UpdateRequiredDialogs> dialogs)
 {
     _dialogs = std::move(dialogs);
@@ -100,6 +114,8 @@ HttpHeaders BaseHttpClient::jsonHeaders() const
 
 QCoro::Task<> BaseHttpClient::requireAuthorization()
 {
+    if (_closed)
+        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
     if (!hasToken())
         throw NotAuthorizedException();
     const AuthResultType result = co_await authorization();
@@ -198,6 +214,8 @@ BaseHttpClient::processRequest(HttpRequestType type, QString address,
         if (answer.status >= 200 && answer.status <= 400) {
             if (answer.body.size() > kParseOffLoopBytes) {
                 // A long answer (a catch-up's messages) would hold the event loop while read.
+                // Sure to end: the program's end waits for it.
+                const PendingResume pending;
                 QFuture<std::shared_ptr<ParsedBody>> parsing
                     = QtConcurrent::run(&parseBody, answer.body);
                 const std::shared_ptr<ParsedBody> parsed = co_await parsing;

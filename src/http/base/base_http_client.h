@@ -7,6 +7,7 @@
 #include "http/base/http_types.h"
 #include "http/base/multipart_form.h"
 #include "http/base/payload_reader.h"
+#include "modules/wait_source.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,7 +89,7 @@ private:
 //         HttpRequestType::POST, QStringLiteral("message/list"), RequestBody(json));
 // and gets "entity"."data" read as T (void: nothing). Failures are exceptions: the logical ones
 // of api_exceptions.h, NotAuthorizedException, GeneralServerErrorException for network trouble.
-class BaseHttpClient : public QObject
+class BaseHttpClient : public QObject, public WaitSource
 {
     Q_OBJECT
 public:
@@ -112,6 +113,10 @@ public:
 
     const QUrl &gateway() const { return _gateway; }
     void setUpdateDialogs(std::shared_ptr<UpdateRequiredDialogs> dialogs);
+
+    // The program is ending: requests in flight fail (HttpClientClosedException) and so does
+    // every later one; whoever waits for an authorization gets FAIL, and none starts any more.
+    void closeWaits() override;
 
     // --- JSON requests -------------------------------------------------------------------
 
@@ -286,6 +291,7 @@ private:
     AuthorizedCallback _onAuthorized;
     bool _authorizedOnce = false;
     bool _refreshRunning = false;
+    bool _closed = false;
 
     // Coroutines check it after every wait: the client may be gone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

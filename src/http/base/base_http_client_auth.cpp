@@ -73,6 +73,8 @@ void BaseHttpClient::auth(AuthorizedCallback onAuthorized, QString serverId, QSt
 
 QCoro::Task<AuthResultType> BaseHttpClient::authorization()
 {
+    if (_closed)
+        return AuthCompleter::wait(AuthCompleter::completed(AuthResultType::FAIL));
     if (hasToken() && isTokenExpired())
         startRefresh();
     else if (!hasToken() && _serverId && !_authorizationLock.isLocked())
@@ -82,6 +84,8 @@ QCoro::Task<AuthResultType> BaseHttpClient::authorization()
 
 QCoro::Task<AuthResultType> BaseHttpClient::forceTokenRefresh()
 {
+    if (_closed)
+        return AuthCompleter::wait(AuthCompleter::completed(AuthResultType::FAIL));
     startRefresh();
     return AuthCompleter::wait(_authCompleter);
 }
@@ -225,7 +229,8 @@ QCoro::Task<> BaseHttpClient::processAuthorization(AuthResultType successResult)
 {
     auto alive = _alive;
     AsyncLock::Guard guard = co_await _authorizationLock.acquire();
-    if (!*alive)
+    // Closed meanwhile: the waiters got their failure already.
+    if (!*alive || _closed)
         co_return;
     _logger->i(QStringLiteral("Start authorization"));
     authRetryTimer().stop();
@@ -301,7 +306,7 @@ QCoro::Task<> BaseHttpClient::processTokenRefresh()
             _refreshRunning = false;
     });
     AsyncLock::Guard guard = co_await _refreshLock.acquire();
-    if (!*alive)
+    if (!*alive || _closed)
         co_return;
     _logger->v(QStringLiteral("Token refresh started"));
     refreshTimer().stop();

@@ -3,6 +3,7 @@
 #include "system/logger.h"
 #include "utils/async_event.h"
 #include "utils/clock.h"
+#include "utils/pending_resumes.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
@@ -231,11 +232,32 @@ HttpSender::~HttpSender()
 {
     *_alive = false;
     // The calls in flight resume now, see the closed client and unwind.
+    abortAll();
+}
+
+void HttpSender::abortAll()
+{
     const auto replies = _manager.findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies) {
-        if (!reply->isFinished())
+    // A call that resumes may free replies that finished.
+    QList<QPointer<QNetworkReply>> watched;
+    for (QNetworkReply *reply : replies)
+        watched.append(reply);
+    for (const QPointer<QNetworkReply> &reply : watched) {
+        if (reply && !reply->isFinished())
             reply->abort();
     }
+}
+
+void HttpSender::close()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    // Retry waits end at once.
+    Q_EMIT closing();
+    // Counted until it has run, so that the program's end waits for the calls to resume.
+    QMetaObject::invokeMethod(
+        this, [this, pending = PendingResume()] { abortAll(); }, Qt::QueuedConnection);
 }
 
 QNetworkReply *HttpSender::start(const HttpCall &call)
@@ -266,6 +288,8 @@ QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, std::unique_ptr<HttpS
 {
     auto alive = _alive;
     const bool streamed = stream != nullptr;
+    if (_closed)
+        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
     if (call.cancel && call.cancel->isCancelled())
         throw RequestCancelledException(QStringLiteral("Request cancelled"));
     QNetworkReply *reply = start(call);
@@ -282,6 +306,8 @@ QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, std::unique_ptr<HttpS
         co_await reply;
     }
     ensureAlive(alive);
+    if (_closed && reply->error() == QNetworkReply::OperationCanceledError)
+        throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
 
     if (!streamed || reply->isFinished()) {
         if (auto failure = failureOf(reply, watch))
@@ -313,6 +339,7 @@ QCoro::Task<> HttpSender::waitBeforeRetry(std::chrono::milliseconds delay,
     auto done = std::make_shared<AsyncEvent>();
     auto timer = Clock::instance().createTimer(true);
     QObject::connect(timer.get(), &Timer::timeout, [done] { done->complete(); });
+    QObject::connect(this, &HttpSender::closing, timer.get(), [done] { done->complete(); });
     QMetaObject::Connection onCancel;
     if (cancel)
         onCancel
@@ -337,6 +364,8 @@ void HttpSender::logRetry(const HttpCall &call, int retry, const std::exception_
 
 QCoro::Task<HttpAnswer> HttpSender::retried(HttpCall call, std::unique_ptr<HttpStream> *stream)
 {
+    // Sure to end (closing fails it): the program's end waits for it.
+    const PendingResume pending;
     auto alive = _alive;
     for (int retry = 0;; ++retry) {
         std::exception_ptr failure;
@@ -346,11 +375,13 @@ QCoro::Task<HttpAnswer> HttpSender::retried(HttpCall call, std::unique_ptr<HttpS
             failure = std::current_exception();
         }
         ensureAlive(alive);
-        if (retry >= retry::kMaxRetries || !retry::shouldRetry(call.retry, failure))
+        if (_closed || retry >= retry::kMaxRetries || !retry::shouldRetry(call.retry, failure))
             std::rethrow_exception(failure);
         logRetry(call, retry, failure);
         co_await waitBeforeRetry(retry::delay(retry), call.cancel);
         ensureAlive(alive);
+        if (_closed)
+            throw HttpClientClosedException(QStringLiteral("HTTP client closed"));
     }
 }
 

@@ -50,8 +50,8 @@ struct HttpTimeouts
 
 // The HTTP client: sends calls with a connect time-out, a stall time-out and the retry
 // policy (retry_policy.h), taking every delay from Clock::instance(). Failures are the
-// exceptions of http_errors.h. Lives on the event loop; destroying it fails the calls in flight
-// with HttpClientClosedException.
+// exceptions of http_errors.h. Lives on the event loop; closing or destroying it fails the calls
+// in flight with HttpClientClosedException.
 class HttpSender : public QObject
 {
     Q_OBJECT
@@ -71,7 +71,17 @@ public:
     const Timeouts &timeouts() const { return _timeouts; }
     QNetworkAccessManager &manager() { return _manager; }
 
+    // The program is ending: calls in flight and streams being read fail from the event loop
+    // (not from inside this call), without retries, and new calls fail at once.
+    void close();
+    bool isClosed() const { return _closed; }
+
+Q_SIGNALS:
+    void closing();
+
 private:
+    // Aborts every transfer of the manager that has not finished.
+    void abortAll();
     // One try; with `stream` the answer's body is left to read from the stream it sets.
     QCoro::Task<HttpAnswer> attempt(HttpCall call, std::unique_ptr<HttpStream> *stream);
     // Tries `call` again while its retry mode and the count of retries allow.
@@ -84,6 +94,7 @@ private:
     std::shared_ptr<Logger> _logger;
     Timeouts _timeouts;
     QNetworkAccessManager _manager;
+    bool _closed = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

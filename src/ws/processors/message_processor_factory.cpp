@@ -317,6 +317,8 @@ QCoro::Task<> MessageProcessorFactory::catchUp()
         co_await MessageHttpAPI::fetchOfflineMessages(std::move(onFailure), std::move(onSuccess));
         if (fetched)
             break;
+        if (_closed)
+            co_return;
         if (_fetchAttempts > 2) {
             _fetchAttempts = 0;
             _logger->e(QStringLiteral("Fetch offline messages failed"), LogError(failure), stack);
@@ -351,7 +353,7 @@ QCoro::Task<> MessageProcessorFactory::catchUp()
 
 void MessageProcessorFactory::scheduleCatchUpRetry()
 {
-    if (_retryScheduled)
+    if (_retryScheduled || _closed)
         return;
     _retryScheduled = true;
     _retryDelay = _retryDelay == 0ms ? _timings.catchUpRetryFirst

@@ -29,7 +29,7 @@ class RealtimeStateActions;
 // row's flags win over a fetched copy), confirms all with one receipt, applies them quietly, then
 // what arrived live meanwhile, and synchronises the state once. It also runs the resend queue
 // once connected.
-class MessageProcessorFactory : public QObject, public CommunicationStarter
+class MessageProcessorFactory : public QObject, public CommunicationStarter, public WaitSource
 {
 public:
     struct Timings
@@ -74,6 +74,10 @@ public:
     // Completes when the serial queue has run empty.
     QCoro::Task<> whenIdle() { return _taskQueue.whenEmpty(); }
 
+    // The program is ending: a catch-up whose fetch fails gives up at once, and none is tried
+    // again.
+    void closeWaits() override { _closed = true; }
+
 private:
     AbstractMessageProcessor *processorOf(ServerMessageType type) const;
     void onLiveMessage(const ServerMessage &message);
@@ -104,6 +108,7 @@ private:
     std::chrono::milliseconds _retryDelay { 0 };
     bool _retryScheduled = false;
     bool _initialized = false;
+    bool _closed = false;
     ServerMessageDAO _messagesBufferDAO;
     AsyncLock _lock;
 };
