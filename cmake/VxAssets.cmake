@@ -25,7 +25,9 @@ function(vx_add_assets)
         endif()
     endforeach()
     set_property(GLOBAL APPEND PROPERTY VX_ASSET_NAMES ${names})
-    qt_add_resources(vx_assets ${A_NAME} PREFIX / BASE ${A_BASE} FILES ${A_FILES})
+    # Uncompressed: the assets read at start are then read in place, without a decompressed copy.
+    qt_add_resources(vx_assets ${A_NAME} PREFIX / BASE ${A_BASE} FILES ${A_FILES}
+        OPTIONS --no-compress)
 endfunction()
 
 # Writes the manifest of every asset added so far and embeds it.
@@ -40,5 +42,5 @@ function(vx_write_asset_manifest)
     # Rewritten only when it changes, so the resources are rebuilt only then.
     file(CONFIGURE OUTPUT ${manifest} CONTENT "{\n${body}\n}\n" @ONLY)
     qt_add_resources(vx_assets asset_manifest PREFIX / BASE ${CMAKE_CURRENT_BINARY_DIR}/manifest
-        FILES ${manifest})
+        FILES ${manifest} OPTIONS --no-compress)
 endfunction()

@@ -185,9 +185,29 @@ def utf16_length(text):
     return len(text.encode("utf-16-le")) // 2
 
 
-def entry_literal(text):
-    compiled = compile_text(text)
-    return f"{{{utf16_literal(compiled)}, {utf16_length(compiled)}}}"
+def text_block(name, texts):
+    """The definition of a block of the compiled texts back to back, and the (offset, size) of
+    each text in it (None for a missing one)."""
+    lines = [f"const char16_t {name}[] ="]
+    spans = []
+    offset = 0
+    for text in texts:
+        if text is None:
+            spans.append(None)
+            continue
+        compiled = compile_text(text)
+        size = utf16_length(compiled)
+        lines.append(f"    {utf16_literal(compiled)}")
+        spans.append((offset, size))
+        offset += size
+    if len(lines) == 1:
+        lines.append('    u""')
+    lines[-1] += ";"
+    return lines, spans
+
+
+def entry_literal(span):
+    return "{kAbsentEntry, 0}" if span is None else f"{{{span[0]}, {span[1]}}}"
 
 
 def write_if_changed(path, content):
@@ -214,7 +234,9 @@ def keys_header(keys):
     lines += ["};", "", f"inline constexpr std::size_t kKeyCount = {len(keys)};", "",
               "struct KeyInfo", "{", "    const char *name;", "    std::uint8_t args;",
               "    bool isTemplate;", "    // The English default built into S.", "    EntryData english;",
-              "};", "", "// Indexed by Key.", "extern const KeyInfo kKeys[kKeyCount];", "",
+              "};", "", "// Indexed by Key.", "extern const KeyInfo kKeys[kKeyCount];",
+              "// The English texts of kKeys, back to back.",
+              "extern const char16_t kEnglishTexts[];", "",
               "} // namespace vx::l10n", ""]
     return "\n".join(lines)
 
@@ -241,11 +263,12 @@ def accessor_header(keys):
 
 def accessor_source(keys):
     lines = [HEADER, '#include "l10n/s.h"', "", '#include "l10n/keys.h"',
-             '#include "l10n/text_lookup.h"', "", "namespace vx::l10n {", "",
-             "const KeyInfo kKeys[kKeyCount] = {"]
-    for k in keys:
+             '#include "l10n/text_lookup.h"', "", "namespace vx::l10n {", ""]
+    block, spans = text_block("kEnglishTexts", [k["en"] for k in keys])
+    lines += block + ["", "const KeyInfo kKeys[kKeyCount] = {"]
+    for k, span in zip(keys, spans):
         lines.append(f"    {{\"{k['key']}\", {k['args']}, {'true' if k['template'] else 'false'}, "
-                     f"{entry_literal(k['en'])}}},")
+                     f"{entry_literal(span)}}},")
     lines += ["};", "", "} // namespace vx::l10n", "", "namespace vx {", ""]
     for k in keys:
         name = member_name(k["key"])
@@ -265,17 +288,16 @@ def table_source(table, keys, locales):
     lines = [HEADER, '#include "l10n/keys.h"', "", "namespace vx::l10n {", "", "namespace {", ""]
     for locale, entries in locales:
         ident = "k_" + locale
-        lines.append(f"const EntryData {ident}[kKeyCount] = {{")
-        for k in keys:
-            text = entries.get(k["key"])
-            lines.append(f"    {entry_literal(text) if text is not None else '{nullptr, 0}'}, "
-                         f"// {k['key']}")
+        block, spans = text_block(ident + "_texts", [entries.get(k["key"]) for k in keys])
+        lines += block + ["", f"const EntryData {ident}[kKeyCount] = {{"]
+        for k, span in zip(keys, spans):
+            lines.append(f"    {entry_literal(span)}, // {k['key']}")
         lines += ["};", ""]
     lines.append("const CatalogueData kCatalogues[] = {")
     for locale, _ in locales:
-        lines.append(f"    {{\"{locale}\", k_{locale}}},")
+        lines.append(f"    {{\"{locale}\", k_{locale}_texts, k_{locale}}},")
     if not locales:
-        lines.append("    {nullptr, nullptr},")
+        lines.append("    {nullptr, nullptr, nullptr},")
     lines += ["};", "", "} // namespace", "", f"const CatalogueTable &{table}()", "{",
               f"    static const CatalogueTable table {{kCatalogues, {len(locales)}}};",
               "    return table;", "}", "", "} // namespace vx::l10n", ""]

@@ -1,7 +1,6 @@
 #include "app/start_warm_up.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vx {
@@ -11,7 +10,6 @@ QFuture<void> warmUpToolkitCaches()
     return QtConcurrent::run([] {
         // Both caches are shared by every thread and guarded by the toolkit.
         QFontDatabase::families();
-        QImageReader::supportedImageFormats();
     });
 }
 

@@ -5,9 +5,9 @@
 namespace vx {
 
 // Fills the toolkit's process-wide caches that the first screen needs, on a worker thread while the
-// start-up opens its databases: the font database (every installed font, read through fontconfig)
-// and the image format plugins. The window then finds both filled. The result must be waited for
-// before the application object ends.
+// start-up opens its databases: the font database (every installed font, read through fontconfig).
+// The window then finds it filled. The result must be waited for before the application object
+// ends.
 QFuture<void> warmUpToolkitCaches();
 
 } // namespace vx

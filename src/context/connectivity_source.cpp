@@ -1,5 +1,6 @@
 #include "context/connectivity_source.h"
 
+#include "context/kernel_connectivity_source.h"
 #include "system/logger.h"
 
 namespace vx {
@@ -68,14 +69,21 @@ void NetworkInformationSource::readBackend()
     report(_backend->reachability(), _backend->transportMedium());
 }
 
-void NetworkInformationSource::report(QNetworkInformation::Reachability reachability,
-                                      QNetworkInformation::TransportMedium medium)
+void ConnectivitySource::report(QNetworkInformation::Reachability reachability,
+                                QNetworkInformation::TransportMedium medium)
 {
     const ConnectivityKind kind = connectivityKindOf(reachability, medium);
     if (_last == kind)
         return;
     _last = kind;
     Q_EMIT changed(kind);
+}
+
+std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger)
+{
+    if (auto kernel = KernelConnectivitySource::open(logger))
+        return kernel;
+    return std::make_unique<NetworkInformationSource>(std::move(logger));
 }
 
 } // namespace vx

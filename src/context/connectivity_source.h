@@ -24,8 +24,15 @@ public:
     using QObject::QObject;
     ~ConnectivitySource() override = default;
 
+    // Takes one reading of the platform; reports it when the kind changed.
+    void report(QNetworkInformation::Reachability reachability,
+                QNetworkInformation::TransportMedium medium);
+
 Q_SIGNALS:
     void changed(vx::ConnectivityKind kind);
+
+private:
+    std::optional<ConnectivityKind> _last;
 };
 
 // The kind for what QNetworkInformation tells: none only when it says disconnected, else the
@@ -51,10 +58,6 @@ public:
     // A backend with reachability and transport medium, else one with reachability only.
     static QNetworkInformation *loadBackend();
 
-    // Takes one reading of the backend; reports it when the kind changed.
-    void report(QNetworkInformation::Reachability reachability,
-                QNetworkInformation::TransportMedium medium);
-
     bool hasBackend() const { return _backend != nullptr; }
 
 private:
@@ -62,7 +65,10 @@ private:
 
     std::shared_ptr<Logger> _logger;
     QNetworkInformation *_backend = nullptr;
-    std::optional<ConnectivityKind> _last;
 };
+
+// The platform's connectivity: the kernel's routes and links where they can be watched (Linux),
+// else QNetworkInformation.
+std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger);
 
 } // namespace vx

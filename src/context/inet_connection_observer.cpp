@@ -47,8 +47,7 @@ InetConnectionObserver::~InetConnectionObserver()
 QCoro::Task<std::shared_ptr<InetConnectionObserver>> InetConnectionObserver::init()
 {
     auto logger = ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::COMMON);
-    co_return std::make_shared<InetConnectionObserver>(
-        std::make_unique<NetworkInformationSource>(logger), logger);
+    co_return std::make_shared<InetConnectionObserver>(makeConnectivitySource(logger), logger);
 }
 
 void InetConnectionObserver::subscribe(ConnectivityHandler onNone, Handlers others)

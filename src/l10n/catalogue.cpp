@@ -37,8 +37,9 @@ Catalogue::Catalogue(const CatalogueData &data)
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         const EntryData &e = data.entries[k];
         // The tables are static, so the strings can point into them.
-        if (e.text)
-            _texts[k] = QString::fromRawData(reinterpret_cast<const QChar *>(e.text), e.size);
+        if (data.texts && e.offset != kAbsentEntry)
+            _texts[k] = QString::fromRawData(reinterpret_cast<const QChar *>(data.texts + e.offset),
+                                             qsizetype(e.size));
     }
 }
 

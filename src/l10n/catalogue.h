@@ -4,22 +4,28 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vx::l10n {
 
-// One compiled text: UTF-16 with the arguments marked by U+FDD1, U+FDD2 and U+FDD3.
-// A null `text` is a key the catalogue does not have.
+// One compiled text: UTF-16 with the arguments marked by U+FDD1, U+FDD2 and U+FDD3, `size` units
+// at `offset` in its catalogue's block of texts. Offsets, not pointers, keep the generated tables
+// free of relocations: they stay in read-only pages, and only the catalogue in use is read.
 struct EntryData
 {
-    const char16_t *text;
-    qsizetype size;
+    std::uint32_t offset;
+    std::uint32_t size;
 };
+// The offset of a key the catalogue does not have.
+inline constexpr std::uint32_t kAbsentEntry = 0xFFFFFFFF;
 
 // The compiled table of one locale file, indexed by Key.
 struct CatalogueData
 {
     const char *localeName;
+    // The catalogue's texts back to back; null for a catalogue without texts.
+    const char16_t *texts;
     const EntryData *entries;
 };
 

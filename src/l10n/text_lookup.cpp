@@ -115,7 +115,7 @@ bool initializeMessages(const QString &localeName)
 QString englishText(Key key, const QStringList &args)
 {
     const KeyInfo &info = kKeys[static_cast<std::size_t>(key)];
-    const QStringView english(info.english.text, info.english.size);
+    const QStringView english(kEnglishTexts + info.english.offset, qsizetype(info.english.size));
     return info.isTemplate
         ? applyEntry(english, args)
         : QString::fromRawData(reinterpret_cast<const QChar *>(english.data()), english.size());

@@ -210,11 +210,12 @@ Json fromDocument(simdjson::dom::element element, bool *same)
 }
 
 // Deeper text fails in it and is refused by the slow path's own count; a larger text grows the
-// buffers and keeps the depth.
+// buffers (they then stay that large) and keeps the depth. The buffers take about four bytes per
+// byte of text, so they start small.
 simdjson::dom::parser makeFastParser()
 {
     simdjson::dom::parser made;
-    if (made.allocate(64 * 1024, json::kMaxJsonDepth) != simdjson::SUCCESS)
+    if (made.allocate(4 * 1024, json::kMaxJsonDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
     return made;
 }

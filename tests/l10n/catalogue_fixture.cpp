@@ -21,7 +21,7 @@ const Catalogue &catalogue(const char *localeName)
     if (!found) {
         ADD_FAILURE() << "no catalogue " << localeName;
         static const EntryData none[kKeyCount] = {};
-        static const CatalogueData emptyData { "", none };
+        static const CatalogueData emptyData { "", nullptr, none };
         static const Catalogue empty(emptyData);
         return empty;
     }

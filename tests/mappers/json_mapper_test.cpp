@@ -554,6 +554,9 @@ TEST(MapperParsedRead, LeavesToTheFullReadingWhatItMayReadOtherwise)
           R"({"text": "t", "sender": "ann", "sender": null})", true },
         { "a repeated alias", R"({"text": "t", "colour": "RED", "colour": "GREEN"})", true },
         { "a number in a text", R"({"text": "t", "integer": "42"})", true },
+        // The parsers' buffers start small and grow; the cases after it read in the grown ones.
+        { "a text far larger than the first buffers",
+          R"({"text": ")" + std::string(300000, 'x') + R"(", "integer": 7})", true },
         { "an unsigned integer over the signed range",
           R"({"text": "t", "integer": 18446744073709551615})", false },
         { "a real where an integer is required", R"({"text": "t", "integer": 4.0})", false },

@@ -1,6 +1,7 @@
 #include "ui/elements/icon_table.h"
 #include "ui/elements/theme.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +23,12 @@ std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml)
     std::unique_ptr<QObject> object(component.create());
     EXPECT_TRUE(object) << component.errorString().toStdString();
     return object;
+}
+
+bool imagePluginMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("plugins/imageformats/");
 }
 
 } // namespace
@@ -104,6 +111,63 @@ TEST(SmallControls, HighlightedTextIsRichTextOfTheEscapedText)
     const QString html = root->property("text").toString();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;i&gt;He")));
     EXPECT_EQ(html.count(QStringLiteral("background-color")), 2);
+}
+
+// The logo at two sizes on a dark square: white strokes where the drawing has them, the square
+// between them, and no image-format plugin loaded for it.
+TEST(VectorArtElement, PaintsTheDrawingAtItsSizeWithoutLoadingImagePlugins)
+{
+    ASSERT_FALSE(imagePluginMapped());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto root = load(engine,
+                     "import QtQuick\nimport Vantrelux.Elements\nRectangle {\n"
+                     "  width: 200; height: 120; color: \"#203040\"\n"
+                     "  VectorArt { objectName: \"small\"; width: 48; height: 48;"
+                     " source: \"qrc:/Vantrelux/Elements/logo.svg\" }\n"
+                     "  VectorArt { objectName: \"wide\"; x: 60; width: 120; height: 96;"
+                     " source: \"qrc:/Vantrelux/Elements/logo.svg\" }\n"
+                     "  VectorArt { objectName: \"missing\"; source: \"qrc:/nothing.svg\" }\n"
+                     "}\n");
+    ASSERT_TRUE(root);
+    auto *missing = root->findChild<QQuickItem *>(QStringLiteral("missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->property("valid").toBool());
+    EXPECT_EQ(missing->implicitWidth(), 0);
+    auto *small = root->findChild<QQuickItem *>(QStringLiteral("small"));
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->property("valid").toBool());
+    EXPECT_EQ(small->implicitWidth(), 24) << "the drawing's own size";
+
+    QQuickWindow window;
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage frame = window.grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    const QColor square(QStringLiteral("#203040"));
+    // In the drawing's 24-unit box: the frame's left stroke at (1, 10), the V's tip at (12, 15),
+    // empty inside the frame at (5, 12).
+    struct Place
+    {
+        const char *name;
+        QPointF origin;
+        double scale;
+    };
+    for (const Place &place : { Place { "48 x 48", { 0, 0 }, 2.0 },
+                                // Kept square and centred: 96 x 96 from x = 60 + 12.
+                                Place { "120 x 96, centred", { 72, 0 }, 4.0 } }) {
+        const auto at = [&](double x, double y) {
+            return frame.pixelColor((place.origin + QPointF(x, y) * place.scale).toPoint());
+        };
+        EXPECT_GT(at(1, 10).lightness(), 230) << place.name;
+        EXPECT_GT(at(12, 14.5).lightness(), 230) << place.name;
+        EXPECT_EQ(at(5, 12), square) << place.name;
+    }
+    EXPECT_EQ(frame.pixelColor(1, 110), square) << "nothing drawn outside the drawing";
+    EXPECT_FALSE(imagePluginMapped());
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(nullptr);
 }
 
 } // namespace vx

@@ -120,6 +120,29 @@ TEST_F(ShellScreenTest, ThemeToggleWritesTheOppositeBrightness)
     grab(QStringLiteral("split_view_dark_gradient.png"));
 }
 
+// The title bar's fill: the accent in a flat theme, the theme's gradient (loaded when the theme
+// asks for it) from the left end to the right one in a gradient theme.
+TEST_F(ShellScreenTest, TitleBarPaintsTheAccentOrTheThemesGradient)
+{
+    const auto ends = [this] {
+        const QImage frame = window->grabWindow();
+        return std::pair { frame.pixelColor(1, 1), frame.pixelColor(frame.width() - 2, 30) };
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+            && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    auto [left, right] = ends();
+    EXPECT_EQ(left, Theme::instance()->primaryColor());
+    EXPECT_EQ(right, Theme::instance()->primaryColor());
+
+    Theme::instance()->setThemeIndex(31);
+    ASSERT_TRUE(Theme::instance()->gradient());
+    std::tie(left, right) = ends();
+    EXPECT_TRUE(near(left, Theme::instance()->gradientStart())) << left.name().toStdString();
+    EXPECT_TRUE(near(right, Theme::instance()->gradientEnd())) << right.name().toStdString();
+}
+
 TEST_F(ShellScreenTest, CloseHidesOnlyWhenATrayCanBringTheWindowBack)
 {
     store.dispatch(UpdateUserSettingsItemReducer(

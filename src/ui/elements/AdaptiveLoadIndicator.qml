@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Shapes
 import Vantrelux.Elements
 
-// A small spinning circle (no progress value) in `color`, the accent unless set.
+// A small spinning circle (no progress value) in `color`, the accent unless set. The circle is
+// made only while the indicator shows, and Qt Quick Shapes loaded only then.
 Item {
     id: indicator
     property real size: 25
@@ -11,28 +11,22 @@ Item {
     width: size
     height: size
 
-    Shape {
+    Loader {
+        id: arc
         anchors.fill: parent
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: indicator.visible
-        }
-        ShapePath {
-            strokeColor: indicator.color
-            strokeWidth: 1.5
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: indicator.size / 2
-                centerY: indicator.size / 2
-                radiusX: indicator.size / 2 - 1
-                radiusY: indicator.size / 2 - 1
-                startAngle: 0
-                sweepAngle: 270
-            }
-        }
+        active: indicator.visible
+        source: "SpinnerArc.qml"
+    }
+    Binding {
+        when: arc.item !== null
+        target: arc.item
+        property: "size"
+        value: indicator.size
+    }
+    Binding {
+        when: arc.item !== null
+        target: arc.item
+        property: "color"
+        value: indicator.color
     }
 }

@@ -34,12 +34,11 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: 5
             anchors.verticalCenter: parent.verticalCenter
-            Image {
+            VectorArt {
                 anchors.verticalCenter: parent.verticalCenter
                 source: "qrc:/Vantrelux/Elements/logo.svg"
-                sourceSize.height: 20
+                width: 20
                 height: 20
-                fillMode: Image.PreserveAspectFit
             }
             Text {
                 objectName: "productName"

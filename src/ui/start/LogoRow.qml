@@ -21,11 +21,10 @@ Item {
         height: 85
         radius: 24
         color: Theme.primaryColor
-        Image {
+        VectorArt {
             anchors.centerIn: parent
             width: 56
             height: 56
-            sourceSize: Qt.size(56, 56)
             source: "qrc:/Vantrelux/Elements/logo.svg"
         }
     }
