@@ -7,6 +7,7 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "system/logger.h"
+#include "utils/pending_resumes.h"
 
 #include <QFile>
 
@@ -39,8 +40,10 @@ void ActionTest::SetUp()
 
 void ActionTest::TearDown()
 {
-    // Lets detached actions finish before the stack goes.
+    // Lets detached actions finish before the stack goes: those waiting on an answer that is
+    // sure to come (a database job, a request) get it, however slow the machine.
     pumpFor(std::chrono::milliseconds(20));
+    pumpUntil([] { return PendingResume::count() == 0; }, std::chrono::seconds(2));
     ApiTest::TearDown();
     resendQueue.reset();
     store.reset();
