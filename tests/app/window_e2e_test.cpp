@@ -163,8 +163,10 @@ protected:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), home.path() + QStringLiteral("/Downloads"));
-        // No desktop session of the machine's: its key store and settings stay out of it.
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // No desktop session of the machine's: its key store and settings stay out of it. A bus
+        // address where no bus listens, so that D-Bus does not fork to launch one either.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + home.path() + QStringLiteral("/runtime/no-bus"));
         display.addTo(env);
         return env;
     }
