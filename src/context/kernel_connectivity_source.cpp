@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -80,47 +81,69 @@ struct DefaultRoute
     quint64 metric;
 };
 
-// The up default routes of /proc/net/route: destination and mask zero.
-void readIpv4Defaults(const QString &procNet, std::vector<DefaultRoute> &routes)
+// Where a route table of /proc/net keeps what a default route is told by.
+struct RouteTable
 {
-    QFile file(procNet + QStringLiteral("/route"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    file.readLine(); // the header
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine(1024).simplified().split(' ');
-        if (fields.size() < 8)
-            continue;
-        bool flagsOk = false;
-        bool metricOk = false;
-        const uint flags = fields[3].toUInt(&flagsOk, 16);
-        const quint64 metric = fields[6].toULongLong(&metricOk);
-        if (!flagsOk || !metricOk || fields[1] != "00000000" || fields[7] != "00000000")
-            continue;
-        if ((flags & kRouteUp) && !(flags & kRouteReject))
-            routes.push_back({ QString::fromLatin1(fields[0]), metric });
-    }
-}
+    const char *file;
+    bool header;
+    int interface;
+    // The destination and its mask or prefix length, as a default route writes them.
+    int destination;
+    const char *anyDestination;
+    int prefix;
+    const char *anyPrefix;
+    int flags;
+    int metric;
+    int metricBase;
+};
 
-// The up default routes of /proc/net/ipv6_route: destination ::/0.
-void readIpv6Defaults(const QString &procNet, std::vector<DefaultRoute> &routes)
+// The IPv4 table: destination and mask zero.
+const RouteTable kIpv4Routes { .file = "/route",
+                               .header = true,
+                               .interface = 0,
+                               .destination = 1,
+                               .anyDestination = "00000000",
+                               .prefix = 7,
+                               .anyPrefix = "00000000",
+                               .flags = 3,
+                               .metric = 6,
+                               .metricBase = 10 };
+// The IPv6 table: destination ::/0.
+const RouteTable kIpv6Routes { .file = "/ipv6_route",
+                               .header = false,
+                               .interface = 9,
+                               .destination = 0,
+                               .anyDestination = "00000000000000000000000000000000",
+                               .prefix = 1,
+                               .anyPrefix = "00",
+                               .flags = 8,
+                               .metric = 5,
+                               .metricBase = 16 };
+
+// The up default routes of one table.
+void readDefaultRoutes(const QString &procNet, const RouteTable &table,
+                       std::vector<DefaultRoute> &routes)
 {
-    QFile file(procNet + QStringLiteral("/ipv6_route"));
+    QFile file(procNet + QLatin1String(table.file));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    static const QByteArray anyAddress(32, '0');
+    if (table.header)
+        file.readLine();
+    const int columns = 1
+        + std::max({ table.interface, table.destination, table.prefix, table.flags, table.metric });
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine(1024).simplified().split(' ');
-        if (fields.size() < 10)
+        if (fields.size() < columns)
             continue;
         bool flagsOk = false;
         bool metricOk = false;
-        const uint flags = fields[8].toUInt(&flagsOk, 16);
-        const quint64 metric = fields[5].toULongLong(&metricOk, 16);
-        if (!flagsOk || !metricOk || fields[0] != anyAddress || fields[1] != "00")
+        const uint flags = fields[table.flags].toUInt(&flagsOk, 16);
+        const quint64 metric = fields[table.metric].toULongLong(&metricOk, table.metricBase);
+        if (!flagsOk || !metricOk || fields[table.destination] != table.anyDestination
+            || fields[table.prefix] != table.anyPrefix)
             continue;
         if ((flags & kRouteUp) && !(flags & kRouteReject))
-            routes.push_back({ QString::fromLatin1(fields[9]), metric });
+            routes.push_back({ QString::fromLatin1(fields[table.interface]), metric });
     }
 }
 
@@ -156,8 +179,8 @@ Medium mediumOfInterface(const QString &sysNet, const QString &name)
 KernelNetworkState readKernelNetworkState(const KernelNetworkPaths &paths)
 {
     std::vector<DefaultRoute> routes;
-    readIpv4Defaults(paths.procNet, routes);
-    readIpv6Defaults(paths.procNet, routes);
+    readDefaultRoutes(paths.procNet, kIpv4Routes, routes);
+    readDefaultRoutes(paths.procNet, kIpv6Routes, routes);
     std::optional<DefaultRoute> best;
     for (const DefaultRoute &route : routes) {
         if (!isInterfaceName(route.interface) || isLoopback(paths.sysNet, route.interface)
