@@ -1,14 +1,13 @@
 #include "context/inet_connection_observer.h"
 #include "context/kernel_connectivity_source.h"
+#include "http_fixture.h"
 #include "modules/service_registry.h"
 #include "system/logger_factory.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -191,15 +190,6 @@ class KernelSourceTest : public ::testing::Test
 protected:
     void TearDown() override { ServiceRegistry::instance().reset(); }
 
-    bool processUntil(const std::function<bool()> &condition)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!condition() && elapsed.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
-    }
-
     QTemporaryDir logs;
     std::shared_ptr<LoggerFactory> factory = std::make_shared<LoggerFactory>(logs.path());
 };
@@ -214,7 +204,7 @@ TEST_F(KernelSourceTest, ReportsTheTablesOnceAndThenEachChangeOfTheKind)
     QObject::connect(source.get(), &ConnectivitySource::changed,
                      [&reports](ConnectivityKind kind) { reports << kind; });
     EXPECT_TRUE(reports.isEmpty()) << "reported from the event loop, after the connection";
-    ASSERT_TRUE(processUntil([&] { return !reports.isEmpty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !reports.isEmpty(); }));
     EXPECT_EQ(reports, QList<ConnectivityKind> { ConnectivityKind::ethernet });
 
     source->reread();
@@ -252,7 +242,7 @@ TEST_F(KernelSourceTest, TheProgramsObserverLoadsNoNetworkInformationBackend)
     registry.reset();
     registry.registerSingleton(factory);
     auto observer = test::await(InetConnectionObserver::init());
-    ASSERT_TRUE(processUntil([&observer] { return observer->lastKind().has_value(); }));
+    ASSERT_TRUE(test::pumpUntil([&observer] { return observer->lastKind().has_value(); }));
     EXPECT_FALSE(mapped());
 }
 
