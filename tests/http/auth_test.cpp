@@ -36,6 +36,41 @@ protected:
         co_return;
     }
     static QCoro::Task<> waitFor(std::shared_ptr<AsyncEvent> gate) { co_await *gate; }
+    // Callers left waiting for the result of an attempt that cannot end on its own.
+    struct StuckWait
+    {
+        const char *name;
+        std::function<Pending<AuthResultType>()> wait;
+    };
+    std::vector<StuckWait> stuckWaits()
+    {
+        return {
+            { "first authorization waiting for its retry",
+              [this] {
+                  gateway.fail("POST", kAuth, Fault::status(503), 100);
+                  startAuth();
+                  Pending<AuthResultType> waiter(client->authorization());
+                  EXPECT_TRUE(waitForLog(QStringLiteral("Authorization failed")));
+                  return waiter;
+              } },
+            { "refresh without an answer",
+              [this] {
+                  EXPECT_EQ(authorize(), AuthResultType::AUTH);
+                  gateway.fail("POST", kRefresh, Fault::hang());
+                  Pending<AuthResultType> waiter(client->forceTokenRefresh());
+                  EXPECT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
+                  return waiter;
+              } },
+        };
+    }
+    // A fresh client with the caller of `stuck` waiting on it.
+    Pending<AuthResultType> leaveWaiting(const StuckWait &stuck)
+    {
+        gateway.clearLog();
+        gateway.clearFaults();
+        client = makeClient();
+        return stuck.wait();
+    }
 };
 
 TEST_F(AuthTest, RequestsCarryTheAccountAndNoToken)
@@ -213,36 +248,9 @@ TEST_F(AuthTest, NoWaiterWaitsForEver)
 
 TEST_F(AuthTest, DestroyingTheClientFailsItsWaiters)
 {
-    struct Case
-    {
-        const char *name;
-        // Leaves a caller waiting for the result of an attempt that cannot end on its own.
-        std::function<Pending<AuthResultType>()> wait;
-    };
-    const Case cases[] = {
-        { "first authorization waiting for its retry",
-          [this] {
-              gateway.fail("POST", kAuth, Fault::status(503), 100);
-              startAuth();
-              Pending<AuthResultType> waiter(client->authorization());
-              EXPECT_TRUE(waitForLog(QStringLiteral("Authorization failed")));
-              return waiter;
-          } },
-        { "refresh without an answer",
-          [this] {
-              EXPECT_EQ(authorize(), AuthResultType::AUTH);
-              gateway.fail("POST", kRefresh, Fault::hang());
-              Pending<AuthResultType> waiter(client->forceTokenRefresh());
-              EXPECT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
-              return waiter;
-          } },
-    };
-    for (const Case &c : cases) {
+    for (const StuckWait &c : stuckWaits()) {
         SCOPED_TRACE(c.name);
-        gateway.clearLog();
-        gateway.clearFaults();
-        client = makeClient();
-        Pending<AuthResultType> waiter = c.wait();
+        Pending<AuthResultType> waiter = leaveWaiting(c);
         ASSERT_FALSE(waiter.done());
         client.reset();
         ASSERT_TRUE(waiter.wait());
@@ -254,35 +262,9 @@ TEST_F(AuthTest, DestroyingTheClientFailsItsWaiters)
 // fail at once, and no attempt or retry goes out any more.
 TEST_F(AuthTest, ClosingTheClientFailsItsWaitersAndStartsNoAttempt)
 {
-    struct Case
-    {
-        const char *name;
-        std::function<Pending<AuthResultType>()> wait;
-    };
-    const Case cases[] = {
-        { "first authorization waiting for its retry",
-          [this] {
-              gateway.fail("POST", kAuth, Fault::status(503), 100);
-              startAuth();
-              Pending<AuthResultType> waiter(client->authorization());
-              EXPECT_TRUE(waitForLog(QStringLiteral("Authorization failed")));
-              return waiter;
-          } },
-        { "refresh without an answer",
-          [this] {
-              EXPECT_EQ(authorize(), AuthResultType::AUTH);
-              gateway.fail("POST", kRefresh, Fault::hang());
-              Pending<AuthResultType> waiter(client->forceTokenRefresh());
-              EXPECT_TRUE(pumpUntil([&] { return gateway.held() == 1; }));
-              return waiter;
-          } },
-    };
-    for (const Case &c : cases) {
+    for (const StuckWait &c : stuckWaits()) {
         SCOPED_TRACE(c.name);
-        gateway.clearLog();
-        gateway.clearFaults();
-        client = makeClient();
-        Pending<AuthResultType> waiter = c.wait();
+        Pending<AuthResultType> waiter = leaveWaiting(c);
         ASSERT_FALSE(waiter.done());
         client->closeWaits();
         ASSERT_TRUE(waiter.wait());
