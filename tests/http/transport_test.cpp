@@ -29,6 +29,19 @@ protected:
     {
         return Pending<Json>(client->processAuthenticatedRequest<Json>(HttpRequestType::GET, path));
     }
+
+    // Two calls of `path` under way: one the gateway holds, one waiting for its first retry.
+    std::pair<Pending<Json>, Pending<Json>> holdOneAndRetryOne(const QString &path)
+    {
+        serve("GET", path, "never");
+        gateway.fail("GET", path, Fault::hang());
+        gateway.fail("GET", path, Fault::status(503));
+        auto hanging = get();
+        auto retrying = get();
+        EXPECT_TRUE(pumpUntil(
+            [&] { return gateway.held() == 1 && logContains(QStringLiteral("Retry 1 of 3")); }));
+        return { std::move(hanging), std::move(retrying) };
+    }
 };
 
 TEST_F(TransportTest, NoTokenFailsAtOnceAndSendsNothing)
@@ -634,13 +647,8 @@ namespace {
 TEST_F(TransportTest, ClientGoneWhileRequestsRun)
 {
     const QString path = QStringLiteral("/api/server/items");
-    serve("GET", path, "never");
-    gateway.fail("GET", path, Fault::hang());
-    gateway.fail("GET", path, Fault::status(503));
-    auto hanging = get();
-    auto retrying = get();
-    ASSERT_TRUE(pumpUntil(
-        [&] { return gateway.held() == 1 && logContains(QStringLiteral("Retry 1 of 3")); }));
+    auto [hanging, retrying] = holdOneAndRetryOne(path);
+    ASSERT_FALSE(HasFailure());
     client.reset();
     ASSERT_TRUE(hanging.wait());
     EXPECT_EQ(typeOf(hanging.error()), QStringLiteral("HttpClientClosedException"));
@@ -657,13 +665,8 @@ TEST_F(TransportTest, ClientGoneWhileRequestsRun)
 TEST_F(TransportTest, ClosingFailsWhatRunsAndWhatComes)
 {
     const QString path = QStringLiteral("/api/server/items");
-    serve("GET", path, "never");
-    gateway.fail("GET", path, Fault::hang());
-    gateway.fail("GET", path, Fault::status(503));
-    auto hanging = get();
-    auto retrying = get();
-    ASSERT_TRUE(pumpUntil(
-        [&] { return gateway.held() == 1 && logContains(QStringLiteral("Retry 1 of 3")); }));
+    auto [hanging, retrying] = holdOneAndRetryOne(path);
+    ASSERT_FALSE(HasFailure());
     EXPECT_GE(PendingResume::count(), 2) << "both are sure to end";
     client->closeWaits();
     ASSERT_TRUE(hanging.wait());
