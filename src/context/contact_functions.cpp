@@ -46,8 +46,9 @@ bool isInvisible()
         .value_or(false);
 }
 
-// Runs a started request to its end; what it throws goes to `onError`.
-QCoro::Task<> reportFailure(QCoro::Task<> request, OnlineStatusErrorCallback onError)
+// Runs a started request to its end; what it throws goes to `onError`. True when it went
+// through.
+QCoro::Task<bool> reportFailure(QCoro::Task<> request, OnlineStatusErrorCallback onError)
 {
     std::exception_ptr failure;
     try {
@@ -57,6 +58,15 @@ QCoro::Task<> reportFailure(QCoro::Task<> request, OnlineStatusErrorCallback onE
     }
     if (failure && onError)
         onError(failure, stackOf(failure));
+    co_return !failure;
+}
+
+QCoro::Task<bool> bothTaken(QCoro::Task<bool> first, QCoro::Task<bool> second,
+                            std::shared_ptr<bool> refused)
+{
+    const bool a = co_await std::move(first);
+    const bool b = co_await std::move(second);
+    co_return a &&b && !*refused;
 }
 
 } // namespace
@@ -138,21 +148,32 @@ void switchSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline, con
     sendSelfOnlineStatus(std::move(onError), offline, state);
 }
 
-void sendSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline, const AppState &state)
+QCoro::Task<bool> sendSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline,
+                                       const AppState &state)
 {
     QStringList ids;
     for (const ContactRef &contact : state.contactList.contacts) {
         if (contact->type == ContactType::PERSON || contact->type == ContactType::BLOCKED)
             ids << contact->serverId;
     }
-    // Neither request is awaited; each reports its own failure.
-    reportFailure(offline ? ContactsHttpAPI::hideOnlineStatus()
-                          : ContactsHttpAPI::showOnlineStatus(),
-                  onError);
-    reportFailure(ContactsHttpAPI::notifyContactsAboutOnlineStatus(
-                      offline ? OnlineStatusType::OFFLINE : OnlineStatusType::ONLINE,
-                      std::move(ids), onError),
-                  onError);
+    // A notification that cannot even be made reports through its callback, not by throwing.
+    const auto refused = std::make_shared<bool>(false);
+    const OnlineStatusErrorCallback onRefused
+        = [refused, onError](std::exception_ptr error, const QStringList &stack) {
+              *refused = true;
+              if (onError)
+                  onError(error, stack);
+          };
+    // Both start before either is awaited.
+    QCoro::Task<bool> status = reportFailure(offline ? ContactsHttpAPI::hideOnlineStatus()
+                                                     : ContactsHttpAPI::showOnlineStatus(),
+                                             onError);
+    QCoro::Task<bool> notice
+        = reportFailure(ContactsHttpAPI::notifyContactsAboutOnlineStatus(
+                            offline ? OnlineStatusType::OFFLINE : OnlineStatusType::ONLINE,
+                            std::move(ids), onRefused),
+                        onError);
+    return bothTaken(std::move(status), std::move(notice), refused);
 }
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include "model/wire/messages.h"
 #include "redux/state/app_state.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,9 @@ using OnlineStatusErrorCallback
 // reaches `onError`. Nothing local changes.
 void switchSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline, const AppState &state);
 // The same without the check of "invisibleMode": for a change of that setting itself, which takes
-// effect at once (switching it on goes offline, off goes online).
-void sendSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline, const AppState &state);
+// effect at once (switching it on goes offline, off goes online). Both requests start at once;
+// the task completes when both have ended, with true when the service took both.
+QCoro::Task<bool> sendSelfOnlineStatus(OnlineStatusErrorCallback onError, bool offline,
+                                       const AppState &state);
 
 } // namespace vx

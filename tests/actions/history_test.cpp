@@ -313,7 +313,7 @@ TEST_F(HistoryTest, PendingMessagesAreResentAfterARestart)
         EXPECT_EQ(rows[0].status, MessageStatus::SENT);
         EXPECT_EQ(store->state().contactList.findById(c.receiver.serverId).value()->lastMsg->id,
                   rows[0].id)
-            << "the chat is lifted again";
+            << "the chat shows the sent message";
     }
 }
 

@@ -191,6 +191,75 @@ TEST_F(MessageChangesTest, DeletionReachesTheServiceOnlyForOwnSentMessages)
     }
 }
 
+// Each message of a selection decides for itself: a pending one never reached the service and
+// goes locally, a sent one goes on the service first, in whatever order they were selected.
+TEST_F(MessageChangesTest, DeletionForEveryoneDecidesPerMessage)
+{
+    const struct
+    {
+        const char *name;
+        QString chatId;
+        QString path;
+        const char *idsKey;
+        QStringList order;
+        bool refused;
+        QStringList kept;
+    } cases[] = {
+        { "pending first",
+          kPerson,
+          QStringLiteral("/api/server/message"),
+          "messageIds",
+          { "pending", "sent" },
+          false,
+          { "keep" } },
+        { "sent first",
+          kPerson,
+          QStringLiteral("/api/server/message"),
+          "messageIds",
+          { "sent", "pending" },
+          false,
+          { "keep" } },
+        { "in a group, pending first",
+          groupId,
+          QStringLiteral("/api/server/chat/message"),
+          "parentIds",
+          { "pending", "sent" },
+          false,
+          { "keep" } },
+        { "the service refuses",
+          kOther,
+          QStringLiteral("/api/server/message"),
+          "messageIds",
+          { "pending", "sent" },
+          true,
+          { "keep", "sent" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(MessageDAO().deleteAll());
+        gateway.clearLog();
+        if (c.refused)
+            gateway.fail("DELETE", c.path, Fault::logical(40300));
+        const QList<MessageState> chat
+            = storedChat({ stored(QStringLiteral("keep"), c.chatId,
+                                  c.chatId == groupId ? kPerson : c.chatId, 1000),
+                           stored(QStringLiteral("sent"), c.chatId, kServerId, 2000),
+                           stored(QStringLiteral("pending"), c.chatId, kServerId, 3000,
+                                  MessageStatus::PENDING) });
+        QList<MessageState> selection;
+        for (const QString &id : c.order)
+            selection.append(*std::find_if(chat.begin(), chat.end(),
+                                           [&id](const MessageState &m) { return m.id == id; }));
+        run(DeleteMessagesAction({ .messages = selection }));
+        const QList<GatewayRequest> sent = gateway.requests("DELETE", c.path);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(json::parse(sent[0].body)[c.idsKey], Json::array({ "sent" }))
+            << "never a pending id";
+        EXPECT_EQ(storedIds(), c.kept);
+        EXPECT_EQ(loadedIds(c.chatId), c.kept);
+    }
+}
+
 TEST_F(MessageChangesTest, ARefusedServerDeletionKeepsTheMessages)
 {
     QList<MessageState> chat

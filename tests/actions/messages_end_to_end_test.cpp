@@ -1,5 +1,7 @@
 #include "action_fixture.h"
 
+#include "actions/messages/history_actions.h"
+#include "actions/messages/message_actions.h"
 #include "actions/messages/text_message_actions.h"
 #include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
@@ -106,6 +108,37 @@ TEST_F(MessagesEndToEndTest, ADroppedSendingArrivesOnceAfterTheResend)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, queue[0].id) << "the row took the id the service gave the one copy";
     EXPECT_EQ(rows[0].status, MessageStatus::SENT);
+}
+
+// The sender is offline while it writes three messages and deletes the second; back online,
+// the start-up resend and the queue both run, and the receiver gets the two others once each.
+TEST_F(MessagesEndToEndTest, MessagesWrittenOfflineArriveOnceExceptTheDeletedOne)
+{
+    setConnected(false);
+    gateway.fail("POST", QStringLiteral("/api/server/message/list"), Fault::drop(), 3);
+    for (const char *text : { "first", "second", "third" })
+        run(SendTextMessageAction(
+            { .text = QString::fromLatin1(text), .receivers = QList<ContactState> { contact } }));
+    std::vector<MessageDO> rows = storedMessages();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(resendQueue->size(), 3);
+    run(DeleteMessagesAction({ .messages = { MessageState::fromModel(rows[1]) } }));
+    EXPECT_TRUE(receiverQueue().isEmpty());
+
+    setConnected(true);
+    run(ResendPendingMessagesAction());
+    Pending<void> drained(resendQueue->drain());
+    ASSERT_TRUE(drained.wait());
+
+    QStringList texts;
+    for (const ServerMessage &message : receiverQueue())
+        texts.append(
+            VantreluxCryptoUtils::decryptMessage(message.content.value_or(QString()), pairKey));
+    EXPECT_EQ(texts, (QStringList { QStringLiteral("first"), QStringLiteral("third") }));
+    rows = storedMessages();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const MessageDO &row : rows)
+        EXPECT_EQ(row.status, MessageStatus::SENT);
 }
 
 } // namespace

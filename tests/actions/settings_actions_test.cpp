@@ -202,6 +202,55 @@ TEST_F(SettingsActionsTest, ScheduleNeverForgetsTheBackupPassword)
     EXPECT_EQ(row()["backupSchedule"], "never");
 }
 
+// The setting follows what the service took: contacts see the person offline exactly when it
+// reads as on. A refusal keeps the old value and says so.
+TEST_F(SettingsActionsTest, InvisibleModeChangesOnlyWhenTheServiceTookIt)
+{
+    std::vector<QString> toasts;
+    store->setToast([&toasts](const QString &text) { toasts.push_back(text); });
+    const QString hiding = QStringLiteral("/api/server/contacts/status");
+    const QString announcing = QStringLiteral("/api/server/contacts/notification/status");
+    const struct
+    {
+        const char *name;
+        bool to;
+        QByteArray method;
+        QString path;
+        std::optional<Fault> fault;
+        bool changed;
+    } cases[] = {
+        { "on, accepted", true, "DELETE", hiding, std::nullopt, true },
+        { "on, hiding refused", true, "DELETE", hiding, Fault::logical(50000), false },
+        { "on, announcing refused", true, "POST", announcing, Fault::logical(50000), false },
+        { "off, accepted", false, "PUT", hiding, std::nullopt, true },
+        { "off, showing refused", false, "PUT", hiding, Fault::logical(50000), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool from = !c.to;
+        run(UpdateSettingsAction(
+            { .key = QStringLiteral("invisibleMode"), .value = from, .skipPreHook = true }));
+        gateway.model().contacts().setStatusVisible(kServerId, !from);
+        toasts.clear();
+        gateway.clearLog();
+        gateway.clearFaults();
+        if (c.fault)
+            gateway.fail(c.method, c.path, *c.fault);
+        update(QStringLiteral("invisibleMode"), c.to);
+        ASSERT_TRUE(pumpUntil([&] {
+            return gateway.count("POST", announcing) + gateway.count(c.method, c.path) >= 1;
+        }));
+        pumpFor(50ms);
+        const bool now = c.changed ? c.to : from;
+        EXPECT_EQ(row()["invisibleMode"], now);
+        EXPECT_EQ(stateValue(QStringLiteral("invisibleMode")), now);
+        EXPECT_EQ(toasts.size(), c.changed ? 0u : 1u);
+        if (c.changed) {
+            EXPECT_EQ(gateway.model().contacts().isStatusVisible(kServerId), !c.to);
+        }
+    }
+}
+
 TEST_F(SettingsActionsTest, ValueOfTheWrongTypeIsRefused)
 {
     struct Case

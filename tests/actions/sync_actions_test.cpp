@@ -267,27 +267,40 @@ TEST_F(SyncActionsTest, ALayoutSaveWritesPositionsOnlyWhenPositive)
     }
 }
 
-TEST(VersionNumberTest, ExtendedNumbersAndTheUpdateDecision)
+TEST(VersionNumberTest, ExtendedVersionsAndTheUpdateDecision)
 {
     const struct
     {
         const char *version;
         const char *build;
-        std::optional<qint64> number;
-    } numbers[]
-        = { { "2.1.0", "", 210000 }, { "2.1.0", "4", 210004 },     { "2.1.0.5", "9", 210005 },
-            { "3.2.1", "", 321000 }, { "2.1", "4", std::nullopt }, { "2.x.0", "", std::nullopt },
-            { "", "", std::nullopt } };
-    for (const auto &c : numbers)
-        EXPECT_EQ(
-            extendedVersionNumber(QString::fromLatin1(c.version), QString::fromLatin1(c.build)),
-            c.number)
+        const char *extended;
+    } versions[]
+        = { { "2.1.0", "", "2.1.0.0" }, { "2.1.0", "4", "2.1.0.4" }, { "2.1.0.5", "9", "2.1.0.5" },
+            { "3.2.1", "", "3.2.1.0" }, { "2.1", "4", nullptr },     { "2.x.0", "", nullptr },
+            { "2.1.0", "x", nullptr },  { "2.1.0.-1", "", nullptr }, { "", "", nullptr } };
+    for (const auto &c : versions) {
+        const std::optional<Version> extended
+            = extendedVersion(QString::fromLatin1(c.version), QString::fromLatin1(c.build));
+        EXPECT_EQ(extended ? extended->version() : QString(), QString::fromLatin1(c.extended))
             << c.version << " " << c.build;
-    EXPECT_TRUE(
-        isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"), QStringLiteral("4")));
-    EXPECT_FALSE(
-        isNewerVersion(QStringLiteral("2.1.0.5"), QStringLiteral("2.1.0"), QStringLiteral("5")));
-    EXPECT_FALSE(isNewerVersion(QStringLiteral("2.1"), QStringLiteral("2.0.0"), QString()));
+    }
+    // Parts compare one by one, so a part above 9 never spills into the one before it.
+    const struct
+    {
+        const char *downloaded;
+        const char *running;
+        const char *build;
+        bool newer;
+    } updates[] = { { "2.1.0.5", "2.1.0", "4", true }, { "2.1.0.5", "2.1.0", "5", false },
+                    { "2.1", "2.0.0", "", false },     { "2.2.0", "2.1.10", "", true },
+                    { "2.1.10", "2.2.0", "", false },  { "3.0.0", "2.10.0", "", true },
+                    { "2.10.0", "3.0.0", "", false },  { "2.1.0.12", "2.1.0", "9", true },
+                    { "2.1.1", "2.1.0", "999", true }, { "2.1.0", "2.1.0", "", false } };
+    for (const auto &c : updates)
+        EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.downloaded), QString::fromLatin1(c.running),
+                                 QString::fromLatin1(c.build)),
+                  c.newer)
+            << c.downloaded << " over " << c.running << " build " << c.build;
 }
 
 TEST_F(SyncActionsTest, UpdateNoticesAndClosingTheConversation)

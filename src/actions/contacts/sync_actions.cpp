@@ -197,36 +197,25 @@ QCoro::Task<std::optional<AppState>> UpdateLayoutSettingsAction::reduce()
     co_return std::nullopt;
 }
 
-std::optional<qint64> extendedVersionNumber(const QString &version, const QString &build)
+std::optional<Version> extendedVersion(const QString &version, const QString &build)
 {
-    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
+    QStringList parts = version.trimmed().split(QLatin1Char('.'));
     if (parts.size() < 3 || parts.size() > 4)
         return std::nullopt;
-    QList<qint64> numbers;
+    if (parts.size() == 3)
+        parts.append(build.trimmed().isEmpty() ? QStringLiteral("0") : build.trimmed());
     for (const QString &part : parts) {
         bool ok = false;
-        const qint64 value = part.toLongLong(&ok);
-        if (!ok || value < 0)
+        if (part.toLongLong(&ok) < 0 || !ok)
             return std::nullopt;
-        numbers.append(value);
     }
-    qint64 result = numbers[0] * 100000 + numbers[1] * 10000 + numbers[2] * 1000;
-    if (numbers.size() == 4) {
-        result += numbers[3];
-    } else if (!build.trimmed().isEmpty()) {
-        bool ok = false;
-        const qint64 value = build.trimmed().toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        result += value;
-    }
-    return result;
+    return Version(parts.join(QLatin1Char('.')));
 }
 
 bool isNewerVersion(const QString &downloaded, const QString &running, const QString &build)
 {
-    const std::optional<qint64> next = extendedVersionNumber(downloaded);
-    const std::optional<qint64> current = extendedVersionNumber(running, build);
+    const std::optional<Version> next = extendedVersion(downloaded);
+    const std::optional<Version> current = extendedVersion(running, build);
     return next && current && *next > *current;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "redux/reducer.h"
+#include "system/version.h"
 
 #include <QDateTime>
 #include <QString>
@@ -44,10 +45,10 @@ struct UpdateLayoutSettingsAction : Action
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
-// The extended number of a version text "a.b.c" or "a.b.c.d": a × 100000 + b × 10000 +
-// c × 1000, plus d, else plus the build number when one is given. None for a text of fewer
-// than three whole numbers.
-std::optional<qint64> extendedVersionNumber(const QString &version, const QString &build = {});
+// The version "a.b.c.d" of a version text "a.b.c" or "a.b.c.d": d is the fourth part, else the
+// build number when one is given, else 0. None for a text of fewer than three or more than four
+// whole numbers.
+std::optional<Version> extendedVersion(const QString &version, const QString &build = {});
 // Whether the updater's version text names a newer version than the running one.
 bool isNewerVersion(const QString &downloaded, const QString &running, const QString &build);
 

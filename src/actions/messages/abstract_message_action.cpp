@@ -13,6 +13,7 @@
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "rtc/sound_engine.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/uuid.h"
@@ -88,31 +89,48 @@ AbstractMessageAction::AbstractMessageAction(MessageSendingArgs args)
     }
 }
 
-AbstractMessageAction::~AbstractMessageAction() = default;
+AbstractMessageAction::~AbstractMessageAction()
+{
+    if (const std::shared_ptr<MessageResendQueue> owners = _owners.lock()) {
+        for (const QString &id : std::as_const(_claimed))
+            owners->release(id, this);
+    }
+}
 
 QCoro::Task<std::optional<AppState>> AbstractMessageAction::reduce()
 {
     // The version is read when the sending starts: the context is ready by then.
     if (_metadata.is_null())
         _metadata = metadata::forSending(_args.metadata, _args.ttl, clientVersion());
+    const bool resend = _built;
     if (!_built) {
         buildMessages();
         _built = true;
+    }
+    // Before the first suspension: nobody reads a pending row of this sending unclaimed.
+    if (!claimRows())
+        co_return std::nullopt;
+    if (resend) {
+        co_await refreshRows();
+        refreshReceivers();
+        if (!anyPending())
+            co_return std::nullopt;
+    } else {
         for (const MessageDO &row : _dbMessages) {
             // Named first: g++ 12 destroys a braced temporary inside co_await twice.
             AddMessageAction add { .message = row };
             co_await store().dispatchFuture(std::move(add));
         }
-    }
-    const ContactDAO contacts;
-    for (const MessageDO &row : _dbMessages) {
-        if (!row.receiver)
-            continue;
-        co_await contacts.updateActivityById(*row.receiver);
-        store().dispatch(ResetSelectedContactUnreadCountReducer(), false);
-        store().dispatch(LiftUpContactReducer({ .id = *row.receiver }), false);
-        store().dispatch(UpdateLastMsgReducer(
-            { .chatId = row.receiver, .lastMsg = LastMessageState::fromModel(row) }));
+        const ContactDAO contacts;
+        for (const MessageDO &row : _dbMessages) {
+            if (!row.receiver)
+                continue;
+            co_await contacts.updateActivityById(*row.receiver);
+            store().dispatch(ResetSelectedContactUnreadCountReducer(), false);
+            store().dispatch(LiftUpContactReducer({ .id = *row.receiver }), false);
+            store().dispatch(UpdateLastMsgReducer(
+                { .chatId = row.receiver, .lastMsg = LastMessageState::fromModel(row) }));
+        }
     }
     if (_receivers.isEmpty() || _receivers.first().type == ContactType::STATIC)
         co_return std::nullopt;
@@ -138,6 +156,68 @@ QCoro::Task<std::optional<AppState>> AbstractMessageAction::reduce()
     co_return std::nullopt;
 }
 
+bool AbstractMessageAction::claimRows()
+{
+    const std::shared_ptr<MessageResendQueue> owners = resendQueue();
+    if (!owners)
+        return !_dbMessages.isEmpty();
+    _owners = owners;
+    _dbMessages.removeIf([this, &owners](const MessageDO &row) {
+        if (row.status != MessageStatus::PENDING)
+            return false;
+        if (!owners->claim(row.id, this))
+            return true;
+        if (!_claimed.contains(row.id))
+            _claimed.append(row.id);
+        return false;
+    });
+    return !_dbMessages.isEmpty();
+}
+
+void AbstractMessageAction::release(const QString &rowId)
+{
+    if (const std::shared_ptr<MessageResendQueue> owners = _owners.lock())
+        owners->release(rowId, this);
+    _claimed.removeAll(rowId);
+}
+
+QCoro::Task<> AbstractMessageAction::refreshRows()
+{
+    QStringList ids;
+    for (const MessageDO &row : std::as_const(_dbMessages))
+        ids.append(row.id);
+    const std::vector<MessageDO> stored = co_await MessageDAO().getByIds(ids);
+    QList<MessageDO> kept;
+    for (MessageDO &row : _dbMessages) {
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&row](const MessageDO &s) { return s.id == row.id; });
+        if (found == stored.end()) {
+            // Deleted meanwhile, or sent by another sending under the id the service gave it.
+            release(row.id);
+            continue;
+        }
+        row.status = found->status;
+        kept.append(std::move(row));
+    }
+    _dbMessages = std::move(kept);
+}
+
+void AbstractMessageAction::refreshReceivers()
+{
+    QList<ContactState> current;
+    for (const ContactState &receiver : std::as_const(_receivers)) {
+        if (const std::optional<ContactRef> found = contactList().findById(receiver.serverId))
+            current.append(**found);
+    }
+    _receivers = std::move(current);
+}
+
+bool AbstractMessageAction::anyPending() const
+{
+    return std::any_of(_dbMessages.begin(), _dbMessages.end(),
+                       [](const MessageDO &row) { return row.status == MessageStatus::PENDING; });
+}
+
 QCoro::Task<> AbstractMessageAction::onSuccess(QList<CreateMessageResponse> answers)
 {
     const MessageDAO messages;
@@ -154,6 +234,7 @@ QCoro::Task<> AbstractMessageAction::onSuccess(QList<CreateMessageResponse> answ
         row->status = MessageStatus::SENT;
         if (answer.createDate)
             row->createDate = QDateTime::fromMSecsSinceEpoch(*answer.createDate);
+        release(pendingId);
         QCoro::Task<> stored = messages.updateById(pendingId, *row);
         co_await std::move(stored);
         store().dispatch(SentMessageReducer({ .chatId = row->chatId,
@@ -241,10 +322,7 @@ QCoro::Task<> AbstractMessageAction::resendAgain(std::shared_ptr<AbstractMessage
 
 std::shared_ptr<MessageResendQueue> AbstractMessageAction::resendQueue() const
 {
-    auto &registry = ServiceRegistry::instance();
-    if (!registry.isReady<MessageResendQueue>())
-        return nullptr;
-    return registry.get<MessageResendQueue>();
+    return optionalService<MessageResendQueue>();
 }
 
 void AbstractMessageAction::buildTextMessages(MessageType type, const Json &rowMetadata)

@@ -42,6 +42,12 @@ struct MessageSendingArgs
 // lift each chat, send, turn each pending row into the sent one when the service answers, and
 // put a sending that failed on the network into the resend queue. The same object is
 // dispatched again for a resend: its rows and its failure count carry over.
+//
+// A resend (the queued one, or rows handed in from the database) is the sender of its rows
+// only: rows another sending holds are left to it (MessageResendQueue::claim). It reads its rows
+// and receivers again first, so a row deleted meanwhile or sent by other means is not sent and a
+// replaced key is used; it neither lifts its chats again nor empties the open chat's unread
+// count.
 class AbstractMessageAction : public Action,
                               public std::enable_shared_from_this<AbstractMessageAction>
 {
@@ -81,6 +87,14 @@ protected:
     QList<MessageDO> &rows() { return _dbMessages; }
 
 private:
+    // Takes the rows no other sending holds and drops the others; false when none is left.
+    bool claimRows();
+    void release(const QString &rowId);
+    // Drops the rows that are gone from the database and takes over the status of the others.
+    QCoro::Task<> refreshRows();
+    // The receivers as the contact list holds them now; those no longer there are dropped.
+    void refreshReceivers();
+    bool anyPending() const;
     void onFailure(std::exception_ptr error, const QStringList &stack);
     void scheduleResend(const std::exception_ptr &error);
     // The queued resend: waits 3 s for a retry, then dispatches the same action again.
@@ -98,6 +112,9 @@ private:
     int _resendAttempts = 0;
     // A resend of this sending waits in the queue.
     bool _resendQueued = false;
+    // The queue that knows the rows' senders, and the rows this sending holds there.
+    std::weak_ptr<MessageResendQueue> _owners;
+    QStringList _claimed;
 };
 
 // Whether a failed sending may go again: the network or the authorization failed.

@@ -4,6 +4,7 @@
 #include "actions/messages/forward_action.h"
 #include "actions/messages/message_actions.h"
 #include "actions/messages/message_metadata.h"
+#include "actions/messages/message_resend_queue.h"
 #include "actions/messages/stored_metadata.h"
 #include "actions/messages/text_message_actions.h"
 #include "db/dao/contact_dao.h"
@@ -16,6 +17,7 @@
 #include "redux/reducers/conversation_reducers.h"
 #include "redux/store.h"
 #include "rtc/call_manager.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/uuid.h"
@@ -141,7 +143,12 @@ QCoro::Task<std::optional<AppState>> HandleMessagesWithExpirationDate::reduce()
 QCoro::Task<std::optional<AppState>> ResendPendingMessagesAction::reduce()
 {
     const std::vector<MessageDO> rows = co_await MessageDAO().getPendingMessages();
+    const std::shared_ptr<MessageResendQueue> owners = optionalService<MessageResendQueue>();
     for (const MessageDO &row : rows) {
+        // A sending of this run holds it (on its way, or waiting for the connection): it is
+        // that sending's to send.
+        if (owners && owners->isClaimed(row.id))
+            continue;
         const std::optional<ContactRef> found = contactList().findById(row.receiver);
         if (!found) {
             // Its chat is gone: nobody to send it to. Not awaited.

@@ -31,7 +31,8 @@ struct HandleMessagesWithExpirationDate : Action
 // with everything they had: their id, content, type, time-to-live and caller keys (quote,
 // forward record), rebuilt from the stored metadata. Files are uploaded anew from their
 // "uploading" entries (a new container for several); a forward of attachments first asks for
-// access to them. A row whose chat no longer exists is deleted, not sent.
+// access to them. A row whose chat no longer exists is deleted, not sent; a row a sending of this
+// run holds is left to it. The chats are neither lifted nor their unread counts emptied.
 struct ResendPendingMessagesAction : Action
 {
     QCoro::Task<std::optional<AppState>> reduce();

@@ -137,23 +137,25 @@ QCoro::Task<std::optional<AppState>> DeleteMessagesAction::reduce()
 {
     const QString own = user().serverId;
     for (const auto &[chatId, chatMessages] : byChat(messages)) {
-        QStringList ownIds;
+        // Each message decides for itself: only the user's own messages that reached the
+        // service are deleted there; a pending one never did, and its id means nothing there.
+        QList<MessageState> onService;
+        QList<MessageState> local;
         for (const MessageState &m : chatMessages) {
-            if (m.sender == own)
-                ownIds.append(m.id);
-        }
-        const bool onServer = !onlyLocal && !ownIds.isEmpty()
-            && chatMessages.first().status != MessageStatus::PENDING;
-        if (!onServer) {
-            co_await deleteLocally(&store(), chatId, chatMessages);
-            continue;
+            const bool sent = m.sender == own && m.status != MessageStatus::PENDING
+                && m.status != MessageStatus::STATIC;
+            (sent && !onlyLocal ? onService : local).append(m);
         }
         const std::optional<ContactRef> chat = contactList().findById(chatId);
         const ContactType type = chat && (*chat)->type ? *(*chat)->type : ContactType::STATIC;
         if (type == ContactType::STATIC) {
-            co_await deleteLocally(&store(), chatId, chatMessages);
-            continue;
+            local.append(onService);
+            onService.clear();
         }
+        if (!local.isEmpty())
+            co_await deleteLocally(&store(), chatId, local);
+        if (onService.isEmpty())
+            continue;
         if (type != ContactType::PERSON && type != ContactType::GROUP) {
             logger().w(QStringLiteral("Messages of this chat cannot be deleted on the server"));
             continue;
@@ -166,12 +168,13 @@ QCoro::Task<std::optional<AppState>> DeleteMessagesAction::reduce()
             = [this](std::exception_ptr error, const QStringList &stack) {
                   logError(error, stack);
               };
+        const QStringList ids = idsOf(onService);
         if (type == ContactType::PERSON)
-            co_await MessageHttpAPI::deleteMessages(chatId, ownIds, onFailure, onSuccess);
+            co_await MessageHttpAPI::deleteMessages(chatId, ids, onFailure, onSuccess);
         else
-            co_await ChatHttpAPI::deleteMessages(chatId, ownIds, onFailure, onSuccess);
+            co_await ChatHttpAPI::deleteMessages(chatId, ids, onFailure, onSuccess);
         if (agreed)
-            co_await deleteLocally(&store(), chatId, chatMessages);
+            co_await deleteLocally(&store(), chatId, onService);
     }
     co_return std::nullopt;
 }

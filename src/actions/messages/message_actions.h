@@ -28,9 +28,11 @@ struct EditMessageAction : Action
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
-// Deletes messages, chat by chat: the user's own messages that reached the service are deleted
-// there first (and locally only when the service agrees); everything else, and everything with
-// `onlyLocal`, only locally. A chat whose last message goes shows its newest remaining one.
+// Deletes messages, chat by chat, each message by its own kind: the user's own messages that
+// reached the service are deleted there first (and locally only when the service agrees);
+// everything else (pending messages among them), and everything with `onlyLocal`, only locally
+// and at once. A chat whose last message goes shows its newest remaining one. A pending message
+// deleted so is never sent later: its queued resend reads its row again and finds it gone.
 struct DeleteMessagesAction : Action
 {
     QList<MessageState> messages;

@@ -67,4 +67,25 @@ bool MessageResendQueue::isDraining() const
     return bool(_state->running);
 }
 
+bool MessageResendQueue::claim(const QString &messageId, const void *owner)
+{
+    const auto found = _owners.constFind(messageId);
+    if (found != _owners.constEnd())
+        return *found == owner;
+    _owners.insert(messageId, owner);
+    return true;
+}
+
+void MessageResendQueue::release(const QString &messageId, const void *owner)
+{
+    const auto found = _owners.find(messageId);
+    if (found != _owners.end() && *found == owner)
+        _owners.erase(found);
+}
+
+bool MessageResendQueue::isClaimed(const QString &messageId) const
+{
+    return _owners.contains(messageId);
+}
+
 } // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,10 @@ struct ResendTask
 // drains it once the realtime connection is up. Tasks run first to last, one at a time, each
 // taken off the queue as it starts, while `isConnected` holds. Only one drain runs at a time, so
 // a retry that a running task puts at the front runs after that task, never beside it.
+//
+// It also knows which sending owns each pending row, from the sending's start until it ends,
+// so that a row has one sender: the start-up resend of stored rows leaves a row alone while a
+// sending of this run holds it (on its way or waiting here).
 class MessageResendQueue
 {
 public:
@@ -40,6 +45,12 @@ public:
     qsizetype size() const;
     bool isDraining() const;
 
+    // Makes `owner` the sender of the row; false when another sending holds it.
+    bool claim(const QString &messageId, const void *owner);
+    // Lets the row go when `owner` holds it.
+    void release(const QString &messageId, const void *owner);
+    bool isClaimed(const QString &messageId) const;
+
 private:
     struct State
     {
@@ -52,6 +63,8 @@ private:
 
     // Shared with running drains, which may outlive the queue.
     std::shared_ptr<State> _state;
+    // Pending row id -> the sending that owns it.
+    QHash<QString, const void *> _owners;
 };
 
 } // namespace vx

@@ -84,7 +84,8 @@ SendPersonTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageResp
     OrderedMap<CreateMessageRequest> requests;
     for (const ContactState &receiver : receivers()) {
         const MessageDO *row = rowOf(receiver.serverId);
-        if (!row)
+        // A row that reached the service in an earlier attempt is not sent again.
+        if (!row || row->status != MessageStatus::PENDING)
             continue;
         CreateMessageRequest request;
         request.pendingId = row->id;
@@ -95,6 +96,8 @@ SendPersonTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageResp
         request.ttl = args().ttl;
         requests.insert(receiver.serverId, std::move(request));
     }
+    if (requests.isEmpty())
+        co_return;
     // Arguments made in a co_await expression are destroyed wrongly by g++ 12: start the call
     // first.
     QCoro::Task<> sending = MessageHttpAPI::sendTextMessage(
@@ -117,7 +120,7 @@ SendGroupChatTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageR
     const MessageDO *first = dbMessages().isEmpty() ? nullptr : &dbMessages().first();
     for (const ContactState &group : receivers()) {
         const MessageDO *row = rowOf(group.serverId);
-        if (!row || !first)
+        if (!row || !first || row->status != MessageStatus::PENDING)
             continue;
         CreateMessageRequest request;
         request.pendingId = row->id;
@@ -130,6 +133,8 @@ SendGroupChatTextMessageAction::sendMessage(SuccessCallback<QList<CreateMessageR
         request.ttl = args().ttl;
         requests.insert(group.serverId, std::move(request));
     }
+    if (requests.isEmpty())
+        co_return;
     QCoro::Task<> sending = ChatHttpAPI::sendChatMessage(std::move(requests), std::move(onFailure),
                                                          std::move(onSuccess));
     co_await std::move(sending);

@@ -197,15 +197,20 @@ QCoro::Task<bool> preHook(UpdateSettingsAction *action)
         co_return false;
     }
     if (key == QLatin1String("invisibleMode")) {
-        // The request can end after the store is gone (an abort at shutdown).
+        // The requests can end after the store is gone (an abort at shutdown).
         const std::weak_ptr<AppStore> alive = optionalService<AppStore>();
         const auto onError = [alive](std::exception_ptr error, const QStringList &stack) {
             if (const std::shared_ptr<AppStore> current = alive.lock())
                 logErrorInterceptor(current->logger(), QStringLiteral("UpdateSettingsAction"),
                                     error, stack);
         };
-        sendSelfOnlineStatus(onError, value.get<bool>(), store->state());
-        co_return true;
+        // The setting says what the contacts see: it changes only when the service took both
+        // the status and the notice.
+        const bool taken
+            = co_await sendSelfOnlineStatus(onError, value.get<bool>(), store->state());
+        if (!taken)
+            store->showNoConnection();
+        co_return taken;
     }
     if (key == QLatin1String("theme")) {
         if (shell) {
