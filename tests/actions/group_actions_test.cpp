@@ -1,8 +1,12 @@
 #include "action_fixture.h"
 
+#include "actions/contacts/blocking_actions.h"
+#include "actions/contacts/contact_management_actions.h"
+#include "actions/contacts/read_confirmation_actions.h"
 #include "actions/groups/group_creation_actions.h"
 #include "actions/groups/group_role_actions.h"
 #include "db/dao/contact_dao.h"
+#include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "utils/vantrelux_crypto_utils.h"
@@ -452,6 +456,135 @@ TEST_F(GroupActionsTest, ChangesOfOneGroupStartedTogetherAllLand)
     const ContactRef state = stateOf(group);
     EXPECT_EQ(textsOf(state->getInfoOrDefault("moderators")), QStringList { kAnn });
     EXPECT_EQ(textsOf(state->getInfoOrDefault("members")), (QStringList { kServerId, kAnn, kBob }));
+}
+
+// An action that changes one field of a group writes that field into the row and the state as
+// they are when it lands: what another action changed while its request ran stays.
+TEST_F(GroupActionsTest, AChangeOfOneFieldKeepsWhatChangedMeanwhile)
+{
+    const QString kMember = QStringLiteral("/api/server/chat/member");
+    const QString kInvite = QStringLiteral("/api/server/chat/invite");
+    const QString kMute = QStringLiteral("/api/server/contacts/notification/restriction");
+    const QString kMutedList
+        = QStringLiteral("/api/server/contacts/notification/restriction/senders");
+    const QString kReceipt = QStringLiteral("/api/server/message/protocol/status");
+    const auto kick = [this](const QString &g) {
+        run(DeleteMembersAction({ .groupId = g, .ids = { kBob } }));
+    };
+    const auto mute = [this](const QString &g) {
+        run(ToggleMuteContactsAction({ .contacts = { *stateOf(g) } }));
+    };
+    using Start = std::function<QCoro::Task<>(const QString &)>;
+    const struct
+    {
+        const char *name;
+        QByteArray method;
+        QString path;
+        Start start;
+        std::function<void(const QString &)> meanwhile;
+        QStringList members;
+        QStringList invites;
+        // Options the row holds afterwards; the state too when `inState`.
+        Json options;
+        bool inState = true;
+    } cases[] = {
+        { "a kick while the group is muted",
+          "DELETE",
+          kMember,
+          [this](const QString &g) -> QCoro::Task<> {
+              return store->dispatchFuture(DeleteMembersAction({ .groupId = g, .ids = { kBob } }));
+          },
+          mute,
+          { kServerId, kAnn },
+          { kDan },
+          { { "isMuted", true } } },
+        { "an invitation withdrawn while the chat is marked unread",
+          "DELETE",
+          kInvite,
+          [this](const QString &g) -> QCoro::Task<> {
+              return store->dispatchFuture(DeleteInvitesAction({ .groupId = g, .ids = { kDan } }));
+          },
+          [this](const QString &g) { run(ToggleContactMarkAction({ .contact = *stateOf(g) })); },
+          { kServerId, kAnn, kBob },
+          {},
+          { { "mark", -1 } } },
+        { "an invitation while the group is muted",
+          "POST",
+          kInvite,
+          [this](const QString &g) -> QCoro::Task<> {
+              return store->dispatchFuture(
+                  AddGroupMemberAction({ .groupId = g, .members = { kCid } }));
+          },
+          mute,
+          { kServerId, kAnn, kBob },
+          { kDan, kCid },
+          { { "isMuted", true } } },
+        { "muting while a member is kicked",
+          "POST",
+          kMute,
+          [this](const QString &g) -> QCoro::Task<> {
+              return store->dispatchFuture(
+                  ToggleMuteContactsAction({ .contacts = { *stateOf(g) } }));
+          },
+          kick,
+          { kServerId, kAnn },
+          { kDan },
+          { { "isMuted", true } } },
+        { "the muted list read while a member is kicked",
+          "GET",
+          kMutedList,
+          [this](const QString &g) -> QCoro::Task<> {
+              gateway.model().contacts().mute(
+                  kServerId, { .serverId = g, .type = QStringLiteral("GROUP_CHAT") });
+              return store->dispatchFuture(UpdateMutedContactsAction());
+          },
+          kick,
+          { kServerId, kAnn },
+          { kDan },
+          { { "isMuted", true } } },
+        { "reading while another writer stores an option",
+          "PUT",
+          kReceipt,
+          [this](const QString &g) -> QCoro::Task<> {
+              MessageDO message(g, QStringLiteral("hello"), clock.now(), QStringLiteral("m-") + g,
+                                QStringLiteral("{}"), MessageStatus::RECEIVED, MessageType::TEXT);
+              message.sender = kAnn;
+              await(MessageDAO().insert(message));
+              return store->dispatchFuture(ConfirmReadMessageAction({ .contact = *stateOf(g) }));
+          },
+          [this](const QString &g) {
+              ContactDO stored = row(g);
+              stored.setOption(QStringLiteral("isPined"), true);
+              await(ContactDAO().update(stored));
+          },
+          { kServerId, kAnn, kBob },
+          { kDan },
+          { { "isPined", true }, { "mark", 0 } },
+          false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString group = makeGroup(kServerId, { kServerId, kAnn, kBob }, {}, { kDan });
+        gateway.fail(c.method, c.path, Fault::delayed(std::chrono::seconds(5)));
+        Pending<void> first(c.start(group));
+        ASSERT_TRUE(pumpUntil([&] { return gateway.count(c.method, c.path) >= 1; }));
+        c.meanwhile(group);
+        advance(std::chrono::seconds(5));
+        ASSERT_TRUE(first.wait());
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_EQ(infoList(group, "members"), c.members);
+        EXPECT_EQ(infoList(group, "invites"), c.invites);
+        const ContactRef state = stateOf(group);
+        EXPECT_EQ(textsOf(state->getInfoOrDefault("members")), c.members);
+        EXPECT_EQ(textsOf(state->getInfoOrDefault("invites")), c.invites);
+        const Json stored = row(group).getOptions();
+        for (const auto &[key, value] : c.options.items()) {
+            EXPECT_EQ(stored.value(key, Json()), value) << key << " in the row";
+            if (c.inState) {
+                EXPECT_EQ(state->getOptionsOrDefault(key.c_str()), value) << key << " in the state";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -91,9 +91,13 @@ TEST_F(MessageResendingTest, APendingMessageThatIsGoneIsNeverSentLater)
               run(DeleteMessagesAction({ .messages = { row } }));
           } },
         { "its chat's history cleared", std::nullopt,
-          [this](const QString &) { run(ClearChatHistoryAction({ .contacts = { person } })); } },
+          [this](const QString &) {
+              run(ClearChatHistoryAction({ .contacts = { person } }));
+          } },
         { "its contact deleted", std::nullopt,
-          [this](const QString &) { run(DeleteContactsAction({ .contacts = { person } })); } },
+          [this](const QString &) {
+              run(DeleteContactsAction({ .contacts = { person } }));
+          } },
         { "expired", 60,
           [this](const QString &) {
               run(HandleMessagesWithExpirationDate());
@@ -113,7 +117,8 @@ TEST_F(MessageResendingTest, APendingMessageThatIsGoneIsNeverSentLater)
         EXPECT_EQ(gateway.count("POST", kSendPath), 1) << "only the attempt that failed";
         EXPECT_TRUE(received().isEmpty());
         const std::optional<LastMessageState> last = lastMessageOf(kPerson);
-        EXPECT_FALSE(last && last->content == QStringLiteral("regretted")) << "it does not come back";
+        EXPECT_FALSE(last && last->content == QStringLiteral("regretted"))
+            << "it does not come back";
         EXPECT_FALSE(await(MessageDAO().findById(id)));
     }
 }
@@ -177,7 +182,10 @@ TEST_F(MessageResendingTest, AResendTakesTheCurrentKeyAndLeavesTheChatsAlone)
         const char *name;
         std::function<void()> resend;
     } cases[] = {
-        { "from the queue", [this] { reconnect(); } },
+        { "from the queue",
+          [this] {
+              reconnect();
+          } },
         { "after a restart",
           [this] {
               // The queue of the run before is gone with it.

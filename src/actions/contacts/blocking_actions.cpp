@@ -69,20 +69,16 @@ QCoro::Task<> applyBlocking(StoreRef store, QList<ContactState> contacts, Contac
     store->dispatch(UpdateBlockedContactListReducer({ .add = added, .remove = remove }));
 }
 
+// The option "isMuted" of each contact's row as stored and of its entry as held now.
 QCoro::Task<> applyMuting(StoreRef store, QList<ContactState> contacts, bool target)
 {
     const ContactDAO rows;
+    ContactChange change;
+    change.setOption("isMuted", target);
     for (const ContactState &contact : contacts) {
-        std::optional<ContactDO> row = co_await rows.findById(contact.serverId);
-        if (!row)
-            continue;
-        if (row->getOptionsOrDefault<bool>(QStringLiteral("isMuted")).value_or(false) != target) {
-            row->setOption(QStringLiteral("isMuted"), target);
-            ColumnMap fields;
-            fields.set(QStringLiteral("options"), row->options.value_or(QStringLiteral("{}")));
-            co_await rows.updateFields(row->serverId, std::move(fields));
-        }
-        store->dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+        const std::optional<ContactDO> row = co_await rows.change(contact.serverId, change);
+        if (row)
+            store->dispatch(ChangeContactReducer({ .id = contact.serverId, .change = change }));
     }
     store->dispatch(UpdateContactListReducer(
         { .contacts = statesOf(store->state().contactList.allContacts()) }));
@@ -247,15 +243,11 @@ QCoro::Task<std::optional<AppState>> UpdateMutedContactsAction::reduce()
         const bool wanted = muted.contains(contact->serverId);
         if (wanted == isMuted(*contact))
             continue;
-        std::optional<ContactDO> row = co_await rows.findById(contact->serverId);
-        if (row) {
-            row->setOption(QStringLiteral("isMuted"), wanted);
-            ColumnMap fields;
-            fields.set(QStringLiteral("options"), row->options.value_or(QStringLiteral("{}")));
-            co_await rows.updateFields(contact->serverId, std::move(fields));
-        }
-        store().dispatch(
-            UpdateContactReducer({ .contact = contact->withOption("isMuted", wanted) }));
+        // The entry may have changed since the copy: only its option is set.
+        ContactChange change;
+        change.setOption("isMuted", wanted);
+        co_await rows.change(contact->serverId, change);
+        store().dispatch(ChangeContactReducer({ .id = contact->serverId, .change = change }));
     }
     co_return std::nullopt;
 }

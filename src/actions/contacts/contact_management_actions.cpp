@@ -95,12 +95,12 @@ QCoro::Task<std::optional<AppState>> ToggleContactMarkAction::reduce()
 {
     if (contact.unreadCount >= 1)
         co_return std::nullopt;
-    const ContactDAO rows;
-    std::optional<ContactDO> row = co_await rows.findById(contact.serverId);
+    ContactChange change;
+    change.setOption("mark", -1);
+    const std::optional<ContactDO> row
+        = co_await ContactDAO().change(contact.serverId, std::move(change));
     if (!row)
         throw StateError(QStringLiteral("No stored contact to mark"));
-    row->setOption(QStringLiteral("mark"), -1);
-    co_await rows.update(*row, false);
     store().dispatch(SetUnreadCountReducer({ .id = contact.serverId, .count = -1, .mark = true }));
     co_return std::nullopt;
 }

@@ -33,17 +33,10 @@ bool selectedChatIsSeen()
 QCoro::Task<> markChatRead(StoreRef store, ContactState chat)
 {
     const QString chatId = chat.serverId;
-    // The store's entry holds the options as they are now; the action's copy may be older.
-    const std::optional<ContactRef> current = store->state().contactList.findById(chatId);
-    Json options = current ? (*current)->optionsOrEmpty() : chat.optionsOrEmpty();
-    options["mark"] = 0;
-    // Never stored (as when a whole row is written from a contact).
-    options.erase("draft");
-    ContactDO encoded;
-    encoded.setOptions(options);
-    ColumnMap fields;
-    fields.set(QStringLiteral("options"), *encoded.options);
-    co_await ContactDAO().updateFields(chatId, std::move(fields));
+    // Only the mark, into the options as stored now: another writer's keys stay.
+    ContactChange change;
+    change.setOption("mark", 0);
+    co_await ContactDAO().change(chatId, std::move(change));
 
     store->dispatch(SetUnreadCountReducer({ .id = chatId, .count = 0, .mark = true }));
     const std::shared_ptr<NotificationsBridge> notifications

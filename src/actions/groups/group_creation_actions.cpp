@@ -149,8 +149,10 @@ QCoro::Task<std::optional<AppState>> AddGroupMemberAction::reduce()
     if (!invited)
         co_return std::nullopt;
 
-    row->addArrayItemsToInfo(QStringLiteral("invites"), members);
-    co_await rows.update(*row);
+    // Into the row as stored now: the one read for the key may be old by the answer.
+    ContactChange change;
+    change.addToInfoList("invites", members);
+    co_await rows.change(groupId, change, true);
     QStringList names;
     for (const ContactRef &contact :
          buildContactsByIds(user(), contactList().allContacts(), members))
@@ -160,7 +162,7 @@ QCoro::Task<std::optional<AppState>> AddGroupMemberAction::reduce()
     AddMessageAction add { .message = message };
     co_await store().dispatchFuture(std::move(add));
     store().dispatch(LiftUpContactReducer({ .id = groupId }));
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    store().dispatch(ChangeContactReducer({ .id = groupId, .change = change }));
     store().dispatch(UpdateLastMsgReducer({ .chatId = groupId,
                                             .lastMsg = LastMessageState::fromModel(message),
                                             .status = MessageStatus::SENT }));

@@ -140,14 +140,15 @@ QCoro::Task<std::optional<AppState>> LeaveGroupAction::reduce()
             LastMessageState last = LastMessageState::fromModel(notice);
             last.status = MessageStatus::SENT;
             store().dispatch(UpdateLastMsgReducer({ .chatId = id, .lastMsg = last }));
-            row->type = enumText(ContactType::GROUP_ARCHIVED);
             const QStringList ownId { own };
-            row->removeArrayItemsFromInfo(QStringLiteral("members"), ownId);
-            row->removeArrayItemsFromInfo(QStringLiteral("moderators"), ownId);
-            co_await rows.update(*row);
+            ContactChange change;
+            change.setType(ContactType::GROUP_ARCHIVED)
+                .removeFromInfoList("members", ownId)
+                .removeFromInfoList("moderators", ownId);
+            co_await rows.change(id, change, true);
             store().dispatch(
                 UpdateChatMembersReducer({ .chatId = id, .message = notice, .remove = ownId }));
-            store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+            store().dispatch(ChangeContactReducer({ .id = id, .change = change }));
         }
     } else {
         DeleteGroupsAction remove { .contacts = { group }, .completer = completer };
@@ -222,18 +223,19 @@ QCoro::Task<std::optional<AppState>> UpdateGroupInfoAction::reduce()
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
-        const ContactDAO rows;
-        std::optional<ContactDO> row = co_await rows.findById(groupId);
-        if (!row)
-            throw StateError(QStringLiteral("No stored group to refresh"));
         ChatDO chat = *outcome.value;
         chat.invites.removeIf([&chat](const QString &id) { return chat.members.contains(id); });
-        row->setInfo(chat.toContact().getInfo());
-        co_await rows.update(*row, false);
-        const ContactState refreshed = ContactState::fromModel(*row);
-        store().dispatch(UpdateContactReducer({ .contact = refreshed }));
+        // Only the info the service gave: options and type changed meanwhile stay.
+        ContactChange change;
+        const Json info = chat.toContact().getInfo();
+        for (const auto &[key, value] : info.items())
+            change.setInfoItem(key.c_str(), value);
+        const std::optional<ContactDO> row = co_await ContactDAO().change(groupId, change);
+        if (!row)
+            throw StateError(QStringLiteral("No stored group to refresh"));
+        store().dispatch(ChangeContactReducer({ .id = groupId, .change = change }));
         if (onSuccess)
-            onSuccess(refreshed);
+            onSuccess(ContactState::fromModel(*row));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -276,9 +278,10 @@ QCoro::Task<std::optional<AppState>> DeleteAvatarAction::reduce()
         if (row) {
             AvatarCacheMixin::deleteAvatarFile(
                 row->getInfoOrDefault<QString>(QStringLiteral("avatarId")));
-            row->setInfoItem(QStringLiteral("avatarId"), nullptr);
-            co_await rows.update(*row, false);
-            store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+            ContactChange change;
+            change.setInfoItem("avatarId", nullptr);
+            co_await rows.change(groupId, change);
+            store().dispatch(ChangeContactReducer({ .id = groupId, .change = change }));
         }
     } catch (...) {
         failure = std::current_exception();

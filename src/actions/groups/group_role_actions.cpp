@@ -22,25 +22,20 @@ QString personName(const ContactListState &contacts, const QString &id)
     return contact ? (*contact)->alias : id;
 }
 
-QStringList infoList(const ContactDO &row, const char *key)
+QCoro::Task<> requireRow(QString groupId)
 {
-    const Json list = row.getInfoOrDefault<Json>(QString::fromLatin1(key)).value_or(Json());
-    QStringList ids;
-    if (!list.is_array())
-        return ids;
-    for (const Json &id : list) {
-        if (id.is_string())
-            ids.append(QString::fromStdString(id.get<std::string>()));
-    }
-    return ids;
-}
-
-QCoro::Task<ContactDO> requireRow(QString groupId)
-{
-    std::optional<ContactDO> row = co_await ContactDAO().findById(groupId);
+    const std::optional<ContactDO> row = co_await ContactDAO().findById(groupId);
     if (!row)
         throw StateError(QStringLiteral("No row for the group"));
-    co_return std::move(*row);
+}
+
+// The change written into the group's row as it is stored now (its activity stamped); fails
+// without a row.
+QCoro::Task<> changeRow(QString groupId, ContactChange change)
+{
+    const std::optional<ContactDO> row = co_await ContactDAO().change(groupId, change, true);
+    if (!row)
+        throw StateError(QStringLiteral("No row for the group"));
 }
 
 // One service message per id, each added to the group's history; the last one.
@@ -57,12 +52,13 @@ QCoro::Task<MessageDO> addRoleMessages(StoreRef store, QString groupId, QStringL
     co_return std::move(*last);
 }
 
-// The reducers after a change of the row's info that the service messages report.
-void showChangedRow(AppStore &store, const ContactDO &row, const MessageDO &last)
+// The reducers after a change of the group's info that the service messages report.
+void showChange(AppStore &store, const QString &groupId, const ContactChange &change,
+                const MessageDO &last)
 {
-    store.dispatch(LiftUpContactReducer({ .id = row.serverId }));
-    store.dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(row) }));
-    store.dispatch(UpdateLastMsgReducer({ .chatId = row.serverId,
+    store.dispatch(LiftUpContactReducer({ .id = groupId }));
+    store.dispatch(ChangeContactReducer({ .id = groupId, .change = change }));
+    store.dispatch(UpdateLastMsgReducer({ .chatId = groupId,
                                           .lastMsg = LastMessageState::fromModel(last),
                                           .status = MessageStatus::SENT }));
 }
@@ -75,15 +71,15 @@ QCoro::Task<> changeModerators(StoreRef store, QString groupId, QStringList ids,
         co_await ChatHttpAPI::addModerators(groupId, ids);
     else
         co_await ChatHttpAPI::deleteModerators(groupId, ids);
-    ContactDO row = co_await requireRow(groupId);
+    ContactChange change;
     if (add)
-        row.addArrayItemsToInfo(QStringLiteral("moderators"), ids);
+        change.addToInfoList("moderators", ids);
     else
-        row.removeArrayItemsFromInfo(QStringLiteral("moderators"), ids);
-    co_await ContactDAO().update(row);
+        change.removeFromInfoList("moderators", ids);
+    co_await changeRow(groupId, change);
     const MessageDO last = co_await addRoleMessages(
         store, groupId, ids, add ? l10n::Key::youAddedModerator : l10n::Key::youKickedModerator);
-    showChangedRow(*store, row, last);
+    showChange(*store, groupId, change, last);
 }
 
 } // namespace
@@ -128,13 +124,13 @@ QCoro::Task<std::optional<AppState>> DelegateOwnerAction::reduce()
         ChatChanges changes;
         changes.admin = serverId;
         co_await ChatHttpAPI::updateChatByMap(groupId, std::move(changes));
-        ContactDO row = co_await requireRow(groupId);
-        row.setInfoItem(QStringLiteral("admin"), serverId.toStdString());
-        co_await ContactDAO().update(row);
+        ContactChange change;
+        change.setInfoItem("admin", serverId.toStdString());
+        co_await changeRow(groupId, change);
         const QStringList owner { serverId };
         const MessageDO last
             = co_await addRoleMessages(&store(), groupId, owner, l10n::Key::youDelegatedOwner);
-        showChangedRow(store(), row, last);
+        showChange(store(), groupId, change, last);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -149,24 +145,16 @@ QCoro::Task<std::optional<AppState>> DeleteMembersAction::reduce()
         co_return std::nullopt;
     const GroupActionQueue::Turn turn = co_await GroupActionQueue::instance()->acquire(groupId);
     // Without a row the action fails before the request: the store logs it.
-    ContactDO row = co_await requireRow(groupId);
-    QStringList members = infoList(row, "members");
-    QStringList moderators = infoList(row, "moderators");
+    co_await requireRow(groupId);
     std::exception_ptr failure;
     try {
         const SuccessCallback<void> onSuccess;
         co_await ChatHttpAPI::deleteMember(groupId, ids, onSuccess);
-        for (const QString &id : ids) {
-            members.removeAll(id);
-            moderators.removeAll(id);
-        }
         const MessageDO last
             = co_await addRoleMessages(&store(), groupId, ids, l10n::Key::youKickMemberChat);
-        Json info = row.getInfo();
-        info["members"] = json::write(members);
-        info["moderators"] = json::write(moderators);
-        row.setInfo(info);
-        co_await ContactDAO().update(row);
+        ContactChange change;
+        change.removeFromInfoList("members", ids).removeFromInfoList("moderators", ids);
+        co_await changeRow(groupId, std::move(change));
         store().dispatch(LiftUpContactReducer({ .id = groupId }));
         store().dispatch(
             UpdateChatMembersReducer({ .chatId = groupId, .message = last, .remove = ids }));
@@ -183,17 +171,15 @@ QCoro::Task<std::optional<AppState>> DeleteInvitesAction::reduce()
     if (ids.isEmpty())
         co_return std::nullopt;
     const GroupActionQueue::Turn turn = co_await GroupActionQueue::instance()->acquire(groupId);
-    std::optional<ContactDO> row = co_await ContactDAO().findById(groupId);
+    const std::optional<ContactDO> row = co_await ContactDAO().findById(groupId);
     if (!row)
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
-        QStringList invites = infoList(*row, "invites");
         co_await ChatHttpAPI::deleteInvite(groupId, ids);
-        for (const QString &id : ids)
-            invites.removeAll(id);
-        row->setInfoItem(QStringLiteral("invites"), json::write(invites));
-        co_await ContactDAO().update(*row);
+        ContactChange change;
+        change.removeFromInfoList("invites", ids);
+        co_await changeRow(groupId, std::move(change));
         store().dispatch(UpdateChatInvitesReducer({ .chatId = groupId, .remove = ids }));
     } catch (...) {
         failure = std::current_exception();

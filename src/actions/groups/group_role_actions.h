@@ -12,8 +12,9 @@ namespace vx {
 // The owner's and the moderators' changes of a group's roles and members. Each sends its request
 // first and changes the group's row, its history and its state only when the service agreed; a
 // refused request shows "No connection to server", is logged and changes nothing. The changes of
-// one group run one after another (GroupActionQueue), so two started together both land. An
-// empty id list sends nothing.
+// one group run one after another (GroupActionQueue), so two started together both land; each
+// writes only the info entries it changes (ContactChange), so what others change meanwhile
+// (muting, the unread mark, the processors) stays. An empty id list sends nothing.
 
 // Adds the ids to "moderators", each once; one service message "You added ... to moderators"
 // per id, the last one becoming the group's last message.

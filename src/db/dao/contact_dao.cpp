@@ -103,6 +103,45 @@ QCoro::Task<> ContactDAO::updateActivityById(QString id) const
                        });
 }
 
+QCoro::Task<std::optional<ContactDO>> ContactDAO::change(QString id, ContactChange change,
+                                                         bool withActivity) const
+{
+    std::optional<qint64> now;
+    if (withActivity) {
+        now = Clock::instance().nowMs();
+    }
+    return guarded<std::optional<ContactDO>>(
+        QStringLiteral("change"),
+        [id = std::move(id), change = std::move(change),
+         now](Database &db) -> std::optional<ContactDO> {
+            const auto rows = db.query(sql::selectById(kTable, kIdColumn, id));
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            ContactDO row = ContactDO::fromMap(rows.front());
+            change.applyTo(row);
+            ColumnMap fields;
+            if (change.type()) {
+                fields.set(QStringLiteral("type"), *row.type);
+            }
+            if (change.changesOptions()) {
+                fields.set(QStringLiteral("options"), *row.options);
+            }
+            if (change.changesInfo()) {
+                fields.set(QStringLiteral("info"), *row.info);
+            }
+            if (now) {
+                row.lastActivityTime = now;
+                fields.set(QStringLiteral("lastActivityTime"), *now);
+            }
+            if (!fields.isEmpty()) {
+                db.execute(sql::update(kTable, kIdColumn, id, fields));
+            }
+            return row;
+        },
+        std::nullopt);
+}
+
 QCoro::Task<std::vector<ContactDO>> ContactDAO::getList(QString orderBy) const
 {
     return guarded<std::vector<ContactDO>>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/crud_repository.h"
+#include "model/dto/contact_change.h"
 #include "model/dto/contact_do.h"
 #include "model/dto/status_do.h"
 
@@ -26,6 +27,12 @@ public:
     // Stamps lastActivityTime first unless `withActivity` is false.
     QCoro::Task<qint64> update(ContactDO &contact, bool withActivity = true) const;
     QCoro::Task<> updateActivityById(QString id) const;
+    // Applies the change to the stored row in one job of the database worker, so the fields it
+    // does not name keep what is stored then, whatever was written since the caller last read
+    // the row; stamps lastActivityTime with now when `withActivity`. The row as changed, or none
+    // when there is none (or the change does not fit it: logged).
+    QCoro::Task<std::optional<ContactDO>> change(QString id, ContactChange change,
+                                                 bool withActivity = false) const;
     // Every contact without its avatar.
     QCoro::Task<std::vector<ContactDO>> getList(QString orderBy = {}) const;
     // Contact id -> avatar bytes, for the listed contacts that have one.

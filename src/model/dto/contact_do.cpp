@@ -1,6 +1,7 @@
 #include "model/dto/contact_do.h"
 
 #include "model/contact_color.h"
+#include "model/dto/contact_change.h"
 #include "model/model_enums.h"
 #include "model/row_mapper.h"
 #include "model/wire/contacts.h"
@@ -36,20 +37,6 @@ Json decodeDocument(const std::optional<QString> &text)
 QString encodeDocument(const Json &document)
 {
     return json::text(document, JsonTextForm::Compact);
-}
-
-// The list under the key, or a new one when the key is absent or null.
-Json listUnder(const Json &document, const std::string &key)
-{
-    const auto found = document.find(key);
-    if (found == document.end() || found->is_null()) {
-        return Json::array();
-    }
-    if (!found->is_array()) {
-        json::throwMappingError(
-            QStringLiteral("info \"%1\" is not a list").arg(QString::fromStdString(key)));
-    }
-    return *found;
 }
 
 } // namespace
@@ -111,35 +98,15 @@ void ContactDO::setInfoItem(const QString &key, Json value)
 
 void ContactDO::addArrayItemsToInfo(const QString &key, const QStringList &items)
 {
-    const std::string name = key.toStdString();
     Json document = getInfo();
-    Json list = listUnder(document, name);
-    for (const QString &item : items) {
-        list.push_back(item.toStdString());
-    }
-    Json unique = Json::array();
-    for (const Json &entry : list) {
-        if (std::find(unique.begin(), unique.end(), entry) == unique.end()) {
-            unique.push_back(entry);
-        }
-    }
-    document[name] = std::move(unique);
+    contact_lists::addItems(document, key.toStdString(), items);
     setInfo(document);
 }
 
 void ContactDO::removeArrayItemsFromInfo(const QString &key, const QStringList &items)
 {
-    const std::string name = key.toStdString();
     Json document = getInfo();
-    Json kept = Json::array();
-    for (const Json &entry : listUnder(document, name)) {
-        const bool removed = entry.is_string()
-            && items.contains(QString::fromStdString(entry.get_ref<const std::string &>()));
-        if (!removed) {
-            kept.push_back(entry);
-        }
-    }
-    document[name] = std::move(kept);
+    contact_lists::removeItems(document, key.toStdString(), items);
     setInfo(document);
 }
 

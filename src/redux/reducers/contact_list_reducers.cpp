@@ -108,6 +108,31 @@ std::optional<ContactListState> UpdateContactReducer::reduce() const
     return copy;
 }
 
+std::optional<ContactListState> ChangeContactReducer::reduce() const
+{
+    const auto found = slice().findById(id);
+    if (!found)
+        return std::nullopt;
+    const auto apply = [this](ContactState contact) {
+        if (change.type())
+            contact.type = change.type();
+        if (change.changesOptions())
+            contact.options = Shared<Json>(change.appliedToOptions(contact.optionsOrEmpty()));
+        if (change.changesInfo())
+            contact.info = Shared<Json>(change.appliedToInfo(contact.infoOrEmpty()));
+        return contact;
+    };
+    try {
+        ContactListState copy = slice();
+        if (copy.selectedContact && (*copy.selectedContact)->serverId == (*found)->serverId)
+            copy.selectedContact = ContactRef(apply(**copy.selectedContact));
+        copy.replaceContact(ContactRef(apply(**found)));
+        return copy;
+    } catch (const JsonMappingException &) {
+        return std::nullopt;
+    }
+}
+
 std::optional<ContactListState> DeleteContactsReducer::reduce() const
 {
     ContactListState copy = slice();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/dto/contact_change.h"
 #include "model/dto/message_do.h"
 #include "model/dto/status_do.h"
 #include "redux/reducer.h"
@@ -33,6 +34,16 @@ struct AddContactReducer : ContactListReducer
 struct UpdateContactReducer : ContactListReducer
 {
     std::optional<ContactState> contact;
+    std::optional<ContactListState> reduce() const;
+};
+
+// Applies the change to the contact's entry, and to the selected contact when it is that one;
+// every other field keeps what the state holds now. A change that does not fit the contact
+// (a list step on a key holding no list) changes nothing.
+struct ChangeContactReducer : ContactListReducer
+{
+    QString id;
+    ContactChange change;
     std::optional<ContactListState> reduce() const;
 };
 
