@@ -1,34 +1,21 @@
-#include "action_fixture.h"
+#include "chats_fixture.h"
 
 #include "actions/contacts/contact_management_actions.h"
 #include "actions/messages/history_actions.h"
 #include "actions/messages/message_actions.h"
 #include "actions/messages/text_message_actions.h"
-#include "db/dao/message_dao.h"
 #include "redux/reducers/contact_list_reducers.h"
-#include "utils/vantrelux_crypto_utils.h"
 
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
 const QString kSendPath = QStringLiteral("/api/server/message/list");
 
 // A sending that failed on the network waits in the resend queue until the connection is back;
 // what happened to its row meanwhile decides what the resend does.
-class MessageResendingTest : public ActionTest
+class MessageResendingTest : public ChatsTest
 {
 protected:
-    void SetUp() override
-    {
-        ActionTest::SetUp();
-        gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
-        gateway.model().addAccount(QStringLiteral("user-3"), kOther);
-        person = addContact(kPerson, ContactType::PERSON, personKey);
-        other = addContact(kOther, ContactType::PERSON, VantreluxCryptoUtils::generateKey());
-    }
-
     // Sends a text to the person while the network is down: its row stays pending and the
     // sending waits in the queue.
     QString sendOffline(const QString &text, std::optional<qint64> ttl = std::nullopt)
@@ -69,10 +56,6 @@ protected:
         const std::optional<ContactRef> chat = store->state().contactList.findById(chatId);
         return chat ? (*chat)->lastMsg : std::nullopt;
     }
-
-    const QString personKey = VantreluxCryptoUtils::generateKey();
-    ContactState person;
-    ContactState other;
 };
 
 // However the pending row went, its queued sending sends nothing and the message does not come
