@@ -68,6 +68,47 @@ TEST_F(TableDaoTest, ContactUpdatesStampActivityUnlessAskedNotTo)
     EXPECT_EQ(await(dao.findById(QStringLiteral("bob")))->lastActivityTime, kNow + 20);
 }
 
+// A change reads the row in the same job that writes it: a write made since the caller's read
+// stays, only the named columns are written (the avatar too stays), and the documents keep their
+// compact text.
+TEST_F(TableDaoTest, AChangeWritesOnlyItsFieldsIntoTheRowAsStored)
+{
+    ContactDAO dao;
+    auto team = contact(QStringLiteral("team"));
+    team.type = QStringLiteral("GROUP");
+    team.avatar = QByteArray("\x89PNG", 4);
+    team.setInfo(Json { { "members", { "a", "b" } }, { "admin", "a" } });
+    team.setOptions(Json { { "key", "k" } });
+    await(dao.insert(team));
+    // Another writer, after the caller last read the row.
+    ContactDO other = *await(dao.findById(QStringLiteral("team")));
+    other.setOption(QStringLiteral("isMuted"), true);
+    other.addArrayItemsToInfo(QStringLiteral("members"), { QStringLiteral("c") });
+    await(dao.update(other, false));
+
+    ContactChange change;
+    change.removeFromInfoList("members", { QStringLiteral("b") }).setOption("mark", -1);
+    _clock.advance(std::chrono::milliseconds(10));
+    const std::optional<ContactDO> changed
+        = await(dao.change(QStringLiteral("team"), change, true));
+    ASSERT_TRUE(changed);
+    const ContactDO stored = *await(dao.findById(QStringLiteral("team")));
+    EXPECT_EQ(stored.info, QStringLiteral(R"({"members":["a","c"],"admin":"a"})"));
+    EXPECT_EQ(stored.options, QStringLiteral(R"({"key":"k","isMuted":true,"mark":-1})"));
+    EXPECT_EQ(stored.type, QStringLiteral("GROUP"));
+    EXPECT_EQ(stored.lastActivityTime, kNow + 10);
+    EXPECT_EQ(changed->info, stored.info);
+    EXPECT_EQ(await(dao.getAvatars({ QStringLiteral("team") })).value(QStringLiteral("team")),
+              QByteArray("\x89PNG", 4));
+
+    // Without a row, or with a list step on a key that holds no list, nothing is written.
+    EXPECT_FALSE(await(dao.change(QStringLiteral("nobody"), change)));
+    ContactChange misfit;
+    misfit.addToInfoList("admin", { QStringLiteral("x") });
+    EXPECT_FALSE(await(dao.change(QStringLiteral("team"), misfit)));
+    EXPECT_EQ(await(dao.findById(QStringLiteral("team")))->info, stored.info);
+}
+
 // A contact from getList carries no avatar; pinning or muting it must not erase the stored one.
 TEST_F(TableDaoTest, WritingAContactReadWithoutItsAvatarKeepsTheAvatar)
 {

@@ -498,6 +498,65 @@ TEST_F(ContactReducersTest, UpdateOfTheSelectedContactAndItsOnlineStatus)
     }
 }
 
+// A change names single fields: the entry and the selected contact take them, and keep every
+// other field they hold (the selected one its own unread count).
+TEST_F(ContactReducersTest, AChangeOfSingleFields)
+{
+    ContactState team = group("g", Json { { "members", { "a", "b" } }, { "admin", "a" } });
+    team.options = Shared<Json>(Json { { "isMuted", true }, { "customAlias", true } });
+    ContactState selected = team;
+    selected.unreadCount = 3;
+    const auto stateWith = [&](Json info) {
+        ContactState entry = team;
+        entry.info = Shared<Json>(std::move(info));
+        ContactState open = selected;
+        open.info = entry.info;
+        AppState state = AppState::initialState();
+        state.contactList = state.contactList.withAllContacts({ ContactRef(entry) });
+        state.contactList.selectedContact = ContactRef(open);
+        return state;
+    };
+    ContactChange change;
+    change.setType(ContactType::GROUP_ARCHIVED)
+        .removeFromInfoList("members", { QStringLiteral("a") })
+        .addToInfoList("invites", { QStringLiteral("c"), QStringLiteral("c") })
+        .setOption("mark", 0)
+        .removeOption("customAlias");
+    const struct
+    {
+        const char *name;
+        QString id;
+        Json info;
+        bool changes;
+    } cases[] = {
+        { "the fields named change", QStringLiteral("g"), team.infoOrEmpty(), true },
+        { "an unknown contact", QStringLiteral("x"), team.infoOrEmpty(), false },
+        { "a list step on a key holding no list", QStringLiteral("g"), Json { { "members", "a" } },
+          false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectChange(
+            stateWith(c.info),
+            [&](AppStore &s) {
+                s.dispatch(ChangeContactReducer({ .id = c.id, .change = change }));
+            },
+            c.changes);
+        if (!c.changes)
+            continue;
+        const ContactListState &l = store.state().contactList;
+        for (const ContactRef &contact : { *l.findById(QStringLiteral("g")), *l.selectedContact }) {
+            EXPECT_EQ(contact->type, ContactType::GROUP_ARCHIVED);
+            EXPECT_EQ(infoIds(*contact, "members"), QStringList { "b" });
+            EXPECT_EQ(infoIds(*contact, "invites"), QStringList { "c" });
+            EXPECT_EQ(contact->getInfoOrDefault("admin"), "a");
+            EXPECT_EQ(contact->optionsOrEmpty(), (Json { { "isMuted", true }, { "mark", 0 } }));
+        }
+        EXPECT_EQ((*l.selectedContact)->unreadCount, 3);
+        EXPECT_EQ((*l.findById(QStringLiteral("g")))->unreadCount, 0);
+    }
+}
+
 TEST_F(ContactReducersTest, BlockedListAndGroups)
 {
     AppState state = AppState::initialState();

@@ -234,9 +234,10 @@ QCoro::Task<> AbstractMessageAction::onSuccess(QList<CreateMessageResponse> answ
         row->status = MessageStatus::SENT;
         if (answer.createDate)
             row->createDate = QDateTime::fromMSecsSinceEpoch(*answer.createDate);
-        release(pendingId);
         QCoro::Task<> stored = messages.updateById(pendingId, *row);
         co_await std::move(stored);
+        // Only now: until the row is stored as sent, it still reads as pending.
+        release(pendingId);
         store().dispatch(SentMessageReducer({ .chatId = row->chatId,
                                               .pendingId = pendingId,
                                               .serverId = row->id,
