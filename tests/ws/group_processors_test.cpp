@@ -288,19 +288,33 @@ TEST_F(GroupEvents, UnreadableEventsStayUncommitted)
 TEST_F(GroupEvents, JoiningIsConfirmedOrAnotherMemberJoins)
 {
     // The own invitation: the gateway knows the group, the client holds it as an invitation
-    // whose notice is its newest line.
+    // with its notice (which names the inviter) and a later line; another group's invitation
+    // waits too.
     vx::gateway::ChatsModel::Chat &chat
         = gateway.model().chats().create(kPeer, QStringLiteral("Club"));
     chat.members = { kPeer, kCarol, kServerId };
     chat.moderators = { kCarol };
     const QString groupId = chat.id;
     storeGroup(groupId, ContactType::INVITE_GROUP);
-    MessageDO invitation = MessageDO::createServiceMessage(groupId, QStringLiteral("invited"),
-                                                           clock.now().addSecs(-60));
-    await(MessageDAO().insert(invitation));
+    storeGroup(QStringLiteral("group-9"), ContactType::INVITE_GROUP);
+    const auto invitationOf = [&](const QString &chatId) {
+        MessageDO invitation = MessageDO::createServiceMessage(chatId, QStringLiteral("invited"),
+                                                               clock.now().addSecs(-60));
+        invitation.setMetadata(QStringLiteral("{\"inviter\":\"%1\"}").arg(kPeer));
+        await(MessageDAO().insert(invitation));
+        return invitation.id;
+    };
+    const QString invitation = invitationOf(groupId);
+    const QString otherInvitation = invitationOf(QStringLiteral("group-9"));
+    MessageDO laterLine = MessageDO::createServiceMessage(groupId, QStringLiteral("a later line"),
+                                                          clock.now().addSecs(-30));
+    laterLine.type = MessageType::TEXT;
+    await(MessageDAO().insert(laterLine));
 
     deliver(groupId, "CHAT_JOIN_USER", Json { { "followers", jsonIds({ kServerId }) } });
-    EXPECT_FALSE(stored(invitation.id));
+    EXPECT_FALSE(stored(invitation));
+    EXPECT_TRUE(stored(laterLine.id)) << "only the invitation notice goes";
+    EXPECT_TRUE(stored(otherInvitation));
     EXPECT_EQ(notices(groupId), (QStringList { QStringLiteral("You joined the chat") }));
     EXPECT_EQ(lastText(groupId), QStringLiteral("You joined the chat"));
     const ContactDO joined = row(groupId);

@@ -1,6 +1,7 @@
 #include "ws/processors/group_processors.h"
 
 #include "actions/contacts/contact_management_actions.h"
+#include "actions/contacts/invitation_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "actions/groups/group_leave_actions.h"
 #include "actions/messages/message_actions.h"
@@ -125,20 +126,10 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
         throw FormatException(QStringLiteral("Nobody joined"));
     const QString own = userServerId();
     if (followers.first() == own) {
-        // The newest line of the chat is the invitation notice: joining replaces it.
-        const QStringList chats { chatId };
-        const QHash<QString, ColumnMap> newest
-            = co_await _messageDAO.getLastMessagesByContacts(chats);
-        const auto found = newest.find(chatId);
-        if (found != newest.end()) {
-            const ColumnValue *id = found->find(u"id");
-            if (id && id->isText()) {
-                const QString noticeId = id->text();
-                co_await _messageDAO.remove(noticeId);
-                const QStringList ids { noticeId };
-                _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = ids }));
-            }
-        }
+        // Joining replaces the invitation notice, wherever it stands among the chat's lines.
+        const QStringList notices = co_await deleteInvitationNotices(chatId);
+        if (!notices.isEmpty())
+            _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
         co_await addNotice(chatId, l10n::text(l10n::Key::youJoinedChat), Clock::instance().now());
         group->type = enumText(ContactType::GROUP);
         co_await _contactDAO.update(*group);
