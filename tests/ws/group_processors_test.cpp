@@ -87,12 +87,16 @@ protected:
             return QString();
         return (*contact)->lastMsg->content.value_or(QString());
     }
-    // Queues an event of the group (pushed live) and waits until it is done.
-    QString deliver(const QString &groupId, const char *type, const std::optional<Json> &content)
+    // Queues an event of the group (pushed live) and waits until it is done; `eventId`: the
+    // event's own, else a new one.
+    QString deliver(const QString &groupId, const char *type, const std::optional<Json> &content,
+                    const QString &eventId = {})
     {
         Json message { { "sender", groupId.toStdString() },
                        { "type", type },
                        { "createDate", clock.nowMs() } };
+        if (!eventId.isEmpty())
+            message["id"] = eventId.toStdString();
         if (content)
             message["content"] = content->dump();
         const QString id = queue(std::move(message));
@@ -334,6 +338,42 @@ TEST_F(GroupEvents, JoiningIsConfirmedOrAnotherMemberJoins)
     EXPECT_FALSE(infoList(groupId, "invites").contains(later));
     const ContactState contact = **store->state().contactList.findById(groupId);
     EXPECT_TRUE(idsOf(contact.getInfoOrDefault("members")).contains(later));
+}
+
+// An event applied again (the program ended after its notices, before its commit) writes its
+// notices once.
+TEST_F(GroupEvents, AnEventAppliedAgainWritesItsNoticesOnce)
+{
+    struct Case
+    {
+        const char *type;
+        Json content;
+        int notices;
+        ContactType groupType = ContactType::GROUP;
+    };
+    const QString later = QStringLiteral("server-7");
+    const Case cases[] = {
+        { "CHAT_ADD_USER", roles(kPeer, { later, QStringLiteral("server-8") }), 1 },
+        { "CHAT_DEL_USER", roles(kPeer, { kCarol, later }), 2 },
+        { "CHAT_ADD_MODER", roles(kPeer, { kCarol, kServerId }), 2 },
+        { "CHAT_DEL_MODER", roles(kPeer, { kCarol }), 1 },
+        { "CHAT_JOIN_USER", Json { { "followers", jsonIds({ later }) } }, 1 },
+        { "CHAT_LEAVE", Json { { "leader", kServerId.toStdString() } }, 1 },
+        { "UPDATE_CHAT_OPTIONS",
+          Json { { "admin", kCarol.toStdString() }, { "initiator", kPeer.toStdString() } }, 1 },
+        { "CHAT_DELETE", Json::object(), 1, ContactType::GROUP_ARCHIVED },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString groupId = QStringLiteral("group-again-%1").arg(++n);
+        storeGroup(groupId, c.groupType);
+        const QString id = QStringLiteral("event-%1").arg(n);
+        deliver(groupId, c.type, c.content, id);
+        ASSERT_EQ(notices(groupId).size(), c.notices);
+        deliver(groupId, c.type, c.content, id);
+        EXPECT_EQ(notices(groupId).size(), c.notices);
+    }
 }
 
 TEST_F(GroupEvents, LeavingOnAnotherDeviceArchivesTheGroup)
