@@ -13,10 +13,12 @@
 
 namespace vx::test {
 
-QCoro::Task<> RecordingStateActions::synchronize(QDateTime from)
+QCoro::Task<> RecordingStateActions::synchronize(QDateTime from, QStringList messageIds)
 {
     synchronizations.append(from);
-    co_return;
+    synchronizedIds.append(messageIds);
+    if (passOn)
+        co_await passOn->synchronize(std::move(from), std::move(messageIds));
 }
 
 void RecordingCallManager::startIncomingCall(QString caller, QString chatId,

@@ -60,17 +60,20 @@ protected:
     QCoro::Task<> takeEndCall() override;
 };
 
-// Records each synchronisation's start date; a synchronisation may be held open.
+// Records each synchronisation's start date and messages, and passes it on to `passOn` when
+// one is set.
 class RecordingStateActions : public RealtimeStateActions
 {
 public:
-    QCoro::Task<> synchronize(QDateTime from) override;
+    QCoro::Task<> synchronize(QDateTime from, QStringList messageIds) override;
     void updateContactsOnlineStatus() override { ++onlineRefreshes; }
     void typingSignal(QString chatId, QString senderId) override
     {
         typing << chatId + QLatin1Char('/') + senderId;
     }
     QList<QDateTime> synchronizations;
+    QList<QStringList> synchronizedIds;
+    std::shared_ptr<RealtimeStateActions> passOn;
     int onlineRefreshes = 0;
     QStringList typing;
 };
