@@ -1,10 +1,13 @@
 // The catch-up of 5,000 person messages that waited on the service (the test gateway, its own
 // process): fetch, merge with the buffer table, one batch receipt, decrypt, store, and the
-// synchronisation of the state, through the message processor factory on a real database.
+// synchronisation of the state, through the message processor factory on a real database. Each
+// repetition's messages carry the same creation dates as the last one's, so the history stored
+// before lies within its start date: the fifth catch-up ends with 25,000 rows in the chat.
 // Targets, printed after the table: at least 1,000 messages per second (median), and the longest
 // gap of a 10 ms timer during a catch-up at most 50 ms (median and worst of the repetitions).
-// With VX_TRACE_GAPS set, every gap above 30 ms is printed with its time and the logs (at level
-// info) are copied into the directory it names.
+// Each repetition prints its longest gap beside that of the idle loop over as long a time, the
+// machine's own share. With VX_TRACE_GAPS set, every gap above 30 ms is printed with its time
+// and the logs (at level info) are copied into the directory it names.
 
 #include "median_reporter.h"
 
@@ -41,7 +44,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -245,6 +250,38 @@ struct Setup
 
 std::unique_ptr<Setup> instance;
 std::vector<double> longestGaps;
+std::vector<double> idleGaps;
+
+// The longest time between two ticks of a 10 ms timer while `work` runs on the event loop.
+qint64 longestGapWhile(const std::function<void()> &work)
+{
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        if (gap > 30 && qEnvironmentVariableIsSet("VX_TRACE_GAPS"))
+            std::fprintf(
+                stderr, "gap %lld ms ending %s\n", (long long)gap,
+                qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"))));
+        longest = std::max(longest, gap);
+    });
+    sinceTick.start();
+    ticks.start(10);
+    work();
+    ticks.stop();
+    return std::max(longest, sinceTick.elapsed());
+}
+
+// The same over an idle loop for `milliseconds`.
+qint64 longestIdleGap(qint64 milliseconds)
+{
+    return longestGapWhile([milliseconds] {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(milliseconds), &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+}
 
 Setup &setup()
 {
@@ -260,28 +297,21 @@ void BM_CatchUp(benchmark::State &state)
         state.PauseTiming();
         s.queueMessages();
         state.ResumeTiming();
-        // The longest time between two ticks of a 10 ms timer while the catch-up runs.
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 gap = sinceTick.restart();
-            if (gap > 30 && qEnvironmentVariableIsSet("VX_TRACE_GAPS"))
-                std::fprintf(stderr, "gap %lld ms ending %s\n", (long long)gap,
-                             qPrintable(QDateTime::currentDateTime().toString(
-                                 QStringLiteral("hh:mm:ss.zzz"))));
-            longest = std::max(longest, gap);
-        });
-        sinceTick.start();
-        ticks.start(10);
-        runVoid(s.factory->communicate());
-        ticks.stop();
-        longest = std::max(longest, sinceTick.elapsed());
+        QElapsedTimer took;
+        took.start();
+        const qint64 longest = longestGapWhile([&s] { runVoid(s.factory->communicate()); });
+        const qint64 elapsed = took.elapsed();
         if (s.store->state().common.connectionStatus != ConnectionStatus::CONNECTED) {
             state.SkipWithError("the catch-up did not end connected");
             break;
         }
+        state.PauseTiming();
+        const qint64 idle = longestIdleGap(elapsed);
+        state.ResumeTiming();
         longestGaps.push_back(double(longest));
+        idleGaps.push_back(double(idle));
+        std::printf("Repetition %zu: longest gap %lld ms (idle loop: %lld ms)\n",
+                    longestGaps.size(), (long long)longest, (long long)idle);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -310,12 +340,12 @@ int main(int argc, char **argv)
                     perSecond >= 1000 ? "  target >= 1000 met" : "  target >= 1000 MISSED");
     }
     if (!longestGaps.empty()) {
-        std::vector<double> gaps = longestGaps;
-        std::sort(gaps.begin(), gaps.end());
-        const double median = gaps[gaps.size() / 2];
-        const double worst = gaps.back();
-        std::printf("Longest gap of a 10 ms timer: median %.0f ms, worst %.0f ms%s\n", median,
-                    worst, worst <= 50 ? "  target <= 50 ms met" : "  target <= 50 ms MISSED");
+        const double median = vx::bench::median(longestGaps);
+        const double worst = *std::max_element(longestGaps.begin(), longestGaps.end());
+        std::printf("Longest gap of a 10 ms timer: median %.0f ms, worst %.0f ms (idle loop: "
+                    "median %.0f ms)%s\n",
+                    median, worst, vx::bench::median(idleGaps),
+                    worst <= 50 ? "  target <= 50 ms met" : "  target <= 50 ms MISSED");
     }
     benchmark::Shutdown();
     return 0;

@@ -16,13 +16,14 @@
 
 namespace vx {
 
-QCoro::Task<> DispatchingRealtimeStateActions::synchronize(QDateTime from)
+QCoro::Task<> DispatchingRealtimeStateActions::synchronize(QDateTime from, QStringList messageIds)
 {
     const std::shared_ptr<AppStore> store = optionalService<AppStore>();
     if (!store)
         co_return;
     SynchronizeAction sync;
     sync.from = std::move(from);
+    sync.messageIds = std::move(messageIds);
     co_await store->dispatchFuture(std::move(sync));
 }
 

@@ -16,7 +16,7 @@ class DispatchingRealtimeStateActions : public RealtimeStateActions
 {
 public:
     // Completes when SynchronizeAction has run to its end.
-    QCoro::Task<> synchronize(QDateTime from) override;
+    QCoro::Task<> synchronize(QDateTime from, QStringList messageIds) override;
     void updateContactsOnlineStatus() override;
     void typingSignal(QString chatId, QString senderId) override;
 };

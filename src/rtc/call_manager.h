@@ -4,17 +4,42 @@
 #include "model/wire_enums.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace vx {
 
 struct ContactState;
 
+// Where a call signal comes from and when the service made it.
+struct CallSignal
+{
+    // The chat the signal names: its sender, that is the other person of a person call, a
+    // member of a group call, or the own user from another device. Empty for what the media
+    // server sends (offers, candidates).
+    QString chatId;
+    QDateTime date;
+};
+
+// The call an engine holds, which signals are matched against.
+struct CurrentCall
+{
+    // The person or group chat of the call.
+    QString chatId;
+    // Every member, the own user included.
+    QStringList members;
+    // When the service set the call up (for an incoming call the handshake's date): a signal
+    // made before belongs to an earlier call.
+    QDateTime since;
+};
+
 // The call engine, as the actions and the call signals reach it; the calls layer implements it.
-// A signal that an engine does not take is dropped.
+// The signal operations apply a signal only to the call it belongs to (isOfCurrentCall): one of
+// no current call is dropped before the engine sees it.
 class CallManager
 {
 public:
@@ -25,30 +50,48 @@ public:
     // Asks the service for a call of this user and hangs it up, rings it again or restores it.
     virtual void initCallIfExists() = 0;
 
-    // Whether a call is set up, ringing or running (the engine is not free).
-    virtual bool hasActiveCall() const { return false; }
-    // Sets up the incoming call and rings for `ringTime`; one not above zero ends at once as
-    // missed. Ignored, with "Call already in progress" in the log, while another call runs.
+    // The call set up, ringing or running; none while the engine is free.
+    virtual std::optional<CurrentCall> currentCall() const { return std::nullopt; }
+    bool hasActiveCall() const { return currentCall().has_value(); }
+    // There is a current call, the signal is not older than it, and it comes from the call's
+    // chat, one of its members or the media server.
+    bool isOfCurrentCall(const CallSignal &signal) const;
+
+    // Sets up the incoming call of the handshake made at `madeAt` and rings for `ringTime`; one
+    // not above zero ends at once as missed. Ignored, with "Call already in progress" in the
+    // log, while another call runs.
     virtual void startIncomingCall(QString /*caller*/, QString /*chatId*/,
                                    std::chrono::milliseconds /*ringTime*/, QStringList /*members*/,
-                                   CallType /*callType*/)
+                                   CallType /*callType*/, QDateTime /*madeAt*/)
     {
     }
-    // The media server's new offer, as its session description text.
-    virtual QCoro::Task<> onReceivedOffer(QString /*description*/) { co_return; }
-    virtual QCoro::Task<> onReceivedCandidate(Candidate /*candidate*/) { co_return; }
-    // Members another member added to the running call.
-    virtual QCoro::Task<> onAddedMembers(QStringList /*members*/) { co_return; }
-    // The own user was removed from the call, or took it on another device: it ends as canceled.
-    virtual void onReceiveKick() { }
-    // That member declined and leaves the call.
-    virtual QCoro::Task<> onReceivedReject(QString /*memberId*/) { co_return; }
-    // The own user declined on another device: the ringing ends as rejected.
-    virtual QCoro::Task<> onAllyDeviceRejectedCall() { co_return; }
-    // The other side or the service ended the call: missed while ringing, else rejected.
-    virtual QCoro::Task<> onReceivedEndCall() { co_return; }
     // A contact asked to be called back at that time (epoch milliseconds).
     virtual void addCallbackRequest(const ContactState & /*contact*/, qint64 /*requestedAtMs*/) { }
+
+    // --- the signals of the current call
+    // The media server's new offer, as its session description text.
+    QCoro::Task<> onReceivedOffer(CallSignal signal, QString description);
+    QCoro::Task<> onReceivedCandidate(CallSignal signal, Candidate candidate);
+    // Members another member added to the running call.
+    QCoro::Task<> onAddedMembers(CallSignal signal, QStringList members);
+    // The own user was removed from the call, or took it on another device: it ends as canceled.
+    void onReceiveKick(CallSignal signal);
+    // That member declined and leaves the call.
+    QCoro::Task<> onReceivedReject(CallSignal signal, QString memberId);
+    // The own user declined on another device: the ringing ends as rejected.
+    QCoro::Task<> onAllyDeviceRejectedCall(CallSignal signal);
+    // The other side or the service ended the call: missed while ringing, else rejected.
+    QCoro::Task<> onReceivedEndCall(CallSignal signal);
+
+protected:
+    // What an engine does with a signal of its current call.
+    virtual QCoro::Task<> takeOffer(QString /*description*/) { co_return; }
+    virtual QCoro::Task<> takeCandidate(Candidate /*candidate*/) { co_return; }
+    virtual QCoro::Task<> takeAddedMembers(QStringList /*members*/) { co_return; }
+    virtual void takeKick() { }
+    virtual QCoro::Task<> takeReject(QString /*memberId*/) { co_return; }
+    virtual QCoro::Task<> takeAllyDeviceReject() { co_return; }
+    virtual QCoro::Task<> takeEndCall() { co_return; }
 };
 
 } // namespace vx

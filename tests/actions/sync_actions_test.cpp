@@ -97,6 +97,34 @@ TEST_F(SyncActionsTest, CaughtUpMessagesLoadAnUnloadedConversationThenMergeIntoI
     EXPECT_EQ(loadedIds(kMarked), (QStringList { "loaded", "new-2" }));
 }
 
+// Given the caught-up ids, their messages are merged, more than one read of them too, and
+// nothing else created since the start date.
+TEST_F(SyncActionsTest, GivenTheCaughtUpIdsOnlyTheirMessagesAreMerged)
+{
+    storeContact(contactRow(kPerson, ContactType::PERSON));
+    storeContact(contactRow(kMarked, ContactType::PERSON));
+    storedMessage(QStringLiteral("loaded"), kMarked, kMarked, 1000);
+    run(LoadContactMessagesAction({ .serverId = kMarked }));
+    QStringList caught;
+    for (int i = 0; i < 600; ++i) {
+        const QString chat = i % 2 ? kPerson : kMarked;
+        caught << storedMessage(QStringLiteral("new-%1").arg(i), chat, chat, 2000 + i).id;
+    }
+    storedMessage(QStringLiteral("untouched"), kMarked, kMarked, 3000);
+    caught << QStringLiteral("gone-meanwhile");
+
+    run(SynchronizeAction({ .from = QDateTime::fromMSecsSinceEpoch(1500), .messageIds = caught }));
+
+    const QStringList person = loadedIds(kPerson);
+    const QStringList marked = loadedIds(kMarked);
+    EXPECT_EQ(person.size(), 300);
+    EXPECT_EQ(marked.size(), 301);
+    EXPECT_TRUE(marked.contains(QStringLiteral("loaded")));
+    EXPECT_TRUE(marked.contains(QStringLiteral("new-598")));
+    EXPECT_TRUE(person.contains(QStringLiteral("new-599")));
+    EXPECT_FALSE(marked.contains(QStringLiteral("untouched")));
+}
+
 // A read receipt tells the sender that the user saw the message.
 TEST_F(SyncActionsTest, ConfirmsTheOpenChatOnlyWhileTheWindowIsActiveAndUnlocked)
 {

@@ -64,6 +64,23 @@ protected:
         seen.removeLast();
         return seen;
     }
+    // A call with the peer that the service set up `ago`.
+    CurrentCall callWithPeer(std::chrono::milliseconds ago = 5s) const
+    {
+        return CurrentCall { .chatId = kPeer,
+                             .members = { kServerId, kPeer },
+                             .since = clock.now().addMSecs(-ago.count()) };
+    }
+    // Queues the signal while the client is away, so that the catch-up brings it.
+    void catchUp(Json message)
+    {
+        hub().dropAll();
+        ASSERT_TRUE(settle([&] { return status() != ConnectionStatus::CONNECTED; }));
+        message.erase("id");
+        queue(std::move(message));
+        ASSERT_TRUE(settle([&] { return status() == ConnectionStatus::CONNECTED; }));
+        idle();
+    }
     // Queues a handshake made `late` ago (pushed live) and waits until it is done.
     void deliverHandshake(std::chrono::milliseconds late, const char *callType)
     {
@@ -128,7 +145,7 @@ TEST_F(CallSignals, AHandshakeRingsUntilItsWindowEndsOrIsDeclinedOrIgnored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         platform->noCamera = c.noCamera;
-        calls->busy = c.busy;
+        calls->current = c.busy ? std::optional(callWithPeer()) : std::nullopt;
         calls->calls.clear();
         gateway.clearLog();
         const int ignoredBefore = processorLogCount(QStringLiteral("Call already in progress"));
@@ -196,6 +213,7 @@ TEST_F(CallSignals, InstantSignalsReachTheCallEngineWithoutRowOrReceipt)
         { "RTC_ACCEPT", false, std::nullopt, {} },
         { "RTC_END_CALL", true, std::nullopt, {} },
     };
+    calls->current = callWithPeer();
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.type) + (c.own ? " own " : " foreign ")
                      + c.content.value_or(QStringLiteral("-")).toStdString());
@@ -212,6 +230,7 @@ TEST_F(CallSignals, InstantSignalsReachTheCallEngineWithoutRowOrReceipt)
 
 TEST_F(CallSignals, CaughtUpSignalsAreHandedOverAndTheirRowsGo)
 {
+    calls->current = callWithPeer();
     hub().dropAll();
     ASSERT_TRUE(settle([&] { return status() != ConnectionStatus::CONNECTED; }));
     // Queued while the client is away: they come with the catch-up.
@@ -227,6 +246,53 @@ TEST_F(CallSignals, CaughtUpSignalsAreHandedOverAndTheirRowsGo)
     EXPECT_EQ(calls->calls, (QStringList { QStringLiteral("offer:v=0"), QStringLiteral("end") }));
     EXPECT_TRUE(bufferRows().empty());
     EXPECT_EQ(queuedForMe(), 0);
+}
+
+// The engine takes a signal only for its current call; a caught-up one older than the ring time
+// is passed over before it.
+TEST_F(CallSignals, ASignalReachesOnlyTheCallItBelongsTo)
+{
+    struct Case
+    {
+        const char *name;
+        bool caughtUp;
+        std::optional<CurrentCall> call;
+        QString sender;
+        std::chrono::milliseconds age;
+        bool taken;
+    };
+    const CurrentCall call = callWithPeer(30s);
+    const Case cases[] = {
+        { "live, of the call", false, call, kPeer, 1s, true },
+        { "live, while no call runs", false, std::nullopt, kPeer, 1s, false },
+        { "live, from outside the call", false, call, QStringLiteral("server-9"), 1s, false },
+        { "live, made before the call", false, call, kPeer, 40s, false },
+        { "caught up, of the call", true, call, kPeer, 1s, true },
+        { "caught up, of an earlier call", true, call, kPeer, 40s, false },
+        { "caught up, older than the ring time", true, callWithPeer(120s), kPeer, 60s, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls->current = c.call;
+        calls->calls.clear();
+        Json end = signal("RTC_END_CALL", c.sender, std::nullopt);
+        end["createDate"] = clock.nowMs() - c.age.count();
+        if (c.caughtUp) {
+            catchUp(std::move(end));
+        } else {
+            // A callback request behind it says when it has been applied.
+            pushLive(end);
+            Json marker = signal("RTC_CALLBACK", kPeer, std::nullopt);
+            marker.erase("id");
+            queue(std::move(marker));
+            ASSERT_TRUE(settle([&] { return queuedForMe() == 0; }));
+            idle();
+            calls->calls.removeIf(
+                [](const QString &line) { return line.startsWith(QLatin1String("callback:")); });
+        }
+        EXPECT_EQ(calls->calls, c.taken ? QStringList { QStringLiteral("end") } : QStringList {});
+        EXPECT_TRUE(bufferRows().empty());
+    }
 }
 
 TEST_F(CallSignals, ACallbackRequestIsKeptForAKnownContactOnly)

@@ -190,21 +190,72 @@ TEST_F(MessageChanges, DeletionsTakeOnlyMessagesOfTheirChat)
 {
     communicate();
     storeRow(QStringLiteral("a"), kPeer, kPeer, QStringLiteral("a"), 1'000);
-    storeRow(QStringLiteral("b"), kPeer, kServerId, QStringLiteral("b"), 2'000);
+    storeRow(QStringLiteral("mine"), kPeer, kServerId, QStringLiteral("mine"), 1'500);
+    storeRow(QStringLiteral("b"), kPeer, kPeer, QStringLiteral("b"), 2'000);
     storeRow(QStringLiteral("elsewhere"), kOther, kOther, QStringLiteral("x"), 3'000);
     setLast(kPeer, QStringLiteral("b"));
     setLast(kOther, QStringLiteral("elsewhere"));
-    deliver(deletion({ QStringLiteral("b"), QStringLiteral("elsewhere"), QStringLiteral("gone") }));
+    deliver(deletion({ QStringLiteral("b"), QStringLiteral("mine"), QStringLiteral("elsewhere"),
+                       QStringLiteral("gone") }));
     EXPECT_FALSE(stored(QStringLiteral("b")));
+    EXPECT_TRUE(stored(QStringLiteral("mine"))) << "the partner deletes only its own messages";
     EXPECT_TRUE(stored(QStringLiteral("elsewhere")));
-    EXPECT_EQ(lastId(kPeer), QStringLiteral("a"));
+    EXPECT_EQ(lastId(kPeer), QStringLiteral("mine"));
     EXPECT_EQ(lastId(kOther), QStringLiteral("elsewhere"));
     EXPECT_EQ(processorLogCount(QStringLiteral("names 1 messages of other chats; dropped")), 1);
+    EXPECT_EQ(processorLogCount(QStringLiteral("names 1 messages of other senders; dropped")), 1);
 
     deliver(deletion({ QStringLiteral("a") }));
+    Json own = deletion({ QStringLiteral("mine") }, kServerId);
+    own["receiver"] = kPeer.toStdString();
+    deliver(own);
     EXPECT_FALSE(stored(QStringLiteral("a")));
+    EXPECT_FALSE(stored(QStringLiteral("mine")));
     EXPECT_EQ(lastId(kPeer), std::nullopt);
     EXPECT_TRUE(bufferRows().empty());
+}
+
+TEST_F(MessageChanges, AMessageIsDeletedOnlyByItsSender)
+{
+    struct Case
+    {
+        const char *name;
+        QString chatId;
+        QString sender;
+        Json deletion;
+        bool deleted;
+    };
+    Json fromOwnDevice = deletion({ QStringLiteral("m") }, kServerId);
+    fromOwnDevice["receiver"] = kPeer.toStdString();
+    const QString formerMember = QStringLiteral("server-4");
+    const Case cases[] = {
+        { "the partner's message, by the partner", kPeer, kPeer, deletion({ QStringLiteral("m") }),
+          true },
+        { "the person's message, by the partner", kPeer, kServerId,
+          deletion({ QStringLiteral("m") }), false },
+        { "the person's message, from another own device", kPeer, kServerId, fromOwnDevice, true },
+        { "the partner's message, from another own device", kPeer, kPeer, fromOwnDevice, false },
+        { "a member's message, by that member", kGroup, kPeer,
+          groupDeletion({ QStringLiteral("m") }, kPeer), true },
+        { "the person's group message, by a member", kGroup, kServerId,
+          groupDeletion({ QStringLiteral("m") }, kPeer), false },
+        { "another member's group message", kGroup, formerMember,
+          groupDeletion({ QStringLiteral("m") }, kPeer), false },
+        { "the person's group message, from another own device", kGroup, kServerId,
+          groupDeletion({ QStringLiteral("m") }, kServerId), true },
+        { "a group deletion that names no sender", kGroup, kPeer,
+          receipt("CHAT_MESSAGE_DELETE", { QStringLiteral("m") }, kGroup), false },
+    };
+    communicate();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(MessageDAO().deleteAll());
+        storeRow(QStringLiteral("m"), c.chatId, c.sender, QStringLiteral("m"));
+        deliver(c.deletion);
+        EXPECT_EQ(!stored(QStringLiteral("m")), c.deleted);
+        EXPECT_TRUE(bufferRows().empty());
+    }
+    EXPECT_EQ(processorLogCount(QStringLiteral("names no sender; dropped")), 1);
 }
 
 TEST_F(MessageChanges, AGroupDeletionNeedsAMember)
@@ -224,18 +275,20 @@ TEST_F(MessageChanges, TheCatchUpDeletesPersonRowsQuietlyAndGroupsFully)
     storeRow(QStringLiteral("p2"), kPeer, kPeer, QStringLiteral("p2"), 2'000);
     storeRow(QStringLiteral("g1"), kGroup, kPeer, QStringLiteral("g1"), 1'000);
     storeRow(QStringLiteral("g2"), kGroup, kPeer, QStringLiteral("g2"), 2'000);
+    storeRow(QStringLiteral("own"), kPeer, kServerId, QStringLiteral("own"), 500);
     load(kPeer);
     load(kGroup);
-    queue(deletion({ QStringLiteral("p2") }));
+    queue(deletion({ QStringLiteral("p2"), QStringLiteral("own") }));
     queue(groupDeletion({ QStringLiteral("g2") }, kPeer));
     queue(edit(QStringLiteral("p1"), QStringLiteral("quiet"), "3.2.0"));
     communicate();
     idle();
     EXPECT_FALSE(stored(QStringLiteral("p2")));
+    EXPECT_TRUE(stored(QStringLiteral("own")));
     EXPECT_FALSE(stored(QStringLiteral("g2")));
     EXPECT_EQ(stored(QStringLiteral("p1"))->content, QStringLiteral("quiet"));
     // The person chat's loaded messages wait for the synchronisation; the group's went at once.
-    EXPECT_EQ(loaded(kPeer), (QStringList { "p1", "p2" }));
+    EXPECT_EQ(loaded(kPeer), (QStringList { "own", "p1", "p2" }));
     EXPECT_EQ(loaded(kGroup), (QStringList { "g1" }));
     EXPECT_TRUE(bufferRows().empty());
 }

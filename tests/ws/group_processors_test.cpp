@@ -87,12 +87,16 @@ protected:
             return QString();
         return (*contact)->lastMsg->content.value_or(QString());
     }
-    // Queues an event of the group (pushed live) and waits until it is done.
-    QString deliver(const QString &groupId, const char *type, const std::optional<Json> &content)
+    // Queues an event of the group (pushed live) and waits until it is done; `eventId`: the
+    // event's own, else a new one.
+    QString deliver(const QString &groupId, const char *type, const std::optional<Json> &content,
+                    const QString &eventId = {})
     {
         Json message { { "sender", groupId.toStdString() },
                        { "type", type },
                        { "createDate", clock.nowMs() } };
+        if (!eventId.isEmpty())
+            message["id"] = eventId.toStdString();
         if (content)
             message["content"] = content->dump();
         const QString id = queue(std::move(message));
@@ -288,19 +292,33 @@ TEST_F(GroupEvents, UnreadableEventsStayUncommitted)
 TEST_F(GroupEvents, JoiningIsConfirmedOrAnotherMemberJoins)
 {
     // The own invitation: the gateway knows the group, the client holds it as an invitation
-    // whose notice is its newest line.
+    // with its notice (which names the inviter) and a later line; another group's invitation
+    // waits too.
     vx::gateway::ChatsModel::Chat &chat
         = gateway.model().chats().create(kPeer, QStringLiteral("Club"));
     chat.members = { kPeer, kCarol, kServerId };
     chat.moderators = { kCarol };
     const QString groupId = chat.id;
     storeGroup(groupId, ContactType::INVITE_GROUP);
-    MessageDO invitation = MessageDO::createServiceMessage(groupId, QStringLiteral("invited"),
-                                                           clock.now().addSecs(-60));
-    await(MessageDAO().insert(invitation));
+    storeGroup(QStringLiteral("group-9"), ContactType::INVITE_GROUP);
+    const auto invitationOf = [&](const QString &chatId) {
+        MessageDO invitation = MessageDO::createServiceMessage(chatId, QStringLiteral("invited"),
+                                                               clock.now().addSecs(-60));
+        invitation.setMetadata(QStringLiteral("{\"inviter\":\"%1\"}").arg(kPeer));
+        await(MessageDAO().insert(invitation));
+        return invitation.id;
+    };
+    const QString invitation = invitationOf(groupId);
+    const QString otherInvitation = invitationOf(QStringLiteral("group-9"));
+    MessageDO laterLine = MessageDO::createServiceMessage(groupId, QStringLiteral("a later line"),
+                                                          clock.now().addSecs(-30));
+    laterLine.type = MessageType::TEXT;
+    await(MessageDAO().insert(laterLine));
 
     deliver(groupId, "CHAT_JOIN_USER", Json { { "followers", jsonIds({ kServerId }) } });
-    EXPECT_FALSE(stored(invitation.id));
+    EXPECT_FALSE(stored(invitation));
+    EXPECT_TRUE(stored(laterLine.id)) << "only the invitation notice goes";
+    EXPECT_TRUE(stored(otherInvitation));
     EXPECT_EQ(notices(groupId), (QStringList { QStringLiteral("You joined the chat") }));
     EXPECT_EQ(lastText(groupId), QStringLiteral("You joined the chat"));
     const ContactDO joined = row(groupId);
@@ -320,6 +338,42 @@ TEST_F(GroupEvents, JoiningIsConfirmedOrAnotherMemberJoins)
     EXPECT_FALSE(infoList(groupId, "invites").contains(later));
     const ContactState contact = **store->state().contactList.findById(groupId);
     EXPECT_TRUE(idsOf(contact.getInfoOrDefault("members")).contains(later));
+}
+
+// An event applied again (the program ended after its notices, before its commit) writes its
+// notices once.
+TEST_F(GroupEvents, AnEventAppliedAgainWritesItsNoticesOnce)
+{
+    struct Case
+    {
+        const char *type;
+        Json content;
+        int notices;
+        ContactType groupType = ContactType::GROUP;
+    };
+    const QString later = QStringLiteral("server-7");
+    const Case cases[] = {
+        { "CHAT_ADD_USER", roles(kPeer, { later, QStringLiteral("server-8") }), 1 },
+        { "CHAT_DEL_USER", roles(kPeer, { kCarol, later }), 2 },
+        { "CHAT_ADD_MODER", roles(kPeer, { kCarol, kServerId }), 2 },
+        { "CHAT_DEL_MODER", roles(kPeer, { kCarol }), 1 },
+        { "CHAT_JOIN_USER", Json { { "followers", jsonIds({ later }) } }, 1 },
+        { "CHAT_LEAVE", Json { { "leader", kServerId.toStdString() } }, 1 },
+        { "UPDATE_CHAT_OPTIONS",
+          Json { { "admin", kCarol.toStdString() }, { "initiator", kPeer.toStdString() } }, 1 },
+        { "CHAT_DELETE", Json::object(), 1, ContactType::GROUP_ARCHIVED },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString groupId = QStringLiteral("group-again-%1").arg(++n);
+        storeGroup(groupId, c.groupType);
+        const QString id = QStringLiteral("event-%1").arg(n);
+        deliver(groupId, c.type, c.content, id);
+        ASSERT_EQ(notices(groupId).size(), c.notices);
+        deliver(groupId, c.type, c.content, id);
+        EXPECT_EQ(notices(groupId).size(), c.notices);
+    }
 }
 
 TEST_F(GroupEvents, LeavingOnAnotherDeviceArchivesTheGroup)

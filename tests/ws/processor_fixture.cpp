@@ -13,28 +13,30 @@
 
 namespace vx::test {
 
-QCoro::Task<> RecordingStateActions::synchronize(QDateTime from)
+QCoro::Task<> RecordingStateActions::synchronize(QDateTime from, QStringList messageIds)
 {
     synchronizations.append(from);
-    co_return;
+    synchronizedIds.append(messageIds);
+    if (passOn)
+        co_await passOn->synchronize(std::move(from), std::move(messageIds));
 }
 
 void RecordingCallManager::startIncomingCall(QString caller, QString chatId,
                                              std::chrono::milliseconds ringTime,
-                                             QStringList members, CallType callType)
+                                             QStringList members, CallType callType, QDateTime)
 {
     calls << QStringLiteral("incoming:%1/%2/%3ms/%4/%5")
                  .arg(caller, chatId, QString::number(ringTime.count()),
                       members.join(QLatin1Char(',')), enumText(callType));
 }
 
-QCoro::Task<> RecordingCallManager::onReceivedOffer(QString description)
+QCoro::Task<> RecordingCallManager::takeOffer(QString description)
 {
     calls << QStringLiteral("offer:") + description;
     co_return;
 }
 
-QCoro::Task<> RecordingCallManager::onReceivedCandidate(Candidate candidate)
+QCoro::Task<> RecordingCallManager::takeCandidate(Candidate candidate)
 {
     calls << QStringLiteral("candidate:%1/%2/%3")
                  .arg(candidate.sdpMid, candidate.candidate,
@@ -42,25 +44,25 @@ QCoro::Task<> RecordingCallManager::onReceivedCandidate(Candidate candidate)
     co_return;
 }
 
-QCoro::Task<> RecordingCallManager::onAddedMembers(QStringList members)
+QCoro::Task<> RecordingCallManager::takeAddedMembers(QStringList members)
 {
     calls << QStringLiteral("added:") + members.join(QLatin1Char(','));
     co_return;
 }
 
-QCoro::Task<> RecordingCallManager::onReceivedReject(QString memberId)
+QCoro::Task<> RecordingCallManager::takeReject(QString memberId)
 {
     calls << QStringLiteral("reject:") + memberId;
     co_return;
 }
 
-QCoro::Task<> RecordingCallManager::onAllyDeviceRejectedCall()
+QCoro::Task<> RecordingCallManager::takeAllyDeviceReject()
 {
     calls << QStringLiteral("ally-rejected");
     co_return;
 }
 
-QCoro::Task<> RecordingCallManager::onReceivedEndCall()
+QCoro::Task<> RecordingCallManager::takeEndCall()
 {
     calls << QStringLiteral("end");
     co_return;

@@ -34,41 +34,46 @@ public:
     QStringList calls;
 };
 
-// Records the call signals it is handed, one line each ("kick", "offer:<sdp>", ...); `busy`
-// says a call runs.
+// Records the call signals it takes, one line each ("kick", "offer:<sdp>", ...); `current` is
+// its call (none: it is free).
 class RecordingCallManager : public CallManager
 {
 public:
     void hangup() override { calls << QStringLiteral("hangup"); }
     void initCallIfExists() override { ++checks; }
-    bool hasActiveCall() const override { return busy; }
+    std::optional<CurrentCall> currentCall() const override { return current; }
     void startIncomingCall(QString caller, QString chatId, std::chrono::milliseconds ringTime,
-                           QStringList members, CallType callType) override;
-    QCoro::Task<> onReceivedOffer(QString description) override;
-    QCoro::Task<> onReceivedCandidate(Candidate candidate) override;
-    QCoro::Task<> onAddedMembers(QStringList members) override;
-    void onReceiveKick() override { calls << QStringLiteral("kick"); }
-    QCoro::Task<> onReceivedReject(QString memberId) override;
-    QCoro::Task<> onAllyDeviceRejectedCall() override;
-    QCoro::Task<> onReceivedEndCall() override;
+                           QStringList members, CallType callType, QDateTime madeAt) override;
     void addCallbackRequest(const ContactState &contact, qint64 requestedAtMs) override;
 
     QStringList calls;
     int checks = 0;
-    bool busy = false;
+    std::optional<CurrentCall> current;
+
+protected:
+    QCoro::Task<> takeOffer(QString description) override;
+    QCoro::Task<> takeCandidate(Candidate candidate) override;
+    QCoro::Task<> takeAddedMembers(QStringList members) override;
+    void takeKick() override { calls << QStringLiteral("kick"); }
+    QCoro::Task<> takeReject(QString memberId) override;
+    QCoro::Task<> takeAllyDeviceReject() override;
+    QCoro::Task<> takeEndCall() override;
 };
 
-// Records each synchronisation's start date; a synchronisation may be held open.
+// Records each synchronisation's start date and messages, and passes it on to `passOn` when
+// one is set.
 class RecordingStateActions : public RealtimeStateActions
 {
 public:
-    QCoro::Task<> synchronize(QDateTime from) override;
+    QCoro::Task<> synchronize(QDateTime from, QStringList messageIds) override;
     void updateContactsOnlineStatus() override { ++onlineRefreshes; }
     void typingSignal(QString chatId, QString senderId) override
     {
         typing << chatId + QLatin1Char('/') + senderId;
     }
     QList<QDateTime> synchronizations;
+    QList<QStringList> synchronizedIds;
+    std::shared_ptr<RealtimeStateActions> passOn;
     int onlineRefreshes = 0;
     QStringList typing;
 };

@@ -27,13 +27,13 @@ protected:
         row.createDate = clock.now();
         await(MessageDAO().insert(row));
     }
-    // A received, unread message of the chat.
-    void storeIncoming(const QString &id, const QString &chatId)
+    // A received, unread message of the chat (of a group: by `sender`).
+    void storeIncoming(const QString &id, const QString &chatId, const QString &sender = {})
     {
         MessageDO row = MessageDO::fromServerMessage(ServerMessage {});
         row.id = id;
         row.chatId = chatId;
-        row.sender = chatId;
+        row.sender = sender.isEmpty() ? chatId : sender;
         row.receiver = kServerId;
         row.status = MessageStatus::RECEIVED;
         row.createDate = clock.now();
@@ -116,6 +116,40 @@ TEST_F(Receipts, AGroupMemberSpeaksForTheGroupsMessagesOnly)
     deliver(receipt("READ_CONFIRM", { QStringLiteral("in-group"), QStringLiteral("other-group") }));
     EXPECT_EQ(statusOf(QStringLiteral("in-group")), MessageStatus::READ);
     EXPECT_EQ(statusOf(QStringLiteral("other-group")), MessageStatus::SENT);
+}
+
+// The partner's (or a member's) read receipt speaks for what the user sent; the user's own
+// unread messages stay unread, live and caught up alike.
+TEST_F(Receipts, AReadReceiptMarksOnlyWhatTheUserSent)
+{
+    for (const bool caughtUp : { false, true }) {
+        SCOPED_TRACE(caughtUp ? "caught up" : "live");
+        await(MessageDAO().deleteAll());
+        storeOwn(QStringLiteral("mine"), kPeer, MessageStatus::SENT);
+        storeIncoming(QStringLiteral("theirs"), kPeer);
+        storeOwn(QStringLiteral("mine-in-group"), kGroup, MessageStatus::SENT);
+        storeIncoming(QStringLiteral("another-member's"), kGroup, QStringLiteral("server-3"));
+        setLast(kPeer, QStringLiteral("theirs"), MessageStatus::RECEIVED);
+        const Json read
+            = receipt("READ_CONFIRM",
+                      { QStringLiteral("mine"), QStringLiteral("theirs"),
+                        QStringLiteral("mine-in-group"), QStringLiteral("another-member's") });
+        if (caughtUp) {
+            hub().dropAll();
+            ASSERT_TRUE(settle([&] { return status() != ConnectionStatus::CONNECTED; }));
+            queue(read);
+            ASSERT_TRUE(settle([&] { return status() == ConnectionStatus::CONNECTED; }));
+            idle();
+        } else {
+            deliver(read);
+        }
+        EXPECT_EQ(statusOf(QStringLiteral("mine")), MessageStatus::READ);
+        EXPECT_EQ(statusOf(QStringLiteral("mine-in-group")), MessageStatus::READ);
+        EXPECT_EQ(statusOf(QStringLiteral("theirs")), MessageStatus::RECEIVED);
+        EXPECT_EQ(statusOf(QStringLiteral("another-member's")), MessageStatus::RECEIVED);
+        EXPECT_EQ(lastStatusOf(kPeer), MessageStatus::RECEIVED);
+        EXPECT_TRUE(bufferRows().empty());
+    }
 }
 
 TEST_F(Receipts, ReadOnAnotherDeviceClearsTheChat)

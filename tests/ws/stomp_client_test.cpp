@@ -2,6 +2,7 @@
 
 #include "ws/stomp/stomp_client.h"
 
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <vector>
@@ -145,6 +146,71 @@ TEST_F(StompClientTest, BrokenOrRefusingServersEndTheSession)
         ++index;
     }
     EXPECT_EQ(errors, QList<QString> { QStringLiteral("go away") });
+}
+
+// Its own end: DISCONNECT asks for a receipt, and the socket stays until the receipt comes or
+// a second has passed; what the server still sends meanwhile is not taken.
+TEST_F(StompClientTest, EndsItsSessionOnTheReceiptOrAfterASecond)
+{
+    static const QRegularExpression receiptHeader(QStringLiteral("\nreceipt:([^\n]+)\n"));
+    for (const bool answered : { true, false }) {
+        SCOPED_TRACE(answered ? "the server answers" : "the server keeps silent");
+        const int index = answered ? 0 : 1;
+        auto stompClient = start();
+        ASSERT_TRUE(accept(index));
+        QList<QByteArray> bodies;
+        const QString id = stompClient->subscribe(
+            QString(), {}, [&](const stomp::Frame &frame) { bodies << frame.body; });
+        bool closed = false;
+        QObject::connect(sockets[std::size_t(index)].get(), &QWebSocket::disconnected,
+                         [&closed] { closed = true; });
+        stompClient->deactivate();
+        ASSERT_TRUE(pumpUntil(
+            [&] { return received.filter(QStringLiteral("DISCONNECT\n")).size() > index; }));
+        const QRegularExpressionMatch receipt
+            = receiptHeader.match(received.filter(QStringLiteral("DISCONNECT\n")).last());
+        ASSERT_TRUE(receipt.hasMatch());
+        send(index,
+             QStringLiteral("MESSAGE\nsubscription:") + id + QStringLiteral("\n\nlate") + QChar(0));
+        pumpFor(50ms);
+        EXPECT_FALSE(closed);
+        if (answered) {
+            send(index,
+                 QStringLiteral("RECEIPT\nreceipt-id:") + receipt.captured(1)
+                     + QStringLiteral("\n\n") + QChar(0));
+        } else {
+            advance(900ms);
+            EXPECT_FALSE(closed);
+            advance(200ms);
+        }
+        EXPECT_TRUE(pumpUntil([&] { return closed; }));
+        EXPECT_TRUE(bodies.isEmpty());
+        EXPECT_EQ(closes, 0);
+        EXPECT_FALSE(stompClient->isConnected());
+    }
+}
+
+// The socket's own bound: a message over it ends the session although each STOMP frame in it
+// keeps the frame bound, whether it comes as one WebSocket frame or in many.
+TEST_F(StompClientTest, AMessageOverTheSocketsBoundEndsTheSession)
+{
+    const QString half = QStringLiteral("MESSAGE\nsubscription:none\n\n")
+        + QString(stomp::kMaxSocketMessageSize / 2, u'x') + QChar(0);
+    const QString message = half + half;
+    ASSERT_GT(message.size(), stomp::kMaxSocketMessageSize);
+    ASSERT_LT(half.size(), stomp::kMaxFrameSize);
+    auto stompClient = start();
+    int index = 0;
+    for (const quint64 frameSize : { quint64(message.size()) + 16, quint64(512 * 1024) }) {
+        SCOPED_TRACE(frameSize);
+        ASSERT_TRUE(accept(index));
+        const int closed = closes;
+        sockets[std::size_t(index)]->setOutgoingFrameSize(frameSize);
+        send(index, message);
+        ASSERT_TRUE(pumpUntil([&] { return closes == closed + 1; }));
+        advance(1100ms);
+        ++index;
+    }
 }
 
 // The agreed intervals: the client beats every max(own, server's wish) and gives up after

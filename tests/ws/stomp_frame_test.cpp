@@ -159,6 +159,58 @@ TEST(StompDecoder, BoundsWhatItHolds)
     }
 }
 
+// One bound for a whole frame, command to NUL, with or without a content-length and whatever
+// pieces it comes in.
+TEST(StompDecoder, HoldsTheFrameBoundWhateverThePieces)
+{
+    // A MESSAGE of exactly `size` bytes, NUL included; its length always has eight digits.
+    const auto frameOf = [](qsizetype size, bool withLength) -> QByteArray {
+        QByteArray head("MESSAGE\nsubscription:s\n");
+        const qsizetype lengthLine = qsizetype(sizeof("content-length:00000000\n") - 1);
+        const qsizetype body = size - head.size() - (withLength ? lengthLine : 0) - 2;
+        if (withLength)
+            head += "content-length:" + QByteArray::number(body).rightJustified(8, '0') + '\n';
+        return head + '\n' + QByteArray(body, 'x') + '\0';
+    };
+    struct Case
+    {
+        const char *name;
+        qsizetype size;
+        bool withLength;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "at the bound", stomp::kMaxFrameSize, false, true },
+        { "at the bound, with its length", stomp::kMaxFrameSize, true, true },
+        { "a byte over", stomp::kMaxFrameSize + 1, false, false },
+        { "a byte over, with its length", stomp::kMaxFrameSize + 1, true, false },
+    };
+    for (const Case &c : cases) {
+        const QByteArray frame = frameOf(c.size, c.withLength);
+        ASSERT_EQ(frame.size(), c.size) << c.name;
+        for (qsizetype piece : { frame.size(), qsizetype(1024 * 1024) }) {
+            for (bool owned : { false, true }) {
+                SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece)
+                             + (owned ? ", owned" : ""));
+                Decoder decoder;
+                qsizetype frames = 0;
+                bool refused = false;
+                try {
+                    for (qsizetype at = 0; at < frame.size(); at += piece) {
+                        const QByteArray bytes = frame.mid(at, piece);
+                        frames += owned ? decoder.feed(QByteArray(bytes)).size()
+                                        : decoder.feed(QByteArrayView(bytes)).size();
+                    }
+                } catch (const StompProtocolException &) {
+                    refused = true;
+                }
+                EXPECT_EQ(refused, !c.accepted);
+                EXPECT_EQ(frames, c.accepted ? 1 : 0);
+            }
+        }
+    }
+}
+
 TEST(StompEncoder, WritesFramesTheDecoderAndPeersRead)
 {
     struct Case

@@ -243,14 +243,9 @@ QCoro::Task<> InviteResponder::acceptGroupInvite(ContactDO row)
 
 QCoro::Task<> InviteResponder::deleteInvitationNotice(QString chatId)
 {
-    // The notice itself, found by what it is: the chat's last message may be a real one.
-    QStringList notices;
-    for (const MessageDO &message : co_await invitationNotices(chatId))
-        notices.append(message.id);
-    if (notices.isEmpty())
-        co_return;
-    co_await MessageDAO().deleteList(notices);
-    store().dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
+    const QStringList notices = co_await deleteInvitationNotices(chatId);
+    if (!notices.isEmpty())
+        store().dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
 }
 
 QCoro::Task<> InviteResponder::onAccepted(ContactDO row)
@@ -350,6 +345,16 @@ QCoro::Task<> InviteResponder::commonServiceMessageLogic(ContactDO row, QString 
 }
 
 } // namespace
+
+QCoro::Task<QStringList> deleteInvitationNotices(QString chatId)
+{
+    QStringList ids;
+    for (const MessageDO &message : co_await invitationNotices(chatId))
+        ids.append(message.id);
+    if (!ids.isEmpty())
+        co_await MessageDAO().deleteList(ids);
+    co_return ids;
+}
 
 QCoro::Task<> AbstractInviteReactionAction::respond(Answer answer, QList<ContactState> receivers,
                                                     std::function<void()> onComplete)

@@ -13,6 +13,10 @@ namespace vx {
 class ContactDO;
 class Logger;
 
+// Deletes the chat's invitation notices, its service lines that name an inviter: found by what
+// they are, since the chat's newest message may be another one. Gives their ids.
+QCoro::Task<QStringList> deleteInvitationNotices(QString chatId);
+
 // Invites a user by server id or personal id: a new pair key goes to the invitee under its RSA
 // public key and to the own devices under the own public key, and the invitee is stored as
 // INVITE_SENT with the line "You have sent an invite". Every path ends with one callback: an

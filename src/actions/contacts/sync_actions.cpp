@@ -45,6 +45,8 @@ LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
 }
 
 constexpr std::size_t kMergeSlice = 250;
+// Caught-up messages read from the database at a time.
+constexpr qsizetype kReadSlice = 500;
 
 // Resumes after the events and timers that are due have run.
 QCoro::Task<> yieldToEventLoop()
@@ -117,30 +119,51 @@ QCoro::Task<std::optional<AppState>> SynchronizeAction::reduce()
 
 QCoro::Task<> SynchronizeAction::mergeMessages()
 {
-    QHash<QString, std::vector<MessageDO>> caught
-        = co_await MessageDAO().getNewMessagesByContacts(from.toMSecsSinceEpoch());
-    QStringList chats = caught.keys();
-    // In a fixed order, so that conversations load the same way every time.
-    chats.sort();
-    for (const QString &chatId : chats) {
-        if (!state().conversations.contains(chatId)) {
-            // Named first: g++ 12 destroys a braced temporary inside co_await twice.
-            LoadContactMessagesAction load { .serverId = chatId };
-            co_await store().dispatchFuture(std::move(load));
-        }
-        // Thousands of caught-up messages go in slices, each after a turn of the event loop, so
-        // that the merge does not hold it for long.
-        const std::vector<MessageDO> rows = caught.take(chatId);
-        for (std::size_t at = 0; at < rows.size(); at += kMergeSlice) {
-            if (at > 0)
-                co_await yieldToEventLoop();
-            QList<MessageState> states;
-            for (std::size_t i = at; i < std::min(rows.size(), at + kMergeSlice); ++i)
-                states.append(MessageState::fromModel(rows[i]));
-            QList<std::pair<QString, QList<MessageState>>> merged;
-            merged.append({ chatId, std::move(states) });
-            store().dispatch(AddMessagesReducer({ .messages = std::move(merged) }));
-        }
+    if (!messageIds) {
+        QHash<QString, std::vector<MessageDO>> caught
+            = co_await MessageDAO().getNewMessagesByContacts(from.toMSecsSinceEpoch());
+        QStringList chats = caught.keys();
+        // In a fixed order, so that conversations load the same way every time.
+        chats.sort();
+        for (const QString &chatId : chats)
+            co_await mergeChat(chatId, caught.take(chatId));
+        co_return;
+    }
+    // Read a slice at a time: the rows on the event loop, and those it lets go of at once, stay
+    // few however many were caught up.
+    for (qsizetype at = 0; at < messageIds->size(); at += kReadSlice) {
+        if (at > 0)
+            co_await yieldToEventLoop();
+        std::vector<MessageDO> rows
+            = co_await MessageDAO().getByIds(messageIds->mid(at, kReadSlice));
+        QHash<QString, std::vector<MessageDO>> byChat;
+        for (MessageDO &row : rows)
+            byChat[row.chatId].push_back(std::move(row));
+        QStringList chats = byChat.keys();
+        chats.sort();
+        for (const QString &chatId : chats)
+            co_await mergeChat(chatId, byChat.take(chatId));
+    }
+}
+
+QCoro::Task<> SynchronizeAction::mergeChat(QString chatId, std::vector<MessageDO> rows)
+{
+    if (!state().conversations.contains(chatId)) {
+        // Named first: g++ 12 destroys a braced temporary inside co_await twice.
+        LoadContactMessagesAction load { .serverId = chatId };
+        co_await store().dispatchFuture(std::move(load));
+    }
+    // Thousands of caught-up messages go in slices, each after a turn of the event loop, so that
+    // the merge does not hold it for long.
+    for (std::size_t at = 0; at < rows.size(); at += kMergeSlice) {
+        if (at > 0)
+            co_await yieldToEventLoop();
+        QList<MessageState> states;
+        for (std::size_t i = at; i < std::min(rows.size(), at + kMergeSlice); ++i)
+            states.append(MessageState::fromModel(rows[i]));
+        QList<std::pair<QString, QList<MessageState>>> merged;
+        merged.append({ chatId, std::move(states) });
+        store().dispatch(AddMessagesReducer({ .messages = std::move(merged) }));
     }
 }
 

@@ -5,10 +5,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vx {
+
+class MessageDO;
 
 // Brings the contact list and the loaded conversations up to date after the realtime
 // connection has caught up: fresh unread counts, activity times and last messages for every
@@ -18,10 +22,16 @@ struct SynchronizeAction : Action
 {
     // Messages created at or after this time were caught up.
     QDateTime from;
+    // When given, the stored messages of these ids are the caught-up ones (what the catch-up
+    // wrote or changed): only they are read and merged, whatever else was created since `from`.
+    std::optional<QStringList> messageIds;
     QCoro::Task<std::optional<AppState>> reduce();
 
 private:
     QCoro::Task<> mergeMessages();
+    // Into the chat's conversation (loaded first when it is not), in slices, each after a turn
+    // of the event loop.
+    QCoro::Task<> mergeChat(QString chatId, std::vector<MessageDO> rows);
 };
 
 // Uploads the previous run's log dump (below 30 MiB) as "errors.log" and removes the dump; a

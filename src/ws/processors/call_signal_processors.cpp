@@ -50,14 +50,36 @@ QCoro::Task<> CallSignalProcessor::processForeign(ServerMessage message)
 
 QCoro::Task<> CallSignalProcessor::processOwnSilent(ServerMessage message)
 {
-    co_await applyOwn(message);
+    if (!isStale(message))
+        co_await applyOwn(message);
     co_await commitProcessing(std::move(message));
 }
 
 QCoro::Task<> CallSignalProcessor::processForeignSilent(ServerMessage message)
 {
-    co_await applyForeign(message);
+    if (!isStale(message))
+        co_await applyForeign(message);
     co_await commitProcessing(std::move(message));
+}
+
+bool CallSignalProcessor::isStale(const ServerMessage &message) const
+{
+    const bool stale = message.createDate.isValid()
+        && message.createDate.addMSecs(kCallRingWindow.count()) < Clock::instance().now();
+    if (stale)
+        _services.logger->i(QStringLiteral("Call signal ") + message.id
+                            + QStringLiteral(" is older than the ring time; passed over"));
+    return stale;
+}
+
+CallSignal CallSignalProcessor::signalOf(const ServerMessage &message)
+{
+    return CallSignal { .chatId = message.sender, .date = message.createDate };
+}
+
+CallSignal CallSignalProcessor::mediaSignalOf(const ServerMessage &message)
+{
+    return CallSignal { .chatId = QString(), .date = message.createDate };
 }
 
 QCoro::Task<> CallSignalProcessor::applyOwn(ServerMessage)
@@ -86,11 +108,11 @@ QCoro::Task<> RtcHandshakeProcessor::processForeign(ServerMessage message)
     const bool available = co_await isCallAvailable(handshake.callType,
                                                     permissionPlatform(platform), std::move(toast));
     if (available) {
-        const QDateTime ringsUntil = message.createDate.addMSecs(kRingWindow.count());
+        const QDateTime ringsUntil = message.createDate.addMSecs(kCallRingWindow.count());
         const auto ringTime
             = std::chrono::milliseconds(Clock::instance().now().msecsTo(ringsUntil));
         calls.startIncomingCall(message.sender, handshake.chatId.value_or(message.sender), ringTime,
-                                handshake.members, handshake.callType);
+                                handshake.members, handshake.callType, message.createDate);
     } else if (calls.hasActiveCall()) {
         _services.logger->w(QStringLiteral("Call already in progress: handshake ") + message.id
                             + QStringLiteral(" ignored"));
@@ -112,48 +134,48 @@ QCoro::Task<> RtcOfferProcessor::applyForeign(ServerMessage message)
 {
     if (!message.content || message.content->isEmpty())
         throw FormatException(QStringLiteral("The offer has no description"));
-    co_await callManager().onReceivedOffer(*message.content);
+    co_await callManager().onReceivedOffer(mediaSignalOf(message), *message.content);
 }
 
 QCoro::Task<> RtcCandidateProcessor::applyForeign(ServerMessage message)
 {
     const Candidate candidate = contentAs<Candidate>(message);
-    co_await callManager().onReceivedCandidate(candidate);
+    co_await callManager().onReceivedCandidate(mediaSignalOf(message), candidate);
 }
 
 QCoro::Task<> RtcAddMembersProcessor::applyForeign(ServerMessage message)
 {
     const MembersData data = contentAs<MembersData>(message);
-    co_await callManager().onAddedMembers(data.members);
+    co_await callManager().onAddedMembers(signalOf(message), data.members);
 }
 
 QCoro::Task<> RtcKickMembersProcessor::applyForeign(ServerMessage message)
 {
     const MembersData data = contentAs<MembersData>(message);
     if (data.members.contains(userServerId()))
-        callManager().onReceiveKick();
+        callManager().onReceiveKick(signalOf(message));
     co_return;
 }
 
-QCoro::Task<> RtcRejectProcessor::applyOwn(ServerMessage)
+QCoro::Task<> RtcRejectProcessor::applyOwn(ServerMessage message)
 {
-    co_await callManager().onAllyDeviceRejectedCall();
+    co_await callManager().onAllyDeviceRejectedCall(signalOf(message));
 }
 
 QCoro::Task<> RtcRejectProcessor::applyForeign(ServerMessage message)
 {
-    co_await callManager().onReceivedReject(message.sender);
+    co_await callManager().onReceivedReject(signalOf(message), message.sender);
 }
 
-QCoro::Task<> RtcAcceptProcessor::applyOwn(ServerMessage)
+QCoro::Task<> RtcAcceptProcessor::applyOwn(ServerMessage message)
 {
-    callManager().onReceiveKick();
+    callManager().onReceiveKick(signalOf(message));
     co_return;
 }
 
-QCoro::Task<> RtcEndCallProcessor::applyForeign(ServerMessage)
+QCoro::Task<> RtcEndCallProcessor::applyForeign(ServerMessage message)
 {
-    co_await callManager().onReceivedEndCall();
+    co_await callManager().onReceivedEndCall(signalOf(message));
 }
 
 } // namespace vx

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "rtc/call_manager.h"
 #include "ws/processors/abstract_message_processor.h"
 
 namespace vx {
 
+// An incoming call rings until this long after the service made the handshake.
+inline constexpr std::chrono::milliseconds kCallRingWindow { 55000 };
+
 // The call signals that are applied at once. A live one has no buffer row to finish; one that
-// came with a catch-up (or was held back during it) is handed to the call engine all the same
-// (it ignores what does not fit its call) and then committed like any other.
+// came with a catch-up (or was held back during it) is handed to the call engine when it is not
+// older than the ring time (an older one belongs to no call that still needs it), and committed
+// like any other. The engine takes a signal only for the call it belongs to.
 class CallSignalProcessor : public InstantMessageProcessor
 {
 public:
@@ -21,15 +26,23 @@ protected:
     virtual QCoro::Task<> applyOwn(ServerMessage message);
     virtual QCoro::Task<> applyForeign(ServerMessage message);
 
+    // The signal as the engine matches it: its sender and date.
+    static CallSignal signalOf(const ServerMessage &message);
+    // From the media server: matched by its date alone.
+    static CallSignal mediaSignalOf(const ServerMessage &message);
     CallManager &callManager() const { return *_services.calls; }
+
+private:
+    // A caught-up signal older than the ring time; logged.
+    bool isStale(const ServerMessage &message) const;
 };
 
-// RTC_HANDSHAKE: an incoming call rings until 55 s after the service made the handshake.
+// RTC_HANDSHAKE: an incoming call rings until the ring time after the service made the
+// handshake.
 class RtcHandshakeProcessor : public AbstractMessageProcessor
 {
 public:
     using AbstractMessageProcessor::AbstractMessageProcessor;
-    static constexpr std::chrono::milliseconds kRingWindow { 55000 };
 
 protected:
     QCoro::Task<> processForeign(ServerMessage message) override;

@@ -65,9 +65,12 @@ std::optional<ContactState> MessageChangeProcessor::chatOf(const ServerMessage &
     return contact;
 }
 
-std::optional<QString> MessageChangeProcessor::actorOf(const ServerMessage &message)
+std::optional<QString> MessageChangeProcessor::authorOf(const ServerMessage &message,
+                                                        bool group) const
 {
-    return metadataText(message, "sender");
+    if (group)
+        return metadataText(message, "sender");
+    return isOwn(message) ? userServerId() : message.sender;
 }
 
 bool MessageChangeProcessor::mayActIn(const ContactState &group, const QString &actor) const
@@ -87,11 +90,7 @@ QCoro::Task<> MessageChangeProcessor::applyEdit(ServerMessage message, bool grou
         co_await commitProcessing(std::move(message));
         co_return;
     }
-    std::optional<QString> author;
-    if (group)
-        author = actorOf(message);
-    else
-        author = isOwn(message) ? userServerId() : message.sender;
+    const std::optional<QString> author = authorOf(message, group);
     std::optional<MessageDO> row = co_await _messageDAO.findById(*id);
     if (!row) {
         co_await commitProcessing(std::move(message));
@@ -148,28 +147,36 @@ QCoro::Task<> MessageChangeProcessor::applyDeletion(ServerMessage message, bool 
         co_return;
     }
     const QStringList ids = deletedIds(message);
-    if (group) {
-        const std::optional<QString> actor = actorOf(message);
-        if (actor && !mayActIn(*contact, *actor)) {
-            _services.logger->w(QStringLiteral("Deletion ") + message.id + QStringLiteral(" by ")
-                                + *actor + QStringLiteral(", no member of the group; dropped"));
-            co_await commitProcessing(std::move(message));
-            co_return;
-        }
+    const std::optional<QString> author = authorOf(message, group);
+    if (!author || (group && !mayActIn(*contact, *author))) {
+        _services.logger->w(QStringLiteral("Deletion ") + message.id
+                            + (author ? QStringLiteral(" by ") + *author
+                                       + QStringLiteral(", no member of the group; dropped")
+                                      : QStringLiteral(" names no sender; dropped")));
+        co_await commitProcessing(std::move(message));
+        co_return;
     }
     QStringList kept;
-    int dropped = 0;
+    int ofOtherChats = 0;
+    int ofOthers = 0;
     const std::vector<MessageDO> rows = co_await _messageDAO.getByIds(ids);
     for (const MessageDO &row : rows) {
-        if (row.chatId == contact->serverId)
-            kept.append(row.id);
+        if (row.chatId != contact->serverId)
+            ++ofOtherChats;
+        else if (row.sender != *author)
+            ++ofOthers;
         else
-            ++dropped;
+            kept.append(row.id);
     }
-    if (dropped > 0)
-        _services.logger->w(QStringLiteral("Deletion ") + message.id + QStringLiteral(" names ")
-                            + QString::number(dropped)
-                            + QStringLiteral(" messages of other chats; dropped"));
+    const auto logDropped = [&](int count, const char *whose) {
+        if (count > 0)
+            _services.logger->w(QStringLiteral("Deletion ") + message.id + QStringLiteral(" by ")
+                                + *author + QStringLiteral(" names ") + QString::number(count)
+                                + QStringLiteral(" messages ") + QLatin1String(whose)
+                                + QStringLiteral("; dropped"));
+    };
+    logDropped(ofOtherChats, "of other chats");
+    logDropped(ofOthers, "of other senders");
     if (!kept.isEmpty()) {
         if (quiet && !group)
             co_await _messageDAO.deleteList(kept);

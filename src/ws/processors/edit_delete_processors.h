@@ -6,8 +6,10 @@ namespace vx {
 
 // The shared steps of edits and deletions of stored messages. The chat of a change is the
 // receiver of a person-chat change the own user made on another device, else the sender (for
-// groups always the group). A change applies only to messages of that chat, and an edit only to
-// a message its author wrote; anything else is logged and dropped. No sound, no notification.
+// groups always the group). A change applies only to messages of that chat that the one who
+// asked for it wrote: the partner, the own user on another device, or the member a group change
+// names (a group change that names none is refused). Anything else is logged and dropped. No
+// sound, no notification.
 class MessageChangeProcessor : public AbstractMessageProcessor
 {
 public:
@@ -23,8 +25,8 @@ private:
     // The chat's contact when the change may touch it: a person chat for person changes, a
     // group the own user is a member of for group changes.
     std::optional<ContactState> chatOf(const ServerMessage &message, bool group) const;
-    // The member named by a group change; none when it names none.
-    static std::optional<QString> actorOf(const ServerMessage &message);
+    // Who asked for the change; none for a group change that names no member.
+    std::optional<QString> authorOf(const ServerMessage &message, bool group) const;
     // Whether the actor of a group change may act in it: the own user or a listed member.
     bool mayActIn(const ContactState &group, const QString &actor) const;
     QCoro::Task<> commonEditMessageLogic(MessageDO row, ContactState contact);

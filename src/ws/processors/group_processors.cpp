@@ -1,6 +1,7 @@
 #include "ws/processors/group_processors.h"
 
 #include "actions/contacts/contact_management_actions.h"
+#include "actions/contacts/invitation_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "actions/groups/group_leave_actions.h"
 #include "actions/messages/message_actions.h"
@@ -12,6 +13,8 @@
 #include "redux/store.h"
 #include "system/logger.h"
 #include "utils/clock.h"
+
+#include <QUuid>
 
 namespace vx {
 
@@ -31,9 +34,18 @@ bool flagOf(const ContactDO &row, const char *option)
 
 } // namespace
 
-QCoro::Task<MessageDO> GroupEventProcessor::addNotice(QString chatId, QString text, QDateTime date)
+QString GroupEventProcessor::noticeId(const ServerMessage &event, int index)
+{
+    static const QUuid kNoticeIds = QUuid::fromString(u"6f1d5f0e-3b1a-4c57-9a53-2b8f0f5d2c41");
+    return QUuid::createUuidV5(kNoticeIds, event.id + QLatin1Char('/') + QString::number(index))
+        .toString(QUuid::WithoutBraces);
+}
+
+QCoro::Task<MessageDO> GroupEventProcessor::addNotice(QString id, QString chatId, QString text,
+                                                      QDateTime date)
 {
     MessageDO notice = MessageDO::createServiceMessage(chatId, std::move(text), date);
+    notice.id = std::move(id);
     notice.receiver = userServerId();
     AddMessageAction add { .message = notice };
     co_await _services.store->dispatchFuture(std::move(add), false);
@@ -102,7 +114,7 @@ QCoro::Task<> AddUserToChatProcessor::processForeign(ServerMessage message)
     const QString text = leaderAlias == userServerId()
         ? l10n::text(l10n::Key::youInviteUserToChat, { joined })
         : l10n::text(l10n::Key::inviteUserToChat, { joined, leaderAlias });
-    co_await addNotice(chatId, text, message.createDate);
+    co_await addNotice(noticeId(message), chatId, text, message.createDate);
     if (group) {
         group->addArrayItemsToInfo(QStringLiteral("invites"), followers);
         co_await _contactDAO.update(*group);
@@ -125,21 +137,12 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
         throw FormatException(QStringLiteral("Nobody joined"));
     const QString own = userServerId();
     if (followers.first() == own) {
-        // The newest line of the chat is the invitation notice: joining replaces it.
-        const QStringList chats { chatId };
-        const QHash<QString, ColumnMap> newest
-            = co_await _messageDAO.getLastMessagesByContacts(chats);
-        const auto found = newest.find(chatId);
-        if (found != newest.end()) {
-            const ColumnValue *id = found->find(u"id");
-            if (id && id->isText()) {
-                const QString noticeId = id->text();
-                co_await _messageDAO.remove(noticeId);
-                const QStringList ids { noticeId };
-                _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = ids }));
-            }
-        }
-        co_await addNotice(chatId, l10n::text(l10n::Key::youJoinedChat), Clock::instance().now());
+        // Joining replaces the invitation notice, wherever it stands among the chat's lines.
+        const QStringList notices = co_await deleteInvitationNotices(chatId);
+        if (!notices.isEmpty())
+            _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
+        co_await addNotice(noticeId(message), chatId, l10n::text(l10n::Key::youJoinedChat),
+                           Clock::instance().now());
         group->type = enumText(ContactType::GROUP);
         co_await _contactDAO.update(*group);
         _services.store->dispatch(
@@ -149,7 +152,8 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
     } else {
         const QString joined = followers.first();
         const QString text = l10n::text(l10n::Key::userJoinChat, { aliasOf(joined) });
-        const MessageDO notice = co_await addNotice(chatId, text, message.createDate);
+        const MessageDO notice
+            = co_await addNotice(noticeId(message), chatId, text, message.createDate);
         group->addArrayItemsToInfo(QStringLiteral("members"), followers);
         group->removeArrayItemsFromInfo(QStringLiteral("invites"), followers);
         co_await _contactDAO.update(*group);
@@ -174,6 +178,7 @@ QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
         throw FormatException(QStringLiteral("Nobody was removed"));
     const QString own = userServerId();
     std::optional<MessageDO> last;
+    int index = 0;
     for (const QString &follower : followers) {
         QString text;
         if (follower == leader)
@@ -185,7 +190,7 @@ QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
         else
             text
                 = l10n::text(l10n::Key::userKickMemberChat, { aliasOf(leader), aliasOf(follower) });
-        last = co_await addNotice(chatId, text, message.createDate);
+        last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
     }
     group->removeArrayItemsFromInfo(QStringLiteral("members"), followers);
     group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
@@ -218,8 +223,8 @@ QCoro::Task<> LeaveChatProcessor::processOwn(ServerMessage message)
         co_return;
     }
     const QString own = userServerId();
-    const MessageDO notice
-        = co_await addNotice(chatId, l10n::text(l10n::Key::youLeftChat), message.createDate);
+    const MessageDO notice = co_await addNotice(
+        noticeId(message), chatId, l10n::text(l10n::Key::youLeftChat), message.createDate);
     group->type = enumText(ContactType::GROUP_ARCHIVED);
     const QStringList self { own };
     group->removeArrayItemsFromInfo(QStringLiteral("members"), self);
@@ -250,6 +255,7 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
     }
     const QString own = userServerId();
     std::optional<MessageDO> last;
+    int index = 0;
     for (const QString &follower : followers) {
         QString text;
         if (leader == own)
@@ -258,7 +264,7 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
             text = l10n::text(l10n::Key::youBecameModerator);
         else
             text = l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
-        last = co_await addNotice(chatId, text, message.createDate);
+        last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
     }
     // A moderator renames the group for everyone: the local alias gives way.
     if (followers.contains(own))
@@ -285,6 +291,7 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
         throw FormatException(QStringLiteral("Nobody lost the moderator rights"));
     const QString own = userServerId();
     std::optional<MessageDO> last;
+    int index = 0;
     for (const QString &follower : followers) {
         QString text;
         if (leader == own)
@@ -293,7 +300,8 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
             text = l10n::text(l10n::Key::youLostModerator);
         else
             text = l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
-        last = co_await addNotice(chatId, text, Clock::instance().now());
+        last
+            = co_await addNotice(noticeId(message, index++), chatId, text, Clock::instance().now());
     }
     group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
     co_await _contactDAO.update(*group);
@@ -316,7 +324,8 @@ QCoro::Task<> DeleteChatProcessor::processForeign(ServerMessage message)
         co_return;
     }
     // The own account had left and kept the history; a new invitation into it ends here.
-    co_await addNotice(chatId, l10n::text(l10n::Key::invitationCanceled), message.createDate);
+    co_await addNotice(noticeId(message), chatId, l10n::text(l10n::Key::invitationCanceled),
+                       message.createDate);
     group->type = enumText(ContactType::GROUP_ARCHIVED);
     const QStringList self { userServerId() };
     group->removeArrayItemsFromInfo(QStringLiteral("invites"), self);
@@ -386,7 +395,7 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
             text = l10n::text(l10n::Key::youBecameOwner);
         else
             text = l10n::text(l10n::Key::userBecameOwner, { aliasOf(admin) });
-        co_await addNotice(chatId, text, Clock::instance().now());
+        co_await addNotice(noticeId(message), chatId, text, Clock::instance().now());
     }
     co_await _contactDAO.update(*group, handedOver);
     if (avatarCleared) {

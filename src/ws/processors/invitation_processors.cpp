@@ -65,21 +65,6 @@ bool listed(const Json &list, const QString &id)
     return false;
 }
 
-// The invitation notices of a chat: its service lines that name an inviter.
-QCoro::Task<QStringList> invitationNoticeIds(QString chatId)
-{
-    ColumnMap conditions;
-    conditions.set(QStringLiteral("chatId"), chatId);
-    conditions.set(QStringLiteral("type"), enumText(MessageType::SERVICE));
-    const std::vector<MessageDO> service = co_await MessageDAO().getList(std::move(conditions));
-    QStringList ids;
-    for (const MessageDO &row : service) {
-        if (row.decodedMetadata().contains(kInviter.toStdString()))
-            ids.append(row.id);
-    }
-    co_return ids;
-}
-
 } // namespace
 
 bool isFullKey(const QString &key)
@@ -327,11 +312,9 @@ QCoro::Task<> AcceptedInviteProcessor::accepted(ServerMessage message, QString c
     stored->type = enumText(ContactType::PERSON);
     co_await _contactDAO.update(*stored);
     // The invitation notice goes, not whatever the chat's last message is.
-    const QStringList notices = co_await invitationNoticeIds(contactId);
-    if (!notices.isEmpty()) {
-        co_await _messageDAO.deleteList(notices);
+    const QStringList notices = co_await deleteInvitationNotices(contactId);
+    if (!notices.isEmpty())
         _services.store->dispatch(DeleteMessagesReducer({ .chatId = contactId, .ids = notices }));
-    }
     _services.store->dispatch(
         UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }));
     _services.store->dispatch(SetUnreadCountReducer({ .id = contactId, .count = 0 }));

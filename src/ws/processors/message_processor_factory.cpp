@@ -46,6 +46,15 @@ QStringList idsOfContent(const ServerMessage &message)
     return ids;
 }
 
+// The id of the message an edit changes; empty when it names none.
+QString editedIdOf(const ServerMessage &message)
+{
+    const auto id = message.metadata.find("id");
+    return id != message.metadata.end() && id->is_string()
+        ? QString::fromStdString(id->get<std::string>())
+        : QString();
+}
+
 // Ids and types only: logs never hold message contents.
 QString summary(const QList<ServerMessage> &messages)
 {
@@ -593,13 +602,46 @@ QCoro::Task<> MessageProcessorFactory::synchronizeTask(QList<ServerMessage> mess
     done->complete();
 }
 
+QStringList MessageProcessorFactory::changedMessageIds(const QList<ServerMessage> &messages) const
+{
+    QStringList ids;
+    QSet<QString> seen;
+    const auto add = [&ids, &seen](const QString &id) {
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    };
+    for (const ServerMessage &message : messages) {
+        if (!processorOf(message.type))
+            continue;
+        // A message is stored under its own id; a deletion leaves nothing to read.
+        add(message.id);
+        switch (message.type) {
+        case ServerMessageType::DELIVERED:
+        case ServerMessageType::READ_CONFIRM:
+            for (const QString &id : idsOfContent(message))
+                add(id);
+            break;
+        case ServerMessageType::MESSAGE_EDIT:
+        case ServerMessageType::CHAT_MESSAGE_EDIT:
+            add(editedIdOf(message));
+            break;
+        default:
+            break;
+        }
+    }
+    return ids;
+}
+
 QCoro::Task<> MessageProcessorFactory::synchronize(QList<ServerMessage> messages)
 {
     try {
+        const QStringList changed = changedMessageIds(messages);
         const QDateTime from = co_await startDate(std::move(messages));
         _logger->i(QStringLiteral("Start synchronization from ")
                    + from.toUTC().toString(Qt::ISODateWithMs));
-        co_await _services.stateActions->synchronize(from);
+        co_await _services.stateActions->synchronize(from, changed);
         _logger->i(QStringLiteral("Synchronization finished"));
     } catch (...) {
         _logger->e(QStringLiteral("Synchronization error"), LogError(std::current_exception()));
@@ -631,12 +673,10 @@ QCoro::Task<QDateTime> MessageProcessorFactory::startDate(QList<ServerMessage> m
             break;
         }
         case ServerMessageType::MESSAGE_EDIT:
-        case ServerMessageType::CHAT_MESSAGE_EDIT: {
-            const auto id = message.metadata.find("id");
-            if (id != message.metadata.end() && id->is_string())
-                ids.append(QString::fromStdString(id->get<std::string>()));
+        case ServerMessageType::CHAT_MESSAGE_EDIT:
+            if (const QString id = editedIdOf(message); !id.isEmpty())
+                ids.append(id);
             break;
-        }
         case ServerMessageType::MESSAGE_DELETE:
         case ServerMessageType::CHAT_MESSAGE_DELETE:
             ids.append(idsOfContent(message));

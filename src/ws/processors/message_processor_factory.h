@@ -91,6 +91,8 @@ private:
     void queueSilent(const QList<ServerMessage> &messages);
     QCoro::Task<> processSilentRun(QList<ServerMessage> run);
     QCoro::Task<> synchronize(QList<ServerMessage> messages);
+    // The stored messages the caught-up ones wrote or changed: what the synchronisation reads.
+    QStringList changedMessageIds(const QList<ServerMessage> &messages) const;
     QCoro::Task<> synchronizeTask(QList<ServerMessage> messages, std::shared_ptr<AsyncEvent> done);
     QCoro::Task<QDateTime> startDate(QList<ServerMessage> messages);
     void scheduleCatchUpRetry();

@@ -81,6 +81,21 @@ QCoro::Task<std::vector<MessageDO>> ReceiptProcessor::messagesOf(ServerMessage r
     co_return kept;
 }
 
+std::vector<MessageDO> ReceiptProcessor::sentByTheUser(std::vector<MessageDO> rows,
+                                                       const ServerMessage &receipt) const
+{
+    const QString own = userServerId();
+    const auto others = std::remove_if(rows.begin(), rows.end(),
+                                       [&own](const MessageDO &row) { return row.sender != own; });
+    const auto dropped = std::distance(others, rows.end());
+    rows.erase(others, rows.end());
+    if (dropped > 0)
+        _services.logger->w(QStringLiteral("Receipt ") + receipt.id + QStringLiteral(" names ")
+                            + QString::number(dropped)
+                            + QStringLiteral(" messages the user did not send; dropped"));
+    return rows;
+}
+
 QCoro::Task<ServerMessage> ReceiptProcessor::acknowledgeReceipt(ServerMessage receipt)
 {
     bool confirmed = false;
@@ -153,14 +168,18 @@ QCoro::Task<> ReadConfirmationProcessor::processForeign(ServerMessage message)
 {
     message = co_await acknowledgeReceipt(message);
     const QString chatId = message.sender;
-    const QStringList ids = idsOf(co_await messagesOf(message, chatId));
+    const QStringList ids = idsOf(sentByTheUser(co_await messagesOf(message, chatId), message));
     if (!ids.isEmpty()) {
         co_await _messageDAO.confirmRead(ids);
         if (state().conversations.contains(chatId))
             _services.store->dispatch(DeliveryProtocolReducer(
                 { .ids = ids, .chatId = chatId, .status = MessageStatus::READ }));
-        _services.store->dispatch(
-            UpdateLastMsgReducer({ .chatId = chatId, .status = MessageStatus::READ }));
+        // The last-message line follows only when it is one of them: it may be the partner's
+        // own unread message.
+        const std::optional<ContactState> chat = contactOf(chatId);
+        if (chat && chat->hasLastMessageId() && ids.contains(*chat->lastMsg->id))
+            _services.store->dispatch(
+                UpdateLastMsgReducer({ .chatId = chatId, .status = MessageStatus::READ }));
     }
     co_await commitProcessing(std::move(message));
 }
@@ -205,8 +224,10 @@ QCoro::Task<> ReadConfirmationProcessor::processOwnSilent(ServerMessage message)
 
 QCoro::Task<> ReadConfirmationProcessor::processForeignSilent(ServerMessage message)
 {
-    const QString chatId = isOwn(message) ? message.receiver : message.sender;
-    const QStringList ids = idsOf(co_await messagesOf(message, chatId));
+    const bool own = isOwn(message);
+    const QString chatId = own ? message.receiver : message.sender;
+    std::vector<MessageDO> rows = co_await messagesOf(message, chatId);
+    const QStringList ids = idsOf(own ? std::move(rows) : sentByTheUser(std::move(rows), message));
     if (!ids.isEmpty())
         co_await _messageDAO.confirmRead(ids);
     co_await commitProcessing(std::move(message));

@@ -15,6 +15,9 @@ protected:
     // The stored messages of the listed ids that belong to a chat of `peer`: the person chat
     // with that id, or a group `peer` is a member of. Others are logged and dropped.
     QCoro::Task<std::vector<MessageDO>> messagesOf(ServerMessage receipt, QString peer);
+    // Of those, the ones the own user sent: what another's read receipt may speak for.
+    std::vector<MessageDO> sentByTheUser(std::vector<MessageDO> rows,
+                                         const ServerMessage &receipt) const;
     // Acknowledges the receipt's own id; the copy to go on with (confirmed when it went).
     QCoro::Task<ServerMessage> acknowledgeReceipt(ServerMessage receipt);
 };
@@ -32,8 +35,9 @@ protected:
     QCoro::Task<> processForeignSilent(ServerMessage message) override;
 };
 
-// READ_CONFIRM: the partner read the own messages (they become READ), or the own user read a
-// chat on another device (its unread count, badges and notifications follow).
+// READ_CONFIRM: the partner read the own messages (they become READ; nothing else it names
+// does), or the own user read a chat on another device (its unread count, badges and
+// notifications follow).
 class ReadConfirmationProcessor : public ReceiptProcessor
 {
 public:

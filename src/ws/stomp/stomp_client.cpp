@@ -64,11 +64,35 @@ void Client::deactivate()
     _active = false;
     if (_reconnectTimer)
         _reconnectTimer->stop();
-    if (_socket) {
-        if (_sessionConnected)
-            transmit(encode(Frame { "DISCONNECT", {}, {} }));
+    if (!_socket || !_disconnectReceipt.isEmpty())
+        return;
+    if (!_sessionConnected) {
         _socket->close();
+        return;
     }
+    // The session ends here: no frame of it is taken any more, but the server may still be
+    // sending; it says with the receipt when it has ended the session too.
+    stopTimers();
+    _sessionConnected = false;
+    _subscriptions.clear();
+    _disconnectReceipt = "disconnect-" + QByteArray::number(++_nextReceipt);
+    Frame disconnectFrame { "DISCONNECT", {}, {} };
+    disconnectFrame.setHeader(QStringLiteral("receipt"), QString::fromLatin1(_disconnectReceipt));
+    transmit(encode(disconnectFrame));
+    if (!_disconnectTimer) {
+        _disconnectTimer = Clock::instance().createTimer(true);
+        connect(_disconnectTimer.get(), &Timer::timeout, this, &Client::closeDisconnected);
+    }
+    _disconnectTimer->start(kDisconnectWait);
+}
+
+void Client::closeDisconnected()
+{
+    if (_disconnectTimer)
+        _disconnectTimer->stop();
+    _disconnectReceipt.clear();
+    if (_socket)
+        _socket->close();
 }
 
 void Client::open()
@@ -77,6 +101,9 @@ void Client::open()
         _socket->disconnect(this);
         _socket.release()->deleteLater();
     }
+    if (_disconnectTimer)
+        _disconnectTimer->stop();
+    _disconnectReceipt.clear();
     _decoder = Decoder();
     _subscriptions.clear();
     _socketOpen = false;
@@ -87,6 +114,10 @@ void Client::open()
         request.setRawHeader(name, value);
     _socket = std::make_unique<QWebSocket>();
     QWebSocket *socket = _socket.get();
+    // Without a bound the socket would gather a message of any size before the decoder sees it.
+    const qsizetype bound = _config.sockJs ? kMaxSockJsMessageSize : kMaxSocketMessageSize;
+    socket->setMaxAllowedIncomingMessageSize(quint64(bound));
+    socket->setMaxAllowedIncomingFrameSize(quint64(bound));
     connect(socket, &QWebSocket::connected, this, &Client::onSocketConnected);
     // A socket that never opened ends in the unconnected state too, without "disconnected".
     connect(socket, &QWebSocket::stateChanged, this,
@@ -134,6 +165,7 @@ void Client::onSocketClosed()
 {
     const bool ownClose = !_active;
     stopTimers();
+    _disconnectReceipt.clear();
     _socketOpen = false;
     _sessionConnected = false;
     _subscriptions.clear();
@@ -229,6 +261,13 @@ void Client::receive(QByteArray bytes, bool binary)
 
 void Client::handle(const Frame &frame)
 {
+    if (!_disconnectReceipt.isEmpty()) {
+        // The session is ending: only its receipt counts.
+        const std::optional<QByteArrayView> id = frame.headerBytes("receipt-id");
+        if (frame.command == "RECEIPT" && id && _disconnectReceipt == *id)
+            closeDisconnected();
+        return;
+    }
     if (frame.command == "CONNECTED") {
         if (_sessionConnected)
             return;
@@ -254,7 +293,7 @@ void Client::handle(const Frame &frame)
         if (_socket)
             _socket->abort();
     } else if (frame.command == "RECEIPT") {
-        // No receipts are asked for.
+        // Only the end of a session asks for one.
     } else {
         fail(QStringLiteral("An unexpected frame: ") + QString::fromLatin1(frame.command));
     }
@@ -359,7 +398,8 @@ void Client::fail(const QString &why)
 
 void Client::stopTimers()
 {
-    for (Timer *timer : { _connectTimer.get(), _outgoingTimer.get(), _incomingTimer.get() }) {
+    for (Timer *timer : { _connectTimer.get(), _outgoingTimer.get(), _incomingTimer.get(),
+                          _disconnectTimer.get() }) {
         if (timer)
             timer->stop();
     }

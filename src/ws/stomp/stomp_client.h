@@ -38,15 +38,24 @@ struct ClientConfig
     Headers connectHeaders;
 };
 
+// The most a server's WebSocket message (and each of its frames) may hold: a STOMP frame and
+// the heart-beats around it; for SockJS its frame text, up to three UTF-8 bytes for each of its
+// characters.
+inline constexpr qsizetype kMaxSocketMessageSize = kMaxFrameSize + kMaxHeaderLineSize;
+inline constexpr qsizetype kMaxSockJsMessageSize = 3 * kMaxFrameSize;
+
 // A STOMP 1.2 client over one WebSocket, or over SockJS's WebSocket transport. While active it
 // keeps a socket open: `reconnectDelay` after a socket closes it opens a new one. Heart-beats
 // go both ways at the agreed intervals; nothing heard for twice the incoming interval counts as
 // a lost connection. A frame that breaks the protocol, or an ERROR frame, closes the socket.
-// Timers come from the clock in use.
+// Its own end sends DISCONNECT with a receipt and closes the socket on the RECEIPT, or after
+// `kDisconnectWait` without one. Timers come from the clock in use.
 class Client : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kDisconnectWait { 1000 };
+
     explicit Client(ClientConfig config, std::shared_ptr<Logger> logger = nullptr);
     ~Client() override;
 
@@ -54,7 +63,7 @@ public:
     const ClientConfig &config() const { return _config; }
 
     void activate();
-    // Closes the socket; nothing opens again until the next activate().
+    // Ends the session and closes the socket; nothing opens again until the next activate().
     void deactivate();
     bool isActive() const { return _active; }
     // The STOMP session is up.
@@ -89,6 +98,8 @@ private:
     void startHeartbeats(const Frame &connectedFrame);
     void heard();
     void fail(const QString &why);
+    // The end of a session this side asked for: its socket goes.
+    void closeDisconnected();
     void stopTimers();
 
     ClientConfig _config;
@@ -111,6 +122,10 @@ private:
     std::unique_ptr<Timer> _reconnectTimer;
     std::unique_ptr<Timer> _outgoingTimer;
     std::unique_ptr<Timer> _incomingTimer;
+    std::unique_ptr<Timer> _disconnectTimer;
+    // The receipt the DISCONNECT sent asks for; empty unless one is awaited.
+    QByteArray _disconnectReceipt;
+    quint64 _nextReceipt = 0;
     std::chrono::milliseconds _incomingLimit { 0 };
     qint64 _lastHeardMs = 0;
 };

@@ -88,6 +88,14 @@ void appendUnescaped(QByteArray &out, QByteArrayView raw)
     }
 }
 
+// A frame, from its command to its NUL, of `bytes` so far: throws when that passes the bound,
+// however the frame arrived.
+void checkFrameSize(qsizetype bytes)
+{
+    if (bytes > kMaxFrameSize)
+        throw StompProtocolException(QStringLiteral("A frame is too large"));
+}
+
 // The count a content-length header holds; throws for one that is no count or over the bound.
 qsizetype contentLengthOf(QByteArrayView value)
 {
@@ -351,8 +359,7 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
     Frame frame;
     std::optional<qsizetype> contentLength;
     while (true) {
-        if (position > kMaxFrameSize)
-            throw StompProtocolException(QStringLiteral("A frame is too large"));
+        checkFrameSize(position);
         const std::optional<QByteArrayView> line = lineAt(data, position, &position);
         if (!line)
             return std::nullopt;
@@ -382,8 +389,7 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
 
     qsizetype end = 0;
     if (contentLength) {
-        if (position + *contentLength + 1 > kMaxFrameSize + kMaxHeaderLineSize)
-            throw StompProtocolException(QStringLiteral("A frame is too large"));
+        checkFrameSize(position + *contentLength + 1);
         if (data.size() < position + *contentLength + 1)
             return std::nullopt;
         if (data[position + *contentLength] != '\0')
@@ -391,11 +397,10 @@ std::optional<Decoder::Parsed> Decoder::next(QByteArrayView data)
         end = position + *contentLength;
     } else {
         end = find(data, '\0', position);
-        if (end < 0) {
-            if (data.size() > kMaxFrameSize)
-                throw StompProtocolException(QStringLiteral("A frame is too large"));
+        // What is held so far, or the whole frame once its NUL is in.
+        checkFrameSize(end < 0 ? data.size() : end + 1);
+        if (end < 0)
             return std::nullopt;
-        }
     }
     frame.command = commandOf(*commandLine);
     return Parsed { .item = { std::move(frame) },

@@ -17,7 +17,7 @@ namespace vx::stomp {
 // A frame that breaks the protocol: the connection it came on is closed.
 VX_DECLARE_EXCEPTION(StompProtocolException, Exception)
 
-// The bounds a peer's frames must keep.
+// The bounds a peer's frames must keep: a whole frame, command to NUL, and one header line.
 inline constexpr qsizetype kMaxFrameSize = 16 * 1024 * 1024;
 inline constexpr qsizetype kMaxHeaderLineSize = 64 * 1024;
 
