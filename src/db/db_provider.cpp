@@ -70,6 +70,57 @@ QString upgradeCopyPath(const QString &directory, const QString &baseName, int v
     return QDir(directory).filePath(baseName + QStringLiteral(".db.v%1.bak").arg(version));
 }
 
+namespace {
+
+// The first free name for a file set aside, its companions' names free as well.
+QString asideName(const QString &path)
+{
+    for (int n = 1;; ++n) {
+        const QString name
+            = n == 1 ? path + QStringLiteral(".bak") : path + QStringLiteral(".%1.bak").arg(n);
+        if (!QFileInfo::exists(name) && !QFileInfo::exists(name + QStringLiteral("-wal"))
+            && !QFileInfo::exists(name + QStringLiteral("-journal"))) {
+            return name;
+        }
+    }
+}
+
+} // namespace
+
+QStringList setDatabasesAside(const QString &directory)
+{
+    QStringList moved;
+    for (const char *base : { DBProvider::kMainName, DBProvider::kTempName }) {
+        const QString path
+            = QDir(directory).filePath(QString::fromLatin1(base) + QStringLiteral(".db"));
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        const QString aside = asideName(path);
+        // The companions go first: a journal or a WAL left beside a new file would be played
+        // into it.
+        std::vector<std::pair<QString, QString>> done;
+        const auto move = [&done](const QString &from, const QString &to) {
+            if (QFile::rename(from, to)) {
+                done.emplace_back(from, to);
+                return;
+            }
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                QFile::rename(it->second, it->first);
+            }
+            throw DatabaseException(QStringLiteral("Cannot move %1 aside").arg(from));
+        };
+        for (const char *suffix : { "-wal", "-shm", "-journal" }) {
+            if (QFileInfo::exists(path + QLatin1String(suffix))) {
+                move(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+            }
+        }
+        move(path, aside);
+        moved << aside;
+    }
+    return moved;
+}
+
 void removeUpgradeCopies(const QString &directory)
 {
     for (const char *name : { DBProvider::kMainName, DBProvider::kTempName }) {

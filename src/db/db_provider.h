@@ -151,6 +151,13 @@ std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
 std::shared_ptr<Database> upgradeDatabaseFile(const QString &path, const Migrator &migrator,
                                               Logger &logger);
 
+// Moves both database files of `directory`, each with SQLite's companion files, aside as
+// "<name>.db.bak" (or "<name>.db.<n>.bak" from 2 up where that is taken), so that the next open
+// starts with new files while the old ones stay to be looked into. Gives the new paths of the
+// files that were there; throws DatabaseException when one could not be moved (what was moved
+// of that file is moved back).
+QStringList setDatabasesAside(const QString &directory);
+
 // The owner-only copy of "<baseName>.db" at `version` that an upgrade takes first and keeps
 // when it fails.
 QString upgradeCopyPath(const QString &directory, const QString &baseName, int version);
