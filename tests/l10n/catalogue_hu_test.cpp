@@ -26,6 +26,8 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
         { "waitVideoProcessing", {}, QStringLiteral("Videó feldolgozás ... ") },
         { "connectionToServer", {}, QStringLiteral("Csatlakozás a szerverhez ...") },
         { "version", {}, QStringLiteral("Verzió") },
+        // The agreement box says "I agree" and names no terms.
+        { "iAcceptLabel", {}, QStringLiteral("Egyetértek") },
         { "donationDescription",
           {},
           QStringLiteral("Köszönjük, hogy használja a Vantrelux hírvivőt.\n A Vantrelux ingyenes, "
