@@ -58,45 +58,33 @@ using test::CatalogueTest;
 
 TEST_F(CatalogueTest, HundredsAndOneToFourteenReadInTheirLanguage)
 {
-    struct Family
-    {
-        const char *one, *many, *endsInOne, *few;
-    };
-    const Family days { "afterDay1", "afterDays0", "afterDays1", "afterDays2" };
-    const Family hours { "afterHour1", "afterHours0", "afterHours1", "afterHours2" };
-    const Family minutes { "minuteAgo1", "minutesAgo0", "minutesAgo1", "minutesAgo2" };
-    const Family stickers { "stickerInPack1", "stickersInPack0", "stickersInPack1",
-                            "stickersInPack2" };
     struct Case
     {
         const char *locale;
-        const Family &family;
+        const test::PluralFamily &family;
         qint64 n;
         const char *text;
     };
     const Case cases[] = {
-        { "ru", days, 111, "111 дней" },
-        { "ru", days, 121, "121 день" },
-        { "ru", minutes, 213, "213 минут назад" },
-        { "ru", stickers, 112, "112 стикеров в наборе" },
-        { "ru", hours, 124, "124 часа" },
-        { "uk", days, 111, "111 днів" },
-        { "uk", hours, 1012, "1012 годин" },
-        { "pl", hours, 112, "112 godzin" },
-        { "pl", hours, 122, "122 godziny" },
-        { "cs", days, 112, "112 Dnů" },
-        { "cs", stickers, 114, "114 nálepek v sadě" },
-        { "lv", days, 111, "111 dienas" },
-        { "lv", minutes, 311, "311 minūtes atpakaļ" },
-        { "lv", days, 101, "101 diena" },
-        { "bg", days, 111, "111 дни" },
+        { "ru", test::kDayFamily, 111, "111 дней" },
+        { "ru", test::kDayFamily, 121, "121 день" },
+        { "ru", test::kMinuteFamily, 213, "213 минут назад" },
+        { "ru", test::kStickerFamily, 112, "112 стикеров в наборе" },
+        { "ru", test::kHourFamily, 124, "124 часа" },
+        { "uk", test::kDayFamily, 111, "111 днів" },
+        { "uk", test::kHourFamily, 1012, "1012 годин" },
+        { "pl", test::kHourFamily, 112, "112 godzin" },
+        { "pl", test::kHourFamily, 122, "122 godziny" },
+        { "cs", test::kDayFamily, 112, "112 Dnů" },
+        { "cs", test::kStickerFamily, 114, "114 nálepek v sadě" },
+        { "lv", test::kDayFamily, 111, "111 dienas" },
+        { "lv", test::kMinuteFamily, 311, "311 minūtes atpakaļ" },
+        { "lv", test::kDayFamily, 101, "101 diena" },
+        { "bg", test::kDayFamily, 111, "111 дни" },
     };
-    for (const Case &c : cases) {
-        const char *key = choosePlural<const char *>(c.n, c.family.one, c.family.many,
-                                                     c.family.endsInOne, c.family.few);
-        EXPECT_EQ(test::textOf(c.locale, key, { QString::number(c.n) }).toStdString(), c.text)
+    for (const Case &c : cases)
+        EXPECT_EQ(test::countedText(c.locale, c.family, c.n).toStdString(), c.text)
             << c.locale << " " << c.n;
-    }
 }
 
 } // namespace
