@@ -83,7 +83,8 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
           { "מיקרופון" },
           QStringLiteral("הרשה גישה ל-מיקרופון בהגדרות היישום") },
         { "closeIn", { "5" }, QStringLiteral("ייסגר בעוד: 5 שנ") },
-        { "youInviteUserToChat", { "Ann" }, QStringLiteral("הזמנת את Ann לצ'אט") },
+        // Names the invited members only, not who invited them.
+        { "youInviteUserToChat", { "Ann, Bob" }, QStringLiteral("Ann, Bob הוזמן לשוחח") },
         { "contactAlreadyAddedExtended", { "Ann" }, QStringLiteral("איש הקשר Ann כבר נוסף") },
         { "groupChatInviteMessage", { "Ann" }, QStringLiteral("Ann הזמין אותך לצ'אט קבוצתי") },
         { "inviteFriendText3", { "ann42" }, QStringLiteral("שלי Vantrelux ID: ann42") },
