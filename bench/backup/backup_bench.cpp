@@ -2,15 +2,18 @@
 //   the backup's local work (the compacted copy and its encryption) within 1.5x of SQLite's
 //   online backup plus the raw stream cipher over the same bytes;
 //   the restore's local work (decrypting the download into a new file, its check with
-//   "PRAGMA quick_check", the swap) within 1.5x of the same baseline.
+//   "PRAGMA quick_check", its upgrade and account check, the swap) within 1.5x of the same
+//   baseline.
 // The network is left out: the upload and the download are the gateway's, not ours.
 
 #include "actions/backup/backup_files.h"
 #include "db/dao/message_dao.h"
+#include "db/dao/service_dao.h"
 #include "db/db_provider.h"
 #include "db/migrator.h"
 #include "median_reporter.h"
 #include "modules/service_registry.h"
+#include "system/logger.h"
 #include "system/logger_factory.h"
 #include "utils/crypto_primitives.h"
 #include "utils/vantrelux_crypto_utils.h"
@@ -30,6 +33,7 @@ namespace {
 
 constexpr int kMessages = 100'000;
 const QString kPassword = QStringLiteral("backup password");
+const QString kServerId = QStringLiteral("bench-account");
 
 template<typename T> T awaitTask(QCoro::Task<T> task)
 {
@@ -83,6 +87,9 @@ struct Env
             rows.push_back(std::move(message));
         }
         awaitVoid(MessageDAO().insertList(rows));
+        awaitTask(ServiceDAO().updateFields(
+            QStringLiteral("user"),
+            Json { { "serverId", kServerId.toStdString() }, { "userId", "bench-user" } }));
         // The encrypted backup that the restores read, made once.
         dump();
         backup_files::encryptFile(file("dump.db"), file("encrypted.db"), kPassword);
@@ -166,11 +173,13 @@ void BM_Backup(benchmark::State &state)
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What RestoreFromBackupAction does with the download: decrypt it into a new file as it
-// arrives (64 KiB chunks), check it, swap it in (here over a scratch file, not the live one).
+// arrives (64 KiB chunks), check and ready it, swap it in (here over a scratch file, not the
+// live one).
 void BM_Restore(benchmark::State &state)
 {
     Env &e = env();
-    const int version = mainDbConfig().version();
+    const Migrator migrator(mainDbConfig());
+    const std::shared_ptr<Logger> logger = e.loggers->getLogger(Module::DB);
     for (auto _ : state) {
         {
             backup_files::RestoreFileWriter writer(e.file("restore.db"), kPassword);
@@ -178,7 +187,7 @@ void BM_Restore(benchmark::State &state)
                 writer.write(e.encrypted.mid(at, 65536));
             writer.finish();
         }
-        backup_files::checkDatabaseFile(e.file("restore.db"), version);
+        backup_files::prepareRestoredDatabase(e.file("restore.db"), kServerId, migrator, *logger);
         backup_files::replaceDatabase(e.file("restore.db"), e.file("scratch.db"));
     }
 }

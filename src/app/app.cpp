@@ -296,6 +296,11 @@ void StartupSequence::start()
     registry.get<Preferences>()->remove(QStringLiteral("selectedThemeId"));
     if (const auto keys = optionalService<HotKeys>())
         keys->unregisterHotKeys();
+    runStartChain();
+}
+
+void StartupSequence::runStartChain()
+{
     [](QPointer<StartupSequence> self) -> QCoro::Task<> {
         RunningStep step(self);
         try {
@@ -324,6 +329,8 @@ bool StartupSequence::showDatabaseError(const DatabaseErrorReport &report)
         { QStringLiteral("heading"), report.title },
         { QStringLiteral("details"), report.details },
         { QStringLiteral("location"), report.location },
+        { QStringLiteral("canStartAnew"), report.canStartAnew },
+        { QStringLiteral("startup"), QVariant::fromValue(static_cast<QObject *>(this)) },
     });
     _engine->load(QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/DatabaseErrorWindow.qml")));
     const auto roots = _engine->rootObjects();
@@ -333,6 +340,73 @@ bool StartupSequence::showDatabaseError(const DatabaseErrorReport &report)
     _errorWindow->show();
     Q_EMIT databaseErrorShown();
     return true;
+}
+
+void StartupSequence::restoreFromBackup()
+{
+    startAnew(true);
+}
+
+void StartupSequence::registerAnew()
+{
+    startAnew(false);
+}
+
+void StartupSequence::startAnew(bool restore)
+{
+    // Queued: the window's button is still handling its click.
+    QMetaObject::invokeMethod(
+        this,
+        [this, restore] {
+            if (!_errorWindow || _stopping)
+                return;
+            const QString directory = dataDirectoryOrEmpty();
+            QStringList aside;
+            try {
+                if (directory.isEmpty())
+                    throw StateError(QStringLiteral("There is no data directory"));
+                aside = setDatabasesAside(directory);
+            } catch (const std::exception &e) {
+                if (auto logger = commonLogger())
+                    logger->e(QStringLiteral("The databases could not be put aside"), e);
+                _errorWindow->setProperty(
+                    "details",
+                    QStringLiteral("The database files could not be put aside: %1")
+                        .arg(QString::fromUtf8(e.what())));
+                return;
+            }
+            if (auto logger = commonLogger())
+                logger->i(QStringLiteral("The databases were put aside as ")
+                          + aside.join(QStringLiteral(", ")));
+            _errorWindow->hide();
+            _errorWindow = nullptr;
+            _engine.reset();
+            // Registration or restore continue from the start choice, as they would on a new
+            // profile; Back leads there.
+            auto *navigator = &navigatorKey();
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(navigator, &Navigator::changed, this, [this, navigator, once, restore] {
+                if (!navigator->isCurrent(QStringLiteral("/startupChoise")))
+                    return;
+                disconnect(*once);
+                // Not inside the navigator's own signal.
+                QMetaObject::invokeMethod(
+                    this, [this, restore] { openChosenPage(restore); }, Qt::QueuedConnection);
+            });
+            ServiceRegistry::instance().retryFailed();
+            runStartChain();
+        },
+        Qt::QueuedConnection);
+}
+
+void StartupSequence::openChosenPage(bool restore)
+{
+    if (_stopping || !_screens || !navigatorKey().isCurrent(QStringLiteral("/startupChoise")))
+        return;
+    if (restore)
+        openRestorePage(navigatorKey(), _screens->context().actions);
+    else
+        openRegistrationPage(navigatorKey(), _screens->context().actions);
 }
 
 void finishStartup(StartupSequence &startup, std::chrono::milliseconds limit)

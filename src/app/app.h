@@ -44,12 +44,23 @@ public:
     // Shows the database error window; false when it could not be created.
     bool showDatabaseError(const DatabaseErrorReport &report);
 
+    // The error window's ways on: both put the database files aside ("*.bak") and start again
+    // with new ones, then open the restore page or the registration over the start choice.
+    Q_INVOKABLE void restoreFromBackup();
+    Q_INVOKABLE void registerAnew();
+
 Q_SIGNALS:
     void windowShown();
     void databaseErrorShown();
 
 private:
     friend class RunningStep;
+    // Runs the chain from the database's readiness to the shown window.
+    void runStartChain();
+    void startAnew(bool restore);
+    // Opens the page chosen in the error window once the start choice shows.
+    void openChosenPage(bool restore);
+
     std::unique_ptr<ScreenFactory> _screens;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QPointer<QQuickWindow> _window;

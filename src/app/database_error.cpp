@@ -29,7 +29,7 @@ DatabaseErrorReport describeDatabaseFailure(const std::exception_ptr &failure,
                      QStringLiteral("Its schema version %1 is not valid, so Vantrelux cannot use "
                                     "it. The file has not been changed.")
                          .arg(file.fileVersion),
-                     fileLines(file) };
+                     fileLines(file), true };
         }
         return { QStringLiteral("The local database comes from a newer version of Vantrelux"),
                  QStringLiteral("Its schema version is %1; this version knows versions up to %2. "
@@ -37,7 +37,7 @@ DatabaseErrorReport describeDatabaseFailure(const std::exception_ptr &failure,
                                 "changed.")
                      .arg(file.fileVersion)
                      .arg(file.knownVersion),
-                 fileLines(file) };
+                 fileLines(file), true };
     } catch (const DatabaseUpgradeException &e) {
         const DatabaseFileFailure &file = e.file();
         return { QStringLiteral("The local database could not be upgraded"),
@@ -46,7 +46,14 @@ DatabaseErrorReport describeDatabaseFailure(const std::exception_ptr &failure,
                      .arg(file.fileVersion)
                      .arg(file.knownVersion)
                      .arg(file.reason),
-                 fileLines(file) };
+                 fileLines(file), true };
+    } catch (const DatabaseDamagedException &e) {
+        const DatabaseFileFailure &file = e.file();
+        return { QStringLiteral("The local database is damaged"),
+                 QStringLiteral("It cannot be read as a database: %1\nThe file has not been "
+                                "changed.")
+                     .arg(file.reason),
+                 fileLines(file), true };
     } catch (const DatabaseException &e) {
         return { QStringLiteral("The local database could not be opened"), e.toString(),
                  QStringLiteral("Folder: ") + directory };

@@ -15,6 +15,9 @@ struct DatabaseErrorReport
     QString details;
     // Where the file is (and the copy taken before an upgrade), one line each.
     QString location;
+    // The failure lies in the database files themselves: putting them aside and starting with
+    // new ones (to restore a backup or to register anew) is a way on.
+    bool canStartAnew = false;
 };
 
 // The report for the failure of the database service. `directory`: the data directory, named

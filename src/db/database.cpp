@@ -89,6 +89,12 @@ void finalizeAll(std::unordered_map<std::string, sqlite3_stmt *> &statements)
 
 } // namespace
 
+bool DatabaseException::damagedFile() const
+{
+    const int primary = _code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 std::shared_ptr<Database> Database::open(const QString &path, bool readOnly)
 {
     if (!readOnly) {
@@ -101,8 +107,9 @@ std::shared_ptr<Database> Database::open(const QString &path, bool readOnly)
     if (rc != SQLITE_OK) {
         const QString message
             = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw DatabaseException(QStringLiteral("Cannot open %1: %2").arg(path, message));
+        throw DatabaseException(QStringLiteral("Cannot open %1: %2").arg(path, message), code);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
@@ -146,7 +153,8 @@ void Database::fail(const QString &what, int code) const
 {
     const QString message
         = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw DatabaseException(QStringLiteral("%1 (code %2): %3").arg(what).arg(code).arg(message));
+    throw DatabaseException(QStringLiteral("%1 (code %2): %3").arg(what).arg(code).arg(message),
+                            code);
 }
 
 void Database::exec(const QString &script)
@@ -156,7 +164,8 @@ void Database::exec(const QString &script)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DatabaseException(QStringLiteral("Script failed (code %1): %2").arg(rc).arg(message));
+        throw DatabaseException(QStringLiteral("Script failed (code %1): %2").arg(rc).arg(message),
+                                rc);
     }
 }
 

@@ -15,8 +15,25 @@ struct sqlite3_stmt;
 
 namespace vx {
 
-// A failure reported by SQLite (or a use of a closed database).
-VX_DECLARE_EXCEPTION(DatabaseException, Exception)
+// A failure reported by SQLite (or a use of a closed database), with SQLite's extended result
+// code where SQLite gave one (0 otherwise).
+class DatabaseException : public Exception
+{
+public:
+    using Exception::Exception;
+    DatabaseException(QString message, int code)
+        : Exception(std::move(message))
+        , _code(code)
+    {
+    }
+    QString typeName() const override { return QStringLiteral("DatabaseException"); }
+    int code() const { return _code; }
+    // SQLite found that the file is no database or that its pages are damaged.
+    bool damagedFile() const;
+
+private:
+    int _code = 0;
+};
 
 // One statement with its bound values, in placeholder order.
 struct SqlStatement

@@ -70,6 +70,57 @@ QString upgradeCopyPath(const QString &directory, const QString &baseName, int v
     return QDir(directory).filePath(baseName + QStringLiteral(".db.v%1.bak").arg(version));
 }
 
+namespace {
+
+// The first free name for a file set aside, its companions' names free as well.
+QString asideName(const QString &path)
+{
+    for (int n = 1;; ++n) {
+        const QString name
+            = n == 1 ? path + QStringLiteral(".bak") : path + QStringLiteral(".%1.bak").arg(n);
+        if (!QFileInfo::exists(name) && !QFileInfo::exists(name + QStringLiteral("-wal"))
+            && !QFileInfo::exists(name + QStringLiteral("-journal"))) {
+            return name;
+        }
+    }
+}
+
+} // namespace
+
+QStringList setDatabasesAside(const QString &directory)
+{
+    QStringList moved;
+    for (const char *base : { DBProvider::kMainName, DBProvider::kTempName }) {
+        const QString path
+            = QDir(directory).filePath(QString::fromLatin1(base) + QStringLiteral(".db"));
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        const QString aside = asideName(path);
+        // The companions go first: a journal or a WAL left beside a new file would be played
+        // into it.
+        std::vector<std::pair<QString, QString>> done;
+        const auto move = [&done](const QString &from, const QString &to) {
+            if (QFile::rename(from, to)) {
+                done.emplace_back(from, to);
+                return;
+            }
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                QFile::rename(it->second, it->first);
+            }
+            throw DatabaseException(QStringLiteral("Cannot move %1 aside").arg(from));
+        };
+        for (const char *suffix : { "-wal", "-shm", "-journal" }) {
+            if (QFileInfo::exists(path + QLatin1String(suffix))) {
+                move(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+            }
+        }
+        move(path, aside);
+        moved << aside;
+    }
+    return moved;
+}
+
 void removeUpgradeCopies(const QString &directory)
 {
     for (const char *name : { DBProvider::kMainName, DBProvider::kTempName }) {
@@ -94,38 +145,101 @@ std::shared_ptr<Database> withIndexes(std::shared_ptr<Database> db, const Migrat
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void refuseVersion(const QString &path, int current, int version, Logger &logger)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    // Lowering the number would let this program write into a schema it does not know, and a
+    // number below 0 names no schema at all.
+    const QString message = current < 0
+        ? QStringLiteral("Database %1 has the invalid schema version %2").arg(fileName).arg(current)
+        : QStringLiteral("Database %1 has schema version %2, newer than this program's %3")
+              .arg(fileName)
+              .arg(current)
+              .arg(version);
+    logger.e(message);
+    throw DatabaseVersionException(message, { path, current, version, {}, {} });
+}
+
+// Opens the file and reads its schema version; one SQLite cannot read as a database is refused
+// with its name, anything else (a lock held too long, a folder without rights) passes as it is.
+std::pair<std::shared_ptr<Database>, int> openAtVersion(const QString &path, int version,
+                                                        Logger &logger)
+{
+    std::shared_ptr<Database> db;
+    try {
+        db = Database::open(path);
+        const int current = db->userVersion();
+        if (current < 0 || current > version) {
+            db->close();
+            refuseVersion(path, current, version, logger);
+        }
+        return { std::move(db), current };
+    } catch (const DatabaseVersionException &) {
+        throw;
+    } catch (const DatabaseException &error) {
+        if (db)
+            db->close();
+        if (!error.damagedFile())
+            throw;
+        const QString message = QStringLiteral("Database %1 is damaged or no database")
+                                    .arg(QFileInfo(path).fileName());
+        logger.e(message, LogError(std::current_exception()));
+        throw DatabaseDamagedException(message + QStringLiteral(": ") + error.message(),
+                                       error.code(), { path, 0, version, {}, error.message() });
+    }
+}
+
+// Creates or upgrades the file from `current` inside one exclusive transaction; a failure rolls
+// it all back and closes the file. `copy`: the copy kept of the old file, named in the failure.
+void migrate(Database &db, const Migrator &migrator, int current, const QString &copy,
+             Logger &logger)
+{
+    const int version = migrator.config().version();
+    try {
+        db.transaction(
+            [&] {
+                if (current == 0) {
+                    migrator.executeInitialization(db, version);
+                } else {
+                    migrator.executeMigration(db, current, version);
+                }
+                db.setUserVersion(version);
+            },
+            true);
+    } catch (const std::exception &error) {
+        const QString path = db.path();
+        db.close();
+        const QString message
+            = QStringLiteral("Migration of %1 from version %2 to %3 failed; the file is kept at "
+                             "version %2")
+                  .arg(QFileInfo(path).fileName())
+                  .arg(current)
+                  .arg(version);
+        logger.e(message, LogError(std::current_exception()));
+        const auto *database = dynamic_cast<const DatabaseException *>(&error);
+        const QString reason = QString::fromUtf8(error.what());
+        throw DatabaseUpgradeException(message + QStringLiteral(": ") + reason,
+                                       { path, current, version, copy, reason },
+                                       database ? database->code() : 0);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
                                                     const Migrator &migrator,
                                                     const QString &baseName, Logger &logger)
 {
     const int version = migrator.config().version();
-    const QString fileName = baseName + QStringLiteral(".db");
-    const QString path = QDir(directory).filePath(fileName);
-    const auto refuse = [&](int current) {
-        // Lowering the number would let this program write into a schema it does not know, and
-        // a number below 0 names no schema at all.
-        const QString message = current < 0
-            ? QStringLiteral("Database %1 has the invalid schema version %2")
-                  .arg(fileName)
-                  .arg(current)
-            : QStringLiteral("Database %1 has schema version %2, newer than this "
-                             "program's %3")
-                  .arg(fileName)
-                  .arg(current)
-                  .arg(version);
-        logger.e(message);
-        throw DatabaseVersionException(message, { path, current, version, {} });
-    };
+    const QString path = QDir(directory).filePath(baseName + QStringLiteral(".db"));
     if (const std::optional<int> probed = probeVersion(path);
         probed && (*probed < 0 || *probed > version)) {
-        refuse(*probed);
+        refuseVersion(path, *probed, version, logger);
     }
-    std::shared_ptr<Database> db = Database::open(path);
-    const int current = db->userVersion();
-    if (current < 0 || current > version) {
-        db->close();
-        refuse(current);
-    }
+    auto [db, current] = openAtVersion(path, version, logger);
+    const QString fileName = QFileInfo(path).fileName();
     if (current == version) {
         // A copy left from an upgrade that has since succeeded.
         removeCopiesExcept(directory, baseName, {});
@@ -141,35 +255,21 @@ std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
             db->backupTo(copy);
         }
     }
-    try {
-        db->transaction(
-            [&] {
-                if (current == 0) {
-                    migrator.executeInitialization(*db, version);
-                } else {
-                    migrator.executeMigration(*db, current, version);
-                }
-                db->setUserVersion(version);
-            },
-            true);
-    } catch (const std::exception &error) {
-        db->close();
-        const QString message
-            = QStringLiteral("Migration of %1 from version %2 to %3 failed; the file is kept at "
-                             "version %2")
-                  .arg(fileName)
-                  .arg(current)
-                  .arg(version);
-        logger.e(message, LogError(std::current_exception()));
-        const QString reason = QString::fromUtf8(error.what());
-        throw DatabaseUpgradeException(
-            message + QStringLiteral(": ") + reason,
-            { path, current, version, current > 0 ? copy : QString(), reason });
-    }
+    migrate(*db, migrator, current, current > 0 ? copy : QString(), logger);
     if (current > 0) {
         removeCopiesExcept(directory, baseName, {});
     }
     return withIndexes(std::move(db), migrator, fileName, logger);
+}
+
+std::shared_ptr<Database> upgradeDatabaseFile(const QString &path, const Migrator &migrator,
+                                              Logger &logger)
+{
+    auto [db, current] = openAtVersion(path, migrator.config().version(), logger);
+    if (current != migrator.config().version()) {
+        migrate(*db, migrator, current, {}, logger);
+    }
+    return db;
 }
 
 DBProvider::DBProvider(std::shared_ptr<Logger> logger)

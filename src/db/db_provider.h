@@ -43,12 +43,29 @@ private:
     DatabaseFileFailure _file;
 };
 
-// An upgrade of the file failed; the file is kept at its old version.
+// SQLite finds that the file is no database or that its pages are damaged; it is left untouched.
+class DatabaseDamagedException : public DatabaseException
+{
+public:
+    DatabaseDamagedException(QString message, int code, DatabaseFileFailure file)
+        : DatabaseException(std::move(message), code)
+        , _file(std::move(file))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("DatabaseDamagedException"); }
+    const DatabaseFileFailure &file() const { return _file; }
+
+private:
+    DatabaseFileFailure _file;
+};
+
+// An upgrade of the file failed; the file is kept at its old version. The code is SQLite's for
+// the statement that failed (0 when a script refused the versions).
 class DatabaseUpgradeException : public MigrationException
 {
 public:
-    DatabaseUpgradeException(QString message, DatabaseFileFailure file)
-        : MigrationException(std::move(message))
+    DatabaseUpgradeException(QString message, DatabaseFileFailure file, int code = 0)
+        : MigrationException(std::move(message), code)
         , _file(std::move(file))
     {
     }
@@ -121,10 +138,25 @@ private:
 
 // Opens one database by its migrator's scripts (worker thread only): creates a new file,
 // upgrades an older one inside one exclusive transaction after copying it aside, refuses one of
-// an unknown version (newer, or below 0) without writing to it. Exposed for tests.
+// an unknown version (newer, or below 0) and one that is damaged or no database without writing
+// to it. Exposed for tests.
 std::shared_ptr<Database> openDatabaseWithMigration(const QString &directory,
                                                     const Migrator &migrator,
                                                     const QString &baseName, Logger &logger);
+
+// Brings the database file at `path`, which nothing else uses (a restored backup before it
+// takes the database's place), to the migrator's version as opening the database would, but
+// keeps no copy: a failed upgrade leaves the file as it was. Throws DatabaseVersionException,
+// DatabaseDamagedException or DatabaseUpgradeException. Worker thread only; gives the open file.
+std::shared_ptr<Database> upgradeDatabaseFile(const QString &path, const Migrator &migrator,
+                                              Logger &logger);
+
+// Moves both database files of `directory`, each with SQLite's companion files, aside as
+// "<name>.db.bak" (or "<name>.db.<n>.bak" from 2 up where that is taken), so that the next open
+// starts with new files while the old ones stay to be looked into. Gives the new paths of the
+// files that were there; throws DatabaseException when one could not be moved (what was moved
+// of that file is moved back).
+QStringList setDatabasesAside(const QString &directory);
 
 // The owner-only copy of "<baseName>.db" at `version` that an upgrade takes first and keeps
 // when it fails.

@@ -4,22 +4,23 @@
 
 namespace vx::l10n {
 
-// The form of a counted text. Only 10 to 20 count as teens, so 111 takes EndsInOne and 112
-// Few; every language's family of four keys is filled to read well with that.
+// The form of a counted text. The teens go by the last two digits, so 111 to 114 take Many as
+// 11 to 14 do: Russian, Ukrainian, Polish, Czech and Latvian say "111 дней", never "111 день".
 enum class PluralForm {
     One, // 1: the singular key, such as afterDay1
-    Many, // 0, 5 to 20, 25 to 30, ...: the key ending in 0
-    EndsInOne, // 21, 31, ..., 101, 111: the key ending in 1
-    Few, // 2 to 4, 22 to 24, ..., 112 to 114: the key ending in 2
+    Many, // 0, 5 to 20, 25 to 30, ..., 110 to 120: the key ending in 0
+    EndsInOne, // 21, 31, ..., 101, 121: the key ending in 1
+    Few, // 2 to 4, 22 to 24, ..., 102 to 104, 122 to 124: the key ending in 2
 };
 
 constexpr PluralForm pluralForm(qint64 n)
 {
     if (n == 1)
         return PluralForm::One;
-    if (n >= 10 && n <= 20)
+    const qint64 lastTwo = ((n % 100) + 100) % 100;
+    if (lastTwo >= 10 && lastTwo <= 20)
         return PluralForm::Many;
-    const qint64 r = ((n % 10) + 10) % 10;
+    const qint64 r = lastTwo % 10;
     if (r == 1)
         return PluralForm::EndsInOne;
     if (r >= 2 && r <= 4)

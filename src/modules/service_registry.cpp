@@ -183,6 +183,23 @@ void ServiceRegistry::onFailed(std::type_index type, const QString &error,
     startDueFactories();
 }
 
+void ServiceRegistry::retryFailed()
+{
+    if (_closed)
+        return;
+    for (auto &item : _entries) {
+        Entry &entry = item.second;
+        if (entry.error.isEmpty())
+            continue;
+        // Those that waited for the failed service have had their failure; new waits wait anew.
+        entry.started = false;
+        entry.error.clear();
+        entry.failure = nullptr;
+        entry.readyEvent = std::make_shared<AsyncEvent>();
+    }
+    startDueFactories();
+}
+
 void ServiceRegistry::close()
 {
     if (_closed)

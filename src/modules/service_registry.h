@@ -74,6 +74,10 @@ public:
     // started fails at once (unreported). Factories already running finish. Every service that
     // is a WaitSource closes its waits, now or as soon as it is ready.
     void close();
+    // Starts every service that failed (and so every one that failed with it) again, as if it
+    // had just been registered: for a start that can go on once the cause is gone (database
+    // files put aside). Nothing once the registry is closed.
+    void retryFailed();
     // Whether a factory has started and not yet ended.
     bool hasRunningFactories() const { return _running > 0; }
     // Forgets every registration (tests only; running factories finish into the void).

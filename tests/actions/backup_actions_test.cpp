@@ -8,7 +8,9 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
+#include "db/migrator.h"
 #include "http/base/retry_policy.h"
+#include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -47,6 +50,10 @@ protected:
         ServiceRegistry::instance().registerSingleton<PostRestoreStart>(restart);
         store->setToast([this](const QString &text) { toasts << text; });
         setConnected(true);
+        // The own account's row, which a backup has to hold to be restored.
+        await(ServiceDAO().updateFields(
+            QStringLiteral("user"),
+            Json { { "serverId", kServerId.toStdString() }, { "userId", kUserId.toStdString() } }));
     }
 
     QString dir() const { return database->directory(); }
@@ -102,6 +109,65 @@ protected:
             advance(5s);
         EXPECT_TRUE(done.done()) << "the restore did not end";
         return outcome;
+    }
+
+    // The schema this program writes, script by script.
+    static QStringList currentSchema()
+    {
+        QStringList scripts;
+        for (const auto *list :
+             { &mainDbConfig().initializationScripts, &mainDbConfig().migrationScripts })
+            for (const MigrationScript &script : *list)
+                if (script.params.empty())
+                    scripts << script.sql;
+        return scripts;
+    }
+    // The bytes of a database file made by `scripts`, at that schema version, as one file.
+    QByteArray databaseBytes(const QStringList &scripts, int version) const
+    {
+        const QString path = home.path() + QStringLiteral("/made.db");
+        {
+            auto db = Database::open(path);
+            for (const QString &script : scripts)
+                db->exec(script);
+            db->setUserVersion(version);
+            db->query({ QStringLiteral("PRAGMA journal_mode=DELETE"), {} });
+        }
+        QFile made(path);
+        const QByteArray bytes = made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+        QFile::remove(path);
+        return bytes;
+    }
+
+    // The real program on this profile against the gateway, until it shows the split view; then
+    // it is ended.
+    bool programReachesTheSplitView()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), home.path() + QStringLiteral("/Downloads"));
+        env.insert(QStringLiteral("VANTRELUX_REPORT_SCREENS"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VANTRELUX_BINARY),
+                      { QStringLiteral("--gateway"), gateway.url().toString() });
+        QByteArray shown;
+        const bool reached = program.waitForStarted()
+            && pumpUntil(
+                                 [&] {
+                                     shown += program.readAllStandardOutput();
+                                     return shown.contains("screen /splitView ")
+                                         || program.state() == QProcess::NotRunning;
+                                 },
+                                 60s)
+            && shown.contains("screen /splitView ");
+        program.terminate();
+        if (!pumpUntil([&] { return program.state() == QProcess::NotRunning; }, 15s))
+            program.kill();
+        program.waitForFinished();
+        return reached;
     }
 
     std::shared_ptr<FakeSecretStore> secrets;
@@ -189,68 +255,120 @@ TEST_F(BackupTest, OlderFormatIsRestoredAfterTheCurrentCheckIsRefused)
     EXPECT_EQ(restart->starts, 1);
 }
 
-// Every failing restore calls onFailure once, tells its cause, and leaves the database as it
-// was, byte for byte.
+// Every failing restore calls onFailure once, tells its cause in the interface's words (never
+// SQLite's), and leaves the database as it was, byte for byte: files that are no database, are
+// damaged or cut short, of a newer schema, of tables the upgrades cannot take, or without the
+// account. The program then still starts on the old database, up to its split view.
 TEST_F(BackupTest, FailedRestoresLeaveTheOldDatabaseUntouched)
 {
     addMessage(QStringLiteral("friend"), QStringLiteral("m1"), QStringLiteral("before"));
     ASSERT_TRUE(backUp(QStringLiteral("pw")));
     const ServiceModel::Backup good = *gateway.model().service().backup(kServerId);
-    const QString check = good.checkString;
-    const auto encrypt = [](const QByteArray &plain) {
-        return VantreluxCryptoUtils::streamCipher(QStringLiteral("pw"))->process(plain);
-    };
-    QByteArray plainGood
+    const QByteArray plainGood
         = VantreluxCryptoUtils::streamCipher(QStringLiteral("pw"))->process(good.bytes);
     // A database file whose pages after the header are damaged.
     QByteArray damaged = plainGood;
     for (qsizetype i = 4096; i < damaged.size(); i += 7)
         damaged[i] = char(damaged[i] ^ 0x5a);
+    // One bit flipped in the first byte of every page after the first: the kind of its b-tree.
+    QByteArray flipped = plainGood;
+    for (qsizetype i = 4096; i < flipped.size(); i += 4096)
+        flipped[i] = char(flipped[i] ^ 0x08);
     // A database of a schema version above ours.
     QByteArray newer = plainGood;
     newer[60] = 0x7f;
+    const QString own
+        = QStringLiteral("{\"serverId\": \"%1\", \"userId\": \"%2\"}").arg(kServerId, kUserId);
+    // Another program's database at version 0 that has a table of our name.
+    const QByteArray foreignNew
+        = databaseBytes({ "CREATE TABLE messages (id INTEGER PRIMARY KEY, body TEXT)",
+                          "INSERT INTO messages (body) VALUES ('hello')" },
+                        0);
+    // Version 5 with the account, but contacts of another shape: the upgrade to 11 adds a
+    // column it already has.
+    const QByteArray foreignContacts = databaseBytes(
+        { mainDbConfig().initializationScripts[0].sql,
+          "CREATE TABLE contacts (serverId TEXT PRIMARY KEY, personalId TEXT, phone TEXT)",
+          mainDbConfig().initializationScripts[2].sql, mainDbConfig().migrationScripts[1].sql,
+          mainDbConfig().migrationScripts[2].sql,
+          QStringLiteral("INSERT INTO service (id, data) VALUES ('user', '%1')").arg(own) },
+        5);
+    const QByteArray withoutAccount = databaseBytes(currentSchema(), 12);
+    const QByteArray otherAccount = databaseBytes(
+        currentSchema() << QStringLiteral("INSERT INTO service (id, data) VALUES ('user', "
+                                          "'{\"serverId\": \"someone-else\", \"userId\": \"u\"}')"),
+        12);
 
     struct Case
     {
         const char *name;
         QString password;
-        std::optional<QByteArray> storedBytes;
+        std::optional<QByteArray> plain;
         std::function<void()> arrange;
-        QString toast;
+        l10n::Key toast;
+        bool olderFormat = false;
     };
     const std::vector<Case> cases = {
-        { "wrong password",
-          QStringLiteral("other"),
-          std::nullopt,
-          {},
-          QStringLiteral("Backup not found or incorrect password") },
+        { "wrong password", QStringLiteral("other"), std::nullopt, {}, l10n::Key::restoreError },
         { "no backup", QStringLiteral("pw"), std::nullopt,
-          [this] { gateway.model().service().removeBackup(kServerId); },
-          QStringLiteral("Backup not found or incorrect password") },
-        { "truncated download",
-          QStringLiteral("pw"),
-          std::nullopt,
+          [this] { gateway.model().service().removeBackup(kServerId); }, l10n::Key::restoreError },
+        { "truncated download", QStringLiteral("pw"), std::nullopt,
           [this] {
               // Every attempt: where the break is seen before the head, the download is
               // tried again.
               gateway.fail("GET", QStringLiteral("/api/server/backup/database/{serverId}"),
                            Fault::truncate(), 1 + retry::kMaxRetries);
           },
-          {} },
+          l10n::Key::noConnection },
         { "not a database",
           QStringLiteral("pw"),
-          encrypt(QByteArray(20000, 'x')),
+          QByteArray(20000, 'x'),
           {},
-          QStringLiteral("The restored file is no SQLite database") },
-        { "damaged pages", QStringLiteral("pw"), encrypt(damaged), {}, {} },
-        { "newer schema", QStringLiteral("pw"), encrypt(newer), {}, {} },
+          l10n::Key::restoreDamaged },
+        { "damaged pages", QStringLiteral("pw"), damaged, {}, l10n::Key::restoreDamaged },
+        { "one bit flipped per page",
+          QStringLiteral("pw"),
+          flipped,
+          {},
+          l10n::Key::restoreDamaged },
+        { "cut short",
+          QStringLiteral("pw"),
+          plainGood.left(plainGood.size() / 2),
+          {},
+          l10n::Key::restoreDamaged },
+        { "newer schema", QStringLiteral("pw"), newer, {}, l10n::Key::restoreNewerVersion },
+        { "version 0 with a messages table",
+          QStringLiteral("pw"),
+          foreignNew,
+          {},
+          l10n::Key::restoreUnsupported },
+        { "version 5 with foreign contacts",
+          QStringLiteral("pw"),
+          foreignContacts,
+          {},
+          l10n::Key::restoreUnsupported },
+        { "version 12 without an account",
+          QStringLiteral("pw"),
+          withoutAccount,
+          {},
+          l10n::Key::restoreNoAccount },
+        { "another account", QStringLiteral("pw"), otherAccount, {}, l10n::Key::restoreNoAccount },
+        { "older format without an account",
+          QStringLiteral("pw"),
+          withoutAccount,
+          {},
+          l10n::Key::restoreNoAccount,
+          true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ServiceModel::Backup backup = good;
-        if (c.storedBytes)
-            backup.bytes = *c.storedBytes;
-        backup.checkString = check;
+        if (c.plain && c.olderFormat) {
+            backup.bytes = VantreluxCryptoUtils::decryptBytes(*c.plain, c.password);
+            backup.checkString = VantreluxCryptoUtils::encryptStringLegacy(c.password);
+        } else if (c.plain) {
+            backup.bytes = VantreluxCryptoUtils::streamCipher(c.password)->process(*c.plain);
+        }
         gateway.model().service().storeBackup(kServerId, backup);
         if (c.arrange)
             c.arrange();
@@ -262,18 +380,15 @@ TEST_F(BackupTest, FailedRestoresLeaveTheOldDatabaseUntouched)
 
         EXPECT_EQ(mainBytes(), before);
         EXPECT_EQ(restart->starts, 0);
-        EXPECT_FALSE(QFile::exists(file(backup_files::kRestoreName)));
-        ASSERT_EQ(toasts.size(), 1);
-        if (!c.toast.isEmpty()) {
-            EXPECT_EQ(toasts[0], c.toast);
-        }
-        // A file that cannot be used is never told as a lost connection.
-        if (c.storedBytes) {
-            EXPECT_NE(toasts[0], QStringLiteral("No connection to server"));
-        }
+        for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+            EXPECT_FALSE(QFile::exists(file(backup_files::kRestoreName + QLatin1String(suffix))))
+                << suffix;
+        EXPECT_EQ(toasts, QStringList { l10n::text(c.toast) });
         ASSERT_EQ(storedMessages().size(), 1u);
-        gateway.clearFaults();
     }
+
+    await(database->closeDb());
+    EXPECT_TRUE(programReachesTheSplitView());
 }
 
 // A write that fails part-way (the file-size limit of the process) leaves nothing behind.
@@ -301,7 +416,7 @@ TEST_F(BackupTest, RestoreWhoseWriteFailsPartWayLeavesTheOldDatabase)
     EXPECT_EQ(mainBytes(), before);
     EXPECT_FALSE(QFile::exists(file(backup_files::kRestoreName)));
     ASSERT_EQ(toasts.size(), 2);
-    EXPECT_TRUE(toasts[1].startsWith(QStringLiteral("Cannot write"))) << toasts[1].toStdString();
+    EXPECT_EQ(toasts[1], l10n::text(l10n::Key::restoreWriteError));
     EXPECT_EQ(restart->starts, 0);
     EXPECT_EQ(storedMessages().size(), 400u);
 }

@@ -38,11 +38,19 @@ struct MainDatabaseFile
     bool breakUpgrade = false;
     // Service rows (id, data) written as they are.
     std::vector<std::pair<QString, QString>> serviceRows;
+    // Bytes written as the file instead of a database.
+    std::optional<QByteArray> bytes;
 };
 
 inline void writeMainDatabase(const QString &home, const MainDatabaseFile &file)
 {
     const QString path = mainDatabaseOf(home);
+    if (file.bytes) {
+        QFile raw(path);
+        if (raw.open(QIODevice::WriteOnly))
+            raw.write(*file.bytes);
+        return;
+    }
     const MigrationConfig &config = mainDbConfig();
     auto db = Database::open(path);
     for (const MigrationScript &script : config.initializationScripts)

@@ -466,8 +466,17 @@ TEST_P(UnopenableDatabase, ShowsTheErrorWindowInsteadOfTheMainWindow)
         },
         5000));
 
-    // Quit ends the program.
+    // Besides quitting, the files can be put aside to restore a backup or register anew.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char *button : { "restoreButton", "registerButton", "startAnewNote" }) {
+        QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(button));
+        ASSERT_TRUE(item) << button;
+        EXPECT_TRUE(item->isVisible()) << button;
+    }
+    EXPECT_EQ(textOf(window, "restoreButton"), QStringLiteral("Restore from a backup"));
+    EXPECT_EQ(textOf(window, "registerButton"), QStringLiteral("Register anew"));
+
+    // Quit ends the program.
     QQuickItem *quit = findItem(window->contentItem(), QStringLiteral("quitButton"));
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->property("text").toString(), QStringLiteral("Quit"));
@@ -499,8 +508,82 @@ INSTANTIATE_TEST_SUITE_P(
                          { .version = 9, .breakUpgrade = true },
                          "The local database could not be upgraded",
                          "Upgrading it from version 9 to 12 failed: ",
-                         true }),
+                         true },
+        UnopenableCase { "noDatabase",
+                         { .bytes = QByteArray(8192, 'x') },
+                         "The local database is damaged",
+                         "It cannot be read as a database: ",
+                         false }),
     [](const ::testing::TestParamInfo<UnopenableCase> &info) { return info.param.name; });
+
+// Either way on from the error window keeps the unusable file aside, starts with new databases
+// and opens its page over the start choice.
+TEST(MainWindow, StartingAnewFromTheErrorWindowKeepsTheFileAside)
+{
+    struct Case
+    {
+        const char *name;
+        test::MainDatabaseFile file;
+        const char *button;
+        const char *route;
+    };
+    const Case cases[] = {
+        { "no database, restore", { .bytes = QByteArray(8192, 'x') }, "restoreButton", "/restore" },
+        { "failed upgrade, register",
+          { .version = 9, .breakUpgrade = true },
+          "registerButton",
+          "/registration" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRegistry::instance().reset();
+        test::TempHome home;
+        test::writeMainDatabase(home.path(), c.file);
+        const QString path = test::mainDatabaseOf(home.path());
+        const QByteArray before = test::fileBytes(path);
+        {
+            FinishedStartup startup;
+            QSignalSpy error(&startup, &StartupSequence::databaseErrorShown);
+            QSignalSpy shown(&startup, &StartupSequence::windowShown);
+            startup.start();
+            ASSERT_TRUE(error.count() > 0 || error.wait(10000));
+            QPointer<QQuickWindow> errorWindow = startup.errorWindow();
+            ASSERT_TRUE(errorWindow);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(errorWindow));
+            QQuickItem *button
+                = findItem(errorWindow->contentItem(), QString::fromLatin1(c.button));
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button->width() > 0; }, 5000));
+            QTest::mouseClick(
+                errorWindow, Qt::LeftButton, {},
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+
+            ASSERT_TRUE(shown.count() > 0 || shown.wait(20000)) << "the main window shows";
+            EXPECT_FALSE(errorWindow) << "the error window is gone";
+            ASSERT_TRUE(startup.window());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return navigatorKey().currentRoute() == QLatin1String(c.route); }, 20000))
+                << navigatorKey().currentRoute().toStdString();
+            // Back leads to the start choice.
+            ASSERT_GE(navigatorKey().depth(), 2);
+            EXPECT_EQ(navigatorKey().routes()[navigatorKey().routes().size() - 2].name,
+                      QStringLiteral("/startupChoise"));
+        }
+        // The file aside is the one that could not be used: byte for byte where it was no
+        // database, at its old version where its upgrade failed.
+        const QString aside = path + QStringLiteral(".bak");
+        if (c.file.bytes)
+            EXPECT_EQ(test::fileBytes(aside), before);
+        else
+            EXPECT_EQ(Database::open(aside, true)->userVersion(), c.file.version);
+        auto db = Database::open(path, true);
+        EXPECT_EQ(db->userVersion(), 12);
+        EXPECT_TRUE(
+            db->query({ QStringLiteral("SELECT * FROM service WHERE id = 'user'"), {} }).empty());
+        db->close();
+        ServiceRegistry::instance().reset();
+    }
+}
 
 TEST(MainWindow, UnreadableStartRowsTakeTheirDefaults)
 {

@@ -444,6 +444,95 @@ TEST_F(DbTest, UnknownSchemaVersionsAreRefusedWithoutWritingToTheFile)
     }
 }
 
+// A file SQLite cannot read as a database is refused with its name, untouched, so the start can
+// say which file it is and offer to put it aside.
+TEST_F(DbTest, DamagedFilesAreRefusedByName)
+{
+    QDir().mkpath(dataDir());
+    QByteArray good;
+    {
+        writeAtVersion(mainPath(), mainDbConfig(), 12);
+        auto db = Database::open(mainPath());
+        db->query({ QStringLiteral("PRAGMA journal_mode=DELETE"), {} });
+        db->close();
+        good = bytesOf(mainPath());
+    }
+    struct Case
+    {
+        const char *name;
+        bool temp;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "main, no database", false, QByteArray(8192, 'x') },
+        { "main, no header", false, QByteArray(100, '\0') + good.mid(100) },
+        { "temp, no database", true, QByteArray(100, '\x01') },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : QDir(dataDir()).entryList(QDir::Files))
+            QFile::remove(QDir(dataDir()).filePath(path));
+        if (c.temp) {
+            QFile main(mainPath());
+            ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+            main.write(good);
+        }
+        const QString path = c.temp ? tempPath() : mainPath();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        try {
+            await(DBProvider::init());
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseDamagedException &e) {
+            EXPECT_EQ(e.file().path, path);
+            EXPECT_TRUE(e.damagedFile());
+        }
+        EXPECT_EQ(bytesOf(path), c.bytes) << "the file is untouched";
+    }
+}
+
+// Putting the files aside moves each with its companions to a free name, so that the next open
+// starts from new files and nothing of the old ones is played into them.
+TEST_F(DbTest, DatabasesAreSetAsideWithTheirCompanions)
+{
+    QDir().mkpath(dataDir());
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(mainPath(), "main 1");
+    write(mainPath() + QStringLiteral("-wal"), "wal 1");
+    write(tempPath(), "temp 1");
+    EXPECT_EQ(
+        setDatabasesAside(dataDir()),
+        (QStringList { mainPath() + QStringLiteral(".bak"), tempPath() + QStringLiteral(".bak") }));
+    write(mainPath(), "main 2");
+    write(mainPath() + QStringLiteral("-journal"), "journal 2");
+    EXPECT_EQ(setDatabasesAside(dataDir()), QStringList { mainPath() + QStringLiteral(".2.bak") });
+    EXPECT_EQ(setDatabasesAside(dataDir()), QStringList());
+
+    const std::map<QString, QByteArray> expected = {
+        { QStringLiteral("vantrelux_database.db.bak"), "main 1" },
+        { QStringLiteral("vantrelux_database.db.bak-wal"), "wal 1" },
+        { QStringLiteral("vantrelux_temp.db.bak"), "temp 1" },
+        { QStringLiteral("vantrelux_database.db.2.bak"), "main 2" },
+        { QStringLiteral("vantrelux_database.db.2.bak-journal"), "journal 2" },
+    };
+    std::map<QString, QByteArray> found;
+    for (const QString &name : QDir(dataDir()).entryList(QDir::Files))
+        found[name] = bytesOf(QDir(dataDir()).filePath(name));
+    EXPECT_EQ(found, expected);
+
+    // The next open starts from new files.
+    auto provider = open();
+    EXPECT_EQ(mainQuery(QStringLiteral("SELECT COUNT(*) AS n FROM contacts")).front(),
+              (ColumnMap { { "n", 2 } }));
+}
+
 TEST_F(DbTest, FailedUpgradeTakesOneOwnerOnlyCopyAcrossStarts)
 {
     QDir().mkpath(dataDir());

@@ -213,8 +213,8 @@ TEST_F(TextFormat, AmountChoosesAmongFourForms)
         qint64 n;
         int form;
     } cases[] = {
-        { 0, 0 },  { 1, 1 },  { 2, 3 },  { 5, 0 },   { 11, 0 },  { 12, 0 },  { 14, 0 },
-        { 21, 2 }, { 22, 3 }, { 25, 0 }, { 101, 2 }, { 111, 2 }, { 112, 3 },
+        { 0, 0 },  { 1, 1 },  { 2, 3 },   { 5, 0 },   { 11, 0 },  { 12, 0 },  { 14, 0 },  { 21, 2 },
+        { 22, 3 }, { 25, 0 }, { 101, 2 }, { 111, 0 }, { 112, 0 }, { 121, 2 }, { 122, 3 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(amountToString(c.n, forms), forms[c.form]) << c.n;

@@ -96,6 +96,13 @@ TEST_F(CatalogueTest, PersianTextsAreExact)
         { "rejectButton", {}, QStringLiteral("رد کردن") },
         { "trayQuit", {}, QStringLiteral("ترک") },
         { "unsubscribe", {}, QStringLiteral("ترک") },
+        // Senses of their own: the subscription ends in its preposition, the balance is a wallet
+        // and the missing feature lacks in this version, not on the device.
+        { "subscribe", {}, QStringLiteral("اشتراک در") },
+        { "wallet", {}, QStringLiteral("کیف پول") },
+        { "featureNotAvailableTitle",
+          {},
+          QStringLiteral("این ویژگی در این نسخه برنامه موجود نیست") },
         { "accessCodeReset", {}, QStringLiteral("رمز عبور بازنشانی شد") },
         { "accessCodeUpdated", {}, QStringLiteral("رمز عبور تنظیم شد") },
         { "receiveInviteTitle", {}, QStringLiteral("از شما دعوت شده است!") },

@@ -1,6 +1,7 @@
 #include "catalogue_fixture.h"
 
 #include "l10n/locale.h"
+#include "l10n/plural.h"
 
 #include <cstring>
 
@@ -83,6 +84,12 @@ const QStringList &translatedLocales()
         return all;
     }();
     return names;
+}
+
+QString countedText(const char *localeName, const PluralFamily &family, qint64 n)
+{
+    const char *key = choosePlural(n, family.one, family.many, family.endsInOne, family.few);
+    return textOf(localeName, key, { QString::number(n) });
 }
 
 } // namespace vx::l10n::test

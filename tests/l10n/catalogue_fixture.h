@@ -46,4 +46,21 @@ CheckedText catalogueText(const char *key, const QString &text);
 // The 26 shipped catalogues besides English.
 const QStringList &translatedLocales();
 
+// The keys of a counted family, by the form that the plural rule picks.
+struct PluralFamily
+{
+    const char *one, *many, *endsInOne, *few;
+};
+inline constexpr PluralFamily kDayFamily { "afterDay1", "afterDays0", "afterDays1", "afterDays2" };
+inline constexpr PluralFamily kHourFamily { "afterHour1", "afterHours0", "afterHours1",
+                                            "afterHours2" };
+inline constexpr PluralFamily kMinuteFamily { "minuteAgo1", "minutesAgo0", "minutesAgo1",
+                                              "minutesAgo2" };
+inline constexpr PluralFamily kStickerFamily { "stickerInPack1", "stickersInPack0",
+                                               "stickersInPack1", "stickersInPack2" };
+
+// The text that `localeName` shows for the count n: the family's key that the plural rule picks,
+// with n as its argument.
+QString countedText(const char *localeName, const PluralFamily &family, qint64 n);
+
 } // namespace vx::l10n::test

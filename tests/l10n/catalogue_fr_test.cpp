@@ -90,6 +90,13 @@ TEST_F(CatalogueTest, FrenchTextsAreExact)
         { "downloaded", {}, QStringLiteral("Téléchargé") },
         { "draftMessageMark", {}, QStringLiteral("Brouillon:") },
         { "yourChannelMessage", {}, QStringLiteral("C'est ton canal") },
+        // Senses of their own, kept as the catalogue words them.
+        { "subscribe", {}, QStringLiteral("S'abonner à") },
+        { "wallet", {}, QStringLiteral("Portefeuille") },
+        { "featureNotAvailableTitle",
+          {},
+          QStringLiteral("Cette fonctionnalité n'est pas disponible dans cette version de "
+                         "l'application") },
         { "timeUnitDay", {}, QStringLiteral("Jours") },
         { "timeUnitHour", {}, QStringLiteral("h") },
         { "timeUnitMinute", {}, QStringLiteral("min") },

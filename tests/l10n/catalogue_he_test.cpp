@@ -41,6 +41,8 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
         { "copyVXid", {}, QStringLiteral("מזהה ה-Vantrelux הועתק ללוח") },
         { "iAccept", {}, QStringLiteral("כדי להתחיל להשתמש ב- Vantrelux, אנא הסכם תחילה ל") },
         { "clearHistoryOlderThan", {}, QStringLiteral("הסר הודעות ישנות מ-") },
+        // Open ends: the preposition lamed waits for the channel's name after it.
+        { "subscribe", {}, QStringLiteral("הרשם ל") },
         { "callFrom", {}, QStringLiteral("שיחה מ:") },
         { "leaveAndClear", {}, QStringLiteral("לעזוב & לנקות") },
         { "personalIdDescription",
@@ -60,7 +62,6 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
         { "typing", {}, QStringLiteral("מ\u05B7קל\u05B4יד") },
         { "attention", {}, QStringLiteral("ש\u05C2\u05B4ים ל\u05B5ב!") },
         { "forwardButton", {}, QStringLiteral("להעביר") },
-        { "subscribe", {}, QStringLiteral("הרשם") },
         { "contactAlreadyAdded", {}, QStringLiteral("איש הקשר כבר נוסף") },
         { "yourVantreluxIdLabel", {}, QStringLiteral("המזהה שלך:") },
         // Templates.
@@ -81,8 +82,9 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
         { "permissionDenied",
           { "מיקרופון" },
           QStringLiteral("הרשה גישה ל-מיקרופון בהגדרות היישום") },
-        { "closeIn", { "5" }, QStringLiteral("ייסגר בעוד: 5 שנ'") },
-        { "youInviteUserToChat", { "Ann" }, QStringLiteral("הזמנת את Ann לצ'אט") },
+        { "closeIn", { "5" }, QStringLiteral("ייסגר בעוד: 5 שנ") },
+        // Names the invited members only, not who invited them.
+        { "youInviteUserToChat", { "Ann, Bob" }, QStringLiteral("Ann, Bob הוזמן לשוחח") },
         { "contactAlreadyAddedExtended", { "Ann" }, QStringLiteral("איש הקשר Ann כבר נוסף") },
         { "groupChatInviteMessage", { "Ann" }, QStringLiteral("Ann הזמין אותך לצ'אט קבוצתי") },
         { "inviteFriendText3", { "ann42" }, QStringLiteral("שלי Vantrelux ID: ann42") },

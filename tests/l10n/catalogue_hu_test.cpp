@@ -26,6 +26,8 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
         { "waitVideoProcessing", {}, QStringLiteral("Videó feldolgozás ... ") },
         { "connectionToServer", {}, QStringLiteral("Csatlakozás a szerverhez ...") },
         { "version", {}, QStringLiteral("Verzió") },
+        // The agreement box says "I agree" and names no terms.
+        { "iAcceptLabel", {}, QStringLiteral("Egyetértek") },
         { "donationDescription",
           {},
           QStringLiteral("Köszönjük, hogy használja a Vantrelux hírvivőt.\n A Vantrelux ingyenes, "
@@ -65,6 +67,16 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
         { "pinnedMessage", {}, QStringLiteral("Tűzött üzenet") },
         { "downloadFile", {}, QStringLiteral("Letölteni") },
         { "wrongAccessCode", {}, QStringLiteral("Hamis hozzáférési kód, próbálja újra") },
+        // Senses of their own, kept as the catalogue words them; the member status is plural.
+        { "groupChatStatusMember", {}, QStringLiteral("Résztvevők") },
+        { "wallet", {}, QStringLiteral("Pénztárca") },
+        { "highlyEncryptedTitle", {}, QStringLiteral("Szigorúan titkosított biztonsági rendszer") },
+        { "featureNotAvailableTitle",
+          {},
+          QStringLiteral("Ez a funkció nem érhető el ebben az alkalmazásverzióban") },
+        { "holdToDelegateOwner",
+          {},
+          QStringLiteral("Tartsa lenyomva, hogy átadja az adminisztrátori jogokat") },
         // Templates.
         { "deleteChannelGuide",
           { "Igen" },
@@ -85,9 +97,10 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
         { "newMessageFrom", { "Ann" }, QStringLiteral("Új üzenet a Ann-tól") },
         { "blackListBlockUser", { "Ann" }, QStringLiteral("Block Ann?") },
         { "userBecameModerator", { "Ann" }, QStringLiteral("Ann moderátor lett") },
+        // Names the invited members only, not who invited them.
         { "youInviteUserToChat",
           { "Ann, Bob" },
-          QStringLiteral("Ön meghívta a csevegésbe: Ann, Bob") },
+          QStringLiteral("Ann, Bob meghívást kapott a csevegésre") },
         { "groupChatInviteMessage",
           { "Ann" },
           QStringLiteral("Önt Ann meghívta csatlakozni a csoportos csevegéshez") },
@@ -137,6 +150,7 @@ TEST_F(CatalogueTest, HungarianSharedAndDistinctTexts)
         { "chatProps", "drawerSettings" },
         { "contactListContacts", "contacts" },
         { "haveNoIdAnswer", "registration" },
+        { "groupChatMembersAmount", "groupChatStatusMember" },
         { "mediaMessageMarkVideoCall", "videoDial" },
         { "openFile", "trayOpen" },
         { "selectText", "textSelection" },
@@ -148,7 +162,6 @@ TEST_F(CatalogueTest, HungarianSharedAndDistinctTexts)
     // Each of these once carried the text of its neighbour.
     const std::pair<const char *, const char *> distinct[] = {
         { "callFrom", "mediaMessageMarkCall" },
-        { "groupChatStatusMember", "groupChatMembersAmount" },
         { "next", "continueButton" },
         { "rejectButton", "cancelButton" },
         { "unpinButton", "removeButton" },

@@ -41,6 +41,8 @@ TEST_F(CatalogueTest, ArmenianTextsCharacterForCharacter)
         { "membersFromFive", {}, QStringLiteral("մասնակից") },
         { "groupChatStatusMember", {}, QStringLiteral("Մասնակից") },
         { "member", {}, QStringLiteral("բաժանորդ") },
+        // Renders its key's name, a wallet, not the English "Balance".
+        { "wallet", {}, QStringLiteral("Դրամապանակ") },
         { "upsupportedDevice",
           {},
           QStringLiteral("Unable to obtain push notifications token. Restart the application or "

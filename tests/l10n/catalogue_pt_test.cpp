@@ -73,8 +73,8 @@ TEST_F(CatalogueTest, PortugueseFixedTextsAreExact)
         { "drawerSettings", QStringLiteral("Configurações") },
         { "profileButton", QStringLiteral("Perfil") },
         { "newGroup", QStringLiteral("Novo Grupo") },
-        // A member's own status is singular, as in the English text.
-        { "groupChatStatusMember", QStringLiteral("Participante") },
+        // A member's status is the plural noun.
+        { "groupChatStatusMember", QStringLiteral("Participantes") },
         { "groupChatStatusModerator", QStringLiteral("Moderador") },
         { "groupChatStatusOwner", QStringLiteral("Proprietário") },
         { "newMessage", QStringLiteral("Nova mensagem") },

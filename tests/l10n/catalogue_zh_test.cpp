@@ -41,7 +41,7 @@ TEST_F(CatalogueTest, ChineseTextsAreExact)
         { "drawerSettings", {}, QStringLiteral("设置") },
         { "profileButton", {}, QStringLiteral("个人资料") },
         { "newGroup", {}, QStringLiteral("新群组") },
-        { "groupChatStatusMember", {}, QStringLiteral("成员") },
+        { "groupChatStatusMember", {}, QStringLiteral("参会者") },
         { "groupChatStatusModerator", {}, QStringLiteral("主持人") },
         { "groupChatStatusOwner", {}, QStringLiteral("群主") },
         { "newMessage", {}, QStringLiteral("新消息") },

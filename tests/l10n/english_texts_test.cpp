@@ -182,7 +182,7 @@ TEST_F(EnglishTexts, KeySetMatchesTheCatalogueForm)
             EXPECT_LT(QString::fromLatin1(kKeys[k - 1].name), QString::fromLatin1(kKeys[k].name));
         }
     }
-    EXPECT_EQ(kKeyCount, 598u);
+    EXPECT_EQ(kKeyCount, 603u);
     EXPECT_EQ(templates, 78u);
 }
 

@@ -139,6 +139,50 @@ TEST_F(ServiceRegistryTest, FailureOfAServiceIsItsFactorysException)
     EXPECT_FALSE(registry.failureOf<D>());
 }
 
+// Once the cause of a failure is gone, the failed service and those that failed with it start
+// again; what was ready stays as it was, and a closed registry starts nothing.
+TEST_F(ServiceRegistryTest, RetryingStartsTheFailedServicesAgain)
+{
+    registry.setFailureReporter([](const QString &, const QString &) {});
+    int attempts = 0;
+    int created = 0;
+    registry.registerSingletonAsync<A>([&attempts]() -> QCoro::Task<std::shared_ptr<A>> {
+        co_await tick();
+        if (++attempts == 1)
+            throw StateError(QStringLiteral("the file is damaged"));
+        co_return std::make_shared<A>();
+    });
+    registry.registerSingletonAsync<B, A>([]() -> QCoro::Task<std::shared_ptr<B>> {
+        co_return std::make_shared<B>(B { ServiceRegistry::instance().get<A>() });
+    });
+    registry.registerSingletonAsync<C>([&created]() -> QCoro::Task<std::shared_ptr<C>> {
+        ++created;
+        co_return std::make_shared<C>();
+    });
+    EXPECT_THROW(test::await(registry.ready<B>()), ServiceUnavailableException);
+    const std::shared_ptr<C> c = test::await(registry.ready<C>());
+
+    registry.retryFailed();
+    EXPECT_FALSE(registry.failureOf<A>());
+    EXPECT_FALSE(registry.failureOf<B>());
+    const std::shared_ptr<B> b = test::await(registry.ready<B>());
+    EXPECT_EQ(b->a, registry.get<A>());
+    test::await(registry.allReady());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(registry.get<C>(), c);
+
+    registry.registerSingletonAsync<D>([]() -> QCoro::Task<std::shared_ptr<D>> {
+        co_await tick();
+        throw StateError(QStringLiteral("again"));
+    });
+    EXPECT_THROW(test::await(registry.ready<D>()), ServiceUnavailableException);
+    registry.close();
+    registry.retryFailed();
+    EXPECT_THROW(test::await(registry.ready<D>()), ServiceUnavailableException);
+    EXPECT_FALSE(registry.hasRunningFactories());
+}
+
 TEST_F(ServiceRegistryTest, ClosingFailsWhatHasNotStartedAndLetsRunningFactoriesEnd)
 {
     auto gate = std::make_shared<AsyncEvent>();

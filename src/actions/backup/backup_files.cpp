@@ -1,6 +1,10 @@
 #include "actions/backup/backup_files.h"
 
 #include "db/database.h"
+#include "db/db_provider.h"
+#include "db/migrator.h"
+#include "model/dto/service_do.h"
+#include "model/wire/user.h"
 #include "utils/vantrelux_crypto_utils.h"
 
 #include <QDir>
@@ -131,14 +135,96 @@ void RestoreFileWriter::finish()
     _finished = true;
 }
 
+namespace {
+
+[[noreturn]] void refuse(RestoreRefusal reason, const QString &message)
+{
+    throw RestoreRefusedException(reason, message);
+}
+
+quint32 bigEndian(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// The file holds every page its header counts (a copy cut short still opens, and reads its
+// missing pages as empty ones).
+void checkHeader(QFile &file)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(magic))
+        refuse(RestoreRefusal::Damaged, QStringLiteral("The restored file is no SQLite database"));
+    const quint32 pageSize = bigEndian(header, 16, 2) == 1 ? 65536 : bigEndian(header, 16, 2);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        refuse(RestoreRefusal::Damaged,
+               QStringLiteral("The restored database has the page size %1").arg(pageSize));
+    // The count is valid while the change counter equals its "version valid for" twin.
+    const quint32 pages = bigEndian(header, 28, 4);
+    if (pages > 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4)
+        && file.size() < qint64(pages) * pageSize) {
+        refuse(RestoreRefusal::Damaged,
+               QStringLiteral("The restored database is cut short: %1 of %2 bytes")
+                   .arg(file.size())
+                   .arg(qint64(pages) * pageSize));
+    }
+}
+
+// The restored file, brought to this program's schema in its own place; the failure told as a
+// refusal of the file or, for the disk's own errors, as a file that could not be written.
+std::shared_ptr<Database> upgradeRestored(const QString &path, const Migrator &migrator,
+                                          Logger &logger)
+{
+    try {
+        return upgradeDatabaseFile(path, migrator, logger);
+    } catch (const DatabaseVersionException &e) {
+        refuse(e.file().fileVersion < 0 ? RestoreRefusal::Unsupported : RestoreRefusal::Newer,
+               e.message());
+    } catch (const DatabaseDamagedException &e) {
+        refuse(RestoreRefusal::Damaged, e.message());
+    } catch (const DatabaseUpgradeException &e) {
+        if (e.damagedFile())
+            refuse(RestoreRefusal::Damaged, e.message());
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
+            throw BackupFileException(e.message());
+        refuse(RestoreRefusal::Unsupported, e.message());
+    } catch (const DatabaseException &e) {
+        throw BackupFileException(e.message());
+    }
+}
+
+// The account the restored file holds; none when it has none or its row cannot be read.
+std::optional<User> restoredAccount(Database &db)
+{
+    std::vector<ColumnMap> rows;
+    try {
+        rows = db.query(
+            { QStringLiteral("SELECT * FROM service WHERE id = ?"), { QStringLiteral("user") } });
+    } catch (const DatabaseException &e) {
+        // The upgrade has made the table, unless the tables are another program's.
+        refuse(RestoreRefusal::Unsupported, e.message());
+    }
+    if (rows.empty())
+        return std::nullopt;
+    try {
+        return json::fromText<User>(ServiceDO::fromMap(rows.front()).data);
+    } catch (const FormatException &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void checkDatabaseFile(const QString &path, int maxVersion)
 {
-    static const QByteArray header("SQLite format 3\0", 16);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot read"), file);
-    if (file.read(header.size()) != header)
-        throw BackupFileException(QStringLiteral("The restored file is no SQLite database"));
+    checkHeader(file);
     file.close();
 
     sqlite3 *db = nullptr;
@@ -181,13 +267,35 @@ void checkDatabaseFile(const QString &path, int maxVersion)
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     if (!problem.isEmpty())
-        throw BackupFileException(problem);
+        refuse(RestoreRefusal::Damaged, problem);
     if (version < 0 || version > maxVersion)
-        throw BackupFileException(
-            QStringLiteral(
-                "The restored database has schema version %1; this program reads 0 to %2")
-                .arg(version)
-                .arg(maxVersion));
+        refuse(version < 0 ? RestoreRefusal::Unsupported : RestoreRefusal::Newer,
+               QStringLiteral(
+                   "The restored database has schema version %1; this program reads 0 to %2")
+                   .arg(version)
+                   .arg(maxVersion));
+}
+
+void prepareRestoredDatabase(const QString &path, const QString &serverId, const Migrator &migrator,
+                             Logger &logger)
+{
+    checkDatabaseFile(path, migrator.config().version());
+    const std::shared_ptr<Database> db = upgradeRestored(path, migrator, logger);
+    const std::optional<User> account = restoredAccount(*db);
+    if (!account || account->serverId != serverId) {
+        db->close();
+        refuse(RestoreRefusal::NoAccount,
+               account ? QStringLiteral("The restored database holds another account")
+                       : QStringLiteral("The restored database holds no account"));
+    }
+    // Back to one file: the database opens it in WAL mode again.
+    try {
+        db->query({ QStringLiteral("PRAGMA journal_mode=DELETE"), {} });
+    } catch (const DatabaseException &e) {
+        db->close();
+        throw BackupFileException(e.message());
+    }
+    db->close();
 }
 
 void replaceDatabase(const QString &restoredPath, const QString &databasePath)

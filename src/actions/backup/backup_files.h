@@ -13,10 +13,40 @@ namespace crypto {
 class ChaCha20;
 }
 class Database;
+class Logger;
+class Migrator;
 
 // A backup or restore file could not be made, read, checked or put in place. The message names
 // the file and the cause (never a password).
 VX_DECLARE_EXCEPTION(BackupFileException, Exception)
+
+// Why a restored database cannot take the main database's place.
+enum class RestoreRefusal {
+    // No SQLite database, or one whose pages are damaged or missing.
+    Damaged,
+    // A database whose tables this program cannot upgrade, or of an invalid schema version.
+    Unsupported,
+    // A schema version newer than this program's.
+    Newer,
+    // No row "user" of the account being restored.
+    NoAccount,
+};
+
+// The restored file is refused for `reason`; the message tells the details, for the log.
+class RestoreRefusedException : public BackupFileException
+{
+public:
+    RestoreRefusedException(RestoreRefusal reason, QString message)
+        : BackupFileException(std::move(message))
+        , _reason(reason)
+    {
+    }
+    QString typeName() const override { return QStringLiteral("RestoreRefusedException"); }
+    RestoreRefusal reason() const { return _reason; }
+
+private:
+    RestoreRefusal _reason;
+};
 
 // The files of a backup and a restore, all in the database directory. Blocking file work: the
 // backup side runs off the event loop; the restore side writes the download as it arrives.
@@ -67,10 +97,18 @@ private:
     bool _finished = false;
 };
 
-// Checks that `path` is an SQLite database this program can open: the SQLite header,
-// "PRAGMA quick_check" answering "ok" and a schema version from 0 to `maxVersion`. Throws
-// BackupFileException naming what is wrong; the file is only read.
+// Checks that `path` is an SQLite database this program can open: the SQLite header, every page
+// the header counts, "PRAGMA quick_check" answering "ok" and a schema version from 0 to
+// `maxVersion`. Throws RestoreRefusedException naming what is wrong; the file is only read.
 void checkDatabaseFile(const QString &path, int maxVersion);
+
+// Makes the restored file `path` ready to take the main database's place, on the database
+// worker: checks it (checkDatabaseFile), upgrades it in its own place as the start would, and
+// reads its row "user", which has to be the account `serverId`. The file ends as one file (no
+// "-wal" beside it). Throws RestoreRefusedException, or BackupFileException when the disk fails;
+// the file is then of no use.
+void prepareRestoredDatabase(const QString &path, const QString &serverId, const Migrator &migrator,
+                             Logger &logger);
 
 // Puts the checked file `restoredPath` in place of the main database `databasePath`, which is
 // closed: removes the main database's "-wal" and "-shm" files, renames the new file over it in

@@ -5,6 +5,7 @@
 #include "db/db_provider.h"
 #include "db/migrator.h"
 #include "http/backup_http_api.h"
+#include "http/base/http_errors.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
@@ -28,11 +29,17 @@ QString restorePath(const DBProvider &provider)
     return QDir(provider.directory()).filePath(backup_files::kRestoreName);
 }
 
-// Checks the written file, then swaps it in while both databases are closed. When the swap
+// Readies the written file in its own place while the database goes on as it was (the check,
+// the upgrade, the account), then swaps it in while both databases are closed. When the swap
 // fails the old files are opened again as they were.
-QCoro::Task<> installRestoredDatabase(std::shared_ptr<DBProvider> provider, QString restored)
+QCoro::Task<> installRestoredDatabase(std::shared_ptr<DBProvider> provider, QString restored,
+                                      QString serverId)
 {
-    backup_files::checkDatabaseFile(restored, mainDbConfig().version());
+    std::function<void()> prepare = [restored, serverId, logger = provider->logger()] {
+        const Migrator migrator(mainDbConfig());
+        backup_files::prepareRestoredDatabase(restored, serverId, migrator, *logger);
+    };
+    co_await provider->worker().run<void>(std::move(prepare));
     co_await provider->closeDb();
     std::exception_ptr failure;
     try {
@@ -45,7 +52,24 @@ QCoro::Task<> installRestoredDatabase(std::shared_ptr<DBProvider> provider, QStr
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> restoreFromStream(std::unique_ptr<DownloadStream> stream, QString password)
+// Installs the restored file; whatever the outcome, nothing of it stays beside the database.
+QCoro::Task<> installOrRemove(std::shared_ptr<DBProvider> provider, QString restored,
+                              QString serverId)
+{
+    std::exception_ptr failure;
+    try {
+        co_await installRestoredDatabase(provider, restored, serverId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        QFile::remove(restored + QLatin1String(suffix));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> restoreFromStream(std::unique_ptr<DownloadStream> stream, QString password,
+                                QString serverId)
 {
     const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
     const QString restored = restorePath(*provider);
@@ -57,24 +81,16 @@ QCoro::Task<> restoreFromStream(std::unique_ptr<DownloadStream> stream, QString 
             writer.write(std::move(*chunk));
         }
         if (stream->total() >= 0 && received != stream->total())
-            throw BackupFileException(
+            throw HttpException(
                 QStringLiteral("The download of the backup broke off after %1 of %2 bytes")
                     .arg(received)
                     .arg(stream->total()));
         writer.finish();
     }
-    std::exception_ptr failure;
-    try {
-        co_await installRestoredDatabase(provider, restored);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    QFile::remove(restored);
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await installOrRemove(provider, restored, serverId);
 }
 
-QCoro::Task<> restoreFromBytes(QByteArray bytes, QString password)
+QCoro::Task<> restoreFromBytes(QByteArray bytes, QString password, QString serverId)
 {
     const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
     const QString restored = restorePath(*provider);
@@ -83,25 +99,36 @@ QCoro::Task<> restoreFromBytes(QByteArray bytes, QString password)
         writer.write(VantreluxCryptoUtils::decryptBytes(bytes, password));
         writer.finish();
     }
-    std::exception_ptr failure;
-    try {
-        co_await installRestoredDatabase(provider, restored);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    QFile::remove(restored);
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await installOrRemove(provider, restored, serverId);
 }
 
-// A file that could not be written or checked is told as it is, not as a lost connection.
+l10n::Key refusalText(RestoreRefusal reason)
+{
+    switch (reason) {
+    case RestoreRefusal::Damaged:
+        return l10n::Key::restoreDamaged;
+    case RestoreRefusal::Unsupported:
+        return l10n::Key::restoreUnsupported;
+    case RestoreRefusal::Newer:
+        return l10n::Key::restoreNewerVersion;
+    case RestoreRefusal::NoAccount:
+        break;
+    }
+    return l10n::Key::restoreNoAccount;
+}
+
+// A file that could not be written or was refused is told as it is, not as a lost connection;
+// the details (SQLite's own words among them) go to the log only.
 void reportFailure(const StateAccessor &action, const std::exception_ptr &error,
                    const QStringList &stack)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const BackupFileException &e) {
-        action.store().showToast(e.message());
+    } catch (const RestoreRefusedException &e) {
+        action.store().showToast(l10n::text(refusalText(e.reason())));
+        action.logError(error, stack);
+    } catch (const BackupFileException &) {
+        action.store().showToast(l10n::text(l10n::Key::restoreWriteError));
         action.logError(error, stack);
     } catch (...) {
         action.handleError(error, stack);
@@ -149,7 +176,7 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupAction::reduce()
         co_await BackupHttpApi::getBackup(serverId, check, onDownloadFailure, onProgress, onStream,
                                           std::move(cases));
         if (stream && !failure) {
-            co_await restoreFromStream(std::move(stream), password);
+            co_await restoreFromStream(std::move(stream), password, serverId);
             restored = true;
         }
     } catch (...) {
@@ -219,7 +246,7 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
         co_await BackupHttpApi::getBackupLegacy(serverId, check, onDownloadFailure, onProgress,
                                                 onBytes, std::move(cases));
         if (bytes && !failure) {
-            co_await restoreFromBytes(std::move(*bytes), password);
+            co_await restoreFromBytes(std::move(*bytes), password, serverId);
             restored = true;
         }
     } catch (...) {

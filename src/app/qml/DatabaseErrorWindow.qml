@@ -9,11 +9,14 @@ Window {
     required property string heading
     required property string details
     required property string location
+    // Whether the files can be put aside for a new start, and what starts it.
+    property bool canStartAnew: false
+    property QtObject startup: null
 
     title: "Vantrelux"
     visible: true
     width: 560
-    height: 360
+    height: 400
     minimumWidth: 400
     minimumHeight: 260
     color: palette.window
@@ -50,14 +53,39 @@ Window {
             wrapMode: TextEdit.WrapAnywhere
             color: palette.windowText
         }
+        Label {
+            objectName: "startAnewNote"
+            Layout.fillWidth: true
+            visible: root.canStartAnew
+            text: "Restoring a backup or registering anew keeps the database files aside, "
+                  + "their names ending in \".bak\", and starts with new ones."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
         Item {
             Layout.fillHeight: true
         }
-        Button {
-            objectName: "quitButton"
+        RowLayout {
             Layout.alignment: Qt.AlignRight
-            text: "Quit"
-            onClicked: Qt.quit()
+            spacing: 8
+
+            Button {
+                objectName: "restoreButton"
+                visible: root.canStartAnew
+                text: "Restore from a backup"
+                onClicked: root.startup.restoreFromBackup()
+            }
+            Button {
+                objectName: "registerButton"
+                visible: root.canStartAnew
+                text: "Register anew"
+                onClicked: root.startup.registerAnew()
+            }
+            Button {
+                objectName: "quitButton"
+                text: "Quit"
+                onClicked: Qt.quit()
+            }
         }
     }
 }

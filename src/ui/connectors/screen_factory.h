@@ -65,6 +65,7 @@ public:
     };
 
     explicit ScreenFactory(ScreenContext context, QObject *parent = nullptr);
+    const ScreenContext &context() const { return _context; }
 
     static const std::vector<Row> &rows();
 

@@ -196,11 +196,8 @@ StartPageConnector::StartPageConnector(AppStore *store, std::shared_ptr<StartAct
     connectToStore();
 }
 
-void StartPageConnector::openRestore()
+void openRestorePage(Navigator &navigator, std::weak_ptr<StartActions> actions)
 {
-    if (!_navigator)
-        return;
-    std::weak_ptr<StartActions> actions = _actions;
     RestorePageParams params { .onRestore = [actions](QString serverId, QString password,
                                                       std::function<void(qint64, qint64)> progress,
                                                       std::function<void()> failure) {
@@ -208,20 +205,29 @@ void StartPageConnector::openRestore()
             a->restore(std::move(serverId), std::move(password), std::move(progress),
                        std::move(failure));
     } };
-    _navigator->pushNamed(QStringLiteral("/restore"), std::move(params));
+    navigator.pushNamed(QStringLiteral("/restore"), std::move(params));
 }
 
-void StartPageConnector::openRegistration()
+void openRegistrationPage(Navigator &navigator, std::weak_ptr<StartActions> actions)
 {
-    if (!_navigator)
-        return;
-    std::weak_ptr<StartActions> actions = _actions;
     RegistrationPageParams params { .onRegister = [actions](QString alias,
                                                             std::function<void()> failure) {
         if (const auto a = actions.lock())
             a->registerAccount(std::move(alias), std::move(failure));
     } };
-    _navigator->pushNamed(QStringLiteral("/registration"), std::move(params));
+    navigator.pushNamed(QStringLiteral("/registration"), std::move(params));
+}
+
+void StartPageConnector::openRestore()
+{
+    if (_navigator)
+        openRestorePage(*_navigator, _actions);
+}
+
+void StartPageConnector::openRegistration()
+{
+    if (_navigator)
+        openRegistrationPage(*_navigator, _actions);
 }
 
 RegistrationPageModel::RegistrationPageModel(RegistrationPageParams params, Navigator *navigator,

@@ -132,6 +132,10 @@ private:
     QPointer<Navigator> _root;
 };
 
+// "/restore" and "/registration" over the start choice, as its buttons open them.
+void openRestorePage(Navigator &navigator, std::weak_ptr<StartActions> actions);
+void openRegistrationPage(Navigator &navigator, std::weak_ptr<StartActions> actions);
+
 // "/startupChoise": register a new account or restore one.
 class StartPageConnector : public Connector<EmptyViewModel>
 {
