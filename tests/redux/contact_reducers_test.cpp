@@ -504,6 +504,7 @@ TEST_F(ContactReducersTest, AChangeOfSingleFields)
 {
     ContactState team = group("g", Json { { "members", { "a", "b" } }, { "admin", "a" } });
     team.options = Shared<Json>(Json { { "isMuted", true }, { "customAlias", true } });
+    team.avatar = QByteArray("old picture");
     ContactState selected = team;
     selected.unreadCount = 3;
     const auto stateWith = [&](Json info) {
@@ -521,7 +522,9 @@ TEST_F(ContactReducersTest, AChangeOfSingleFields)
         .removeFromInfoList("members", { QStringLiteral("a") })
         .addToInfoList("invites", { QStringLiteral("c"), QStringLiteral("c") })
         .setOption("mark", 0)
-        .removeOption("customAlias");
+        .removeOption("customAlias")
+        .setAlias(QStringLiteral("Team"))
+        .setAvatar(std::nullopt);
     const struct
     {
         const char *name;
@@ -551,6 +554,8 @@ TEST_F(ContactReducersTest, AChangeOfSingleFields)
             EXPECT_EQ(infoIds(*contact, "invites"), QStringList { "c" });
             EXPECT_EQ(contact->getInfoOrDefault("admin"), "a");
             EXPECT_EQ(contact->optionsOrEmpty(), (Json { { "isMuted", true }, { "mark", 0 } }));
+            EXPECT_EQ(contact->alias, QStringLiteral("Team"));
+            EXPECT_FALSE(contact->avatar) << "none removes the picture";
         }
         EXPECT_EQ((*l.selectedContact)->unreadCount, 3);
         EXPECT_EQ((*l.findById(QStringLiteral("g")))->unreadCount, 0);

@@ -142,6 +142,41 @@ TEST_F(ContactChanges, MutingOnAnotherDeviceSkipsWhatHasNoContact)
     EXPECT_TRUE(muted(kGroup));
 }
 
+// The open chat counts its unread messages in the selected contact, which no row holds: a change
+// of the contact from another device leaves that count as it is.
+TEST_F(ContactChanges, TheOpenChatKeepsItsUnreadCountThroughAChangeFromAnotherDevice)
+{
+    struct Case
+    {
+        const char *name;
+        const char *type;
+        Json content;
+        ContactType typeAfter;
+        bool mutedAfter;
+    };
+    const Case cases[] = {
+        { "blocked", "CONTACT_BLOCK", ids({ kPeer }), ContactType::BLOCKED, false },
+        { "unblocked", "CONTACT_UNBLOCK", ids({ kPeer }), ContactType::PERSON, false },
+        { "muted", "DISABLE_NOTIFICATION",
+          Json::array({ Json { { "serverId", kPeer.toStdString() }, { "type", "CONTACT" } } }),
+          ContactType::PERSON, true },
+        { "unmuted", "ENABLE_NOTIFICATION", ids({ kPeer }), ContactType::PERSON, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactState open = *shown(kPeer);
+        open.unreadCount = 2;
+        store->dispatch(SelectContactReducer({ .contact = open }));
+        deliver(change(c.type, c.content));
+        const ContactState selected = **store->state().contactList.selectedContact;
+        EXPECT_EQ(selected.unreadCount, 2);
+        EXPECT_EQ(selected.type, c.typeAfter);
+        EXPECT_EQ(selected.getOptionsOrDefault("isMuted") == Json(true), c.mutedAfter);
+        EXPECT_EQ(shown(kPeer)->type, c.typeAfter);
+        EXPECT_EQ(muted(kPeer), c.mutedAfter);
+    }
+}
+
 TEST_F(ContactChanges, WhatOthersSendOfTheseKindsIsOnlyCommitted)
 {
     deliver(change("CONTACT_DELETE", ids({ kPeer }), kPeer));

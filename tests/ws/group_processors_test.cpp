@@ -1,5 +1,6 @@
 #include "processor_fixture.h"
 
+#include "actions/contacts/contact_management_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
@@ -109,6 +110,27 @@ protected:
         return Json { { "leader", leader.toStdString() }, { "followers", jsonIds(followers) } };
     }
     QString alias(const QString &id) { return id + QStringLiteral(" alias"); }
+
+    // The user marks the chat unread (its row, then its entry, as the action does) as soon as
+    // the event being applied first shows in the chat's entry: the processor has read the
+    // group's row by then and writes it later.
+    void markUnreadWhenShown(const QString &chatId)
+    {
+        const ContactRef before = *store->state().contactList.findById(chatId);
+        marking.reset();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            store.get(), &AppStore::stateChanged, store.get(), [this, chatId, before, connection] {
+                const std::optional<ContactRef> now = store->state().contactList.findById(chatId);
+                if (!now || *now == before)
+                    return;
+                QObject::disconnect(*connection);
+                marking.emplace(
+                    store->dispatchFuture(ToggleContactMarkAction { .contact = **now }));
+            });
+    }
+
+    std::optional<Pending<void>> marking;
 };
 
 TEST_F(GroupEvents, MembershipChangesWriteTheirNoticesAndLists)
@@ -211,6 +233,82 @@ TEST_F(GroupEvents, MembershipChangesWriteTheirNoticesAndLists)
         const ContactState contact = **store->state().contactList.findById(group);
         EXPECT_EQ(idsOf(contact.getInfoOrDefault(c.list)), c.listAfter) << "the state";
         EXPECT_EQ(store->state().contactList.chats.first()->serverId, group) << "lifted up";
+        EXPECT_TRUE(bufferRows().empty());
+    }
+}
+
+// An event changes only what it names: the chat marked unread while the event is applied keeps
+// its mark in the row and in the state, and the event's own change lands as well.
+TEST_F(GroupEvents, AChatMarkedUnreadWhileAnEventIsAppliedKeepsItsMark)
+{
+    struct Case
+    {
+        const char *name;
+        ContactType before;
+        const char *type;
+        std::optional<Json> content;
+        ContactType after;
+        const char *key;
+        Json value;
+    };
+    const QString stranger = QStringLiteral("server-9");
+    const QString later = QStringLiteral("server-7");
+    const Json own = kServerId.toStdString();
+    const Json peer = kPeer.toStdString();
+    const Json carol = kCarol.toStdString();
+    const Case cases[] = {
+        { "an invitation", ContactType::GROUP, "CHAT_ADD_USER", roles(kPeer, { later }),
+          ContactType::GROUP, "invites", jsonIds({ kServerId, stranger, later }) },
+        { "another joins", ContactType::GROUP, "CHAT_JOIN_USER",
+          Json { { "followers", jsonIds({ stranger }) } }, ContactType::GROUP, "members",
+          jsonIds({ kServerId, kPeer, kCarol, stranger }) },
+        { "the own joining", ContactType::INVITE_GROUP, "CHAT_JOIN_USER",
+          Json { { "followers", jsonIds({ kServerId }) } }, ContactType::GROUP, "members",
+          jsonIds({ kPeer, kCarol, kServerId }) },
+        { "a removal", ContactType::GROUP, "CHAT_DEL_USER", roles(kPeer, { kCarol }),
+          ContactType::GROUP, "members", jsonIds({ kServerId, kPeer }) },
+        { "the own leaving", ContactType::GROUP, "CHAT_LEAVE", Json { { "leader", own } },
+          ContactType::GROUP_ARCHIVED, "members", jsonIds({ kPeer, kCarol }) },
+        { "a moderator appointed", ContactType::GROUP, "CHAT_ADD_MODER",
+          roles(kPeer, { kServerId }), ContactType::GROUP, "moderators",
+          jsonIds({ kCarol, kServerId }) },
+        { "a moderator dismissed", ContactType::GROUP, "CHAT_DEL_MODER", roles(kPeer, { kCarol }),
+          ContactType::GROUP, "moderators", Json::array() },
+        { "an archived group deleted", ContactType::INVITE_GROUP_ARCHIVED, "CHAT_DELETE",
+          std::nullopt, ContactType::GROUP_ARCHIVED, "invites", jsonIds({ stranger }) },
+        { "the ownership handed over", ContactType::GROUP, "UPDATE_CHAT_OPTIONS",
+          Json { { "admin", carol }, { "initiator", peer } }, ContactType::GROUP, "admin", carol },
+        { "the own invitation ended", ContactType::INVITE_GROUP_ARCHIVED, "CHAT_INVITE_REJECT",
+          Json { { "followers", jsonIds({ kServerId }) } }, ContactType::GROUP_ARCHIVED, "invites",
+          jsonIds({ stranger }) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The service knows the group, for the refresh after the own joining.
+        vx::gateway::ChatsModel::Chat &chat
+            = gateway.model().chats().create(kPeer, QStringLiteral("Club"));
+        chat.members = { kPeer, kCarol, kServerId };
+        const QString group = chat.id;
+        storeGroup(group, c.before);
+        ContactChange lists;
+        lists.addToInfoList("moderators", { kCarol })
+            .addToInfoList("invites", { kServerId, stranger });
+        await(ContactDAO().change(group, lists));
+        store->dispatch(ChangeContactReducer({ .id = group, .change = lists }));
+
+        markUnreadWhenShown(group);
+        deliver(group, c.type, c.content);
+        ASSERT_TRUE(marking && marking->wait()) << "the chat was marked while the event ran";
+
+        const ContactDO after = row(group);
+        const ContactState entry = **store->state().contactList.findById(group);
+        EXPECT_EQ(after.getOptions().value("mark", Json()), Json(-1)) << "the row";
+        EXPECT_EQ(entry.getOptionsOrDefault("mark"), Json(-1)) << "the state";
+        EXPECT_EQ(entry.unreadCount, -1);
+        EXPECT_EQ(after.type, enumText(c.after));
+        EXPECT_EQ(entry.type, c.after);
+        EXPECT_EQ(after.getInfo().value(c.key, Json()), c.value) << "the row";
+        EXPECT_EQ(entry.getInfoOrDefault(c.key), c.value) << "the state";
         EXPECT_TRUE(bufferRows().empty());
     }
 }
@@ -391,8 +489,10 @@ TEST_F(GroupEvents, LeavingOnAnotherDeviceArchivesTheGroup)
     EXPECT_EQ(left.getOptions().value("messagesLifetimeDuration", Json()), Json(0));
     EXPECT_EQ(notices(QStringLiteral("group-9")),
               (QStringList { QStringLiteral("You left the chat") }));
-    EXPECT_EQ((*store->state().contactList.findById(QStringLiteral("group-9")))->type,
-              ContactType::GROUP_ARCHIVED);
+    const ContactState shown = **store->state().contactList.findById(QStringLiteral("group-9"));
+    EXPECT_EQ(shown.type, ContactType::GROUP_ARCHIVED);
+    EXPECT_EQ(shown.getOptionsOrDefault("messagesLifetimeDuration"), Json(0))
+        << "the state keeps the lifetime switched off after the row was read";
 }
 
 TEST_F(GroupEvents, ADeletedGroupGoesUnlessTheOwnAccountHadLeftIt)

@@ -124,6 +124,16 @@ QCoro::Task<std::optional<ContactDO>> ContactDAO::change(QString id, ContactChan
             if (change.type()) {
                 fields.set(QStringLiteral("type"), *row.type);
             }
+            if (change.alias()) {
+                fields.set(QStringLiteral("alias"), *row.alias);
+            }
+            if (change.changesAvatar()) {
+                if (row.avatar) {
+                    fields.set(QStringLiteral("avatar"), *row.avatar);
+                } else {
+                    fields.set(QStringLiteral("avatar"), nullptr);
+                }
+            }
             if (change.changesOptions()) {
                 fields.set(QStringLiteral("options"), *row.options);
             }

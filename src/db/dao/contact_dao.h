@@ -14,7 +14,7 @@ namespace vx {
 
 // The table "contacts" of the main database. Writing a contact whose avatar is none (a row read
 // by getList, which skips the avatar) keeps the stored avatar; a stored avatar is removed with
-// updateFields(id, {"avatar": null}).
+// updateFields(id, {"avatar": null}) or a change that sets no avatar.
 class ContactDAO : public BaseDAO<ContactDO>
 {
 public:

@@ -68,6 +68,19 @@ ContactChange &ContactChange::setType(ContactType type)
     return *this;
 }
 
+ContactChange &ContactChange::setAlias(QString alias)
+{
+    _alias = std::move(alias);
+    return *this;
+}
+
+ContactChange &ContactChange::setAvatar(std::optional<QByteArray> avatar)
+{
+    _changesAvatar = true;
+    _avatar = std::move(avatar);
+    return *this;
+}
+
 ContactChange &ContactChange::setOption(const char *key, Json value)
 {
     return add({ false, Kind::Set, key, std::move(value), {} });
@@ -144,6 +157,12 @@ void ContactChange::applyTo(ContactDO &row) const
 {
     if (_type) {
         row.type = enumText(*_type);
+    }
+    if (_alias) {
+        row.alias = _alias;
+    }
+    if (_changesAvatar) {
+        row.avatar = _avatar;
     }
     if (changesOptions()) {
         row.setOptions(appliedToOptions(row.getOptions()));

@@ -3,7 +3,9 @@
 #include "mappers/json_mapper.h"
 #include "model/model_enums.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -13,15 +15,18 @@ namespace vx {
 
 class ContactDO;
 
-// A change of single fields of one contact: its type, keys of its options and of its info, and
-// entries of the id lists in its info. It is applied to the row as stored and to the state as
-// held when it lands (ContactDAO::change, ChangeContactReducer), never to a copy read before, so
-// what another action changed meanwhile in other fields, or in other entries of the same list,
-// stays. The steps apply in the order given.
+// A change of single fields of one contact: its type, alias and avatar, keys of its options and
+// of its info, and entries of the id lists in its info. It is applied to the row as stored and to
+// the state as held when it lands (ContactDAO::change, ChangeContactReducer), never to a copy read
+// before, so what another action changed meanwhile in other fields, or in other entries of the same
+// list, stays. The steps apply in the order given.
 class ContactChange
 {
 public:
     ContactChange &setType(ContactType type);
+    ContactChange &setAlias(QString alias);
+    // None removes the picture.
+    ContactChange &setAvatar(std::optional<QByteArray> avatar);
     // A null value is kept as JSON null.
     ContactChange &setOption(const char *key, Json value);
     ContactChange &removeOption(const char *key);
@@ -32,6 +37,9 @@ public:
     ContactChange &removeFromInfoList(const char *key, const QStringList &ids);
 
     const std::optional<ContactType> &type() const { return _type; }
+    const std::optional<QString> &alias() const { return _alias; }
+    bool changesAvatar() const { return _changesAvatar; }
+    const std::optional<QByteArray> &avatar() const { return _avatar; }
     bool changesOptions() const;
     bool changesInfo() const;
 
@@ -39,7 +47,7 @@ public:
     // JsonMappingException.
     Json appliedToOptions(Json options) const;
     Json appliedToInfo(Json info) const;
-    // Type, options and info of the row as this change leaves them.
+    // Type, alias, avatar, options and info of the row as this change leaves them.
     void applyTo(ContactDO &row) const;
 
 private:
@@ -56,6 +64,9 @@ private:
     Json applied(Json document, bool info) const;
 
     std::optional<ContactType> _type;
+    std::optional<QString> _alias;
+    bool _changesAvatar = false;
+    std::optional<QByteArray> _avatar;
     QList<Step> _steps;
 };
 

@@ -116,6 +116,10 @@ std::optional<ContactListState> ChangeContactReducer::reduce() const
     const auto apply = [this](ContactState contact) {
         if (change.type())
             contact.type = change.type();
+        if (change.alias())
+            contact.alias = *change.alias();
+        if (change.changesAvatar())
+            contact.avatar = change.avatar();
         if (change.changesOptions())
             contact.options = Shared<Json>(change.appliedToOptions(contact.optionsOrEmpty()));
         if (change.changesInfo())

@@ -56,8 +56,10 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
     const QStringList ids = idList(message.content);
     bool found = false;
     QList<ContactState> changed;
+    ContactChange change;
+    change.setType(getTypeToUpdate());
     for (const QString &id : ids) {
-        std::optional<ContactDO> row = co_await _contactDAO.findById(id);
+        const std::optional<ContactDO> row = co_await _contactDAO.findById(id);
         if (!row)
             continue;
         found = true;
@@ -71,11 +73,12 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
         }
         if (!type || !appliesTo(*type))
             continue;
-        row->type = enumText(getTypeToUpdate());
-        co_await _contactDAO.update(*row, false);
-        const ContactState contact = ContactState::fromModel(*row);
-        changed.append(contact);
-        _services.store->dispatch(UpdateContactReducer({ .contact = contact }));
+        // Only the type: what changed meanwhile in the row and in the state stays.
+        const std::optional<ContactDO> updated = co_await _contactDAO.change(row->serverId, change);
+        if (!updated)
+            continue;
+        changed.append(ContactState::fromModel(*updated));
+        _services.store->dispatch(ChangeContactReducer({ .id = row->serverId, .change = change }));
     }
     if (found)
         _services.store->dispatch(
@@ -114,15 +117,17 @@ QStringList UnmuteContactProcessor::retrieveMutedIds(const std::optional<QString
 QCoro::Task<> AbstractMuteContactProcessor::processOwn(ServerMessage message)
 {
     const QStringList ids = retrieveMutedIds(message.content);
+    ContactChange change;
+    change.setOption("isMuted", mutedValue());
     for (const QString &id : ids) {
-        std::optional<ContactDO> row = co_await _contactDAO.findById(id);
+        const std::optional<ContactDO> row = co_await _contactDAO.findById(id);
         // Channels have no contact row: they are muted elsewhere.
         if (!row)
             continue;
-        row->setOption(QStringLiteral("isMuted"), mutedValue());
-        co_await _contactDAO.update(*row, false);
-        _services.store->dispatch(
-            UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+        const std::optional<ContactDO> updated = co_await _contactDAO.change(row->serverId, change);
+        if (updated)
+            _services.store->dispatch(
+                ChangeContactReducer({ .id = row->serverId, .change = change }));
     }
     co_await commitProcessing(std::move(message));
 }

@@ -102,7 +102,7 @@ QStringList GroupEventProcessor::followersOf(const Json &content)
 QCoro::Task<> AddUserToChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     const Json content = contentObject(message);
     const QString leader = requiredText(content, "leader");
     const QStringList followers = followersOf(content);
@@ -116,8 +116,9 @@ QCoro::Task<> AddUserToChatProcessor::processForeign(ServerMessage message)
         : l10n::text(l10n::Key::inviteUserToChat, { joined, leaderAlias });
     co_await addNotice(noticeId(message), chatId, text, message.createDate);
     if (group) {
-        group->addArrayItemsToInfo(QStringLiteral("invites"), followers);
-        co_await _contactDAO.update(*group);
+        ContactChange change;
+        change.addToInfoList("invites", followers);
+        co_await _contactDAO.change(chatId, std::move(change), true);
         _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .add = followers }));
         _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
     }
@@ -127,7 +128,7 @@ QCoro::Task<> AddUserToChatProcessor::processForeign(ServerMessage message)
 QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -143,10 +144,10 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
             _services.store->dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
         co_await addNotice(noticeId(message), chatId, l10n::text(l10n::Key::youJoinedChat),
                            Clock::instance().now());
-        group->type = enumText(ContactType::GROUP);
-        co_await _contactDAO.update(*group);
-        _services.store->dispatch(
-            UpdateContactReducer({ .contact = ContactState::fromModel(*group) }));
+        ContactChange change;
+        change.setType(ContactType::GROUP);
+        co_await _contactDAO.change(chatId, change, true);
+        _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }));
         UpdateGroupInfoAction refresh { .groupId = chatId };
         co_await _services.store->dispatchFuture(std::move(refresh));
     } else {
@@ -154,9 +155,9 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
         const QString text = l10n::text(l10n::Key::userJoinChat, { aliasOf(joined) });
         const MessageDO notice
             = co_await addNotice(noticeId(message), chatId, text, message.createDate);
-        group->addArrayItemsToInfo(QStringLiteral("members"), followers);
-        group->removeArrayItemsFromInfo(QStringLiteral("invites"), followers);
-        co_await _contactDAO.update(*group);
+        ContactChange change;
+        change.addToInfoList("members", followers).removeFromInfoList("invites", followers);
+        co_await _contactDAO.change(chatId, std::move(change), true);
         _services.store->dispatch(
             UpdateChatMembersReducer({ .chatId = chatId, .message = notice, .add = joined }));
     }
@@ -166,7 +167,7 @@ QCoro::Task<> JoinUserToChatProcessor::processForeign(ServerMessage message)
 QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -192,9 +193,9 @@ QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
                 = l10n::text(l10n::Key::userKickMemberChat, { aliasOf(leader), aliasOf(follower) });
         last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
     }
-    group->removeArrayItemsFromInfo(QStringLiteral("members"), followers);
-    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
-    co_await _contactDAO.update(*group);
+    ContactChange change;
+    change.removeFromInfoList("members", followers).removeFromInfoList("moderators", followers);
+    co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
         UpdateChatMembersReducer({ .chatId = chatId, .message = *last, .remove = followers }));
     if (followers.contains(own)) {
@@ -217,7 +218,7 @@ QCoro::Task<> LeaveChatProcessor::processForeign(ServerMessage message)
 QCoro::Task<> LeaveChatProcessor::processOwn(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -225,23 +226,24 @@ QCoro::Task<> LeaveChatProcessor::processOwn(ServerMessage message)
     const QString own = userServerId();
     const MessageDO notice = co_await addNotice(
         noticeId(message), chatId, l10n::text(l10n::Key::youLeftChat), message.createDate);
-    group->type = enumText(ContactType::GROUP_ARCHIVED);
     const QStringList self { own };
-    group->removeArrayItemsFromInfo(QStringLiteral("members"), self);
-    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), self);
-    co_await _contactDAO.update(*group);
+    ContactChange change;
+    change.setType(ContactType::GROUP_ARCHIVED)
+        .removeFromInfoList("members", self)
+        .removeFromInfoList("moderators", self);
+    co_await _contactDAO.change(chatId, change, true);
     _services.store->dispatch(
         UpdateChatMembersReducer({ .chatId = chatId, .message = notice, .remove = self }));
     UpdateClearHistoryDurationAction lifetime { .chatId = chatId, .duration = 0 };
     co_await _services.store->dispatchFuture(std::move(lifetime));
-    _services.store->dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*group) }));
+    _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }));
     co_await commitProcessing(std::move(message));
 }
 
 QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -266,11 +268,12 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
             text = l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
         last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
     }
+    ContactChange change;
     // A moderator renames the group for everyone: the local alias gives way.
     if (followers.contains(own))
-        group->removeOption();
-    group->addArrayItemsToInfo(QStringLiteral("moderators"), followers);
-    co_await _contactDAO.update(*group);
+        change.removeOption("customAlias");
+    change.addToInfoList("moderators", followers);
+    co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
         UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .add = followers }));
     co_await commitProcessing(std::move(message));
@@ -279,7 +282,7 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
 QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -303,8 +306,9 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
         last
             = co_await addNotice(noticeId(message, index++), chatId, text, Clock::instance().now());
     }
-    group->removeArrayItemsFromInfo(QStringLiteral("moderators"), followers);
-    co_await _contactDAO.update(*group);
+    ContactChange change;
+    change.removeFromInfoList("moderators", followers);
+    co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
         UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .remove = followers }));
     co_await commitProcessing(std::move(message));
@@ -313,7 +317,7 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
 QCoro::Task<> DeleteChatProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group || !isArchived(*group)) {
         const std::optional<ContactState> contact = contactOf(chatId);
         if (contact) {
@@ -326,12 +330,11 @@ QCoro::Task<> DeleteChatProcessor::processForeign(ServerMessage message)
     // The own account had left and kept the history; a new invitation into it ends here.
     co_await addNotice(noticeId(message), chatId, l10n::text(l10n::Key::invitationCanceled),
                        message.createDate);
-    group->type = enumText(ContactType::GROUP_ARCHIVED);
     const QStringList self { userServerId() };
-    group->removeArrayItemsFromInfo(QStringLiteral("invites"), self);
-    co_await _contactDAO.update(*group);
-    _services.store->dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*group) }),
-                              false);
+    ContactChange change;
+    change.setType(ContactType::GROUP_ARCHIVED).removeFromInfoList("invites", self);
+    co_await _contactDAO.change(chatId, change, true);
+    _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }), false);
     _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .remove = self }));
     _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
     co_await commitProcessing(std::move(message));
@@ -340,7 +343,7 @@ QCoro::Task<> DeleteChatProcessor::processForeign(ServerMessage message)
 QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
 {
     const QString chatId = message.sender;
-    std::optional<ContactDO> group = co_await findGroup(chatId);
+    const std::optional<ContactDO> group = co_await findGroup(chatId);
     if (!group || !message.content || message.content->isEmpty()) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -348,7 +351,7 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
     const Json content = contentObject(message);
     const bool customAvatar = flagOf(*group, "customAvatar");
     const bool customAlias = flagOf(*group, "customAlias");
-    bool avatarCleared = false;
+    ContactChange change;
     const auto avatarKey = content.find("avatarRefId");
     if (avatarKey != content.end()) {
         const QString avatarId = avatarKey->is_string()
@@ -362,30 +365,29 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
             if (!avatarId.isEmpty())
                 bytes = co_await UserHttpAPI::getAvatar(avatarId);
             if (bytes && !bytes->isEmpty()) {
-                group->avatar = bytes;
+                change.setAvatar(bytes);
                 co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
             } else {
                 // No picture (or none to be had): the old one goes.
-                group->avatar.reset();
-                avatarCleared = true;
+                change.setAvatar(std::nullopt);
                 AvatarCacheMixin::deleteAvatarFile(
                     group->getInfoOrDefault<QString>(QStringLiteral("avatarId")));
             }
         }
         if (!avatarId.isEmpty())
-            group->setInfoItem(QStringLiteral("avatarId"), avatarId.toStdString());
+            change.setInfoItem("avatarId", avatarId.toStdString());
     }
     const auto alias = content.find("alias");
     if (alias != content.end() && alias->is_string() && !alias->get<std::string>().empty()
         && !customAlias)
-        group->alias = QString::fromStdString(alias->get<std::string>());
+        change.setAlias(QString::fromStdString(alias->get<std::string>()));
     const bool handedOver = content.contains("admin");
     if (handedOver) {
         const QString admin = requiredText(content, "admin");
         const QString own = userServerId();
-        group->setInfoItem(QStringLiteral("admin"), admin.toStdString());
+        change.setInfoItem("admin", admin.toStdString());
         if (admin == own)
-            group->removeOption();
+            change.removeOption("customAlias");
         const auto initiator = content.find("initiator");
         QString text;
         if (initiator != content.end() && initiator->is_string()
@@ -397,15 +399,8 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
             text = l10n::text(l10n::Key::userBecameOwner, { aliasOf(admin) });
         co_await addNotice(noticeId(message), chatId, text, Clock::instance().now());
     }
-    co_await _contactDAO.update(*group, handedOver);
-    if (avatarCleared) {
-        // A row written without an avatar keeps the stored one: it is removed on its own.
-        ColumnMap noAvatar;
-        noAvatar.set(QStringLiteral("avatar"), nullptr);
-        co_await _contactDAO.updateFields(chatId, std::move(noAvatar));
-    }
-    ContactState changed = ContactState::fromModel(*group);
-    _services.store->dispatch(UpdateContactReducer({ .contact = changed }));
+    co_await _contactDAO.change(chatId, change, handedOver);
+    _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }));
     co_await commitProcessing(std::move(message));
 }
 

@@ -286,7 +286,7 @@ QCoro::Task<> AcceptedInviteProcessor::processForeign(ServerMessage message)
 QCoro::Task<> AcceptedInviteProcessor::accepted(ServerMessage message, QString contactId,
                                                 ContactType expected)
 {
-    std::optional<ContactDO> stored = co_await _contactDAO.findById(contactId);
+    const std::optional<ContactDO> stored = co_await _contactDAO.findById(contactId);
     const std::optional<ContactType> type = stored ? typeOf(*stored) : std::nullopt;
     if (type != expected) {
         if (type == ContactType::INVITE_SENT || type == ContactType::INVITE_RECEIVED)
@@ -295,6 +295,7 @@ QCoro::Task<> AcceptedInviteProcessor::accepted(ServerMessage message, QString c
         co_await commitProcessing(std::move(message));
         co_return;
     }
+    ContactChange change;
     QString key = stored->getOptionsOrDefault<QString>(kKey).value_or(QString());
     if (key.size() < 128) {
         // The older exchange: the acceptance carries the second half.
@@ -307,16 +308,15 @@ QCoro::Task<> AcceptedInviteProcessor::accepted(ServerMessage message, QString c
             co_await commitProcessing(std::move(message));
             co_return;
         }
-        stored->setOption(kKey, key.toStdString());
+        change.setOption("key", key.toStdString());
     }
-    stored->type = enumText(ContactType::PERSON);
-    co_await _contactDAO.update(*stored);
+    change.setType(ContactType::PERSON);
+    co_await _contactDAO.change(stored->serverId, change, true);
     // The invitation notice goes, not whatever the chat's last message is.
     const QStringList notices = co_await deleteInvitationNotices(contactId);
     if (!notices.isEmpty())
         _services.store->dispatch(DeleteMessagesReducer({ .chatId = contactId, .ids = notices }));
-    _services.store->dispatch(
-        UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }));
+    _services.store->dispatch(ChangeContactReducer({ .id = stored->serverId, .change = change }));
     _services.store->dispatch(SetUnreadCountReducer({ .id = contactId, .count = 0 }));
     co_await commonServiceMessageLogic(
         MessageDO::createServiceMessage(contactId, S::userAcceptedInvite(), message.createDate));
@@ -459,7 +459,7 @@ QCoro::Task<> ChatInviteProcessor::applyInvitation(ServerMessage message, Json c
     if (key)
         group.setOption(kKey, key->toStdString());
 
-    std::optional<ContactDO> stored = co_await _contactDAO.findById(chatId);
+    const std::optional<ContactDO> stored = co_await _contactDAO.findById(chatId);
     const std::optional<ContactType> type = stored ? typeOf(*stored) : std::nullopt;
     if (!stored) {
         co_await _messageDAO.insert(notice);
@@ -480,20 +480,21 @@ QCoro::Task<> ChatInviteProcessor::applyInvitation(ServerMessage message, Json c
             co_await commitProcessing(std::move(message));
             co_return;
         }
-        stored->setOption(kKey, key->toStdString());
-        co_await _contactDAO.update(*stored);
-        AcceptInvitesAction accept { .receivers
-                                     = QList<ContactState> { ContactState::fromModel(*stored) } };
+        ContactChange change;
+        change.setOption("key", key->toStdString());
+        const std::optional<ContactDO> changed
+            = co_await _contactDAO.change(chatId, std::move(change), true);
+        AcceptInvitesAction accept { .receivers = QList<ContactState> {
+                                         ContactState::fromModel(changed.value_or(*stored)) } };
         co_await _services.store->dispatchFuture(std::move(accept), notify);
     } else if (type == ContactType::GROUP_ARCHIVED || type == ContactType::INVITE_GROUP_ARCHIVED) {
-        if (key)
-            stored->setOption(kKey, key->toStdString());
-        stored->type = enumText(ContactType::INVITE_GROUP_ARCHIVED);
         const QStringList ownId { own };
-        stored->addArrayItemsToInfo(QStringLiteral("invites"), ownId);
-        co_await _contactDAO.update(*stored);
-        _services.store->dispatch(
-            UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }), notify);
+        ContactChange change;
+        if (key)
+            change.setOption("key", key->toStdString());
+        change.setType(ContactType::INVITE_GROUP_ARCHIVED).addToInfoList("invites", ownId);
+        co_await _contactDAO.change(chatId, change, true);
+        _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }), notify);
         _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .add = ownId }),
                                   notify);
         co_await commonServiceMessageLogic(
@@ -602,7 +603,7 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
     if (ids.isEmpty())
         throw std::invalid_argument("An ended invitation without followers");
     const QString chatId = message.sender;
-    std::optional<ContactDO> stored = co_await _contactDAO.findById(chatId);
+    const std::optional<ContactDO> stored = co_await _contactDAO.findById(chatId);
     if (!stored) {
         co_await commitProcessing(std::move(message));
         co_return;
@@ -614,11 +615,10 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
         if (type == ContactType::INVITE_GROUP_ARCHIVED) {
             co_await commonServiceMessageLogic(MessageDO::createServiceMessage(
                 chatId, S::invitationCanceled(), message.createDate));
-            stored->type = enumText(ContactType::GROUP_ARCHIVED);
-            stored->removeArrayItemsFromInfo(QStringLiteral("invites"), ownId);
-            co_await _contactDAO.update(*stored);
-            _services.store->dispatch(
-                UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }));
+            ContactChange change;
+            change.setType(ContactType::GROUP_ARCHIVED).removeFromInfoList("invites", ownId);
+            co_await _contactDAO.change(chatId, change, true);
+            _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }));
             _services.store->dispatch(
                 UpdateChatInvitesReducer({ .chatId = chatId, .remove = ownId }));
             _services.store->dispatch(LiftUpContactReducer({ .id = chatId }));
@@ -637,12 +637,13 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
     }
     co_await commonServiceMessageLogic(MessageDO::createServiceMessage(
         chatId, S::rejectInviteToChat(retrieveContactAliasById(ids.first())), message.createDate));
-    std::optional<ContactDO> again = co_await _contactDAO.findById(chatId);
-    if (again) {
-        again->removeArrayItemsFromInfo(QStringLiteral("invites"), ids);
-        co_await _contactDAO.update(*again);
+    ContactChange change;
+    change.removeFromInfoList("invites", ids);
+    const std::optional<ContactDO> changed
+        = co_await _contactDAO.change(chatId, std::move(change), true);
+    // The group may have gone meanwhile.
+    if (changed)
         _services.store->dispatch(UpdateChatInvitesReducer({ .chatId = chatId, .remove = ids }));
-    }
     co_await commitProcessing(std::move(message));
 }
 
