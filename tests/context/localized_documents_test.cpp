@@ -139,6 +139,22 @@ TEST_F(LocalizedDocumentsTest, ServerFirstThenThePackagedTexts)
     }
 }
 
+// A document server that can't be reached has 3 s in all: each refused attempt would wait 1, 3
+// and 5 s before its retry, 18 s for both languages, while the page shows its spinner.
+TEST_F(LocalizedDocumentsTest, AnUnreachableServerGivesWayToThePackagedTextAfterThreeSeconds)
+{
+    settings.values.insert(QStringLiteral("language"), QStringLiteral("de"));
+    gateway.stopListening();
+    Pending<QString> load(loadLocalizedTextFromFile(*context, l10n::Locale(QStringLiteral("en")),
+                                                    kTermsOfUseDocument));
+    for (auto passed = 0ms; passed < kDocumentServerTimeout && !load.done(); passed += 100ms) {
+        pumpFor(10ms);
+        clock.advance(100ms);
+    }
+    ASSERT_TRUE(load.wait()) << "still waiting for the server after 3 s";
+    EXPECT_EQ(load.get(), QStringLiteral("Nutzungsbedingungen aus dem Paket"));
+}
+
 TEST_F(LocalizedDocumentsTest, NoEnglishAssetFails)
 {
     settings.values.insert(QStringLiteral("language"), QStringLiteral("de"));
