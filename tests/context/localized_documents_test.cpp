@@ -139,12 +139,15 @@ TEST_F(LocalizedDocumentsTest, ServerFirstThenThePackagedTexts)
     }
 }
 
-// A document server that can't be reached has 3 s in all: each refused attempt would wait 1, 3
-// and 5 s before its retry, 18 s for both languages, while the page shows its spinner.
-TEST_F(LocalizedDocumentsTest, AnUnreachableServerGivesWayToThePackagedTextAfterThreeSeconds)
+// A document server that does not answer has 3 s in all, while the page shows its spinner:
+// each attempt would wait for the stall time-out of a minute, and each failed one be tried again
+// after 1, 3 and 5 s, in both languages.
+TEST_F(LocalizedDocumentsTest, ASilentServerGivesWayToThePackagedTextAfterThreeSeconds)
 {
     settings.values.insert(QStringLiteral("language"), QStringLiteral("de"));
-    gateway.stopListening();
+    for (const char *language : { "de", "en" })
+        gateway.fail("GET", QStringLiteral("/terms_of_use/terms_of_use_") + QLatin1String(language),
+                     Fault::hang());
     Pending<QString> load(loadLocalizedTextFromFile(*context, l10n::Locale(QStringLiteral("en")),
                                                     kTermsOfUseDocument));
     for (auto passed = 0ms; passed < kDocumentServerTimeout && !load.done(); passed += 100ms) {
