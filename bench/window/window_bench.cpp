@@ -137,7 +137,7 @@ public:
         display.addTo(_env);
         _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
-    // Waits until the newest screen report line begins with `prefix` and passes `test`; gives it.
+    // Waits until a screen report line begins with `prefix` and passes `test`; gives the newest.
     QByteArray waitForReport(const QByteArray &prefix,
                              const std::function<bool(const QByteArray &)> &test)
     {
@@ -145,23 +145,23 @@ public:
         clock.start();
         while (clock.elapsed() < 90000) {
             _out += _process.readAllStandardOutput();
-            const qsizetype end = _out.lastIndexOf('\n');
-            const qsizetype start = end > 0 ? _out.lastIndexOf('\n', end - 1) + 1 : 0;
-            const QByteArray line = end > 0 ? _out.mid(start, end - start) : QByteArray();
-            if (line.startsWith(prefix) && test(line))
-                return line;
+            const QList<QByteArray> lines = _out.left(_out.lastIndexOf('\n') + 1).split('\n');
+            for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+                if (line->startsWith(prefix) && test(*line))
+                    return *line;
+            }
             _process.waitForReadyRead(200);
         }
-        throw std::runtime_error("no screen report \"" + prefix.toStdString() + "\" as awaited");
+        throw std::runtime_error("no screen report \"" + prefix.toStdString()
+                                 + "\" as awaited; the last output: "
+                                 + _out.right(600).toStdString());
     }
-    // The milliseconds from now until the process has ended.
-    double msUntilEnded()
+    // The milliseconds from `since` (started before the close) until the process has ended.
+    double msUntilEnded(const QElapsedTimer &since)
     {
-        QElapsedTimer clock;
-        clock.start();
-        if (!_process.waitForFinished(60000))
+        if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(60000))
             throw std::runtime_error("the program did not end after the close");
-        return double(clock.nsecsElapsed()) / 1e6;
+        return double(since.nsecsElapsed()) / 1e6;
     }
 
     // Starts the process; the milliseconds from the start to the first line of its output that
@@ -319,6 +319,9 @@ void close(benchmark::State &state, bool byButton)
         const QString window = reportValue(line, "window");
         const QStringList at = reportValue(line, "windowButton_close").split(QLatin1Char(','));
         QString error;
+        // From the moment the click or key is sent: the tool ends before the program does.
+        QElapsedTimer since;
+        since.start();
         if (byButton) {
             display.run(QStringLiteral("xdotool"),
                         { QStringLiteral("mousemove"), QStringLiteral("--window"), window, at[0],
@@ -332,7 +335,7 @@ void close(benchmark::State &state, bool byButton)
         }
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
-        state.SetIterationTime(subject.msUntilEnded() / 1000.0);
+        state.SetIterationTime(subject.msUntilEnded(since) / 1000.0);
         state.ResumeTiming();
     }
 }

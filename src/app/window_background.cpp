@@ -19,8 +19,8 @@ void setBackground(QWindow *window, const QColor &color)
     if (!x11 || !x11->connection())
         return;
     // The main window's visual is the screen's 24-bit true-colour one: the pixel is its RGB.
-    const quint32 pixel = quint32(color.red()) << 16 | quint32(color.green()) << 8
-        | quint32(color.blue());
+    const quint32 pixel
+        = quint32(color.red()) << 16 | quint32(color.green()) << 8 | quint32(color.blue());
     xcb_change_window_attributes(x11->connection(), xcb_window_t(window->winId()),
                                  XCB_CW_BACK_PIXEL, &pixel);
     xcb_flush(x11->connection());

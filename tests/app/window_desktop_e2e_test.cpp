@@ -49,8 +49,8 @@ protected:
     void drag(const ScreenReport &shown, QPoint from, const std::vector<QPoint> &steps)
     {
         xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
-                  QString::number(from.x()), QString::number(from.y()),
-                  QStringLiteral("mousedown"), QStringLiteral("1") });
+                  QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+                  QStringLiteral("1") });
         for (const QPoint step : steps) {
             pumpFor(200ms);
             xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--"),
@@ -75,11 +75,12 @@ protected:
             if (report && report->route == route && report->focus == item)
                 return;
             keys({ QStringLiteral("Tab") });
-            pumpUntil([&] {
-                readOutput();
-                return report && report->focus == item;
-            },
-                      2s);
+            pumpUntil(
+                [&] {
+                    readOutput();
+                    return report && report->focus == item;
+                },
+                2s);
         }
         waitForFocus(route, item);
     }
@@ -163,9 +164,9 @@ TEST_F(DesktopEndToEnd, AStoredGeometryFitsTheScreenAndIsSetOnce)
                        { "windowTop", 1400 },
                        { "windowMaximized", false } });
     startProgram();
-    const ScreenReport lock = waitForScreen(QStringLiteral("/checkAccessCode"),
-                                            { QStringLiteral("padKeys"),
-                                              QStringLiteral("titleBar") });
+    const ScreenReport lock
+        = waitForScreen(QStringLiteral("/checkAccessCode"),
+                        { QStringLiteral("padKeys"), QStringLiteral("titleBar") });
     const QRect fitted = waitForGeometry(
         lock.window,
         [](const QRect &now) {
@@ -177,8 +178,8 @@ TEST_F(DesktopEndToEnd, AStoredGeometryFitsTheScreenAndIsSetOnce)
     // The person makes it smaller and moves it while the lock shows.
     xdotool({ QStringLiteral("windowsize"), lock.window, QStringLiteral("900"),
               QStringLiteral("700") });
-    xdotool({ QStringLiteral("windowmove"), lock.window, QStringLiteral("120"),
-              QStringLiteral("90") });
+    xdotool(
+        { QStringLiteral("windowmove"), lock.window, QStringLiteral("120"), QStringLiteral("90") });
     const QRect chosen(120, 90, 900, 700);
     waitForGeometry(
         lock.window, [&](const QRect &now) { return now == chosen; }, "at " + text(chosen));
@@ -196,18 +197,19 @@ TEST_F(DesktopEndToEnd, AnUndrawnWindowShowsTheThemesBackground)
 {
     startDisplay();
     startProgram();
-    const ScreenReport choice = waitForScreen(QStringLiteral("/startupChoise"),
-                                              { QStringLiteral("registerButton") });
+    const ScreenReport choice
+        = waitForScreen(QStringLiteral("/startupChoise"), { QStringLiteral("registerButton") });
     // The page's own background, left of its translucent panel.
     const QColor page = pixel(choice.window, QPoint(8, 60));
     const QRect drawn = geometry(choice.window);
     ::kill(static_cast<pid_t>(program->processId()), SIGSTOP);
-    xdotool({ QStringLiteral("windowsize"), choice.window,
-              QString::number(drawn.width() + 300), QString::number(drawn.height() + 200) });
+    xdotool({ QStringLiteral("windowsize"), choice.window, QString::number(drawn.width() + 300),
+              QString::number(drawn.height() + 200) });
     waitForGeometry(
         choice.window, [&](const QRect &now) { return now.width() == drawn.width() + 300; },
         "larger while the program is stopped");
-    const QColor uncovered = pixel(choice.window, QPoint(drawn.width() + 250, drawn.height() + 150));
+    const QColor uncovered
+        = pixel(choice.window, QPoint(drawn.width() + 250, drawn.height() + 150));
     ::kill(static_cast<pid_t>(program->processId()), SIGCONT);
     EXPECT_TRUE(near(uncovered, page))
         << uncovered.name().toStdString() << " where the page is " << page.name().toStdString();
@@ -231,10 +233,10 @@ TEST_F(DesktopEndToEnd, ClosingEndsTheProgramTwentyTimes)
             activate(shown);
             keys({ QStringLiteral("alt+F4") });
         }
-        const bool ended
-            = pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 10s);
+        const bool ended = pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 10s);
         if (!ended)
-            fail("close " + std::to_string(run + 1) + (byButton ? " by the close button" : " by the window manager")
+            fail("close " + std::to_string(run + 1)
+                 + (byButton ? " by the close button" : " by the window manager")
                  + ": the program still runs 10 s later");
         readOutput();
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << run;

@@ -98,7 +98,8 @@ protected:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + home.path() + QStringLiteral("/runtime/no-bus"));
         // No document server: the packaged texts show (nothing listens on the discard port).
-        env.insert(QStringLiteral("VANTRELUX_DOCUMENT_SERVER"), QStringLiteral("http://127.0.0.1:9"));
+        env.insert(QStringLiteral("VANTRELUX_DOCUMENT_SERVER"),
+                   QStringLiteral("http://127.0.0.1:9"));
         display.addTo(env);
         return env;
     }
@@ -237,9 +238,9 @@ protected:
     // them, to the window that has the focus.
     void keys(const QStringList &names)
     {
-        xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"),
-                              QStringLiteral("120") }
-                + names);
+        xdotool(
+            QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120") }
+            + names);
     }
     void activate(const ScreenReport &shown)
     {
@@ -259,9 +260,9 @@ protected:
     QRect geometry(const QString &window)
     {
         QHash<QByteArray, int> values;
-        const QByteArray out = query(QStringLiteral("xdotool"),
-                                     { QStringLiteral("getwindowgeometry"),
-                                       QStringLiteral("--shell"), window });
+        const QByteArray out
+            = query(QStringLiteral("xdotool"),
+                    { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
         for (const QByteArray &line : out.split('\n')) {
             const qsizetype eq = line.indexOf('=');
             if (eq > 0)
@@ -294,8 +295,8 @@ protected:
     // The colour of one pixel of the window as the X server shows it (from xwd's image).
     QColor pixel(const QString &window, QPoint at)
     {
-        const QByteArray image = query(QStringLiteral("xwd"),
-                                       { QStringLiteral("-id"), window, QStringLiteral("-silent") });
+        const QByteArray image = query(
+            QStringLiteral("xwd"), { QStringLiteral("-id"), window, QStringLiteral("-silent") });
         const std::optional<QColor> colour = xwdPixel(image, at);
         if (!colour)
             fail("no pixel at " + std::to_string(at.x()) + "," + std::to_string(at.y())
@@ -323,8 +324,9 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         driver.setProcessEnvironment(env);
         driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(program, QStringList { QStringLiteral("--gateway"), gateway.url().toString() }
-                                  + arguments);
+        driver.start(program,
+                     QStringList { QStringLiteral("--gateway"), gateway.url().toString() }
+                         + arguments);
         if (!driver.waitForStarted(30000))
             fail("the driver did not start: " + driver.errorString().toStdString());
         const bool ended = pumpUntil([&] { return driver.state() == QProcess::NotRunning; }, 180s);
@@ -352,10 +354,7 @@ protected:
 
     // Registers an account on this HOME through the program's own registration, without the
     // window (the registration driver on the offscreen platform).
-    void registerByDriver()
-    {
-        runDriver(QStringLiteral(REGISTRATION_DRIVER), {}, "{\"serverId\"");
-    }
+    void registerByDriver() { runDriver(QStringLiteral(REGISTRATION_DRIVER), {}, "{\"serverId\""); }
     // The driver that sets the access code, on the offscreen platform.
     void setAccessCode(const QString &code)
     {

@@ -91,10 +91,9 @@ QString VirtualDisplay::startWindowManager()
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && _manager.state() == QProcess::Running) {
         QString error;
-        const QByteArray said = run(QStringLiteral("xprop"),
-                                    { QStringLiteral("-root"),
-                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK") },
-                                    &error);
+        const QByteArray said
+            = run(QStringLiteral("xprop"),
+                  { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") }, &error);
         if (error.isEmpty() && said.contains("window id"))
             return {};
         QThread::msleep(100);
@@ -119,10 +118,10 @@ QByteArray VirtualDisplay::run(const QString &program, const QStringList &argume
     tool.start(program, arguments);
     const bool ended = tool.waitForStarted(10000) && tool.waitForFinished(60000);
     if (error) {
-        *error = !ended ? program + QStringLiteral(" did not end: ") + tool.errorString()
-            : tool.exitCode() != 0
-            ? program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(tool.readAllStandardError())
-            : QString();
+        *error = !ended            ? program + QStringLiteral(" did not end: ") + tool.errorString()
+            : tool.exitCode() != 0 ? program + QStringLiteral(" failed: ")
+                + QString::fromLocal8Bit(tool.readAllStandardError())
+                                   : QString();
     }
     return tool.readAllStandardOutput();
 }

@@ -300,6 +300,14 @@ TEST_F(QmlWindowTest, ToastLayerShowsTheToastsOfTheWindow)
     EXPECT_NEAR(toast->y(), (500 - toast->height()) * 0.8, 1);
     QTRY_COMPARE(toast->opacity(), 1.0);
     grab(QStringLiteral("toast_light.png"));
+    // A dark theme's toast keeps its edge by a light frame.
+    Theme::instance()->setThemeIndex(1);
+    window->setColor(Theme::instance()->scaffoldBackground());
+    QTRY_COMPARE(
+        window->grabWindow().pixelColor(int(toast->x() + toast->width() / 2), int(toast->y())),
+        Theme::instance()->toastFrame());
+    grab(QStringLiteral("toast_dark.png"));
+    Theme::instance()->start(0);
     window.reset();
     EXPECT_FALSE(toasts->hasLayer());
 }
