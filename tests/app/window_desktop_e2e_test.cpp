@@ -245,58 +245,63 @@ TEST_F(DesktopEndToEnd, ClosingEndsTheProgramTwentyTimes)
 }
 
 // From the start choice through registration to the split view by keys alone: Tab and
-// Shift+Tab in reading order, Enter for the form's default button, Space for the box, Escape to
-// go back; then the right panel's Tab loop.
+// Shift+Tab in reading order, Enter for the form's default button or the focused one, Space for
+// the box, Escape to go back; then the right panel's Tab loop. Each step is a key and where the
+// focus is then; an empty focus waits for the route alone.
 TEST_F(DesktopEndToEnd, RegistersByKeysAlone)
 {
+    struct Step
+    {
+        const char *key;
+        const char *route;
+        const char *focus;
+    };
+    const auto walk = [this](std::initializer_list<Step> steps) {
+        for (const Step &step : steps) {
+            keys({ QString::fromLatin1(step.key) });
+            if (*step.focus)
+                waitForFocus(QString::fromLatin1(step.route), QString::fromLatin1(step.focus));
+            else
+                waitForScreen(QString::fromLatin1(step.route));
+        }
+    };
     startDisplay();
     startProgram();
-    const ScreenReport choice = waitForScreen(QStringLiteral("/startupChoise"));
-    activate(choice);
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/startupChoise"), QStringLiteral("restoreButton"));
-    keys({ QStringLiteral("Return") });
-    // The restore form: the id first, Tab to the password, Escape back.
-    waitForFocus(QStringLiteral("/restore"), QStringLiteral("idField"));
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/restore"), QStringLiteral("passwordField"));
-    keys({ QStringLiteral("shift+Tab") });
-    waitForFocus(QStringLiteral("/restore"), QStringLiteral("idField"));
-    keys({ QStringLiteral("Escape") });
-    waitForScreen(QStringLiteral("/startupChoise"));
+    activate(waitForScreen(QStringLiteral("/startupChoise")));
+    walk({
+        { "Tab", "/startupChoise", "restoreButton" },
+        // The restore form: the id first, Tab to the password, Escape back.
+        { "Return", "/restore", "idField" },
+        { "Tab", "/restore", "passwordField" },
+        { "shift+Tab", "/restore", "idField" },
+        { "Escape", "/startupChoise", "" },
+    });
     tabTo(QStringLiteral("/startupChoise"), QStringLiteral("registerButton"), 3);
-    keys({ QStringLiteral("space") });
-    waitForFocus(QStringLiteral("/registration"), QStringLiteral("nicknameField"));
+    walk({ { "space", "/registration", "nicknameField" } });
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
               QStringLiteral("Key Person") });
     waitForScreen(QStringLiteral("/registration"), { QStringLiteral("continueButton") });
-    keys({ QStringLiteral("Return") });
-
-    // The agreements: the two links, the box, then Register once the box is ticked.
-    waitForScreen(QStringLiteral("/confirmAgreements"), { QStringLiteral("agreeBox") });
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("termsLink"));
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("licenceLink"));
-    keys({ QStringLiteral("Return") });
-    // The licence opens, with its scroll bar; Escape closes it.
+    walk({
+        { "Return", "/confirmAgreements", "" },
+        // The agreements: the two links, the box; a link opens its text, with a scroll bar.
+        { "Tab", "/confirmAgreements", "termsLink" },
+        { "Tab", "/confirmAgreements", "licenceLink" },
+        { "Return", "/agreement", "" },
+    });
     waitForScreen(QStringLiteral("/agreement"),
                   { QStringLiteral("documentText"), QStringLiteral("scrollBar") });
-    keys({ QStringLiteral("Escape") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("licenceLink"));
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("agreeBox"));
-    keys({ QStringLiteral("space") });
-    waitForScreen(QStringLiteral("/confirmAgreements"), { QStringLiteral("registerButton") });
-    keys({ QStringLiteral("shift+Tab") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("licenceLink"));
+    walk({
+        { "Escape", "/confirmAgreements", "licenceLink" },
+        { "Tab", "/confirmAgreements", "agreeBox" },
+        { "space", "/confirmAgreements", "agreeBox" },
+        { "shift+Tab", "/confirmAgreements", "licenceLink" },
+        // Enter is the focused link's, not the form's; on the agreement page it closes.
+        { "Return", "/agreement", "" },
+        { "Return", "/confirmAgreements", "licenceLink" },
+        { "Tab", "/confirmAgreements", "agreeBox" },
+        { "Tab", "/confirmAgreements", "registerButton" },
+    });
     ASSERT_TRUE(gateway.model().accountIds().isEmpty());
-    keys({ QStringLiteral("Return") }); // the focused link's, not the form's
-    waitForScreen(QStringLiteral("/agreement"), { QStringLiteral("documentText") });
-    keys({ QStringLiteral("Return") }); // the agreement's default: close
-    waitForScreen(QStringLiteral("/confirmAgreements"), { QStringLiteral("registerButton") });
-    keys({ QStringLiteral("Tab"), QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/confirmAgreements"), QStringLiteral("registerButton"));
     keys({ QStringLiteral("Return") });
     waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("welcomeDialog") });
     ASSERT_EQ(gateway.model().accountIds().size(), 1);
@@ -304,14 +309,12 @@ TEST_F(DesktopEndToEnd, RegistersByKeysAlone)
               QStringLiteral("Key Person"));
 
     // The right panel's loop: its last item leads back to its first, both ways.
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/splitView"), QStringLiteral("shareButton"));
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/splitView"), QStringLiteral("closeButton"));
-    keys({ QStringLiteral("Tab") });
-    waitForFocus(QStringLiteral("/splitView"), QStringLiteral("shareButton"));
-    keys({ QStringLiteral("shift+Tab") });
-    waitForFocus(QStringLiteral("/splitView"), QStringLiteral("closeButton"));
+    walk({
+        { "Tab", "/splitView", "shareButton" },
+        { "Tab", "/splitView", "closeButton" },
+        { "Tab", "/splitView", "shareButton" },
+        { "shift+Tab", "/splitView", "closeButton" },
+    });
     keys({ QStringLiteral("Return") });
     waitForReport(
         QStringLiteral("/splitView"),
