@@ -186,7 +186,9 @@ public:
                 if (line.startsWith(prefix)) {
                     if (rest)
                         *rest = line.mid(prefix.size()).trimmed();
-                    return double(clock.nsecsElapsed()) / 1e6;
+                    const double ms = double(clock.nsecsElapsed()) / 1e6;
+                    out.prepend(line + '\n');
+                    return ms;
                 }
             }
             const qint64 left = timeoutMs - clock.elapsed();
