@@ -9,10 +9,13 @@
 // by itself, and the idle time starts once its screen report shows "/splitView" (a run that does
 // not get there fails). Both run on the platform of the environment (offscreen unless
 // QT_QPA_PLATFORM says otherwise). Besides the medians it prints the resident memory per kind of
-// mapping.
+// mapping. Closing is timed on a virtual desktop (Xvfb with openbox): the signed-in program on
+// the split view, closed by its title bar's close button or by the window manager's close
+// (Alt+F4), from the click or key until the process has ended (20 runs each, medians).
 
 #include "gateway_process.h"
 #include "median_reporter.h"
+#include "virtual_display.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -63,6 +67,21 @@ void stopGateway()
     if (!gatewayProcess->waitForFinished(5000))
         gatewayProcess->kill();
     gatewayProcess.reset();
+}
+
+// The virtual desktop of the close runs, started with the first of them.
+std::unique_ptr<QTemporaryDir> desktopFolder;
+std::unique_ptr<vx::test::VirtualDisplay> desktopDisplay;
+
+vx::test::VirtualDisplay &desktop()
+{
+    if (!desktopDisplay) {
+        desktopFolder = std::make_unique<QTemporaryDir>();
+        desktopDisplay = std::make_unique<vx::test::VirtualDisplay>(desktopFolder->path());
+        if (const QString error = desktopDisplay->start(); !error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+    }
+    return *desktopDisplay;
 }
 
 // A process of one kind on a fresh HOME, ended with the object.
@@ -112,6 +131,39 @@ public:
         _env.insert(QStringLiteral("VANTRELUX_REPORT_SCREENS"), QStringLiteral("1"));
     }
 
+    // Runs the process in a window of the virtual desktop.
+    void onDesktop(const vx::test::VirtualDisplay &display)
+    {
+        display.addTo(_env);
+        _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    // Waits until a screen report line begins with `prefix` and passes `test`; gives the newest.
+    QByteArray waitForReport(const QByteArray &prefix,
+                             const std::function<bool(const QByteArray &)> &test)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 90000) {
+            _out += _process.readAllStandardOutput();
+            const QList<QByteArray> lines = _out.left(_out.lastIndexOf('\n') + 1).split('\n');
+            for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+                if (line->startsWith(prefix) && test(*line))
+                    return *line;
+            }
+            _process.waitForReadyRead(200);
+        }
+        throw std::runtime_error("no screen report \"" + prefix.toStdString()
+                                 + "\" as awaited; the last output: "
+                                 + _out.right(600).toStdString());
+    }
+    // The milliseconds from `since` (started before the close) until the process has ended.
+    double msUntilEnded(const QElapsedTimer &since)
+    {
+        if (_process.state() != QProcess::NotRunning && !_process.waitForFinished(60000))
+            throw std::runtime_error("the program did not end after the close");
+        return double(since.nsecsElapsed()) / 1e6;
+    }
+
     // Starts the process; the milliseconds from the start to the first line of its output that
     // begins with `prefix`, and that line (without the prefix) in `rest`.
     double startUntil(const QByteArray &prefix, QByteArray *rest, int timeoutMs = 30000)
@@ -123,7 +175,9 @@ public:
         _process.start();
         if (!_process.waitForStarted(10000))
             throw std::runtime_error("the process did not start");
-        QByteArray out;
+        // What follows the line stays for waitForReport.
+        QByteArray &out = _out;
+        out.clear();
         for (;;) {
             qsizetype end;
             while ((end = out.indexOf('\n')) >= 0) {
@@ -132,7 +186,9 @@ public:
                 if (line.startsWith(prefix)) {
                     if (rest)
                         *rest = line.mid(prefix.size()).trimmed();
-                    return double(clock.nsecsElapsed()) / 1e6;
+                    const double ms = double(clock.nsecsElapsed()) / 1e6;
+                    out.prepend(line + '\n');
+                    return ms;
                 }
             }
             const qint64 left = timeoutMs - clock.elapsed();
@@ -192,6 +248,7 @@ private:
     QTemporaryDir _home;
     QProcessEnvironment _env;
     QProcess _process;
+    QByteArray _out;
 };
 
 // Per subject: the resident memory of each run, in total and per kind of mapping.
@@ -237,6 +294,54 @@ void idleMemory(benchmark::State &state, const char *program, bool signedIn, con
     }
 }
 
+// A named item's "X,Y" in a screen report line, and the line's window.
+QString reportValue(const QByteArray &line, const QByteArray &name)
+{
+    for (const QByteArray &field : line.split(' ')) {
+        if (field.startsWith(name + '='))
+            return QString::fromUtf8(field.mid(name.size() + 1));
+    }
+    return {};
+}
+
+void close(benchmark::State &state, bool byButton)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        vx::test::VirtualDisplay &display = desktop();
+        Subject subject { QStringLiteral(VX_PROGRAM) };
+        subject.signIn();
+        subject.onDesktop(display);
+        subject.startUntil("screen " + kIdleRoute + ' ', nullptr, 90000);
+        // Settled: the split view has widened the window and its close button sits at the end.
+        const QByteArray line
+            = subject.waitForReport("screen " + kIdleRoute + ' ', [](const QByteArray &shown) {
+                  return shown.contains("windowButton_close=727,");
+              });
+        const QString window = reportValue(line, "window");
+        const QStringList at = reportValue(line, "windowButton_close").split(QLatin1Char(','));
+        QString error;
+        // From the moment the click or key is sent: the tool ends before the program does.
+        QElapsedTimer since;
+        since.start();
+        if (byButton) {
+            display.run(QStringLiteral("xdotool"),
+                        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, at[0],
+                          at[1], QStringLiteral("click"), QStringLiteral("1") },
+                        &error);
+        } else {
+            display.run(QStringLiteral("xdotool"),
+                        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                          QStringLiteral("key"), QStringLiteral("alt+F4") },
+                        &error);
+        }
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+        state.SetIterationTime(subject.msUntilEnded(since) / 1000.0);
+        state.ResumeTiming();
+    }
+}
+
 void BM_BareWindowFirstFrame(benchmark::State &state)
 {
     firstFrame(state, VX_BARE_WINDOW, {});
@@ -264,8 +369,27 @@ BENCHMARK(BM_ProgramFirstFrame)
     ->Iterations(1)
     ->Repetitions(9)
     ->UseManualTime();
+void BM_ProgramCloseByButton(benchmark::State &state)
+{
+    close(state, true);
+}
+void BM_ProgramCloseByWindowManager(benchmark::State &state)
+{
+    close(state, false);
+}
+
 BENCHMARK(BM_BareWindowIdleMemory)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ProgramIdleMemory)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ProgramCloseByButton)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->UseManualTime();
+BENCHMARK(BM_ProgramCloseByWindowManager)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->UseManualTime();
 
 } // namespace
 
@@ -275,6 +399,7 @@ int main(int argc, char **argv)
     vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
     const bool ran = vx::bench::runInterleaved(argc, argv, reporter);
     stopGateway();
+    desktopDisplay.reset();
     if (!ran)
         return 1;
     const double bare = reporter.median("BM_BareWindowFirstFrame");

@@ -11,6 +11,7 @@
 #include "app/start_warm_up.h"
 #include "app/theme_selection.h"
 #include "app/unix_signals.h"
+#include "app/window_background.h"
 #include "app/window_closing.h"
 #include "app/window_restore.h"
 #include "app/window_services.h"
@@ -185,10 +186,8 @@ QCoro::Task<> runChain(QPointer<StartupSequence> self)
         new WindowActivity(self->window(), &navigatorKey(), context);
         attachWindowServices(self->window());
         // Last: the splash's start-up waits for it (AppStarter).
-        const QPointer<QQuickWindow> window = self->window();
-        registry.registerSingleton<DesktopStartup>(
-            std::make_shared<WindowDesktopStartup>([window] { return window.data(); }),
-            QStringLiteral("DesktopStartup"));
+        registry.registerSingleton<DesktopStartup>(std::make_shared<WindowDesktopStartup>(),
+                                                   QStringLiteral("DesktopStartup"));
         Q_EMIT self->windowShown();
     }
 }
@@ -489,6 +488,7 @@ void StartupSequence::startRootView(int themeIndex)
     _window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!_window)
         throw StateError(QStringLiteral("The main window could not be created"));
+    followThemeBackground(_window);
     if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_FIRST_FRAME"))
         reportFirstFrame(_window);
 }

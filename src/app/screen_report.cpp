@@ -28,11 +28,25 @@ void appendItems(const QQuickItem *item, QString &line)
         appendItems(child, line);
 }
 
+// The named item that holds the keyboard focus: the focused item or its nearest named
+// ancestor.
+QString focusName(const QQuickWindow *window)
+{
+    for (const QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+    }
+    return QStringLiteral("none");
+}
+
 } // namespace
 
 QString screenReportLine(QQuickWindow *window, const QString &route)
 {
-    QString line = QStringLiteral("screen %1 window=%2").arg(route).arg(window->winId());
+    QString line = QStringLiteral("screen %1 window=%2 focus=%3")
+                       .arg(route)
+                       .arg(window->winId())
+                       .arg(focusName(window));
     appendItems(window->contentItem(), line);
     return line;
 }

@@ -1,8 +1,6 @@
 #include "app/stand_ins.h"
 
 #include "app/launch_at_login.h"
-#include "app/window_restore.h"
-#include "db/dao/service_dao.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "services/services.h"
@@ -11,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QWindow>
 
 namespace vx {
 
@@ -27,30 +24,6 @@ void bindUnlessBound(ServiceRegistry &registry, const QString &name)
 {
     if (!registry.isRegistered<Interface>())
         registry.registerSingleton<Interface>(std::make_shared<Implementation>(), name);
-}
-
-QCoro::Task<> reinitWindowSize(QPointer<QWindow> window)
-{
-    std::optional<Json> layout;
-    try {
-        layout = co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("layout"));
-    } catch (const std::exception &e) {
-        logCommon(LogLevel::error,
-                  QStringLiteral("The service row \"layout\" is unreadable: ")
-                      + QString::fromUtf8(e.what()));
-    }
-    if (!window)
-        co_return;
-    const QSizeF size = getLayoutWinSize(layout);
-    window->resize(size.toSize());
-    const bool maximized = layout && layout->value("windowMaximized", false) == true;
-    if (maximized) {
-        if (window->visibility() == QWindow::Maximized)
-            window->showNormal();
-        window->showMaximized();
-    } else {
-        window->showNormal();
-    }
 }
 
 } // namespace
@@ -130,7 +103,9 @@ void WindowDesktopStartup::initDesktopSpecific()
         || store->state().settings.getValue<bool>(QStringLiteral("showTrayIcon")).value_or(true);
     if (tray)
         note(QStringLiteral("No tray icon yet"));
-    reinitWindowSize(_window ? QPointer<QWindow>(_window()) : QPointer<QWindow>());
+    // The window's size, place and maximised state were restored once at start (restoreWindow):
+    // setting the stored ones again when the main view opens would undo what the user did to the
+    // window meanwhile, on the lock screen.
 }
 
 void registerStandIns()

@@ -46,18 +46,11 @@ public:
     void focusComposer() override;
 };
 
-// The window's size and maximised state from the row "layout"; no tray icon yet.
+// No tray icon yet; the window's geometry was restored at start.
 class WindowDesktopStartup : public DesktopStartup
 {
 public:
-    explicit WindowDesktopStartup(std::function<QWindow *()> window)
-        : _window(std::move(window))
-    {
-    }
     void initDesktopSpecific() override;
-
-private:
-    std::function<QWindow *()> _window;
 };
 
 // Registers each of the above whose interface nothing has bound yet.

@@ -19,6 +19,18 @@ std::optional<double> number(const nlohmann::ordered_json &doc, const char *key)
     return it->get<double>();
 }
 
+// The size, no larger than the area (an area smaller than the window's minimum still leaves
+// the minimum, which the window keeps).
+QSizeF fitted(QSizeF size, const QRectF &area)
+{
+    if (area.isEmpty())
+        return size;
+    return {
+        std::max(std::min(size.width(), area.width()), std::min(kMinWindowWidth, size.width())),
+        std::max(std::min(size.height(), area.height()), std::min(kMinWindowHeight, size.height()))
+    };
+}
+
 } // namespace
 
 QSizeF getLayoutWinSize(const std::optional<nlohmann::ordered_json> &layout)
@@ -38,6 +50,8 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
 {
     WindowPlacement placement;
     placement.size = getLayoutWinSize(layout);
+    if (current)
+        placement.size = fitted(placement.size, current->area());
     if (!layout || !layout->is_object())
         return placement;
     const auto left = number(*layout, "windowLeft");
@@ -54,6 +68,18 @@ WindowPlacement computeWindowPlacement(const std::optional<nlohmann::ordered_jso
         x -= current->frame.width();
     if (y > current->frame.height())
         y -= current->frame.height();
+    // The screen whose area holds the window's top left corner, else the window's screen.
+    QRectF area = current->area();
+    for (const ScreenInfo &screen : screens) {
+        if (screen.area().contains(QPointF(x, y))) {
+            area = screen.area();
+            break;
+        }
+    }
+    placement.size = fitted(placement.size, area);
+    // The left and top edges stay on the area even when the window is larger than it.
+    x = std::max(area.left(), std::min(x, area.right() - placement.size.width()));
+    y = std::max(area.top(), std::min(y, area.bottom() - placement.size.height()));
     placement.position = QPointF(x, y);
     auto maximized = layout->find("windowMaximized");
     placement.maximized
@@ -69,10 +95,10 @@ void restoreWindow(QWindow *window, const std::optional<nlohmann::ordered_json> 
 #endif
     std::vector<ScreenInfo> screens;
     for (QScreen *screen : QGuiApplication::screens())
-        screens.push_back({ screen->geometry() });
+        screens.push_back({ screen->geometry(), screen->availableGeometry() });
     std::optional<ScreenInfo> current;
     if (QScreen *screen = window->screen())
-        current = ScreenInfo { screen->geometry() };
+        current = ScreenInfo { screen->geometry(), screen->availableGeometry() };
     const WindowPlacement placement = computeWindowPlacement(layout, screens, current);
     if (placement.position)
         window->setPosition(placement.position->toPoint());

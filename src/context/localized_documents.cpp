@@ -5,6 +5,7 @@
 #include "http/base/api_call.h"
 #include "system/common_log.h"
 #include "system/deployment_config.h"
+#include "utils/clock.h"
 
 #include <QFile>
 #include <QUrl>
@@ -23,10 +24,12 @@ QUrl documentUrl(const QString &prefix, const QString &language)
 
 // The document's bytes from the server; none when the request fails (logged) or the server gives
 // none.
-QCoro::Task<std::optional<QByteArray>> fetch(QString prefix, QString language)
+QCoro::Task<std::optional<QByteArray>> fetch(QString prefix, QString language,
+                                             std::shared_ptr<CancelToken> cancel)
 {
     try {
-        co_return co_await httpClient()->downloadExternalFile(documentUrl(prefix, language));
+        co_return co_await httpClient()->downloadExternalFile(documentUrl(prefix, language),
+                                                              std::move(cancel));
     } catch (const std::exception &e) {
         logCommon(LogLevel::warning,
                   QStringLiteral("Document ") + prefix + language + QStringLiteral(" not fetched: ")
@@ -48,14 +51,17 @@ QCoro::Task<QString> loadDocument(QString language, QString prefix)
     // Only a failed request is asked again in English; an empty answer goes to the assets.
     std::optional<QByteArray> bytes;
     bool fetched = false;
+    const std::shared_ptr<CancelToken> deadline = CancelToken::create();
+    Clock::instance().singleShot(kDocumentServerTimeout, deadline.get(),
+                                 [token = deadline.get()] { token->cancel(); });
     try {
-        bytes = co_await fetch(prefix, language);
+        bytes = co_await fetch(prefix, language, deadline);
         fetched = true;
     } catch (...) {
     }
-    if (!fetched) {
+    if (!fetched && !deadline->isCancelled()) {
         try {
-            bytes = co_await fetch(prefix, QStringLiteral("en"));
+            bytes = co_await fetch(prefix, QStringLiteral("en"), deadline);
         } catch (...) {
         }
     }

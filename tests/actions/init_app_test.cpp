@@ -150,9 +150,13 @@ protected:
 
     void writeRow(const QString &id, const Json &document)
     {
+        writeRowText(id, QString::fromStdString(document.dump()));
+    }
+    void writeRowText(const QString &id, const QString &text)
+    {
         ServiceDO row;
         row.id = id;
-        row.data = QString::fromStdString(document.dump());
+        row.data = text;
         ASSERT_GT(await(ServiceDAO().insert(row)), 0);
     }
     void writeUser(std::optional<QString> alias = std::nullopt)
@@ -262,6 +266,18 @@ TEST_F(InitAppTest, DutiesStartWhileTheAccessCodeScreenShows)
     // The main view comes only past the code.
     EXPECT_EQ(desktop->calls, 0);
     EXPECT_EQ(store->state().user.alias, QStringLiteral("Me"));
+}
+
+// A settings row cut short holds a code that can't be read: the start stays locked.
+TEST_F(InitAppTest, AnUnreadableSettingsRowKeepsTheLock)
+{
+    writeUser(QStringLiteral("Me"));
+    writeRowText(QStringLiteral("settings"),
+                 QStringLiteral("{\"accessCode\": \"stored-hash\", \"useAccessCode\": tr"));
+    start();
+    ASSERT_TRUE(settle([&] { return route() == QStringLiteral("/checkAccessCode"); }))
+        << route().toStdString();
+    EXPECT_EQ(desktop->calls, 0) << "no main view without the code";
 }
 
 TEST_F(InitAppTest, LosingTheNetworkStopsTheConnectionAndItComesBack)

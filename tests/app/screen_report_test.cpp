@@ -24,7 +24,7 @@ TEST(ScreenReport, NamesTheShownEnabledItemsAtTheirCentres)
     window.resize(400, 300);
     QQuickItem *page = item(window.contentItem(), "page", { 10, 20, 300, 200 });
     item(page, "button", { 40, 50, 100, 30 }); // centre 10 + 40 + 50, 20 + 50 + 15
-    item(page, "", { 0, 0, 10, 10 });
+    QQuickItem *unnamed = item(page, "", { 0, 0, 10, 10 });
     item(page, "hidden", { 0, 0, 10, 10 })->setVisible(false);
     item(page, "disabled", { 0, 0, 10, 10 })->setEnabled(false);
     item(page, "transparent", { 0, 0, 10, 10 })->setOpacity(0);
@@ -33,8 +33,13 @@ TEST(ScreenReport, NamesTheShownEnabledItemsAtTheirCentres)
     item(lowerPage, "insideHidden", { 0, 0, 10, 10 });
 
     EXPECT_EQ(screenReportLine(&window, QStringLiteral("/registration")),
-              QStringLiteral("screen /registration window=%1 page=160,120 button=100,85")
+              QStringLiteral("screen /registration window=%1 focus=none page=160,120 button=100,85")
                   .arg(window.winId()));
+
+    // The keyboard focus is named by the focused item or its nearest named ancestor.
+    unnamed->forceActiveFocus();
+    EXPECT_TRUE(screenReportLine(&window, QStringLiteral("/registration"))
+                    .contains(QStringLiteral(" focus=page ")));
 }
 
 } // namespace

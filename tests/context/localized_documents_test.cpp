@@ -139,6 +139,25 @@ TEST_F(LocalizedDocumentsTest, ServerFirstThenThePackagedTexts)
     }
 }
 
+// A document server that does not answer has 3 s in all, while the page shows its spinner:
+// each attempt would wait for the stall time-out of a minute, and each failed one be tried again
+// after 1, 3 and 5 s, in both languages.
+TEST_F(LocalizedDocumentsTest, ASilentServerGivesWayToThePackagedTextAfterThreeSeconds)
+{
+    settings.values.insert(QStringLiteral("language"), QStringLiteral("de"));
+    for (const char *language : { "de", "en" })
+        gateway.fail("GET", QStringLiteral("/terms_of_use/terms_of_use_") + QLatin1String(language),
+                     Fault::hang());
+    Pending<QString> load(loadLocalizedTextFromFile(*context, l10n::Locale(QStringLiteral("en")),
+                                                    kTermsOfUseDocument));
+    for (auto passed = 0ms; passed < kDocumentServerTimeout && !load.done(); passed += 100ms) {
+        pumpFor(10ms);
+        clock.advance(100ms);
+    }
+    ASSERT_TRUE(load.wait()) << "still waiting for the server after 3 s";
+    EXPECT_EQ(load.get(), QStringLiteral("Nutzungsbedingungen aus dem Paket"));
+}
+
 TEST_F(LocalizedDocumentsTest, NoEnglishAssetFails)
 {
     settings.values.insert(QStringLiteral("language"), QStringLiteral("de"));

@@ -153,4 +153,28 @@ TEST(StartFrame, MeasuresOfTheFrame)
     EXPECT_DOUBLE_EQ(800 - 2 * StartFrame::contentPadding(800), 360);
 }
 
+// The drops' side over the 600 ms of a full entry: a wrong one swells and then shrinks to 8, a
+// right one grows to 32 in its last quarter.
+TEST(AccessCodeDrops, SizeOverTheAnimation)
+{
+    struct Case
+    {
+        bool filled;
+        bool processing;
+        bool success;
+        double v;
+        double size;
+    };
+    const Case cases[] = {
+        { false, false, false, 0, 16 },  { false, true, false, 0.5, 16 },
+        { true, false, false, 0.5, 28 }, { true, true, false, 0, 28 },
+        { true, true, false, 0.5, 34 },  { true, true, false, 0.84, 38.08 },
+        { true, true, false, 0.85, 32 }, { true, true, false, 1, 8 },
+        { true, true, true, 0.75, 28 },  { true, true, true, 1, 32 },
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(AccessCodePad::dropSize(c.filled, c.processing, c.success, c.v), c.size, 1e-9)
+            << c.filled << c.processing << c.success << " at " << c.v;
+}
+
 } // namespace vx

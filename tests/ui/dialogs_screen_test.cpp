@@ -129,6 +129,35 @@ TEST_F(QmlWindowTest, DialogFrameLabelsProcessingAndCloseCross)
     EXPECT_EQ(rootValue("result").toString(), QStringLiteral("closeButton"));
 }
 
+// By keys: Tab reaches the close cross, the main button and the back link in turn; Enter presses
+// the focused one, or the main button while none has the focus.
+TEST_F(QmlWindowTest, DialogFrameByKeys)
+{
+    load(kDialog);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focusedName = [this] {
+        for (QQuickItem *at = window->activeFocusItem(); at; at = at->parentItem())
+            if (!at->objectName().isEmpty())
+                return at->objectName();
+        return QString();
+    };
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        order << focusedName();
+    }
+    EXPECT_EQ(order,
+              (QStringList { QStringLiteral("dialogCross"), QStringLiteral("dialogMainButton"),
+                             QStringLiteral("dialogBack") }));
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(rootValue("mains").toInt(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(rootValue("result").toString(), QStringLiteral("closeButton"));
+}
+
 TEST_F(QmlWindowTest, DialogRouteShowsItsViewAndEndsWithItsResult)
 {
     Navigator navigator;
@@ -300,6 +329,14 @@ TEST_F(QmlWindowTest, ToastLayerShowsTheToastsOfTheWindow)
     EXPECT_NEAR(toast->y(), (500 - toast->height()) * 0.8, 1);
     QTRY_COMPARE(toast->opacity(), 1.0);
     grab(QStringLiteral("toast_light.png"));
+    // A dark theme's toast keeps its edge by a light frame.
+    Theme::instance()->setThemeIndex(1);
+    window->setColor(Theme::instance()->scaffoldBackground());
+    QTRY_COMPARE(
+        window->grabWindow().pixelColor(int(toast->x() + toast->width() / 2), int(toast->y())),
+        Theme::instance()->toastFrame());
+    grab(QStringLiteral("toast_dark.png"));
+    Theme::instance()->start(0);
     window.reset();
     EXPECT_FALSE(toasts->hasLayer());
 }

@@ -170,4 +170,58 @@ TEST(VectorArtElement, PaintsTheDrawingAtItsSizeWithoutLoadingImagePlugins)
     qobject_cast<QQuickItem *>(root.get())->setParentItem(nullptr);
 }
 
+// Tab and Shift+Tab stay inside the panel that holds a FocusLoop: from its last item to its
+// first, and back, never to the items beside it.
+TEST(FocusLoop, TabGoesRoundInsideItsPanel)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(300, 200);
+    auto root = load(engine,
+                     "import QtQuick\nimport Vantrelux.Elements\nItem {\n"
+                     "  component Stop: Item { width: 10; height: 10; activeFocusOnTab: true }\n"
+                     "  Stop { objectName: \"before\" }\n"
+                     "  Item { objectName: \"panel\"; width: 100; height: 100\n"
+                     "    Stop { objectName: \"first\" }\n"
+                     "    Item { Stop { objectName: \"middle\" } }\n"
+                     "    Stop { objectName: \"last\" }\n"
+                     "    FocusLoop {}\n"
+                     "  }\n"
+                     "  Stop { objectName: \"after\" }\n"
+                     "}\n");
+    ASSERT_TRUE(root);
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    item->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    root->findChild<QQuickItem *>(QStringLiteral("first"))->forceActiveFocus();
+    const auto focused = [&window] {
+        return window.activeFocusItem() ? window.activeFocusItem()->objectName() : QString();
+    };
+    QStringList forward;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        forward << focused();
+    }
+    EXPECT_EQ(forward,
+              (QStringList { QStringLiteral("middle"), QStringLiteral("last"),
+                             QStringLiteral("first"), QStringLiteral("middle") }));
+    QStringList backward;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+        backward << focused();
+    }
+    EXPECT_EQ(backward,
+              (QStringList { QStringLiteral("first"), QStringLiteral("last"),
+                             QStringLiteral("middle") }));
+    // Outside the panel Tab goes on as usual.
+    root->findChild<QQuickItem *>(QStringLiteral("before"))->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("first"));
+    item->setParentItem(nullptr);
+}
+
 } // namespace vx

@@ -43,8 +43,10 @@ protected:
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
         connector = std::make_unique<SplitViewConnector>(&store, saver);
-        controls = std::make_unique<WindowControls>(&store, updater, Theme::instance(),
-                                                    [this] { return trayAvailable; });
+        controls = std::make_unique<WindowControls>(&store, updater, Theme::instance(), [this] {
+            ++trayAsked;
+            return trayAvailable;
+        });
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vantrelux.Shell\n"
                           "Window {\n id: root; width: 800; height: 600; visible: true\n"
@@ -76,6 +78,7 @@ protected:
     std::shared_ptr<RecordingSaver> saver = std::make_shared<RecordingSaver>();
     std::shared_ptr<RecordingUpdater> updater = std::make_shared<RecordingUpdater>();
     bool trayAvailable = false;
+    int trayAsked = 0;
     std::unique_ptr<SplitViewConnector> connector;
     std::unique_ptr<WindowControls> controls;
     std::unique_ptr<QQuickWindow> window;
@@ -145,6 +148,9 @@ TEST_F(ShellScreenTest, TitleBarPaintsTheAccentOrTheThemesGradient)
 
 TEST_F(ShellScreenTest, CloseHidesOnlyWhenATrayCanBringTheWindowBack)
 {
+    // Without "minimizeOnClosing" the tray is not even asked for.
+    EXPECT_FALSE(controls->close(window.get()));
+    EXPECT_EQ(trayAsked, 0);
     store.dispatch(UpdateUserSettingsItemReducer(
         { .key = QStringLiteral("minimizeOnClosing"), .value = nlohmann::ordered_json(true) }));
     struct Case

@@ -41,19 +41,24 @@ TEST(SplitGeometry, WindowSizesFromTheStoredLayout)
     {
         const char *name;
         J layout;
-        QSizeF initial;
+        QSizeF minimum;
     };
+    // The stored window size is the start's (restored once); the frame only sets the minimum.
     const Case cases[] = {
         { "nothing stored", J::object(), { 750, 570 } },
-        { "small window raised to the panel's minimum",
+        { "a stored panel width",
           J { { "navPanelWidth", 300 }, { "windowWidth", 700 }, { "windowHeight", 500 } },
           { 780, 570 } },
-        { "large window kept",
+        { "a large stored window",
           J { { "navPanelWidth", 300 }, { "windowWidth", 1200 }, { "windowHeight", 900 } },
-          { 1200, 900 } },
+          { 780, 570 } },
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(splitInitialWindowSize(layoutOf(c.layout)), c.initial) << c.name;
+    for (const Case &c : cases) {
+        const LayoutSettingsState layout = layoutOf(c.layout);
+        EXPECT_EQ(splitMinimumWindowSize(layout.navPanelWidth().value_or(kDefaultPanelWidth)),
+                  c.minimum)
+            << c.name;
+    }
 
     const double widths[][2] = { { 100, 235 }, { 500, 320 }, { 280, 280 }, { 235, 235 } };
     for (const auto &w : widths)

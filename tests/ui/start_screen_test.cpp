@@ -96,8 +96,8 @@ protected:
     {
         delete screen;
         const quint64 id = navigator.pushNamed(page, std::move(argument));
-        QObject *connector = factory.create(&navigator, id, nullptr);
-        QQmlComponent component(&engine, factory.source(page));
+        QObject *connector = factory->create(&navigator, id, nullptr);
+        QQmlComponent component(&engine, factory->source(page));
         if (!component.isReady()) {
             ADD_FAILURE() << component.errorString().toStdString();
             delete connector;
@@ -144,6 +144,23 @@ protected:
     {
         store.dispatch(test::ReplaceStateReducer({ .replacement = std::move(state) }));
     }
+    // The named item that has the keyboard focus: the focused item or its nearest named
+    // ancestor.
+    QString focused() const
+    {
+        for (QQuickItem *at = window.activeFocusItem(); at; at = at->parentItem())
+            if (!at->objectName().isEmpty())
+                return at->objectName();
+        return {};
+    }
+    // Whether the ring of the focused item shows.
+    bool ringShown() const
+    {
+        for (QQuickItem *at = window.activeFocusItem(); at; at = at->parentItem())
+            if (QQuickItem *ring = findItem(at, QStringLiteral("focusRing")))
+                return ring->isVisible();
+        return false;
+    }
     // Qt's key helpers type whole texts into widgets only.
     void typeText(const QString &text)
     {
@@ -155,11 +172,10 @@ protected:
     QQuickWindow window;
     std::shared_ptr<RecordingStartActions> actions = std::make_shared<RecordingStartActions>();
     Navigator navigator;
-    ScreenFactory factory { { .store = &store,
-                              .actions = actions,
-                              .documents = [](QString) -> QCoro::Task<QString> {
-                                  co_return QStringLiteral("<h3>Terms</h3><p>Plain words.</p>");
-                              } } };
+    std::unique_ptr<ScreenFactory> factory = std::make_unique<ScreenFactory>(ScreenContext {
+        .store = &store, .actions = actions, .documents = [](QString) -> QCoro::Task<QString> {
+            co_return QStringLiteral("<h3>Terms</h3><p>Plain words.</p>");
+        } });
     QQuickItem *screen = nullptr;
     QStringList toasts;
 };
@@ -415,6 +431,185 @@ TEST_F(StartScreenTest, DisclaimerContinuesOnlyWhileTheTermsAreAccepted)
     click("agreeBox");
     click("continueButton");
     EXPECT_EQ(accepted.count(), 1);
+}
+
+// Tab walks every start form in reading order, and the focused item shows its ring; a picture
+// of each form shows the ring on one of its stops.
+TEST_F(StartScreenTest, TabWalksEachFormInReadingOrderWithAVisibleRing)
+{
+    struct Case
+    {
+        const char *page;
+        std::any argument;
+        QStringList order; // the focus after each Tab, from where the form starts
+        const char *picture;
+        int ringAt; // the Tab after which the picture is taken
+    };
+    const Case cases[] = {
+        { "StartPageConnector",
+          {},
+          { "restoreButton", "registerButton", "restoreButton" },
+          "start_choice_focus_light.png",
+          1 },
+        { "RegistrationPage",
+          RegistrationPageParams {},
+          { "backButton", "nicknameField" },
+          "registration_focus_light.png",
+          2 },
+        { "ConfirmAgreementsPage",
+          ConfirmAgreementsPageParams {},
+          { "termsLink", "licenceLink", "agreeBox", "backButton", "termsLink" },
+          "agreements_focus_light.png",
+          3 },
+        { "RestorePage",
+          RestorePageParams {},
+          { "passwordField", "eyeButton", "backButton", "idField" },
+          "restore_focus_light.png",
+          1 },
+        { "CheckAccessConnector",
+          CheckAccessConnectorParams { .canLeave = true },
+          { "backArrow", "backArrow" },
+          "lock_focus_light.png",
+          1 },
+        { "Agreement",
+          AgreementParams { .title = QStringLiteral("Terms of use") },
+          { "closeButton", "closeButton" },
+          "agreement_focus_light.png",
+          1 },
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(open(QString::fromLatin1(c.page), c.argument)) << c.page;
+        QStringList order;
+        for (qsizetype i = 0; i < c.order.size(); ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            order << focused();
+            EXPECT_TRUE(ringShown()) << c.page << " at " << focused().toStdString();
+            if (i + 1 == c.ringAt)
+                grab(QString::fromLatin1(c.picture));
+        }
+        EXPECT_EQ(order, c.order) << c.page;
+        // Shift+Tab walks back.
+        if (c.order.size() > 2) {
+            QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(focused(), c.order[c.order.size() - 2]) << c.page;
+        }
+    }
+}
+
+// Enter presses the form's default button unless the focused button takes it; Space ticks the
+// box; Escape goes back.
+TEST_F(StartScreenTest, EnterSpaceAndEscapeOnTheForms)
+{
+    StartPageConnector start(&store, actions, &navigator);
+    start.openRegistration();
+    open(QStringLiteral("RegistrationPage"), navigator.top()->argument);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_NE(navigator.top()->name, QStringLiteral("/confirmAgreements")) << "nothing to continue";
+    typeText(QStringLiteral("Ann"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(navigator.top()->name, QStringLiteral("/confirmAgreements"));
+
+    // The page below stays, hidden, as in the window.
+    QQuickItem *registration = std::exchange(screen, nullptr);
+    registration->setVisible(false);
+    open(QStringLiteral("ConfirmAgreementsPage"), navigator.top()->argument);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("agreeBox"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(actions->registered.isEmpty()) << "not before the box is ticked";
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(item("agreeBox")->property("checked").toBool());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(actions->registered, QStringList { QStringLiteral("Ann") });
+
+    // Escape leaves the agreements, then the registration.
+    const qsizetype depth = navigator.depth();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == depth - 1; }, 5000));
+    delete screen;
+    screen = registration;
+    registration->setVisible(true);
+    registration->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == depth - 2; }, 5000));
+}
+
+// The measures the start screens take from their Parts, and where their items sit.
+TEST_F(StartScreenTest, WidthsPlacesAndTheCursorBesideTheHint)
+{
+    // The splash at start is centred in the whole window, its title bar over it.
+    open(QStringLiteral("RootConnector"));
+    QQuickItem *logo = item("logo");
+    const QPointF logoTop = logo->mapToScene(QPointF(logo->width() / 2, 0));
+    EXPECT_NEAR(logoTop.x(), window.width() / 2.0, 1);
+    EXPECT_DOUBLE_EQ(logoTop.y(), window.height() * 0.3);
+    EXPECT_TRUE(shown(item("titleBar")));
+
+    // The restore password field is 0.6 of the right panel: 550 at least, else the window
+    // less the 270 of the chat list.
+    for (const int width : { 800, 1100 }) {
+        window.resize(width, 600);
+        open(QStringLiteral("RestorePage"), RestorePageParams {});
+        QQuickItem *password = item("passwordField");
+        EXPECT_DOUBLE_EQ(password->width(), 0.6 * std::max(550, width - 270)) << width;
+        EXPECT_DOUBLE_EQ(password->mapToScene(QPointF(password->width() / 2, 0)).x(), width / 2.0)
+            << width;
+    }
+    window.resize(800, 600);
+
+    // On the empty centred field the cursor stands left of the hint, not through it.
+    open(QStringLiteral("RegistrationPage"), RegistrationPageParams {});
+    QQuickItem *hint = findItem(item("nicknameField"), QStringLiteral("hint"));
+    QQuickItem *cursor = findItem(item("nicknameField"), QStringLiteral("cursor"));
+    ASSERT_TRUE(hint && cursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cursor->isVisible(); }, 5000));
+    EXPECT_LE(cursor->mapToScene(QPointF(cursor->width(), 0)).x(),
+              hint->mapToScene(QPointF(0, 0)).x());
+    typeText(QStringLiteral("A"));
+    EXPECT_GT(cursor->mapToScene(QPointF(0, 0)).x(), window.width() / 2.0 - 10)
+        << "with text it follows the text";
+
+    // The welcome dialog has the dialog frame's 460.
+    AppState state = store.state();
+    state.user.alias = QStringLiteral("Ann");
+    replaceState(state);
+    open(QStringLiteral("IdleScreenConnector"));
+    EXPECT_EQ(item("welcomeDialog")->width(), 460);
+}
+
+// A long agreement scrolls in its own area between the logo and the close button, with a scroll
+// bar right of the text; the arrow keys scroll it.
+TEST_F(StartScreenTest, ALongAgreementScrollsClearOfTheLogoAndTheCloseButton)
+{
+    QString long_;
+    for (int i = 0; i < 60; ++i)
+        long_ += QStringLiteral("<p>Paragraph %1 of the terms, long enough to wrap.</p>").arg(i);
+    factory = std::make_unique<ScreenFactory>(ScreenContext {
+        .store = &store, .actions = actions, .documents = [long_](QString) -> QCoro::Task<QString> {
+            co_return long_;
+        } });
+    open(QStringLiteral("Agreement"), AgreementParams { .title = QStringLiteral("Terms of use") });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !screen->property("connector").value<QObject *>()->property("loading").toBool();
+        },
+        5000));
+    QQuickItem *bar = item("scrollBar");
+    ASSERT_TRUE(bar && shown(bar));
+    const auto rect = [](QQuickItem *of) {
+        return QRectF(of->mapToScene(QPointF(0, 0)), of->size());
+    };
+    const QRectF area = rect(item("documentArea"));
+    EXPECT_GE(area.top(), rect(item("logo")).bottom() + 8) << "clear of the logo";
+    EXPECT_LE(area.bottom(), rect(item("closeButton")).top() - 8) << "clear of the close button";
+    EXPECT_GE(rect(bar).left(), rect(item("documentText")).right()) << "beside the text";
+    EXPECT_LE(rect(bar).right(), window.width() - 8.0);
+    QQuickItem *thumb = item("scrollThumb");
+    const qreal top = thumb->y();
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_GT(thumb->y(), top) << "Page Down scrolls";
+    grab(QStringLiteral("agreement_scroll_light.png"));
 }
 
 } // namespace vx

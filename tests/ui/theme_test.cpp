@@ -127,4 +127,35 @@ TEST(ThemeSwitcher, IndexOutsideTheListShowsTheStartTheme)
     theme.start(0);
 }
 
+// Colours the theme tables leave open stand out by at least 4.5:1 in every theme: the tick on
+// the accent-filled agree box, and the frame of a dark theme's toast against the surfaces a
+// toast lies over.
+TEST(ThemeContrast, TickAndDarkToastFrameStandOut)
+{
+    const auto over = [](const QColor &top, const QColor &below) {
+        const double a = top.alphaF();
+        return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a),
+                                top.greenF() * a + below.greenF() * (1 - a),
+                                top.blueF() * a + below.blueF() * (1 - a));
+    };
+    Theme *theme = Theme::instance();
+    for (int index = 0; index < theme->count(); ++index) {
+        theme->setThemeIndex(index);
+        EXPECT_GE(Theme::contrastRatio(over(theme->checkMark(), theme->primaryColor()),
+                                       theme->primaryColor()),
+                  4.5)
+            << "tick, theme " << index;
+        if (!theme->dark())
+            continue;
+        const QColor page = theme->scaffoldBackground();
+        for (const QColor &surface :
+             { page, over(theme->colorScheme().background(), page), theme->dialogBackground(),
+               over(theme->withOpacity(theme->colorScheme().background(), 0.8), page) })
+            EXPECT_GE(Theme::contrastRatio(over(theme->toastFrame(), surface), surface), 4.5)
+                << "toast frame on " << surface.name().toStdString() << ", theme " << index;
+    }
+    theme->start(0);
+    EXPECT_DOUBLE_EQ(Theme::contrastRatio(Qt::black, Qt::white), 21);
+}
+
 } // namespace vx

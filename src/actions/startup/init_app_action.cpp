@@ -41,6 +41,8 @@ namespace {
 
 const QString kUserRow = QStringLiteral("user");
 const QString kConfigRow = QStringLiteral("config");
+// Stands in the state for the access code of a settings row that could not be read.
+const char *const kUnreadableAccessCode = "unreadable";
 
 void navigateTo(const QString &route)
 {
@@ -68,10 +70,26 @@ QString localeLanguage()
 
 QCoro::Task<> loadSettings(StoreRef store)
 {
-    const Json stored = co_await readRowOrEmpty(store, QStringLiteral("settings"));
+    Json stored = Json::object();
+    bool unreadable = false;
+    try {
+        stored = (co_await ServiceDAO().retrieveEntityMapById(QStringLiteral("settings")))
+                     .value_or(Json::object());
+    } catch (const std::exception &e) {
+        store->logger().e(QStringLiteral("The service row \"settings\" is unreadable"), e);
+        unreadable = true;
+    }
     SettingsItems items
         = co_await loadSettingsItems(stored, localeLanguage(), store->state().user.personalId);
     store->dispatch(SetUserSettingsReducer({ .data = std::move(items) }));
+    if (unreadable) {
+        // The row may hold an access code that can't be seen now: the program starts locked, not
+        // unlocked. The lock screen reads the row again for every code typed.
+        store->dispatch(UpdateUserSettingsItemReducer(
+            { .key = QStringLiteral("accessCode"), .value = kUnreadableAccessCode }));
+        store->dispatch(UpdateUserSettingsItemReducer(
+            { .key = QStringLiteral("useAccessCode"), .value = true }));
+    }
 }
 
 QCoro::Task<> loadHighlights(StoreRef store)

@@ -16,8 +16,12 @@ Window {
     // Decides what closing means (stores the layout, may only hide the window); none: closing
     // ends the program.
     property var closer: null
+    // The title bar's theme toggle and closing.
+    readonly property var controls: screens ? screens.controls : null
 
     title: "Vantrelux"
+    // The pages draw the program's own title bar; the window manager draws none.
+    flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
     width: 550
     height: 570
@@ -68,5 +72,41 @@ Window {
         }
         OverlayLayer {}
         ToastLayer {}
+    }
+
+    // Without the window manager's frame the window is resized from its own edges and corners.
+    Item {
+        id: edges
+        readonly property int grip: 5
+        anchors.fill: parent
+        visible: root.visibility !== Window.Maximized && root.visibility !== Window.FullScreen
+        z: 2000
+        Repeater {
+            model: [
+                { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+                { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+                { edges: Qt.TopEdge, cursor: Qt.SizeVerCursor },
+                { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+                { edges: Qt.LeftEdge | Qt.TopEdge, cursor: Qt.SizeFDiagCursor },
+                { edges: Qt.RightEdge | Qt.BottomEdge, cursor: Qt.SizeFDiagCursor },
+                { edges: Qt.RightEdge | Qt.TopEdge, cursor: Qt.SizeBDiagCursor },
+                { edges: Qt.LeftEdge | Qt.BottomEdge, cursor: Qt.SizeBDiagCursor }
+            ]
+            delegate: MouseArea {
+                required property var modelData
+                readonly property bool west: modelData.edges & Qt.LeftEdge
+                readonly property bool east: modelData.edges & Qt.RightEdge
+                readonly property bool north: modelData.edges & Qt.TopEdge
+                readonly property bool south: modelData.edges & Qt.BottomEdge
+                readonly property int corner: edges.grip * 3
+                objectName: "resizeEdge" + modelData.edges
+                x: east ? edges.width - (north || south ? corner : edges.grip) : 0
+                y: south ? edges.height - (west || east ? corner : edges.grip) : 0
+                width: west || east ? (north || south ? corner : edges.grip) : edges.width
+                height: north || south ? (west || east ? corner : edges.grip) : edges.height
+                cursorShape: modelData.cursor
+                onPressed: root.startSystemResize(modelData.edges)
+            }
+        }
     }
 }

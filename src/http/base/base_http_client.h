@@ -199,8 +199,10 @@ public:
     // reading, throws RequestCancelledException.
     QCoro::Task<std::unique_ptr<DownloadStream>> openDownload(QString areaPath, QString id,
                                                               DownloadOptions options);
-    // GET of an absolute https address, without token.
-    QCoro::Task<std::optional<QByteArray>> downloadExternalFile(QUrl address);
+    // GET of an absolute https address, without token; `cancel` (may be null) gives it up, its
+    // retries included (RequestCancelledException).
+    QCoro::Task<std::optional<QByteArray>>
+    downloadExternalFile(QUrl address, std::shared_ptr<CancelToken> cancel = {});
 
 Q_SIGNALS:
     // An upload with that listener id has registered its progress stream: from now on

@@ -311,7 +311,8 @@ BaseHttpClient::fileStream(std::unique_ptr<HttpStream> stream, ProgressCallback 
     co_return std::make_unique<DownloadStream>();
 }
 
-QCoro::Task<std::optional<QByteArray>> BaseHttpClient::downloadExternalFile(QUrl address)
+QCoro::Task<std::optional<QByteArray>>
+BaseHttpClient::downloadExternalFile(QUrl address, std::shared_ptr<CancelToken> cancel)
 {
     // The same rule as for the gateway: https, or http to this machine only.
     if (!DeploymentConfig::isAllowed(address) || address.scheme().startsWith(QLatin1String("ws")))
@@ -322,6 +323,7 @@ QCoro::Task<std::optional<QByteArray>> BaseHttpClient::downloadExternalFile(QUrl
     call.method = "GET";
     call.url = std::move(address);
     call.retry = RetryMode::Idempotent;
+    call.cancel = std::move(cancel);
     HttpAnswer answer = co_await _sender->send(std::move(call));
     ensureAlive(alive);
     checkResponseCode(answer.status);

@@ -63,16 +63,21 @@ private:
     QPointer<AppStore> _store;
 };
 
+WindowControls *makeControls(const ScreenContext &context, QObject *parent)
+{
+    return new WindowControls(
+        context.store, std::make_shared<DispatchingSettingsUpdater>(context.store),
+        Theme::instance(), context.trayAvailable ? context.trayAvailable : [] { return false; },
+        parent);
+}
+
 } // namespace
 
 SplitViewScreen::SplitViewScreen(const ScreenContext &context, QObject *parent)
     : QObject(parent)
     , _split(new SplitViewConnector(context.store,
                                     std::make_shared<DispatchingLayoutSaver>(context.store), this))
-    , _controls(new WindowControls(
-          context.store, std::make_shared<DispatchingSettingsUpdater>(context.store),
-          Theme::instance(), context.trayAvailable ? context.trayAvailable : [] { return false; },
-          this))
+    , _controls(context.controls ? context.controls.data() : makeControls(context, this))
     , _nested(context.nested)
 {
     // The right panel opens on the idle screen.
@@ -84,6 +89,8 @@ ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
     : QObject(parent)
     , _context(std::move(context))
 {
+    if (!_context.controls)
+        _context.controls = makeControls(_context, this);
 }
 
 const std::vector<ScreenFactory::Row> &ScreenFactory::rows()

@@ -28,6 +28,8 @@ struct ScreenContext
     // The QML files of the pages that live with the window's own modules (the split view, the
     // dialog routes), by page.
     QHash<QString, QUrl> windowPages;
+    // The title bar's theme toggle and closing, one for the window; the factory makes it.
+    QPointer<QObject> controls;
 };
 
 // The split view's page: its connector, the title bar's controls and the right panel's
@@ -55,6 +57,8 @@ private:
 class ScreenFactory : public QObject
 {
     Q_OBJECT
+    // What the title bar of every page calls.
+    Q_PROPERTY(QObject *controls READ controls CONSTANT)
 public:
     using Maker = std::function<QObject *(const ScreenContext &, Navigator *, const Route &)>;
     struct Row
@@ -68,6 +72,7 @@ public:
     const ScreenContext &context() const { return _context; }
 
     static const std::vector<Row> &rows();
+    QObject *controls() const { return _context.controls; }
 
     // The QML file of the page; empty for a page without a screen yet.
     Q_INVOKABLE QUrl source(const QString &page) const;

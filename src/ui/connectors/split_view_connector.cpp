@@ -19,13 +19,6 @@ QSizeF splitMinimumWindowSize(double panelWidth)
     return { panelWidth + kRightPanelReserve, kSplitMinWindowHeight };
 }
 
-QSizeF splitInitialWindowSize(const LayoutSettingsState &layout)
-{
-    const double panel = layout.navPanelWidth().value_or(kDefaultPanelWidth);
-    return { std::max(panel + kRightPanelReserve, layout.windowWidth().value_or(0)),
-             std::max(kSplitMinWindowHeight, layout.windowHeight().value_or(0)) };
-}
-
 SplitViewConnector::SplitViewConnector(AppStore *store, std::shared_ptr<LayoutSaver> saver,
                                        QObject *parent)
     : Connector(store, parent)

@@ -23,8 +23,6 @@ inline constexpr double kSplitMinWindowHeight = 570;
 // Clamped to 235..320; a value that is not a number passes unchanged.
 double limitPanelWidth(double width);
 QSizeF splitMinimumWindowSize(double panelWidth);
-// The size the window opens at: the stored one, raised to the minimum of the panel width.
-QSizeF splitInitialWindowSize(const LayoutSettingsState &layout);
 
 struct SplitViewViewModel
 {
@@ -42,7 +40,6 @@ class SplitViewConnector : public Connector<SplitViewViewModel>
     Q_OBJECT
     Q_PROPERTY(double panelWidth READ panelWidth NOTIFY viewModelChanged)
     Q_PROPERTY(QSizeF minimumWindowSize READ minimumWindowSize NOTIFY viewModelChanged)
-    Q_PROPERTY(QSizeF initialWindowSize READ initialWindowSize NOTIFY viewModelChanged)
     Q_PROPERTY(int repaintCounter READ repaintCounter NOTIFY viewModelChanged)
 public:
     SplitViewConnector(AppStore *store, std::shared_ptr<LayoutSaver> saver,
@@ -50,7 +47,6 @@ public:
 
     double panelWidth() const;
     QSizeF minimumWindowSize() const { return splitMinimumWindowSize(panelWidth()); }
-    QSizeF initialWindowSize() const { return splitInitialWindowSize(viewModel().layoutSettings); }
     int repaintCounter() const { return viewModel().repaintCounter; }
 
     // A drag starts at the pointer's x.

@@ -41,8 +41,11 @@ bool WindowControls::close(QWindow *window)
     }
     if (!window)
         return false;
-    const bool tray = _trayAvailable && _trayAvailable();
     const SettingsState settings = _store ? _store->state().settings : SettingsState {};
+    // The tray is asked for only when closing would hide the window: the question loads Qt
+    // Widgets and may wait on the desktop's session bus, which no plain close should.
+    const bool tray
+        = closeOutcome(settings, true) == CloseOutcome::hide && _trayAvailable && _trayAvailable();
     if (closeOutcome(settings, tray) == CloseOutcome::hide) {
         window->hide();
         return true;

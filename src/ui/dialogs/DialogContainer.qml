@@ -4,7 +4,8 @@ import Vantrelux.Dialogs
 
 // The frame of the program's form dialogs: a title with a close cross, the content, a wide main
 // button and an optional back link. While processing (its own flag or the caller's) the button
-// shows a load indicator and reacts to nothing, and the back link is hidden.
+// shows a load indicator and reacts to nothing, and the back link is hidden. Tab reaches the
+// cross, the main button and the back link; Enter presses the main button.
 Rectangle {
     id: frame
     default property alias content: body.data
@@ -28,6 +29,8 @@ Rectangle {
     color: Theme.scaffoldBackground
     implicitWidth: Math.max(column.implicitWidth, 412)
     implicitHeight: column.implicitHeight
+    Keys.onReturnPressed: if (!frame.busy) frame.runHandler(frame.mainHandler)
+    Keys.onEnterPressed: if (!frame.busy) frame.runHandler(frame.mainHandler)
 
     function runHandler(handler) {
         if (!handler)
@@ -77,15 +80,20 @@ Rectangle {
                 }
             }
             Item {
+                objectName: "dialogCross"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 50
                 height: 45
+                activeFocusOnTab: true
+                Keys.onReturnPressed: frame.done("closeButton")
+                Keys.onSpacePressed: frame.done("closeButton")
                 Icon {
                     anchors.centerIn: parent
                     name: "cross_24"
                     size: 16
                 }
+                FocusRing {}
                 MouseArea {
                     objectName: "dialogClose"
                     anchors.fill: parent
@@ -110,6 +118,11 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 372
             height: 50
+            activeFocusOnTab: !frame.busy
+            Keys.onReturnPressed: frame.runHandler(frame.mainHandler)
+            Keys.onEnterPressed: frame.runHandler(frame.mainHandler)
+            Keys.onSpacePressed: frame.runHandler(frame.mainHandler)
+            FocusRing {}
             AccentFill {
                 anchors.fill: parent
                 visible: frame.mainColor.a === 0
@@ -161,6 +174,10 @@ Rectangle {
             visible: !!frame.backHandler && !frame.busy
             width: 372
             height: 50
+            activeFocusOnTab: visible
+            Keys.onReturnPressed: frame.backHandler()
+            Keys.onSpacePressed: frame.backHandler()
+            FocusRing {}
             Text {
                 objectName: "dialogBackLabel"
                 anchors.fill: parent

@@ -1,7 +1,8 @@
 import QtQuick
 import Vantrelux.Elements
 
-// The look of a toast: white title-medium text on a rounded box of black at 50 %.
+// The look of a toast: white title-medium text on a rounded box of black at 50 %; in a dark
+// theme a light frame keeps the box apart from the dark page.
 Rectangle {
     id: toast
     property alias message: label.text
@@ -11,6 +12,8 @@ Rectangle {
     objectName: "toast"
     radius: 16
     color: Theme.colorScheme.primary
+    border.width: Theme.dark ? 1 : 0
+    border.color: Theme.toastFrame
     implicitWidth: label.width + 32
     implicitHeight: label.implicitHeight + 16
 

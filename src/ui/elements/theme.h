@@ -184,6 +184,12 @@ class Theme : public QObject, public ThemeSwitcher
     Q_PROPERTY(QColor snackBackground READ snackBackground NOTIFY changed)
     Q_PROPERTY(QColor snackAction READ snackAction NOTIFY changed)
     Q_PROPERTY(QColor snackText READ snackText NOTIFY changed)
+    // Colours the theme tables leave open, chosen for a contrast of at least 4.5:1 against what
+    // they sit on: the tick on the accent-filled box, the frame of a toast in a dark theme (none
+    // in a light one), and the keyboard focus ring on the page.
+    Q_PROPERTY(QColor checkMark READ checkMark NOTIFY changed)
+    Q_PROPERTY(QColor toastFrame READ toastFrame NOTIFY changed)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
 public:
     ~Theme() override;
 
@@ -240,6 +246,14 @@ public:
     QColor snackBackground() const { return toColor(current().snackBackground); }
     QColor snackAction() const { return toColor(current().snackAction); }
     QColor snackText() const { return toColor(current().snackText); }
+    QColor checkMark() const { return onColor(primaryColor()); }
+    QColor toastFrame() const;
+    QColor focusRing() const { return colorScheme().onSurface(); }
+
+    // The WCAG contrast ratio of two opaque colours, 1 to 21.
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // Black or white, whichever stands out more on `background`.
+    static QColor onColor(const QColor &background);
 
     // `color` at `opacity` (0 to 1), for views that need a shade of a theme colour.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;

@@ -14,14 +14,17 @@ Rectangle {
 
     objectName: "splitView"
     color: Theme.scaffoldBackground
+    // Keys typed anywhere in the frame reach it.
+    focus: true
 
+    // The window's size and place were restored at start; the frame only raises its minimum.
     Component.onCompleted: {
         if (!window)
             return
         window.minimumWidth = connector.minimumWindowSize.width
         window.minimumHeight = connector.minimumWindowSize.height
-        window.width = Math.max(window.width, connector.initialWindowSize.width)
-        window.height = Math.max(window.height, connector.initialWindowSize.height)
+        window.width = Math.max(window.width, window.minimumWidth)
+        window.height = Math.max(window.height, window.minimumHeight)
     }
     Connections {
         target: frame.connector
@@ -87,6 +90,8 @@ Rectangle {
                 anchors.fill: parent
                 sourceComponent: frame.rightPanel
             }
+            // Tab and Shift+Tab go round within the panel instead of leaving it.
+            FocusLoop {}
         }
     }
 }

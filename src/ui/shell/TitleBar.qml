@@ -5,7 +5,8 @@ import Vantrelux.Elements
 // moves the window and maximises or restores it on a double click, and the window buttons.
 Item {
     id: bar
-    required property var controls
+    // The theme toggle and closing; by default the window's own.
+    property var controls: window ? window.controls : null
     readonly property var window: Window.window
 
     objectName: "titleBar"
@@ -17,11 +18,21 @@ Item {
     }
     MouseArea {
         id: dragArea
+        objectName: "titleBarDrag"
         anchors.left: parent.left
         anchors.right: buttons.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        onPressed: if (bar.window) bar.window.startSystemMove()
+        property point pressedAt
+        // The window manager takes the pointer once a move starts, so the move starts only when
+        // the pointer really drags: a click, and so a double click, stays the bar's.
+        onPressed: (mouse) => pressedAt = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: (mouse) => {
+            if (!pressed || !bar.window || bar.window.visibility === Window.Maximized)
+                return
+            if (Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) >= 4)
+                bar.window.startSystemMove()
+        }
         onDoubleClicked: {
             if (!bar.window)
                 return

@@ -4,7 +4,7 @@ import Vantrelux.Elements
 // The light/dark toggle and the minimise, maximise or restore, and close buttons.
 Row {
     id: buttons
-    required property var controls
+    property var controls: null
     readonly property var window: Window.window
     readonly property bool isMaximized: window ? window.visibility === Window.Maximized : false
 
@@ -23,7 +23,7 @@ Row {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: buttons.controls.toggleTheme()
+                onClicked: if (buttons.controls) buttons.controls.toggleTheme()
             }
         }
     }
@@ -63,8 +63,10 @@ Row {
                     else if (button.modelData.key === "maximize")
                         buttons.isMaximized ? buttons.window.showNormal()
                                             : buttons.window.showMaximized()
-                    else
+                    else if (buttons.controls)
                         buttons.controls.close(buttons.window)
+                    else
+                        buttons.window.close()
                 }
             }
         }

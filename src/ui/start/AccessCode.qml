@@ -9,12 +9,30 @@ Frame {
     property alias pad: pad
     property bool allowBiometrics: false
     readonly property color element: Theme.colorScheme.secondaryContainer
+    // The drops' animation, 0 to 1 over 600 ms while a full entry is checked.
+    property real progress: 0
 
     objectName: "accessCode"
     scrolling: false
 
     AccessCodePad {
         id: pad
+    }
+    NumberAnimation {
+        target: frame
+        property: "progress"
+        from: 0
+        to: 1
+        duration: 600
+        running: pad.processing
+        onStopped: if (!pad.processing) frame.progress = 0
+    }
+    Connections {
+        target: pad
+        function onChanged() {
+            if (!pad.processing)
+                frame.progress = 0
+        }
     }
     // Takes the keys while the pad is shown.
     Item {
@@ -43,6 +61,7 @@ Frame {
     Dots {
         objectName: "firstDots"
         model: pad
+        progress: frame.progress
         tint: frame.element
         visible: pad.secondAttempt
         filled: 4
@@ -52,6 +71,7 @@ Frame {
     Dots {
         objectName: "dots"
         model: pad
+        progress: frame.progress
         tint: frame.element
         filled: pad.length
         offset: pad.secondAttempt ? 4 : 0
@@ -74,6 +94,7 @@ Frame {
         property int filled: 0
         property int offset: 0
         property real bottomPadding: 0
+        property real progress: 0
         width: parent ? parent.width : 0
         height: visible ? 35 + bottomPadding : 0
         Row {
@@ -84,9 +105,8 @@ Frame {
                     id: slot
                     required property int index
                     readonly property bool full: index < dots.filled
-                    readonly property real size: !full ? 16
-                                                 : dots.model.processing && dots.model.accepted ? 32
-                                                 : dots.model.processing ? 36 : 28
+                    readonly property real size: dots.model.dropSize(
+                        full, dots.model.processing, dots.model.success, dots.progress)
                     objectName: "slot" + index
                     width: 55
                     height: 35
@@ -102,12 +122,13 @@ Frame {
                         layer.enabled: slot.full
                         layer.smooth: true
                         // A drop: its one square corner points where the digit turned it.
-                        rotation: slot.full && !dots.model.accepted
+                        // A right entry turns its drops upright in the first half of the animation.
+                        rotation: slot.full
                                   ? (dots.model.angles[slot.index + dots.offset] || 0) * 180 / Math.PI
+                                    * (dots.model.success ? 1 - Math.min(2 * dots.progress, 1) : 1)
                                   : 0
                         Behavior on width { NumberAnimation { duration: 150 } }
                         Behavior on height { NumberAnimation { duration: 150 } }
-                        Behavior on rotation { NumberAnimation { duration: 300 } }
                         Rectangle {
                             visible: slot.full
                             anchors.left: parent.left

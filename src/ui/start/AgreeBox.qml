@@ -1,21 +1,25 @@
 import QtQuick
 import Vantrelux.Elements
 
-// A tick box with its label; a click anywhere on it flips it.
+// A tick box with its label; a click anywhere on it, or Space while it has the focus, flips it.
 Item {
     id: box
     property bool checked: false
     property string text
+    readonly property real radius: 4
     signal toggled
 
     width: parent ? parent.width : 200
     height: Math.max(24, label.implicitHeight)
+    activeFocusOnTab: visible && enabled
+    Keys.onSpacePressed: box.toggled()
+
     Rectangle {
         id: mark
         anchors.verticalCenter: parent.verticalCenter
         width: 20
         height: 20
-        radius: 4
+        radius: box.radius
         color: box.checked ? Theme.primaryColor : "transparent"
         border.color: Theme.primaryColor
         border.width: 2
@@ -24,7 +28,7 @@ Item {
             visible: box.checked
             name: "check_20"
             size: 16
-            color: Theme.colorScheme.onPrimary
+            color: Theme.checkMark
         }
     }
     Text {
@@ -44,4 +48,5 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: box.toggled()
     }
+    FocusRing {}
 }

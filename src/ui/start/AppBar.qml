@@ -14,7 +14,12 @@ Rectangle {
     Icon {
         id: arrow
         objectName: "backArrow"
+        readonly property real radius: 8
         visible: bar.canGoBack
+        activeFocusOnTab: visible
+        Keys.onReturnPressed: bar.back()
+        Keys.onEnterPressed: bar.back()
+        Keys.onSpacePressed: bar.back()
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -25,6 +30,7 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: bar.back()
         }
+        FocusRing {}
     }
     Text {
         anchors.left: arrow.right

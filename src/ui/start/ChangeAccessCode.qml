@@ -8,6 +8,8 @@ Item {
     required property var connector
 
     objectName: "changeAccessCode"
+    // Digits typed while the back arrow has the focus still go to the pad.
+    Keys.onPressed: (event) => { event.accepted = code.pad.pressKey(event.key) }
 
     AccessCode {
         id: code
@@ -15,6 +17,7 @@ Item {
         pad.setMode: true
         pad.setUpTitle: screen.connector.setUpTitle
         pad.repeatTitle: screen.connector.repeatTitle
+        onEscapePressed: screen.connector.cancel()
         Connections {
             target: code.pad
             function onCodeSet(value) {
@@ -25,6 +28,7 @@ Item {
         }
     }
     AppBar {
+        y: code.contentTop
         title: screen.connector.title
         onBack: screen.connector.cancel()
     }

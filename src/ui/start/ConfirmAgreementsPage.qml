@@ -10,11 +10,23 @@ Frame {
     objectName: "confirmAgreementsPage"
     scrolling: false
     header: Picture { name: "confirm_agreement_page_icon_24" }
+    defaultButton: register
+    onEscapePressed: page.connector.back()
 
     Pad {
         topSpace: page.height * 0.05
         Text {
+            id: agreements
             objectName: "agreementsText"
+            readonly property real radius: 8
+            // The link that has the keyboard focus is drawn in bold.
+            function link(href, label, focused) {
+                const shown = focused ? "<b>" + label + "</b>" : label
+                return "<a href=\"" + href + "\">" + shown + "</a>"
+            }
+            function open(href) {
+                href === "terms" ? page.connector.openTermsOfUse() : page.connector.openLicence()
+            }
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -23,13 +35,34 @@ Frame {
             font: Theme.primaryTextTheme.bodyLarge.font
             linkColor: Theme.primaryColor
             textFormat: Text.StyledText
-            text: Texts.get("iAccept") + " <a href=\"terms\">" + Texts.get("termsOfUse")
-                  + "</a> " + Texts.get("and") + " <a href=\"licence\">"
-                  + Texts.get("licenceAgreement") + "</a> "
-            onLinkActivated: (link) => link === "terms" ? page.connector.openTermsOfUse()
-                                                        : page.connector.openLicence()
+            text: Texts.get("iAccept") + " " + link("terms", Texts.get("termsOfUse"),
+                                                    termsLink.activeFocus)
+                  + " " + Texts.get("and") + " "
+                  + link("licence", Texts.get("licenceAgreement"), licenceLink.activeFocus) + " "
+            onLinkActivated: (href) => open(href)
             HoverHandler {
                 cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+            // The two links as stops of the Tab order; Enter or Space opens the focused one.
+            LinkStop {
+                id: termsLink
+                objectName: "termsLink"
+                onActivated: agreements.open("terms")
+            }
+            LinkStop {
+                id: licenceLink
+                objectName: "licenceLink"
+                onActivated: agreements.open("licence")
+            }
+            component LinkStop: Item {
+                signal activated
+                activeFocusOnTab: true
+                Keys.onReturnPressed: activated()
+                Keys.onEnterPressed: activated()
+                Keys.onSpacePressed: activated()
+            }
+            FocusRing {
+                visible: termsLink.activeFocus || licenceLink.activeFocus
             }
         }
     }
@@ -45,6 +78,7 @@ Frame {
     Pad {
         topSpace: 20
         StartButton {
+            id: register
             objectName: "registerButton"
             text: page.connector.processing ? "" : Texts.get("registerButton")
             enabled: page.connector.canRegister

@@ -9,6 +9,8 @@ Item {
     required property var connector
 
     objectName: "lockScreen"
+    // Digits typed while the back arrow has the focus still go to the pad.
+    Keys.onPressed: (event) => { event.accepted = code.pad.pressKey(event.key) }
 
     AccessCode {
         id: code
@@ -16,6 +18,7 @@ Item {
         allowBiometrics: screen.connector.allowBiometrics
         pad.checker: screen.connector
         pad.enterTitle: screen.connector.title
+        onEscapePressed: if (screen.connector.canCancel) screen.connector.cancel()
         Connections {
             target: code.pad
             function onSucceeded() { screen.connector.unlock() }
@@ -23,6 +26,7 @@ Item {
         }
     }
     AppBar {
+        y: code.contentTop
         visible: screen.connector.canCancel
         title: screen.connector.title
         onBack: screen.connector.cancel()

@@ -10,6 +10,8 @@ Frame {
 
     objectName: "registrationPage"
     header: Picture { name: "register_page_icon"; topSpace: page.height * 0.12 }
+    defaultButton: proceed
+    onEscapePressed: page.connector.back()
 
     Pad {
         topSpace: page.height * 0.075
@@ -36,6 +38,7 @@ Frame {
     Pad {
         topSpace: page.height * 0.07
         StartButton {
+            id: proceed
             objectName: "continueButton"
             // Hidden, not disabled, while the name is empty; the place stays.
             opacity: page.nicknameValid ? 1 : 0

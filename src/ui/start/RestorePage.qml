@@ -12,6 +12,8 @@ Frame {
 
     objectName: "restorePage"
     header: page.restoring ? emptyHeader : picture
+    defaultButton: page.restoring ? null : load
+    onEscapePressed: if (!page.restoring) page.connector.back()
 
     Component {
         id: picture
@@ -52,24 +54,32 @@ Frame {
         StartField {
             id: passwordField
             objectName: "passwordField"
+            // 0.6 of the right panel's width, centred on the column.
+            width: 0.6 * page.rightWidth
+            anchors.horizontalCenter: parent.horizontalCenter
             hint: Texts.get("enterPasswordHint")
             obscured: page.obscured
             leftInset: 30
             rightInset: 30
             Icon {
+                id: eye
                 objectName: "eyeButton"
+                readonly property real radius: 4
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 name: "eye_20"
                 size: 16
                 color: page.obscured ? Theme.icon : Theme.primaryColor
+                activeFocusOnTab: true
+                Keys.onSpacePressed: page.obscured = !page.obscured
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -6
                     cursorShape: Qt.PointingHandCursor
                     onClicked: page.obscured = !page.obscured
                 }
+                FocusRing {}
             }
         }
     }
@@ -77,6 +87,7 @@ Frame {
         visible: !page.restoring
         topSpace: page.height * 0.025
         StartButton {
+            id: load
             objectName: "loadButton"
             text: Texts.get("restoreLoginButton")
             enabled: page.connector.canLoad(idField.text, passwordField.text)

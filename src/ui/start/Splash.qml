@@ -11,6 +11,10 @@ Frame {
     signal openAgreement(string title, string textPath)
 
     objectName: "splash"
+    // At start the splash is centred in the whole window, the title bar over it; the about page
+    // lies in the right panel, under the window's bar.
+    titleBar: !isAbout
+    behindTitleBar: true
     substrate: isAbout
     header: LogoColumn { atStart: !splash.isAbout }
     Component.onCompleted: if (connector) connector.onInit()
@@ -40,8 +44,13 @@ Frame {
         model: splash.isAbout ? [["termsOfUse", "terms_of_use/terms_of_use_"],
                                  ["licenceAgreement", "licence/licence_"]] : []
         delegate: Text {
+            id: link
             required property var modelData
             objectName: "link_" + modelData[0]
+            activeFocusOnTab: true
+            Keys.onReturnPressed: splash.openAgreement(text, modelData[1])
+            Keys.onEnterPressed: splash.openAgreement(text, modelData[1])
+            Keys.onSpacePressed: splash.openAgreement(text, modelData[1])
             width: splash.width
             height: 32
             horizontalAlignment: Text.AlignHCenter
@@ -54,6 +63,13 @@ Frame {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: splash.openAgreement(parent.text, parent.modelData[1])
+            }
+            FocusRing {
+                anchors.fill: undefined
+                anchors.centerIn: parent
+                width: link.contentWidth + 16
+                height: link.height
+                radius: 8
             }
         }
     }

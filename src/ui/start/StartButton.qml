@@ -2,21 +2,28 @@ import QtQuick
 import Vantrelux.Elements
 
 // The buttons of the start screens: the accent one or the secondary one. Labels are shown in
-// capitals; a button given no text shows a load indicator.
+// capitals; a button given no text shows a load indicator. Tab reaches it; Enter or Space
+// presses it.
 Item {
     id: button
     property string text
     property bool accent: true
+    readonly property real radius: 10
     signal clicked
 
     width: parent ? parent.width : 200
     height: 44
     opacity: enabled ? 1 : 0.5
+    activeFocusOnTab: visible && enabled && opacity > 0
+
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
 
     // The accent, or in a gradient theme its gradient.
     Rectangle {
         anchors.fill: parent
-        radius: 10
+        radius: button.radius
         visible: button.accent
         color: Theme.primaryColor
         gradient: Theme.gradient ? accentGradient : null
@@ -30,7 +37,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !button.accent
-        radius: 10
+        radius: button.radius
         color: "transparent"
         border.color: Theme.primaryColor
         border.width: 1
@@ -54,4 +61,5 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
+    FocusRing {}
 }

@@ -9,6 +9,7 @@ Frame {
 
     objectName: "startPage"
     scrolling: false
+    defaultButton: restore
 
     Pad {
         topSpace: page.height * 0.1
@@ -26,6 +27,7 @@ Frame {
     Pad {
         topSpace: page.height * 0.065
         StartButton {
+            id: restore
             objectName: "restoreButton"
             text: Texts.get("haveIdAnswer")
             onClicked: page.connector.openRestore()

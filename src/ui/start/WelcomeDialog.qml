@@ -10,7 +10,8 @@ Rectangle {
     signal close
 
     objectName: "welcomeDialog"
-    width: 360
+    // The standard width of a dialog's frame.
+    width: 460
     height: column.height + 40
     radius: 16
     color: Theme.dialogBackground
@@ -53,9 +54,15 @@ Rectangle {
             onClicked: dialog.share()
         }
         Text {
+            id: closeLink
             objectName: "closeButton"
+            readonly property real radius: 6
             width: parent.width
             horizontalAlignment: Text.AlignRight
+            activeFocusOnTab: true
+            Keys.onReturnPressed: dialog.close()
+            Keys.onEnterPressed: dialog.close()
+            Keys.onSpacePressed: dialog.close()
             text: Texts.get("closeButton")
             color: Theme.icon
             font.pixelSize: 14
@@ -65,6 +72,14 @@ Rectangle {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: dialog.close()
+            }
+            FocusRing {
+                anchors.fill: undefined
+                anchors.right: parent.right
+                anchors.rightMargin: -closeLink.radius
+                anchors.verticalCenter: parent.verticalCenter
+                width: closeLink.contentWidth + 2 * closeLink.radius
+                height: closeLink.height + 6
             }
         }
     }

@@ -99,6 +99,17 @@ void AccessCodePad::backspace()
     Q_EMIT changed();
 }
 
+double AccessCodePad::dropSize(bool filled, bool processing, bool success, double v)
+{
+    if (!filled)
+        return 16;
+    if (!processing)
+        return 28;
+    if (success)
+        return v <= 0.75 ? 28 : 28 + 16 * (v - 0.75);
+    return v < 0.85 ? 28 + 12 * v : 32 - 160 * (v - 0.85);
+}
+
 bool AccessCodePad::pressKey(int key)
 {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {

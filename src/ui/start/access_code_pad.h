@@ -33,6 +33,8 @@ class AccessCodePad : public QObject
     Q_PROPERTY(bool processing READ processing NOTIFY changed)
     // The last full entry was right (or, in set mode, both entries matched).
     Q_PROPERTY(bool accepted READ accepted NOTIFY changed)
+    // A full entry that is known to be right: accepted, or in set mode equal to the first one.
+    Q_PROPERTY(bool success READ success NOTIFY changed)
 public:
     using Check = std::function<QCoro::Task<bool>(QString code)>;
 
@@ -51,6 +53,15 @@ public:
     QList<qreal> angles() const { return _angles; }
     bool processing() const { return _code.size() == 4 && (!_setMode || _firstCode.size() == 4); }
     bool accepted() const { return _accepted; }
+    bool success() const
+    {
+        return processing() && (_accepted || (_setMode && _code == _firstCode));
+    }
+
+    // The side of a drop at the animation value `v` (0 to 1, over the 600 ms of a full entry): 16
+    // empty, 28 filled; a right entry grows to 32 in its last quarter, any other swells towards
+    // 38 and then shrinks to 8.
+    Q_INVOKABLE static double dropSize(bool filled, bool processing, bool success, double v);
 
     Q_INVOKABLE void pressDigit(int digit);
     Q_INVOKABLE void backspace();
