@@ -1,5 +1,6 @@
 #include "action_fixture.h"
 
+#include "actions/contacts/contact_management_actions.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "model/dto/contact_do.h"
@@ -85,6 +86,25 @@ ContactState ActionTest::addContact(const QString &serverId, ContactType type, c
 std::vector<MessageDO> ActionTest::storedMessages()
 {
     return await(MessageDAO().getList());
+}
+
+void ActionTest::markUnreadWhenChanged(const QString &changed, const QString &marked)
+{
+    const ContactRef before = *store->state().contactList.findById(changed);
+    marking.reset();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        store.get(), &AppStore::stateChanged, store.get(),
+        [this, changed, marked, before, connection] {
+            const std::optional<ContactRef> now = store->state().contactList.findById(changed);
+            if (!now || *now == before)
+                return;
+            QObject::disconnect(*connection);
+            const std::optional<ContactRef> target = store->state().contactList.findById(marked);
+            if (target)
+                marking.emplace(
+                    store->dispatchFuture(ToggleContactMarkAction { .contact = **target }));
+        });
 }
 
 QString ActionTest::stateLog() const

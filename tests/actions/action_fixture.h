@@ -11,6 +11,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace vx::test {
 
@@ -47,6 +48,12 @@ protected:
     std::vector<MessageDO> storedMessages();
     // The STATE log so far.
     QString stateLog() const;
+    // Once the store's entry of `changed` changes, marks `marked` unread (ToggleContactMarkAction,
+    // in `marking`): another writer that lands while an action has read a row and not yet
+    // written it.
+    void markUnreadWhenChanged(const QString &changed, const QString &marked);
+
+    std::optional<Pending<void>> marking;
 
     std::shared_ptr<LoggerFactory> loggers;
     std::shared_ptr<DBProvider> database;

@@ -283,6 +283,7 @@ TEST_F(InvitationTest, KeysOfTheOlderSchemeAreCompletedWithANewHalf)
             = QString::fromStdString(answers.first().value("content", std::string()));
         const QString key
             = row(inviter)->getOptionsOrDefault<QString>(QStringLiteral("key")).value();
+        EXPECT_EQ(stateOf(inviter)->getOptionsOrDefault("key"), Json(key.toStdString()));
         if (c.sendsHalf) {
             EXPECT_TRUE(isKey(sent, 64));
             EXPECT_EQ(key, stored + sent);

@@ -1,6 +1,5 @@
 #include "processor_fixture.h"
 
-#include "actions/contacts/contact_management_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
@@ -110,27 +109,6 @@ protected:
         return Json { { "leader", leader.toStdString() }, { "followers", jsonIds(followers) } };
     }
     QString alias(const QString &id) { return id + QStringLiteral(" alias"); }
-
-    // The user marks the chat unread (its row, then its entry, as the action does) as soon as
-    // the event being applied first shows in the chat's entry: the processor has read the
-    // group's row by then and writes it later.
-    void markUnreadWhenShown(const QString &chatId)
-    {
-        const ContactRef before = *store->state().contactList.findById(chatId);
-        marking.reset();
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            store.get(), &AppStore::stateChanged, store.get(), [this, chatId, before, connection] {
-                const std::optional<ContactRef> now = store->state().contactList.findById(chatId);
-                if (!now || *now == before)
-                    return;
-                QObject::disconnect(*connection);
-                marking.emplace(
-                    store->dispatchFuture(ToggleContactMarkAction { .contact = **now }));
-            });
-    }
-
-    std::optional<Pending<void>> marking;
 };
 
 TEST_F(GroupEvents, MembershipChangesWriteTheirNoticesAndLists)
@@ -296,7 +274,9 @@ TEST_F(GroupEvents, AChatMarkedUnreadWhileAnEventIsAppliedKeepsItsMark)
         await(ContactDAO().change(group, lists));
         store->dispatch(ChangeContactReducer({ .id = group, .change = lists }));
 
-        markUnreadWhenShown(group);
+        // As soon as the event first shows in the chat's entry: the processor has read the
+        // group's row by then and writes it later.
+        markUnreadWhenChanged(group, group);
         deliver(group, c.type, c.content);
         ASSERT_TRUE(marking && marking->wait()) << "the chat was marked while the event ran";
 

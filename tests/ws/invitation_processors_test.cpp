@@ -212,10 +212,18 @@ TEST_F(Invitations, AnInvitationFromAKnownContactReplacesTheKeyOrIsDropped)
         SCOPED_TRACE(c.name);
         gateway.clearLog();
         const QString old = VantreluxCryptoUtils::generateKey();
-        addContact(kStranger, c.type, old);
+        // Its chat is open, with unread messages counted there.
+        const ContactState contact = addContact(kStranger, c.type, old);
+        store->dispatch(SelectContactReducer({ .contact = contact }));
+        store->dispatch(IncrementSelectedContactUnreadCountReducer({ .amount = 3, .force = true }));
         const QString key = VantreluxCryptoUtils::generateKey();
         deliver(invite(kStranger, key));
         EXPECT_EQ(keyOf(kStranger), c.replaced ? key : old);
+        const Json expected = (c.replaced ? key : old).toStdString();
+        EXPECT_EQ(shown(kStranger)->getOptionsOrDefault("key"), expected);
+        const ContactRef open = *store->state().contactList.selectedContact;
+        EXPECT_EQ(open->getOptionsOrDefault("key"), expected);
+        EXPECT_EQ(open->unreadCount, 3);
         EXPECT_EQ(row(kStranger)->type, enumText(c.type));
         EXPECT_EQ(shown(kStranger)->type, c.type);
         EXPECT_TRUE(textsOf(kStranger).isEmpty());
@@ -396,6 +404,9 @@ TEST_F(Invitations, ANewKeyForAGroupOfTheUserComesOnlyFromItsOwnerOrAModerator)
             chatId, c.inviter,
             VantreluxCryptoUtils::encryptMessage(key, c.inviter == kPeer ? pairKey : inviterKey)));
         EXPECT_EQ(keyOf(chatId), c.replaced ? key : old);
+        // The state encrypts the group's messages with it too.
+        EXPECT_EQ(shown(chatId)->getOptionsOrDefault("key"),
+                  Json((c.replaced ? key : old).toStdString()));
         EXPECT_EQ(row(chatId)->type, QStringLiteral("GROUP"));
         EXPECT_TRUE(bufferRows().empty());
     }

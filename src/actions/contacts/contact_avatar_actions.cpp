@@ -26,6 +26,12 @@ std::optional<QString> storedAvatarId(const ContactDO &row)
     return QString::fromStdString(id.get<std::string>());
 }
 
+// The user chose the chat's picture: the service's avatar is not applied.
+bool hasOwnPicture(const ContactDO &row)
+{
+    return row.getOptionsOrDefault<bool>(QStringLiteral("customAvatar")) == true;
+}
+
 QCoro::Task<> writeAvatar(QString avatarId, QByteArray bytes)
 {
     co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
@@ -71,66 +77,56 @@ void queueTask(const QString &id, DownloadManager::CustomJob job)
 QCoro::Task<std::optional<AppState>> UpdateAvatarAction::reduce()
 {
     const ContactDAO rows;
-    std::optional<ContactDO> row = co_await rows.findById(serverId);
-    if (!row || row->getOptionsOrDefault<bool>(QStringLiteral("customAvatar")) == true)
+    const std::optional<ContactDO> row = co_await rows.findById(serverId);
+    if (!row || hasOwnPicture(*row))
         co_return std::nullopt;
     const std::optional<QString> previousId = storedAvatarId(*row);
-    std::optional<QString> currentId;
-    if (storedAvatar) {
-        currentId = previousId;
-        if (!currentId)
-            throw StateError(QStringLiteral("No stored avatar id to download"));
-        std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*currentId);
-        if (!bytes || bytes->isEmpty())
-            throw StateError(QStringLiteral("The stored avatar could not be downloaded"));
-        row->avatar = bytes;
-        co_await writeAvatar(*currentId, *bytes);
-    } else if (!avatarId) {
-        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
-        row->avatar.reset();
-    } else {
-        currentId = avatarId;
-        row->setInfoItem(QStringLiteral("avatarId"), avatarId->toStdString());
-        std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*avatarId);
-        row->avatar.reset();
-        if (bytes && !bytes->isEmpty()) {
-            row->avatar = bytes;
-            co_await writeAvatar(*avatarId, *bytes);
+    const std::optional<QString> currentId = storedAvatar ? previousId : avatarId;
+    if (storedAvatar && !currentId)
+        throw StateError(QStringLiteral("No stored avatar id to download"));
+    std::optional<QByteArray> bytes;
+    if (currentId) {
+        bytes = co_await UserHttpAPI::getAvatar(*currentId);
+        if (!bytes || bytes->isEmpty()) {
+            if (storedAvatar)
+                throw StateError(QStringLiteral("The stored avatar could not be downloaded"));
+            bytes.reset();
         }
+        // The user may have given the chat a picture of his own while this one downloaded.
+        const std::optional<ContactDO> now = co_await rows.findById(serverId);
+        if (!now || hasOwnPicture(*now))
+            co_return std::nullopt;
+        if (bytes)
+            co_await writeAvatar(*currentId, *bytes);
     }
-    ColumnMap fields;
-    fields.set(QStringLiteral("info"), row->info.value_or(QStringLiteral("{}")));
-    if (row->avatar)
-        fields.set(QStringLiteral("avatar"), *row->avatar);
-    else
-        fields.set(QStringLiteral("avatar"), nullptr);
-    co_await rows.updateFields(serverId, std::move(fields));
+    // The picture, and the avatar id unless the stored one was downloaded, go into the row and
+    // the state as they are now: what changed during the download (another avatar id recorded,
+    // the open chat's count) stays.
+    ContactChange change;
+    change.setAvatar(bytes);
+    if (!storedAvatar)
+        change.setInfoItem("avatarId", currentId ? Json(currentId->toStdString()) : Json(nullptr));
+    co_await rows.change(serverId, change);
 
     // The picture of the replaced avatar id is not shown anywhere any more.
     if (previousId && previousId != currentId)
         AvatarCacheMixin::deleteAvatarFile(previousId);
-    if (!row->avatar && avatarId)
+    if (!bytes && avatarId)
         AvatarCacheMixin::deleteAvatarFile(avatarId);
 
-    const std::optional<ContactRef> current = contactList().findById(serverId);
-    if (!current)
+    if (!contactList().findById(serverId))
         throw StateError(QStringLiteral("No contact in the store for the updated avatar"));
-    ContactState changed = **current;
-    changed.avatar = row->avatar;
-    changed = changed.withInfo(row->getInfo());
-    store().dispatch(UpdateContactReducer({ .contact = std::move(changed) }));
+    store().dispatch(ChangeContactReducer({ .id = serverId, .change = std::move(change) }));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> UpdateAvatarIdAction::reduce()
 {
-    const ContactDAO rows;
-    std::optional<ContactDO> row = co_await rows.findById(serverId);
-    if (!row)
-        co_return std::nullopt;
-    row->setInfoItem(QStringLiteral("avatarId"), avatarId.toStdString());
-    co_await rows.update(*row, false);
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    ContactChange change;
+    change.setInfoItem("avatarId", avatarId.toStdString());
+    const std::optional<ContactDO> row = co_await ContactDAO().change(serverId, change);
+    if (row)
+        store().dispatch(ChangeContactReducer({ .id = serverId, .change = std::move(change) }));
     co_return std::nullopt;
 }
 

@@ -13,7 +13,8 @@ namespace vx {
 
 // Applies a contact's avatar as the service reports it: the avatar id and the downloaded
 // picture go into the row, the store and the cache ("<id>.jpg"), and the picture of the
-// replaced avatar id leaves the cache. A chat with a picture of the user's own keeps it.
+// replaced avatar id leaves the cache. A chat with a picture of the user's own keeps it, also
+// one the user chose while the service's picture downloaded.
 struct UpdateAvatarAction : Action
 {
     QString serverId;

@@ -43,18 +43,34 @@ std::optional<QString> avatarIdOf(const ContactDO &row)
     return QString::fromStdString(id.get<std::string>());
 }
 
-// Writes a row without stamping its activity; a row without picture loses the stored one too
-// (a plain update keeps a stored picture when the row carries none).
-QCoro::Task<> storeRow(ContactDO row)
+// Writes the change into the chat's row as stored and its entry as held (the open chat's copy
+// too), so that what others changed meanwhile, and the open chat's own count, stay.
+QCoro::Task<> applyChange(StoreRef store, QString id, ContactChange change)
 {
-    const ContactDAO rows;
-    const bool withoutPicture = !row.avatar || row.avatar->isEmpty();
-    co_await rows.update(row, false);
-    if (withoutPicture) {
-        ColumnMap cleared;
-        cleared.set(QStringLiteral("avatar"), nullptr);
-        co_await rows.updateFields(row.serverId, std::move(cleared));
+    const std::optional<ContactDO> row = co_await ContactDAO().change(id, change);
+    if (row)
+        store->dispatch(ChangeContactReducer({ .id = id, .change = std::move(change) }));
+}
+
+// The picture of a chat as the user gives it, in the cache file of the avatar id and as a change:
+// with bytes under the avatar id and the flag; without them no picture, no avatar id and no
+// picture of the user's own.
+QCoro::Task<ContactChange> pictureChange(std::optional<QByteArray> avatar, QString id,
+                                         bool customAvatar)
+{
+    ContactChange change;
+    if (avatar && !avatar->isEmpty()) {
+        change.setAvatar(avatar)
+            .setInfoItem("avatarId", id.toStdString())
+            .setOption("customAvatar", customAvatar);
+        co_await AvatarCacheMixin::createAvatarFile(id, avatar);
+    } else {
+        change.setAvatar(std::nullopt)
+            .setInfoItem("avatarId", nullptr)
+            .setOption("customAvatar", false);
+        AvatarCacheMixin::deleteAvatarFile(id);
     }
+    co_return change;
 }
 
 QCoro::Task<> closeConversation(StoreRef store)
@@ -120,17 +136,12 @@ QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
     std::stable_sort(kept.begin(), kept.end(), [](const ContactDO &a, const ContactDO &b) {
         return a.lastActivityTime.value_or(0) < b.lastActivityTime.value_or(0);
     });
-    for (ContactDO &row : kept) {
-        const bool pinned
-            = !row.getOptionsOrDefault<bool>(QStringLiteral("isPined")).value_or(false);
-        row.setOption(QStringLiteral("isPined"), pinned);
-        // The list rows carry no picture: only the options are written.
-        ColumnMap fields;
-        fields.set(QStringLiteral("options"), row.options.value_or(QStringLiteral("{}")));
-        co_await rows.updateFields(row.serverId, std::move(fields));
-        if (const std::optional<ContactRef> current = contactList().findById(row.serverId))
-            store().dispatch(
-                UpdateContactReducer({ .contact = (*current)->withOption("isPined", pinned) }));
+    for (const ContactDO &row : kept) {
+        // Only the pin: a chat changed while an earlier one was pinned keeps that change.
+        ContactChange change;
+        change.setOption("isPined",
+                         !row.getOptionsOrDefault<bool>(QStringLiteral("isPined")).value_or(false));
+        co_await applyChange(&store(), row.serverId, std::move(change));
     }
     store().dispatch(
         UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
@@ -139,19 +150,18 @@ QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
 
 QCoro::Task<std::optional<AppState>> RenameContactAction::reduce()
 {
-    const ContactDAO rows;
-    std::optional<ContactDO> row = co_await rows.findById(serverId);
+    ContactChange change;
+    change.setAlias(alias);
+    const std::optional<ContactDO> row = co_await ContactDAO().change(serverId, std::move(change));
     if (!row)
         co_return std::nullopt;
-    row->alias = alias;
-    co_await rows.update(*row, false);
     store().dispatch(RenameContactReducer({ .id = serverId, .alias = alias }));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> UpdateGroupContactAction::reduce()
 {
-    std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
+    const std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
     if (!row)
         co_return std::nullopt;
     if (!contactList().findById(serverId))
@@ -159,64 +169,37 @@ QCoro::Task<std::optional<AppState>> UpdateGroupContactAction::reduce()
     const bool aliasChanged = row->alias.value_or(QString()) != alias;
     const std::optional<QString> previousId = avatarIdOf(*row);
     const QString id = avatarId ? *avatarId : previousId ? *previousId : uuidV1();
-    row->alias = alias;
-    row->avatar = avatar;
-    const bool withPicture = avatar && !avatar->isEmpty();
-    if (!withPicture) {
-        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
-        row->setOption(QStringLiteral("customAvatar"), false);
-        AvatarCacheMixin::deleteAvatarFile(id);
-    } else {
-        row->setInfoItem(QStringLiteral("avatarId"), id.toStdString());
-        row->setOption(QStringLiteral("customAvatar"), customAvatar);
-        co_await AvatarCacheMixin::createAvatarFile(id, avatar);
-    }
+    ContactChange change = co_await pictureChange(avatar, id, customAvatar);
+    change.setAlias(alias);
     if (previousId && *previousId != id)
         AvatarCacheMixin::deleteAvatarFile(previousId);
     if (aliasChanged)
-        row->setOption(QStringLiteral("customAlias"), !alias.isEmpty() && customAlias);
-    if (messagesLifetime >= 1)
-        row->setOption(QStringLiteral("messagesLifetimeDuration"), messagesLifetime);
-    else
-        row->setOption(QStringLiteral("messagesLifetimeDuration"), nullptr);
-    co_await storeRow(*row);
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+        change.setOption("customAlias", !alias.isEmpty() && customAlias);
+    change.setOption("messagesLifetimeDuration",
+                     messagesLifetime >= 1 ? Json(messagesLifetime) : Json(nullptr));
+    co_await applyChange(&store(), row->serverId, std::move(change));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> ChangeAvatarAction::reduce()
 {
-    std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
+    const std::optional<ContactDO> row = co_await ContactDAO().findById(serverId);
     if (!row)
         co_return std::nullopt;
     const std::optional<QString> previousId = avatarIdOf(*row);
     const QString id = avatarId ? *avatarId : previousId ? *previousId : uuidV1();
-    row->avatar = avatar;
     // The replaced picture, under the one avatar name.
     AvatarCacheMixin::deleteAvatarFile(previousId);
-    if (avatar && !avatar->isEmpty()) {
-        row->setOption(QStringLiteral("customAvatar"), customAvatar);
-        row->setInfoItem(QStringLiteral("avatarId"), id.toStdString());
-        co_await AvatarCacheMixin::createAvatarFile(id, avatar);
-    } else {
-        row->setInfoItem(QStringLiteral("avatarId"), nullptr);
-        row->setOption(QStringLiteral("customAvatar"), false);
-        AvatarCacheMixin::deleteAvatarFile(id);
-    }
-    co_await storeRow(*row);
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    ContactChange change = co_await pictureChange(avatar, id, customAvatar);
+    co_await applyChange(&store(), row->serverId, std::move(change));
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> UpdateClearHistoryDurationAction::reduce()
 {
-    const ContactDAO rows;
-    std::optional<ContactDO> row = co_await rows.findById(chatId);
-    if (!row)
-        co_return std::nullopt;
-    row->setOption(QStringLiteral("messagesLifetimeDuration"), duration);
-    co_await rows.update(*row, false);
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*row) }));
+    ContactChange change;
+    change.setOption("messagesLifetimeDuration", duration);
+    co_await applyChange(&store(), chatId, std::move(change));
     co_return std::nullopt;
 }
 

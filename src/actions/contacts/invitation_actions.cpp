@@ -92,7 +92,9 @@ private:
     QCoro::Task<> rejectChatInvite(ContactDO row);
     QCoro::Task<> blockPersonInvite(ContactDO row);
 
-    QCoro::Task<> onAccepted(ContactDO row);
+    // The answer's own fields (`change`) and the new type go into the row and the state as they
+    // are then: what changed while the answer's request ran (the mark, muting, a new key) stays.
+    QCoro::Task<> onAccepted(ContactDO row, ContactChange change);
     QCoro::Task<> onRejected(ContactDO row);
     QCoro::Task<> commonServiceMessageLogic(ContactDO row, QString text);
     QCoro::Task<> removeLocally(QString id);
@@ -216,9 +218,10 @@ QCoro::Task<> InviteResponder::acceptPersonInvite(ContactDO row)
         onFailure(outcome.error, outcome.stack);
         co_return;
     }
+    ContactChange change;
     if (legacy)
-        row.setOption(QStringLiteral("key"), (*key + half).toStdString());
-    co_await onAccepted(std::move(row));
+        change.setOption("key", (*key + half).toStdString());
+    co_await onAccepted(std::move(row), std::move(change));
     store().dispatch(UpdateContactsOnlineStatusAction());
 }
 
@@ -230,8 +233,9 @@ QCoro::Task<> InviteResponder::acceptGroupInvite(ContactDO row)
                                        std::move(cases));
     if (outcome.succeeded()) {
         const QStringList own { _action.user().serverId };
-        row.addArrayItemsToInfo(QStringLiteral("members"), own);
-        co_await onAccepted(std::move(row));
+        ContactChange change;
+        change.addToInfoList("members", own);
+        co_await onAccepted(std::move(row), std::move(change));
     } else if (!outcome.caseName.isEmpty()) {
         // The group is gone.
         co_await removeLocally(row.serverId);
@@ -248,7 +252,7 @@ QCoro::Task<> InviteResponder::deleteInvitationNotice(QString chatId)
         store().dispatch(DeleteMessagesReducer({ .chatId = chatId, .ids = notices }));
 }
 
-QCoro::Task<> InviteResponder::onAccepted(ContactDO row)
+QCoro::Task<> InviteResponder::onAccepted(ContactDO row, ContactChange change)
 {
     const std::optional<ContactType> before = typeOf(row);
     std::optional<ContactType> after;
@@ -257,14 +261,14 @@ QCoro::Task<> InviteResponder::onAccepted(ContactDO row)
     else if (before == ContactType::INVITE_GROUP || before == ContactType::INVITE_GROUP_ARCHIVED)
         after = ContactType::GROUP;
     if (after) {
-        row.type = enumText(*after);
+        change.setType(*after);
         if (before != ContactType::INVITE_GROUP_ARCHIVED)
             co_await deleteInvitationNotice(row.serverId);
     }
-    co_await ContactDAO().update(row);
+    co_await ContactDAO().change(row.serverId, change, true);
     if (before == ContactType::INVITE_GROUP || before == ContactType::INVITE_GROUP_ARCHIVED)
         store().dispatch(UpdateGroupInfoAction({ .groupId = row.serverId }), false);
-    store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(row) }), false);
+    store().dispatch(ChangeContactReducer({ .id = row.serverId, .change = change }), false);
     if (before != ContactType::PERSON)
         co_await commonServiceMessageLogic(row, S::youAcceptedInvite());
     complete();
@@ -315,17 +319,18 @@ QCoro::Task<> InviteResponder::removeLocally(QString id)
 QCoro::Task<> InviteResponder::onRejected(ContactDO row)
 {
     const ContactDAO rows;
-    std::optional<ContactDO> stored = co_await rows.findById(row.serverId);
+    const std::optional<ContactDO> stored = co_await rows.findById(row.serverId);
     if (!stored || !stored->isGroupArchivedExtended()) {
         co_await removeLocally(row.serverId);
     } else {
-        // An archived group keeps its history.
+        // An archived group keeps its history. Only the type and the own invitation change:
+        // what changed while the notice was added stays.
         co_await commonServiceMessageLogic(*stored, S::invitationCanceled());
-        stored->type = enumText(ContactType::GROUP_ARCHIVED);
         const QStringList own { _action.user().serverId };
-        stored->removeArrayItemsFromInfo(QStringLiteral("invites"), own);
-        co_await rows.update(*stored);
-        store().dispatch(UpdateContactReducer({ .contact = ContactState::fromModel(*stored) }));
+        ContactChange change;
+        change.setType(ContactType::GROUP_ARCHIVED).removeFromInfoList("invites", own);
+        co_await rows.change(stored->serverId, change, true);
+        store().dispatch(ChangeContactReducer({ .id = stored->serverId, .change = change }));
         store().dispatch(UpdateChatInvitesReducer({ .chatId = stored->serverId, .remove = own }));
         store().dispatch(LiftUpContactReducer({ .id = stored->serverId }));
     }

@@ -169,22 +169,21 @@ QCoro::Task<> InviteProcessor::received(ServerMessage message, bool notify)
         if (type == ContactType::PERSON)
             _services.logger->w(QStringLiteral("Invitation ") + message.id
                                 + QStringLiteral(" replaces the pair key of a contact"));
-        // Only the key changes: the type stays whatever an answer running beside made it.
-        stored->setOption(kKey, key->toStdString());
-        ColumnMap fields;
-        fields.set(QStringLiteral("options"), stored->options.value_or(QStringLiteral("{}")));
-        co_await _contactDAO.updateFields(inviter, std::move(fields));
-        co_await _contactDAO.updateActivityById(inviter);
-        const std::optional<ContactState> shown = contactOf(inviter);
-        const ContactState contact = shown ? shown->withOption("key", key->toStdString())
-                                           : ContactState::fromModel(*stored);
+        // Only the key changes, in the row as stored and the state as held: the type stays
+        // whatever an answer running beside made it, the other options what others wrote.
+        ContactChange change;
+        change.setOption("key", key->toStdString());
+        const std::optional<ContactDO> changed
+            = co_await _contactDAO.change(stored->serverId, change, true);
+        _services.store->dispatch(
+            ChangeContactReducer({ .id = stored->serverId, .change = change }), notify);
+        // Invited again while the user has not answered: the answer stays the user's.
         if (type == ContactType::INVITE_RECEIVED) {
-            // Invited again while the user has not answered: the answer stays the user's.
-            _services.store->dispatch(UpdateContactReducer({ .contact = contact }), notify);
             co_await commitProcessing(std::move(message));
             co_return;
         }
-        AcceptInvitesAction accept { .receivers = QList<ContactState> { contact } };
+        AcceptInvitesAction accept { .receivers = QList<ContactState> {
+                                         ContactState::fromModel(changed.value_or(*stored)) } };
         co_await _services.store->dispatchFuture(std::move(accept), notify);
         co_await commitProcessing(std::move(message));
         co_return;
@@ -482,8 +481,9 @@ QCoro::Task<> ChatInviteProcessor::applyInvitation(ServerMessage message, Json c
         }
         ContactChange change;
         change.setOption("key", key->toStdString());
-        const std::optional<ContactDO> changed
-            = co_await _contactDAO.change(chatId, std::move(change), true);
+        const std::optional<ContactDO> changed = co_await _contactDAO.change(chatId, change, true);
+        // The acceptance changes the type and the members: the key reaches the state here.
+        _services.store->dispatch(ChangeContactReducer({ .id = chatId, .change = change }), notify);
         AcceptInvitesAction accept { .receivers = QList<ContactState> {
                                          ContactState::fromModel(changed.value_or(*stored)) } };
         co_await _services.store->dispatchFuture(std::move(accept), notify);
