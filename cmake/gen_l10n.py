@@ -2,10 +2,13 @@
 """Turns the text keys and the locale files under data/l10n/ into C++ tables.
 
   gen_l10n.py --keys keys.json --out DIR [--accessor] [--table NAME] LOCALE.json...
+  gen_l10n.py --keys keys.json --out DIR --qml-texts
 
 --accessor writes l10n/keys.h, l10n/s.h and s.cpp (the class S, one member per key);
 every run writes <NAME>.cpp, which defines `const CatalogueTable &vx::l10n::NAME()` over
-the given locale files. Any inconsistency stops the build with a message naming the file.
+the given locale files. --qml-texts writes only texts.h and texts.cpp: the QML singleton
+`Texts` over S, one typed member per key, so that qmllint reports a key that does not exist.
+Any inconsistency stops the build with a message naming the file.
 """
 
 import argparse
@@ -241,6 +244,16 @@ def keys_header(keys):
     return "\n".join(lines)
 
 
+def parameters(key, type_):
+    """The parameters of a template's member, a1 to aN, each after `type_` ("const QString &")."""
+    return ", ".join(f"{type_}a{i}" for i in range(1, key["args"] + 1))
+
+
+def arguments(key, form):
+    """The arguments a1 to aN of a template's member, each in `form`."""
+    return ", ".join(form.format(f"a{i}") for i in range(1, key["args"] + 1))
+
+
 def accessor_header(keys):
     lines = [HEADER, "#pragma once", "", '#include "l10n/arg.h"', '#include "l10n/locale.h"', "",
              "#include <QString>", "", "namespace vx {", "",
@@ -253,8 +266,7 @@ def accessor_header(keys):
     for k in keys:
         name = member_name(k["key"])
         if k["template"]:
-            params = ", ".join(f"const l10n::Arg &a{i}" for i in range(1, k["args"] + 1))
-            lines.append(f"    static QString {name}({params});")
+            lines.append(f"    static QString {name}({parameters(k, 'const l10n::Arg &')});")
         else:
             lines.append(f"    static QString {name}();")
     lines += ["};", "", "} // namespace vx", ""]
@@ -273,13 +285,44 @@ def accessor_source(keys):
     for k in keys:
         name = member_name(k["key"])
         if k["template"]:
-            params = ", ".join(f"const l10n::Arg &a{i}" for i in range(1, k["args"] + 1))
-            args = ", ".join(f"a{i}.text()" for i in range(1, k["args"] + 1))
-            lines += [f"QString S::{name}({params})", "{",
+            args = arguments(k, "{}.text()")
+            lines += [f"QString S::{name}({parameters(k, 'const l10n::Arg &')})", "{",
                       f"    return l10n::text(l10n::Key::{name}, {{{args}}});", "}", ""]
         else:
             lines += [f"QString S::{name}()", "{",
                       f"    return l10n::text(l10n::Key::{name});", "}", ""]
+    lines += ["} // namespace vx", ""]
+    return "\n".join(lines)
+
+
+def qml_texts_header(keys):
+    lines = [HEADER, "#pragma once", "", "#include <QObject>", "#include <QString>",
+             "#include <QtQml/qqmlregistration.h>", "", "namespace vx {", "",
+             "// The texts of the current language for the screens, named as in S: a property per",
+             "// fixed text, a method per template with its arguments as texts. QML sees it as",
+             "// `Texts`.",
+             "class Texts : public QObject", "{", "    Q_OBJECT", "    QML_ELEMENT",
+             "    QML_SINGLETON"]
+    for k in keys:
+        if not k["template"]:
+            name = member_name(k["key"])
+            lines.append(f"    Q_PROPERTY(QString {name} READ {name} CONSTANT)")
+    lines += ["public:", "    using QObject::QObject;", ""]
+    # A template's member is a method, a fixed text's the reader of its property.
+    for k in keys:
+        invokable = "Q_INVOKABLE " if k["template"] else ""
+        lines.append(f"    {invokable}QString {member_name(k['key'])}"
+                     f"({parameters(k, 'const QString &')}) const;")
+    lines += ["};", "", "} // namespace vx", ""]
+    return "\n".join(lines)
+
+
+def qml_texts_source(keys):
+    lines = [HEADER, '#include "texts.h"', "", '#include "l10n/s.h"', "", "namespace vx {", ""]
+    for k in keys:
+        name = member_name(k["key"])
+        lines += [f"QString Texts::{name}({parameters(k, 'const QString &')}) const", "{",
+                  f"    return S::{name}({arguments(k, '{}')});", "}", ""]
     lines += ["} // namespace vx", ""]
     return "\n".join(lines)
 
@@ -310,6 +353,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--accessor", action="store_true")
     parser.add_argument("--table", default="builtInCatalogues")
+    parser.add_argument("--qml-texts", action="store_true")
     parser.add_argument("locales", nargs="*")
     opts = parser.parse_args()
 
@@ -338,6 +382,10 @@ def main():
         print(f"gen_l10n: error: {e}", file=sys.stderr)
         return 1
 
+    if opts.qml_texts:
+        write_if_changed(os.path.join(opts.out, "texts.h"), qml_texts_header(keys))
+        write_if_changed(os.path.join(opts.out, "texts.cpp"), qml_texts_source(keys))
+        return 0
     if opts.accessor:
         write_if_changed(os.path.join(opts.out, "l10n", "keys.h"), keys_header(keys))
         write_if_changed(os.path.join(opts.out, "l10n", "s.h"), accessor_header(keys))

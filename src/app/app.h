@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <memory>
@@ -20,6 +21,9 @@ class ScreenFactory;
 class StartupSequence : public QObject
 {
     Q_OBJECT
+    // The database error window calls it.
+    QML_ELEMENT
+    QML_UNCREATABLE("The program has one start-up")
 public:
     StartupSequence();
     ~StartupSequence() override;

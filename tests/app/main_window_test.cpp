@@ -31,6 +31,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vantrelux_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)

@@ -189,7 +189,8 @@ TEST_F(StartConnectorsTest, RegistrationRegistersTheTrimmedNameOfTheFieldWhenCon
     StartPageConnector start(&store, actions, &navigator);
     start.openRegistration();
     ASSERT_EQ(navigator.top()->name, QStringLiteral("/registration"));
-    RegistrationPageModel registration(topArgument<RegistrationPageParams>(), &navigator);
+    RegistrationPageConnector registration(&store, topArgument<RegistrationPageParams>(),
+                                           &navigator);
 
     registration.setNickname(QStringLiteral("   "));
     registration.proceed();
@@ -198,7 +199,8 @@ TEST_F(StartConnectorsTest, RegistrationRegistersTheTrimmedNameOfTheFieldWhenCon
     registration.setNickname(QStringLiteral(" Ann "));
     registration.proceed();
     ASSERT_EQ(navigator.top()->name, QStringLiteral("/confirmAgreements"));
-    ConfirmAgreementsModel confirm(topArgument<ConfirmAgreementsPageParams>(), &navigator, &store);
+    ConfirmAgreementsConnector confirm(&store, topArgument<ConfirmAgreementsPageParams>(),
+                                       &navigator);
     // The field changed while the agreements lay above it: its text then counts.
     registration.setNickname(QStringLiteral("  Ann Lee\t"));
 
@@ -215,7 +217,7 @@ TEST_F(StartConnectorsTest, RegistrationRegistersTheTrimmedNameOfTheFieldWhenCon
     confirm.setAgreed(true);
     EXPECT_FALSE(confirm.canRegister()) << "ticking again does not enable it";
 
-    QSignalSpy failed(&confirm, &ConfirmAgreementsModel::failed);
+    QSignalSpy failed(&confirm, &ConfirmAgreementsConnector::failed);
     actions->registerFailure();
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(confirm.processing());
@@ -237,7 +239,7 @@ TEST_F(StartConnectorsTest, RestoreSendsTrimmedValuesAndReturnsToTheFormOnFailur
     StartPageConnector start(&store, actions, &navigator);
     start.openRestore();
     ASSERT_EQ(navigator.top()->name, QStringLiteral("/restore"));
-    RestorePageModel restore(topArgument<RestorePageParams>(), &navigator);
+    RestorePageConnector restore(&store, topArgument<RestorePageParams>(), &navigator);
 
     EXPECT_FALSE(restore.canLoad(QStringLiteral("  "), QStringLiteral("secret")));
     EXPECT_FALSE(restore.canLoad(QStringLiteral("id"), QStringLiteral(" abc ")));
@@ -272,7 +274,7 @@ TEST_F(StartConnectorsTest, DocumentsShowTheLoadedTextOrNothing)
     struct Case
     {
         const char *name;
-        DocumentModel::Loader loader;
+        DocumentConnector::Loader loader;
         QString text;
     };
     const Case cases[] = {
@@ -288,9 +290,10 @@ TEST_F(StartConnectorsTest, DocumentsShowTheLoadedTextOrNothing)
         { "no loader", nullptr, QString() },
     };
     for (const Case &c : cases) {
-        DocumentModel document({ .title = QStringLiteral("Licence agreement"),
-                                 .textPath = QStringLiteral("licence/licence_") },
-                               c.loader, &navigator);
+        DocumentConnector document(&store,
+                                   { .title = QStringLiteral("Licence agreement"),
+                                     .textPath = QStringLiteral("licence/licence_") },
+                                   c.loader, &navigator);
         EXPECT_FALSE(document.loading()) << c.name;
         EXPECT_EQ(document.text(), c.text) << c.name;
     }
@@ -327,27 +330,29 @@ TEST_F(StartConnectorsTest, CodeChecksCompareWithTheStoredHash)
     const QString hash = test::await(access_codes::hash(QStringLiteral("1234")));
     setSetting("accessCode", hash.toStdString());
     setSetting("unlockWithBiometrics", true);
-    CheckAccessConnector check(&store, &navigator, 1, {});
-    EXPECT_TRUE(check.allowBiometrics());
-    EXPECT_EQ(check.title(), QStringLiteral("Enter access code"));
+    const auto check = accessCodeCheck(&store, &navigator, 1, {});
+    EXPECT_TRUE(check->allowBiometrics());
+    EXPECT_EQ(check->title(), QStringLiteral("Enter access code"));
 
     const char *refused[] = { "1235", "0234", "123", "12345", "", "hash itself" };
     for (const char *code : refused) {
         const QString entered = QString::fromLatin1(code) == QLatin1String("hash itself")
             ? hash
             : QString::fromLatin1(code);
-        EXPECT_FALSE(test::await(check.check(entered))) << code;
+        EXPECT_FALSE(test::await(check->check(entered))) << code;
     }
-    EXPECT_TRUE(test::await(check.check(QStringLiteral("1234"))));
+    EXPECT_TRUE(test::await(check->check(QStringLiteral("1234"))));
 
-    // No stored code: nothing matches. A parental-control check reads its own setting.
-    CheckParentControlConnector parent(&store, &navigator, 1, {});
-    EXPECT_FALSE(test::await(parent.check(QStringLiteral("1234"))));
-    EXPECT_FALSE(parent.allowBiometrics());
+    // No stored code: nothing matches. A parental-control check reads its own setting and
+    // offers no biometrics.
+    const auto parent = parentControlCodeCheck(&store, &navigator, 1, {});
+    EXPECT_FALSE(test::await(parent->check(QStringLiteral("1234"))));
+    EXPECT_FALSE(parent->allowBiometrics());
+    EXPECT_EQ(parent->title(), QStringLiteral("Enter parent control code"));
 
     // The codes of the state the screen was built from count.
     setSetting("accessCode", nullptr);
-    EXPECT_TRUE(test::await(check.check(QStringLiteral("1234"))));
+    EXPECT_TRUE(test::await(check->check(QStringLiteral("1234"))));
 }
 
 TEST_F(StartConnectorsTest, UnlockClosesTheLockFirstThenRunsTheWorkOnce)
@@ -358,16 +363,16 @@ TEST_F(StartConnectorsTest, UnlockClosesTheLockFirstThenRunsTheWorkOnce)
                               CheckAccessConnectorParams { .canLeave = false, .onSuccess = [&] {
                                                               depths.push_back(navigator.depth());
                                                           } });
-    CheckAccessConnector check(
-        &store, &navigator, lock,
-        std::any_cast<CheckAccessConnectorParams>(navigator.top()->argument));
-    EXPECT_FALSE(check.canCancel());
-    check.cancel();
+    const auto check
+        = accessCodeCheck(&store, &navigator, lock,
+                          std::any_cast<CheckAccessConnectorParams>(navigator.top()->argument));
+    EXPECT_FALSE(check->canCancel());
+    check->cancel();
     settle();
     EXPECT_EQ(navigator.depth(), 2) << "a lock that may not be left stays";
 
-    check.unlock();
-    check.unlock();
+    check->unlock();
+    check->unlock();
     settle();
     EXPECT_EQ(depths, std::vector<int> { 1 });
     EXPECT_EQ(navigator.top()->name, QStringLiteral("/startupChoise"));
@@ -379,18 +384,19 @@ TEST_F(StartConnectorsTest, ParentalCheckMayBeLeftOnlyWithARouteBelow)
     Navigator alone;
     alone.setRouteFactory(&anyRoute);
     const quint64 only = alone.pushNamed(QStringLiteral("/checkParentControlCode"));
-    CheckParentControlConnector first(&store, &alone, only, { .canLeave = true, .onSuccess = [&] {
-                                                                 ran = true;
-                                                             } });
-    EXPECT_FALSE(first.canCancel());
+    const auto first
+        = parentControlCodeCheck(&store, &alone, only, { .canLeave = true, .onSuccess = [&] {
+                                                            ran = true;
+                                                        } });
+    EXPECT_FALSE(first->canCancel());
 
     const quint64 above = navigator.pushNamed(QStringLiteral("/checkParentControlCode"));
-    CheckParentControlConnector onTop(&store, &navigator, above,
-                                      { .canLeave = false, .onSuccess = [&] {
-                                           ran = true;
-                                       } });
-    EXPECT_TRUE(onTop.canCancel());
-    onTop.cancel();
+    const auto onTop
+        = parentControlCodeCheck(&store, &navigator, above, { .canLeave = false, .onSuccess = [&] {
+                                                                 ran = true;
+                                                             } });
+    EXPECT_TRUE(onTop->canCancel());
+    onTop->cancel();
     settle();
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_FALSE(ran) << "leaving does not run the waiting work";
@@ -399,8 +405,8 @@ TEST_F(StartConnectorsTest, ParentalCheckMayBeLeftOnlyWithARouteBelow)
 TEST_F(StartConnectorsTest, CodeChangesSetOrClearTheirOwnCode)
 {
     navigator.pushNamed(QStringLiteral("/changeAccessCode"));
-    ChangeAccessConnector access(&store, actions, &navigator);
-    ChangeParentControlConnector parent(&store, actions, &navigator);
+    CodeChangeConnector access(&store, actions, &navigator, accessLockCode());
+    CodeChangeConnector parent(&store, actions, &navigator, parentControlLockCode());
     access.setCode(QStringLiteral("1234"));
     access.setCode(QString());
     parent.setCode(QStringLiteral("9876"));
@@ -426,30 +432,40 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
                             .trayAvailable = nullptr,
                             .windowPages = { { QStringLiteral("SplitViewConnector"),
                                                QUrl(QStringLiteral("qrc:/Split.qml")) } } });
-    const char *pages[][2] = {
-        { "RootConnector", "RootConnector" },
-        { "StartPageConnector", "StartPageConnector" },
-        { "RegistrationPage", "RegistrationPageModel" },
-        { "ConfirmAgreementsPage", "ConfirmAgreementsModel" },
-        { "Agreement", "DocumentModel" },
-        { "RestorePage", "RestorePageModel" },
-        { "CheckAccessConnector", "CheckAccessConnector" },
-        { "CheckParentControlConnector", "CheckParentControlConnector" },
-        { "ChangeAccessConnector", "ChangeAccessConnector" },
-        { "ChangeParentControlConnector", "ChangeParentControlConnector" },
-        { "IdleScreenConnector", "IdleScreenConnector" },
-        { "SplitViewConnector", "SplitViewScreen" },
-        { "About", "AboutConnector" },
+    struct Case
+    {
+        const char *page;
+        const char *connector;
+        // The code screens are one class each: their title tells the code.
+        const char *title;
+    };
+    const Case cases[] = {
+        { "RootConnector", "RootConnector", nullptr },
+        { "StartPageConnector", "StartPageConnector", nullptr },
+        { "RegistrationPage", "RegistrationPageConnector", nullptr },
+        { "ConfirmAgreementsPage", "ConfirmAgreementsConnector", nullptr },
+        { "Agreement", "DocumentConnector", nullptr },
+        { "RestorePage", "RestorePageConnector", nullptr },
+        { "CheckAccessConnector", "CodeCheckConnector", "Enter access code" },
+        { "CheckParentControlConnector", "CodeCheckConnector", "Enter parent control code" },
+        { "ChangeAccessConnector", "CodeChangeConnector", "Set access code" },
+        { "ChangeParentControlConnector", "CodeChangeConnector", "Set parent control code" },
+        { "IdleScreenConnector", "IdleScreenConnector", nullptr },
+        { "SplitViewConnector", "SplitViewConnector", nullptr },
+        { "About", "AboutConnector", nullptr },
     };
     QObject owner;
-    for (const auto &page : pages) {
-        const QString name = QString::fromLatin1(page[0]);
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.page);
         const quint64 id = navigator.pushNamed(name);
-        EXPECT_FALSE(factory.source(name).isEmpty()) << page[0];
-        QObject *made = factory.create(&navigator, id, &owner);
-        ASSERT_TRUE(made) << page[0];
-        EXPECT_STREQ(made->metaObject()->className() + 4, page[1]) << page[0];
+        EXPECT_FALSE(factory.source(name).isEmpty()) << c.page;
+        ConnectorBase *made = factory.create(&navigator, id, &owner);
+        ASSERT_TRUE(made) << c.page;
+        EXPECT_STREQ(made->metaObject()->className() + 4, c.connector) << c.page;
         EXPECT_EQ(made->parent(), &owner);
+        if (c.title) {
+            EXPECT_EQ(made->property("title").toString(), QString::fromLatin1(c.title)) << c.page;
+        }
     }
     EXPECT_EQ(factory.source(QStringLiteral("SplitViewConnector")),
               QUrl(QStringLiteral("qrc:/Split.qml")));

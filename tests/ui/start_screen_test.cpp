@@ -96,7 +96,7 @@ protected:
     {
         delete screen;
         const quint64 id = navigator.pushNamed(page, std::move(argument));
-        QObject *connector = factory->create(&navigator, id, nullptr);
+        ConnectorBase *connector = factory->create(&navigator, id, nullptr);
         QQmlComponent component(&engine, factory->source(page));
         if (!component.isReady()) {
             ADD_FAILURE() << component.errorString().toStdString();
@@ -104,7 +104,7 @@ protected:
             return nullptr;
         }
         QObject *made = component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue(connector) } });
+            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector) } });
         screen = qobject_cast<QQuickItem *>(made);
         EXPECT_TRUE(screen) << component.errorString().toStdString();
         if (!screen)
@@ -409,11 +409,14 @@ TEST_F(StartScreenTest, IdleScreenWelcomesAUserWithoutContactsThenShowsTheStatus
 
 TEST_F(StartScreenTest, DisclaimerContinuesOnlyWhileTheTermsAreAccepted)
 {
-    DocumentModel missing({ .title = QStringLiteral("User agreement") }, nullptr, &navigator);
+    // Owned by the screen, as the screens' connectors are.
+    auto missing = std::make_unique<DocumentConnector>(
+        &store, AgreementParams { .title = QStringLiteral("User agreement") }, nullptr, &navigator);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantrelux/Start/Disclaimer.qml")));
     screen = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-        { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(&missing) } }));
+        { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(missing.get()) } }));
     ASSERT_TRUE(screen) << component.errorString().toStdString();
+    missing.release()->setParent(screen);
     screen->setParentItem(window.contentItem());
     screen->setSize(window.size());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

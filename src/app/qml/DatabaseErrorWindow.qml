@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Vantrelux.App
 
 // Stands in for the main window when the local database cannot be opened.
 Window {
@@ -11,7 +12,7 @@ Window {
     required property string location
     // Whether the files can be put aside for a new start, and what starts it.
     property bool canStartAnew: false
-    property QtObject startup: null
+    property StartupSequence startup: null
 
     title: "Vantrelux"
     visible: true

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Dialogs
 import QtQuick.Window
@@ -7,8 +8,8 @@ import QtQuick.Window
 // Each route's screen and its connector come from the screen factory.
 Window {
     id: root
-    required property var navigator
-    required property var screens
+    required property Navigator navigator
+    required property ScreenFactory screens
     required property int startThemeIndex
     property bool contextReady: false
     // The route whose screen is on top and loaded: what the window shows.
@@ -17,7 +18,7 @@ Window {
     // ends the program.
     property var closer: null
     // The title bar's theme toggle and closing.
-    readonly property var controls: screens ? screens.controls : null
+    readonly property WindowControls controls: screens ? screens.controls : null
 
     title: "Vantrelux"
     // The pages draw the program's own title bar; the window manager draws none.

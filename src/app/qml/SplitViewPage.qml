@@ -1,16 +1,16 @@
 import QtQuick
-import Vantrelux.Elements
+import Vantrelux.Connectors
 import Vantrelux.Shell
 
 // The signed-in page: the split view, its right panel showing the right-panel navigator's
 // current route.
 Item {
     id: splitPage
-    required property var connector
+    required property SplitViewConnector connector
 
     SplitView {
         anchors.fill: parent
-        connector: splitPage.connector.split
+        connector: splitPage.connector
         controls: splitPage.connector.controls
         rightPanel: Component {
             Item {

@@ -3,24 +3,53 @@
 #include "db/access_codes.h"
 #include "l10n/s.h"
 
+#include <functional>
+
 namespace vx {
 
+LockCode accessLockCode()
+{
+    return { .settingKey = access_codes::kAccessCode,
+             .offersBiometrics = true,
+             .set = &StartActions::setAccessCode,
+             .texts = { .enterTitle = S::enterAccessCode(),
+                        .setTitle = S::setAccessCode(),
+                        .setUpTitle = S::setUpAccessCode(),
+                        .repeatTitle = S::repeatAccessCode(),
+                        .successMessage = S::accessCodeUpdated(),
+                        .errorMessage = S::wrongAccessCode() } };
+}
+
+LockCode parentControlLockCode()
+{
+    return { .settingKey = access_codes::kParentControlCode,
+             .offersBiometrics = false,
+             .set = &StartActions::setParentControlCode,
+             .texts = { .enterTitle = S::enterParentControlCode(),
+                        .setTitle = S::setParentControlCode(),
+                        .setUpTitle = S::setUpParentControlCode(),
+                        .repeatTitle = S::repeatParentControlCode(),
+                        .successMessage = S::parentControlCodeUpdated(),
+                        .errorMessage = S::wrongParentControlCode() } };
+}
+
 CodeCheckConnector::CodeCheckConnector(AppStore *store, Navigator *navigator, quint64 routeId,
-                                       bool canCancel, std::function<void()> onSuccess, QString key,
-                                       QObject *parent)
+                                       LockCode code, bool canCancel,
+                                       std::function<void()> onSuccess, QObject *parent)
     : Connector(store, parent)
     , _navigator(navigator)
     , _routeId(routeId)
+    , _code(std::move(code))
     , _canCancel(canCancel)
     , _onSuccess(std::move(onSuccess))
-    , _key(std::move(key))
 {
+    connectToStore();
 }
 
 CodeScreenViewModel CodeCheckConnector::factory(const AppState &state) const
 {
     return {
-        .stored = state.settings.getValue<QString>(_key),
+        .stored = state.settings.getValue<QString>(_code.settingKey),
         .unlockWithBiometrics
         = state.settings.getValue<bool>(QStringLiteral("unlockWithBiometrics")).value_or(false)
     };
@@ -60,51 +89,39 @@ void CodeCheckConnector::showError() const
         store()->showToast(errorMessage());
 }
 
-CheckAccessConnector::CheckAccessConnector(AppStore *store, Navigator *navigator, quint64 routeId,
-                                           CheckAccessConnectorParams params, QObject *parent)
-    : CodeCheckConnector(store, navigator, routeId, params.canLeave, std::move(params.onSuccess),
-                         access_codes::kAccessCode, parent)
+std::unique_ptr<CodeCheckConnector> accessCodeCheck(AppStore *store, Navigator *navigator,
+                                                    quint64 routeId,
+                                                    CheckAccessConnectorParams params)
 {
-    connectToStore();
+    return std::make_unique<CodeCheckConnector>(store, navigator, routeId, accessLockCode(),
+                                                params.canLeave, std::move(params.onSuccess));
 }
 
-QString CheckAccessConnector::title() const
+std::unique_ptr<CodeCheckConnector> parentControlCodeCheck(AppStore *store, Navigator *navigator,
+                                                           quint64 routeId,
+                                                           CheckAccessConnectorParams params)
 {
-    return S::enterAccessCode();
-}
-
-QString CheckAccessConnector::errorMessage() const
-{
-    return S::wrongAccessCode();
-}
-
-CheckParentControlConnector::CheckParentControlConnector(AppStore *store, Navigator *navigator,
-                                                         quint64 routeId,
-                                                         CheckAccessConnectorParams params,
-                                                         QObject *parent)
     // The route below decides: the check opened as the only route cannot be left.
-    : CodeCheckConnector(store, navigator, routeId, navigator && navigator->depth() > 1,
-                         std::move(params.onSuccess), access_codes::kParentControlCode, parent)
-{
-    connectToStore();
-}
-
-QString CheckParentControlConnector::title() const
-{
-    return S::enterParentControlCode();
-}
-
-QString CheckParentControlConnector::errorMessage() const
-{
-    return S::wrongParentControlCode();
+    return std::make_unique<CodeCheckConnector>(store, navigator, routeId, parentControlLockCode(),
+                                                navigator && navigator->depth() > 1,
+                                                std::move(params.onSuccess));
 }
 
 CodeChangeConnector::CodeChangeConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                                         Navigator *navigator, QObject *parent)
+                                         Navigator *navigator, LockCode code, QObject *parent)
     : Connector(store, parent)
     , _actions(std::move(actions))
     , _navigator(navigator)
+    , _code(std::move(code))
 {
+    connectToStore();
+}
+
+void CodeChangeConnector::setCode(const QString &code)
+{
+    if (_actions && _code.set)
+        std::invoke(_code.set, *_actions,
+                    code.isEmpty() ? std::nullopt : std::optional<QString>(code));
 }
 
 void CodeChangeConnector::finish()
@@ -123,82 +140,6 @@ void CodeChangeConnector::showError() const
 {
     if (store())
         store()->showToast(errorMessage());
-}
-
-namespace {
-
-std::optional<QString> codeOrNone(const QString &code)
-{
-    return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-}
-
-} // namespace
-
-ChangeAccessConnector::ChangeAccessConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                                             Navigator *navigator, QObject *parent)
-    : CodeChangeConnector(store, std::move(actions), navigator, parent)
-{
-    connectToStore();
-}
-
-QString ChangeAccessConnector::title() const
-{
-    return S::setAccessCode();
-}
-QString ChangeAccessConnector::setUpTitle() const
-{
-    return S::setUpAccessCode();
-}
-QString ChangeAccessConnector::repeatTitle() const
-{
-    return S::repeatAccessCode();
-}
-QString ChangeAccessConnector::successMessage() const
-{
-    return S::accessCodeUpdated();
-}
-QString ChangeAccessConnector::errorMessage() const
-{
-    return S::wrongAccessCode();
-}
-void ChangeAccessConnector::setCode(const QString &code)
-{
-    if (actions())
-        actions()->setAccessCode(codeOrNone(code));
-}
-
-ChangeParentControlConnector::ChangeParentControlConnector(AppStore *store,
-                                                           std::shared_ptr<StartActions> actions,
-                                                           Navigator *navigator, QObject *parent)
-    : CodeChangeConnector(store, std::move(actions), navigator, parent)
-{
-    connectToStore();
-}
-
-QString ChangeParentControlConnector::title() const
-{
-    return S::setParentControlCode();
-}
-QString ChangeParentControlConnector::setUpTitle() const
-{
-    return S::setUpParentControlCode();
-}
-QString ChangeParentControlConnector::repeatTitle() const
-{
-    return S::repeatParentControlCode();
-}
-QString ChangeParentControlConnector::successMessage() const
-{
-    return S::parentControlCodeUpdated();
-}
-QString ChangeParentControlConnector::errorMessage() const
-{
-    return S::wrongParentControlCode();
-}
-void ChangeParentControlConnector::setCode(const QString &code)
-{
-    if (actions())
-        actions()->setParentControlCode(codeOrNone(code));
 }
 
 } // namespace vx

@@ -6,7 +6,39 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 namespace vx {
+
+// What the screens of one code say.
+struct CodeTexts
+{
+    // The lock's title and prompt.
+    QString enterTitle;
+    // The change screen's title and the prompts of its two entries.
+    QString setTitle;
+    QString setUpTitle;
+    QString repeatTitle;
+    QString successMessage;
+    // A wrong code, or two entries that differ.
+    QString errorMessage;
+};
+
+// One of the two codes: the access code and the parental-control code differ only in these.
+struct LockCode
+{
+    // The setting that keeps the code's salted hash.
+    QString settingKey;
+    // Its lock offers biometrics where the user turned them on.
+    bool offersBiometrics = false;
+    // Sets the code, or clears it with none.
+    void (StartActions::*set)(std::optional<QString>) = nullptr;
+    CodeTexts texts;
+};
+
+// In the current language.
+LockCode accessLockCode();
+LockCode parentControlLockCode();
 
 // What a code screen keeps of the state it was built from.
 struct CodeScreenViewModel
@@ -21,18 +53,26 @@ struct CodeScreenViewModel
 
 // The lock screen of a code: checks an entered code against the stored one and, once it was
 // right, closes its route and runs what waited behind it.
-class CodeCheckConnector : public Connector<CodeScreenViewModel>
+class CodeCheckConnector : public VX_CONNECTOR(CodeScreenViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(bool canCancel READ canCancel CONSTANT)
     Q_PROPERTY(bool allowBiometrics READ allowBiometrics CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString errorMessage READ errorMessage CONSTANT)
 public:
+    CodeCheckConnector(AppStore *store, Navigator *navigator, quint64 routeId, LockCode code,
+                       bool canCancel, std::function<void()> onSuccess, QObject *parent = nullptr);
+
     bool canCancel() const { return _canCancel; }
-    virtual bool allowBiometrics() const { return false; }
-    virtual QString title() const = 0;
-    virtual QString errorMessage() const = 0;
+    bool allowBiometrics() const
+    {
+        return _code.offersBiometrics && viewModel().unlockWithBiometrics;
+    }
+    QString title() const { return _code.texts.enterTitle; }
+    QString errorMessage() const { return _code.texts.errorMessage; }
 
     // Whether the code matches the stored one. Verifying the hash runs off the event loop.
     QCoro::Task<bool> check(QString code) const;
@@ -44,60 +84,49 @@ public:
     Q_INVOKABLE void showError() const;
 
 protected:
-    CodeCheckConnector(AppStore *store, Navigator *navigator, quint64 routeId, bool canCancel,
-                       std::function<void()> onSuccess, QString key, QObject *parent);
     CodeScreenViewModel factory(const AppState &state) const override;
 
 private:
     QPointer<Navigator> _navigator;
     quint64 _routeId;
+    LockCode _code;
     bool _canCancel;
     std::function<void()> _onSuccess;
-    QString _key;
     bool _unlocked = false;
 };
 
-// "/checkAccessCode".
-class CheckAccessConnector : public CodeCheckConnector
-{
-    Q_OBJECT
-public:
-    CheckAccessConnector(AppStore *store, Navigator *navigator, quint64 routeId,
-                         CheckAccessConnectorParams params, QObject *parent = nullptr);
-    bool allowBiometrics() const override { return viewModel().unlockWithBiometrics; }
-    QString title() const override;
-    QString errorMessage() const override;
-};
-
+// "/checkAccessCode": may be left when the caller allows it.
+std::unique_ptr<CodeCheckConnector> accessCodeCheck(AppStore *store, Navigator *navigator,
+                                                    quint64 routeId,
+                                                    CheckAccessConnectorParams params);
 // "/checkParentControlCode": may be left whenever the navigator can go back below it.
-class CheckParentControlConnector : public CodeCheckConnector
-{
-    Q_OBJECT
-public:
-    CheckParentControlConnector(AppStore *store, Navigator *navigator, quint64 routeId,
-                                CheckAccessConnectorParams params, QObject *parent = nullptr);
-    QString title() const override;
-    QString errorMessage() const override;
-};
+std::unique_ptr<CodeCheckConnector> parentControlCodeCheck(AppStore *store, Navigator *navigator,
+                                                           quint64 routeId,
+                                                           CheckAccessConnectorParams params);
 
-// The screen that sets a new code by typing it twice.
-class CodeChangeConnector : public Connector<EmptyViewModel>
+// "/changeAccessCode" and "/changeParentControlCode": a new code, typed twice.
+class CodeChangeConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString setUpTitle READ setUpTitle CONSTANT)
     Q_PROPERTY(QString repeatTitle READ repeatTitle CONSTANT)
     Q_PROPERTY(QString successMessage READ successMessage CONSTANT)
     Q_PROPERTY(QString errorMessage READ errorMessage CONSTANT)
 public:
-    virtual QString title() const = 0;
-    virtual QString setUpTitle() const = 0;
-    virtual QString repeatTitle() const = 0;
-    virtual QString successMessage() const = 0;
-    virtual QString errorMessage() const = 0;
+    CodeChangeConnector(AppStore *store, std::shared_ptr<StartActions> actions,
+                        Navigator *navigator, LockCode code, QObject *parent = nullptr);
+
+    QString title() const { return _code.texts.setTitle; }
+    QString setUpTitle() const { return _code.texts.setUpTitle; }
+    QString repeatTitle() const { return _code.texts.repeatTitle; }
+    QString successMessage() const { return _code.texts.successMessage; }
+    QString errorMessage() const { return _code.texts.errorMessage; }
 
     // An empty code clears it.
-    Q_INVOKABLE virtual void setCode(const QString &code) = 0;
+    Q_INVOKABLE void setCode(const QString &code);
     // Shows the success notice and closes the screen.
     Q_INVOKABLE void finish();
     Q_INVOKABLE void cancel();
@@ -105,44 +134,12 @@ public:
     Q_INVOKABLE void showError() const;
 
 protected:
-    CodeChangeConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                        Navigator *navigator, QObject *parent);
     EmptyViewModel factory(const AppState &) const override { return {}; }
-    StartActions *actions() const { return _actions.get(); }
 
 private:
     std::shared_ptr<StartActions> _actions;
     QPointer<Navigator> _navigator;
-};
-
-// "/changeAccessCode".
-class ChangeAccessConnector : public CodeChangeConnector
-{
-    Q_OBJECT
-public:
-    ChangeAccessConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                          Navigator *navigator, QObject *parent = nullptr);
-    QString title() const override;
-    QString setUpTitle() const override;
-    QString repeatTitle() const override;
-    QString successMessage() const override;
-    QString errorMessage() const override;
-    void setCode(const QString &code) override;
-};
-
-// "/changeParentControlCode".
-class ChangeParentControlConnector : public CodeChangeConnector
-{
-    Q_OBJECT
-public:
-    ChangeParentControlConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                                 Navigator *navigator, QObject *parent = nullptr);
-    QString title() const override;
-    QString setUpTitle() const override;
-    QString repeatTitle() const override;
-    QString successMessage() const override;
-    QString errorMessage() const override;
-    void setCode(const QString &code) override;
+    LockCode _code;
 };
 
 } // namespace vx

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 #include <optional>
@@ -15,9 +16,13 @@ namespace vx {
 // view model afresh and publishes it (`viewModelChanged`) only when it differs from the last one,
 // so a screen is redrawn only for what it shows. A view model is a value type whose `operator==`
 // names what counts; the screen calls the connector's invokable methods, which dispatch actions.
+// Every screen's object is one: the screen factory makes it, and the screen declares it as a
+// typed `required property <Class> connector`, so qmllint checks what the screen reads of it.
 class ConnectorBase : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
 public:
     explicit ConnectorBase(AppStore *store, QObject *parent = nullptr);
     ~ConnectorBase() override;
@@ -49,7 +54,7 @@ private:
 };
 
 // The view-model half of a connector: `ViewModel factory(const AppState &) const` in the
-// derived class builds it.
+// derived class builds it. A connector names it as its base by `VX_CONNECTOR(ViewModel)`.
 template<typename ViewModel> class Connector : public ConnectorBase
 {
 public:
@@ -84,3 +89,15 @@ private:
 };
 
 } // namespace vx
+
+// The base of a connector with its view model: `class XConnector : public
+// VX_CONNECTOR(XViewModel)`. The template adds no meta-object of its own, so moc is shown the
+// meta-object base it really has: Qt 6.4's type registrar resolves no template base, and a QML
+// type whose base it cannot resolve loses every inherited member for qmllint. For the same
+// reason a connector derived from another names it with its namespace (`public
+// vx::SplashConnector`); the QML check reports a type whose base went missing.
+#ifdef Q_MOC_RUN
+#define VX_CONNECTOR(ViewModel) vx::ConnectorBase
+#else
+#define VX_CONNECTOR(ViewModel) vx::Connector<ViewModel>
+#endif

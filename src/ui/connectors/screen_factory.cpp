@@ -73,18 +73,6 @@ WindowControls *makeControls(const ScreenContext &context, QObject *parent)
 
 } // namespace
 
-SplitViewScreen::SplitViewScreen(const ScreenContext &context, QObject *parent)
-    : QObject(parent)
-    , _split(new SplitViewConnector(context.store,
-                                    std::make_shared<DispatchingLayoutSaver>(context.store), this))
-    , _controls(context.controls ? context.controls.data() : makeControls(context, this))
-    , _nested(context.nested)
-{
-    // The right panel opens on the idle screen.
-    if (_nested && _nested->depth() == 0)
-        _nested->pushNamed(QStringLiteral("/idleScreen"));
-}
-
 ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
     : QObject(parent)
     , _context(std::move(context))
@@ -98,59 +86,62 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
     using C = ScreenContext;
     static const std::vector<Row> table {
         { QStringLiteral("RootConnector"), startScreen("Splash.qml"),
-          [](const C &c, Navigator *, const Route &) -> QObject * {
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new RootConnector(c.store, c.actions);
           } },
         { QStringLiteral("StartPageConnector"), startScreen("StartPage.qml"),
-          [](const C &c, Navigator *n, const Route &) -> QObject * {
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
               return new StartPageConnector(c.store, c.actions, n);
           } },
         { QStringLiteral("RegistrationPage"), startScreen("RegistrationPage.qml"),
-          [](const C &, Navigator *n, const Route &r) -> QObject * {
-              return new RegistrationPageModel(argumentOf<RegistrationPageParams>(r), n);
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new RegistrationPageConnector(c.store, argumentOf<RegistrationPageParams>(r),
+                                                   n);
           } },
         { QStringLiteral("ConfirmAgreementsPage"), startScreen("ConfirmAgreementsPage.qml"),
-          [](const C &c, Navigator *n, const Route &r) -> QObject * {
-              return new ConfirmAgreementsModel(argumentOf<ConfirmAgreementsPageParams>(r), n,
-                                                c.store);
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new ConfirmAgreementsConnector(c.store,
+                                                    argumentOf<ConfirmAgreementsPageParams>(r), n);
           } },
         { QStringLiteral("Agreement"), startScreen("Agreement.qml"),
-          [](const C &c, Navigator *n, const Route &r) -> QObject * {
-              return new DocumentModel(argumentOf<AgreementParams>(r), c.documents, n);
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new DocumentConnector(c.store, argumentOf<AgreementParams>(r), c.documents, n);
           } },
         { QStringLiteral("RestorePage"), startScreen("RestorePage.qml"),
-          [](const C &, Navigator *n, const Route &r) -> QObject * {
-              return new RestorePageModel(argumentOf<RestorePageParams>(r), n);
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new RestorePageConnector(c.store, argumentOf<RestorePageParams>(r), n);
           } },
         { QStringLiteral("CheckAccessConnector"), startScreen("LockScreen.qml"),
-          [](const C &c, Navigator *n, const Route &r) -> QObject * {
-              return new CheckAccessConnector(c.store, n, r.id,
-                                              argumentOf<CheckAccessConnectorParams>(r));
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return accessCodeCheck(c.store, n, r.id, argumentOf<CheckAccessConnectorParams>(r))
+                  .release();
           } },
         { QStringLiteral("CheckParentControlConnector"), startScreen("LockScreen.qml"),
-          [](const C &c, Navigator *n, const Route &r) -> QObject * {
-              return new CheckParentControlConnector(c.store, n, r.id,
-                                                     argumentOf<CheckAccessConnectorParams>(r));
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return parentControlCodeCheck(c.store, n, r.id,
+                                            argumentOf<CheckAccessConnectorParams>(r))
+                  .release();
           } },
         { QStringLiteral("ChangeAccessConnector"), startScreen("ChangeAccessCode.qml"),
-          [](const C &c, Navigator *n, const Route &) -> QObject * {
-              return new ChangeAccessConnector(c.store, c.actions, n);
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new CodeChangeConnector(c.store, c.actions, n, accessLockCode());
           } },
         { QStringLiteral("ChangeParentControlConnector"), startScreen("ChangeAccessCode.qml"),
-          [](const C &c, Navigator *n, const Route &) -> QObject * {
-              return new ChangeParentControlConnector(c.store, c.actions, n);
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new CodeChangeConnector(c.store, c.actions, n, parentControlLockCode());
           } },
         // Its page lives with the window's module, which names it in the context.
         { QStringLiteral("SplitViewConnector"), QUrl(),
-          [](const C &c, Navigator *, const Route &) -> QObject * {
-              return new SplitViewScreen(c);
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
+              return new SplitViewConnector(
+                  c.store, std::make_shared<DispatchingLayoutSaver>(c.store), c.controls, c.nested);
           } },
         { QStringLiteral("About"), startScreen("About.qml"),
-          [](const C &c, Navigator *n, const Route &) -> QObject * {
-              return new AboutConnector(c.root ? c.root.data() : n);
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new AboutConnector(c.store, c.root ? c.root.data() : n);
           } },
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
-          [](const C &c, Navigator *, const Route &) -> QObject * {
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new IdleScreenConnector(c.store);
           } },
     };
@@ -165,7 +156,8 @@ QUrl ScreenFactory::source(const QString &page) const
     return _context.windowPages.value(page);
 }
 
-QObject *ScreenFactory::create(QObject *navigatorObject, quint64 routeId, QObject *owner) const
+ConnectorBase *ScreenFactory::create(QObject *navigatorObject, quint64 routeId,
+                                     QObject *owner) const
 {
     auto *navigator = qobject_cast<Navigator *>(navigatorObject);
     if (!navigator)
@@ -176,7 +168,7 @@ QObject *ScreenFactory::create(QObject *navigatorObject, quint64 routeId, QObjec
     for (const Row &row : rows()) {
         if (row.page != route->page)
             continue;
-        QObject *made = row.make(_context, navigator, *route);
+        ConnectorBase *made = row.make(_context, navigator, *route);
         if (made)
             made->setParent(owner);
         return made;
@@ -184,7 +176,7 @@ QObject *ScreenFactory::create(QObject *navigatorObject, quint64 routeId, QObjec
     return nullptr;
 }
 
-DocumentModel::Loader localizedDocuments()
+DocumentConnector::Loader localizedDocuments()
 {
     return [](QString path) -> QCoro::Task<QString> {
         const auto context = optionalService<AppContextHolder>();

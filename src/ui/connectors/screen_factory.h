@@ -2,6 +2,7 @@
 
 #include "router/navigator.h"
 #include "ui/connectors/start_connectors.h"
+#include "ui/connectors/window_controls.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,7 +19,7 @@ struct ScreenContext
 {
     AppStore *store = nullptr;
     std::shared_ptr<StartActions> actions;
-    DocumentModel::Loader documents;
+    DocumentConnector::Loader documents;
     // The right panel's navigator, shown inside the split view.
     QPointer<Navigator> nested;
     // The window's navigator: pages over the whole window open there.
@@ -29,38 +30,20 @@ struct ScreenContext
     // dialog routes), by page.
     QHash<QString, QUrl> windowPages;
     // The title bar's theme toggle and closing, one for the window; the factory makes it.
-    QPointer<QObject> controls;
-};
-
-// The split view's page: its connector, the title bar's controls and the right panel's
-// navigator.
-class SplitViewScreen : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QObject *split READ split CONSTANT)
-    Q_PROPERTY(QObject *controls READ controls CONSTANT)
-    Q_PROPERTY(QObject *nested READ nested CONSTANT)
-public:
-    SplitViewScreen(const ScreenContext &context, QObject *parent = nullptr);
-    QObject *split() const { return _split; }
-    QObject *controls() const { return _controls; }
-    QObject *nested() const { return _nested; }
-
-private:
-    QObject *_split;
-    QObject *_controls;
-    QPointer<Navigator> _nested;
+    QPointer<WindowControls> controls;
 };
 
 // The one table from a route's page to its screen: the QML file the navigator's view loads and
-// the connector (or page model) that file is given. A new screen adds a row.
+// the connector that file is given as its `connector`. A new screen adds a row.
 class ScreenFactory : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The window's screen factory is made by the program")
     // What the title bar of every page calls.
-    Q_PROPERTY(QObject *controls READ controls CONSTANT)
+    Q_PROPERTY(vx::WindowControls *controls READ controls CONSTANT)
 public:
-    using Maker = std::function<QObject *(const ScreenContext &, Navigator *, const Route &)>;
+    using Maker = std::function<ConnectorBase *(const ScreenContext &, Navigator *, const Route &)>;
     struct Row
     {
         QString page;
@@ -72,19 +55,20 @@ public:
     const ScreenContext &context() const { return _context; }
 
     static const std::vector<Row> &rows();
-    QObject *controls() const { return _context.controls; }
+    WindowControls *controls() const { return _context.controls; }
 
     // The QML file of the page; empty for a page without a screen yet.
     Q_INVOKABLE QUrl source(const QString &page) const;
     // The connector of the route `routeId` of `navigator`, owned by `owner` (the page's item);
     // null for a page without one.
-    Q_INVOKABLE QObject *create(QObject *navigator, quint64 routeId, QObject *owner) const;
+    Q_INVOKABLE vx::ConnectorBase *create(QObject *navigator, quint64 routeId,
+                                          QObject *owner) const;
 
 private:
     ScreenContext _context;
 };
 
 // The documents of the document server or the packaged assets, in the current language.
-DocumentModel::Loader localizedDocuments();
+DocumentConnector::Loader localizedDocuments();
 
 } // namespace vx

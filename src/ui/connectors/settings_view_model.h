@@ -28,9 +28,11 @@ QVariant settingToVariant(const nlohmann::ordered_json &value);
 std::optional<nlohmann::ordered_json> variantToSetting(const QVariant &value);
 
 // The connector of the screens that show and change user settings.
-class SettingsConnector : public Connector<SettingsViewModel>
+class SettingsConnector : public VX_CONNECTOR(SettingsViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(QString alias READ alias NOTIFY viewModelChanged)
 public:
     SettingsConnector(AppStore *store, std::shared_ptr<SettingsUpdater> updater,

@@ -20,10 +20,14 @@ QSizeF splitMinimumWindowSize(double panelWidth)
 }
 
 SplitViewConnector::SplitViewConnector(AppStore *store, std::shared_ptr<LayoutSaver> saver,
-                                       QObject *parent)
+                                       WindowControls *controls, Navigator *nested, QObject *parent)
     : Connector(store, parent)
     , _saver(std::move(saver))
+    , _controls(controls)
+    , _nested(nested)
 {
+    if (_nested && _nested->depth() == 0)
+        _nested->pushNamed(QStringLiteral("/idleScreen"));
     connectToStore();
 }
 

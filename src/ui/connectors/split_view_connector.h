@@ -2,8 +2,10 @@
 
 #include "redux/state/common_state.h"
 #include "redux/state/contact_list_state.h"
+#include "router/navigator.h"
 #include "services/layout_saver.h"
 #include "ui/connectors/connector.h"
+#include "ui/connectors/window_controls.h"
 
 #include <QSizeF>
 
@@ -33,21 +35,30 @@ struct SplitViewViewModel
     bool operator==(const SplitViewViewModel &other) const = default;
 };
 
-// The frame of the signed-in program: the panel width and the window's sizes it implies, and the
-// calls of the drag handle and of the window.
-class SplitViewConnector : public Connector<SplitViewViewModel>
+// The frame of the signed-in program: the panel width and the window's sizes it implies, the
+// calls of the drag handle and of the window, the title bar's controls and the right panel's
+// navigator.
+class SplitViewConnector : public VX_CONNECTOR(SplitViewViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(double panelWidth READ panelWidth NOTIFY viewModelChanged)
     Q_PROPERTY(QSizeF minimumWindowSize READ minimumWindowSize NOTIFY viewModelChanged)
     Q_PROPERTY(int repaintCounter READ repaintCounter NOTIFY viewModelChanged)
+    Q_PROPERTY(vx::WindowControls *controls READ controls CONSTANT)
+    Q_PROPERTY(vx::Navigator *nested READ nested CONSTANT)
 public:
+    // The right panel opens on the idle screen.
     SplitViewConnector(AppStore *store, std::shared_ptr<LayoutSaver> saver,
+                       WindowControls *controls = nullptr, Navigator *nested = nullptr,
                        QObject *parent = nullptr);
 
     double panelWidth() const;
     QSizeF minimumWindowSize() const { return splitMinimumWindowSize(panelWidth()); }
     int repaintCounter() const { return viewModel().repaintCounter; }
+    WindowControls *controls() const { return _controls; }
+    Navigator *nested() const { return _nested; }
 
     // A drag starts at the pointer's x.
     Q_INVOKABLE void dragStarted(double x);
@@ -64,6 +75,8 @@ protected:
 
 private:
     std::shared_ptr<LayoutSaver> _saver;
+    QPointer<WindowControls> _controls;
+    QPointer<Navigator> _nested;
     double _workingWidth = kDefaultPanelWidth;
     bool _moved = false;
 };

@@ -137,15 +137,7 @@ double progressPercent(qint64 received, qint64 total)
 
 } // namespace start_forms
 
-RootConnector::RootConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                             QObject *parent)
-    : Connector(store, parent)
-    , _actions(std::move(actions))
-{
-    connectToStore();
-}
-
-QString RootConnector::versionLine(const QString &version, const QString &build)
+QString SplashConnector::versionLine(const QString &version, const QString &build)
 {
     // The text carries its own trailing space; one space only before the number.
     QString line = S::version().trimmed() + QLatin1Char(' ') + version;
@@ -154,10 +146,18 @@ QString RootConnector::versionLine(const QString &version, const QString &build)
     return line;
 }
 
-QString RootConnector::versionLine() const
+QString SplashConnector::versionLine() const
 {
     const PackageInfo package = PackageInfo::current();
     return versionLine(package.version, package.buildNumber);
+}
+
+RootConnector::RootConnector(AppStore *store, std::shared_ptr<StartActions> actions,
+                             QObject *parent)
+    : SplashConnector(store, parent)
+    , _actions(std::move(actions))
+{
+    connectToStore();
 }
 
 void RootConnector::onInit()
@@ -168,16 +168,11 @@ void RootConnector::onInit()
     _actions->initApp();
 }
 
-AboutConnector::AboutConnector(Navigator *root, QObject *parent)
-    : QObject(parent)
+AboutConnector::AboutConnector(AppStore *store, Navigator *root, QObject *parent)
+    : SplashConnector(store, parent)
     , _root(root)
 {
-}
-
-QString AboutConnector::versionLine() const
-{
-    const PackageInfo package = PackageInfo::current();
-    return RootConnector::versionLine(package.version, package.buildNumber);
+    connectToStore();
 }
 
 void AboutConnector::openAgreement(const QString &title, const QString &textPath)
@@ -230,19 +225,20 @@ void StartPageConnector::openRegistration()
         openRegistrationPage(*_navigator, _actions);
 }
 
-RegistrationPageModel::RegistrationPageModel(RegistrationPageParams params, Navigator *navigator,
-                                             QObject *parent)
-    : QObject(parent)
+RegistrationPageConnector::RegistrationPageConnector(AppStore *store, RegistrationPageParams params,
+                                                     Navigator *navigator, QObject *parent)
+    : Connector(store, parent)
     , _params(std::move(params))
     , _navigator(navigator)
 {
+    connectToStore();
 }
 
-void RegistrationPageModel::proceed()
+void RegistrationPageConnector::proceed()
 {
     if (!_navigator || !start_forms::nicknameValid(_nickname))
         return;
-    QPointer<RegistrationPageModel> self(this);
+    QPointer<RegistrationPageConnector> self(this);
     ConfirmAgreementsPageParams params { .onConfirm = [self](std::function<void()> failure) {
         // The name in the field when the user confirms.
         if (self && self->_params.onRegister)
@@ -253,22 +249,22 @@ void RegistrationPageModel::proceed()
     _navigator->pushNamed(QStringLiteral("/confirmAgreements"), std::move(params));
 }
 
-void RegistrationPageModel::back()
+void RegistrationPageConnector::back()
 {
     popLater(_navigator);
 }
 
-ConfirmAgreementsModel::ConfirmAgreementsModel(ConfirmAgreementsPageParams params,
-                                               Navigator *navigator, AppStore *store,
-                                               QObject *parent)
-    : QObject(parent)
+ConfirmAgreementsConnector::ConfirmAgreementsConnector(AppStore *store,
+                                                       ConfirmAgreementsPageParams params,
+                                                       Navigator *navigator, QObject *parent)
+    : Connector(store, parent)
     , _params(std::move(params))
     , _navigator(navigator)
-    , _store(store)
 {
+    connectToStore();
 }
 
-void ConfirmAgreementsModel::setAgreed(bool agreed)
+void ConfirmAgreementsConnector::setAgreed(bool agreed)
 {
     if (_agreed == agreed)
         return;
@@ -276,7 +272,7 @@ void ConfirmAgreementsModel::setAgreed(bool agreed)
     Q_EMIT changed();
 }
 
-void ConfirmAgreementsModel::registerAccount()
+void ConfirmAgreementsConnector::registerAccount()
 {
     if (!canRegister() || !_params.onConfirm)
         return;
@@ -288,13 +284,13 @@ void ConfirmAgreementsModel::registerAccount()
             return;
         _processing = false;
         Q_EMIT changed();
-        if (_store)
-            _store->showNoConnection();
+        if (store())
+            store()->showNoConnection();
         Q_EMIT failed();
     });
 }
 
-void ConfirmAgreementsModel::openTermsOfUse()
+void ConfirmAgreementsConnector::openTermsOfUse()
 {
     if (_navigator)
         _navigator->pushNamed(
@@ -302,7 +298,7 @@ void ConfirmAgreementsModel::openTermsOfUse()
             AgreementParams { .title = S::termsOfUse(), .textPath = kTermsOfUseDocument });
 }
 
-void ConfirmAgreementsModel::openLicence()
+void ConfirmAgreementsConnector::openLicence()
 {
     if (_navigator)
         _navigator->pushNamed(
@@ -310,19 +306,21 @@ void ConfirmAgreementsModel::openLicence()
             AgreementParams { .title = S::licenceAgreement(), .textPath = kLicenceDocument });
 }
 
-void ConfirmAgreementsModel::back()
+void ConfirmAgreementsConnector::back()
 {
     popLater(_navigator);
 }
 
-RestorePageModel::RestorePageModel(RestorePageParams params, Navigator *navigator, QObject *parent)
-    : QObject(parent)
+RestorePageConnector::RestorePageConnector(AppStore *store, RestorePageParams params,
+                                           Navigator *navigator, QObject *parent)
+    : Connector(store, parent)
     , _params(std::move(params))
     , _navigator(navigator)
 {
+    connectToStore();
 }
 
-void RestorePageModel::load(const QString &serverId, const QString &password)
+void RestorePageConnector::load(const QString &serverId, const QString &password)
 {
     if (!canLoad(serverId, password) || _progress >= 0 || !_params.onRestore)
         return;
@@ -345,23 +343,25 @@ void RestorePageModel::load(const QString &serverId, const QString &password)
         });
 }
 
-void RestorePageModel::back()
+void RestorePageConnector::back()
 {
     if (_progress < 0)
         popLater(_navigator);
 }
 
-DocumentModel::DocumentModel(AgreementParams params, Loader loader, Navigator *navigator,
-                             QObject *parent)
-    : QObject(parent)
+DocumentConnector::DocumentConnector(AppStore *store, AgreementParams params, Loader loader,
+                                     Navigator *navigator, QObject *parent)
+    : Connector(store, parent)
     , _params(std::move(params))
     , _navigator(navigator)
 {
+    connectToStore();
     if (!loader) {
         _loading = false;
         return;
     }
-    [](DocumentModel *self, std::weak_ptr<bool> alive, Loader load, QString path) -> QCoro::Task<> {
+    [](DocumentConnector *self, std::weak_ptr<bool> alive, Loader load,
+       QString path) -> QCoro::Task<> {
         QString text;
         try {
             text = co_await load(path);
@@ -376,9 +376,9 @@ DocumentModel::DocumentModel(AgreementParams params, Loader loader, Navigator *n
     }(this, _alive, std::move(loader), _params.textPath);
 }
 
-DocumentModel::~DocumentModel() = default;
+DocumentConnector::~DocumentConnector() = default;
 
-void DocumentModel::close()
+void DocumentConnector::close()
 {
     popLater(_navigator);
 }

@@ -91,24 +91,38 @@ struct EmptyViewModel
     bool operator==(const EmptyViewModel &) const = default;
 };
 
-// "/start": the splash, whose one call starts the program.
-class RootConnector : public Connector<EmptyViewModel>
+// What the splash shows and calls, at start and on the about page.
+class SplashConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
 public:
-    RootConnector(AppStore *store, std::shared_ptr<StartActions> actions,
-                  QObject *parent = nullptr);
-
     // "Version 1.2.3", with " build N" unless the build number is empty or "0".
     static QString versionLine(const QString &version, const QString &build);
     QString versionLine() const;
 
-    // Runs once, however often the splash calls it.
-    Q_INVOKABLE void onInit();
+    // The splash is shown.
+    Q_INVOKABLE virtual void onInit() { }
 
 protected:
+    using Connector::Connector;
     EmptyViewModel factory(const AppState &) const override { return {}; }
+};
+
+// "/start": the splash, whose one call starts the program.
+class RootConnector : public vx::SplashConnector
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
+public:
+    RootConnector(AppStore *store, std::shared_ptr<StartActions> actions,
+                  QObject *parent = nullptr);
+
+    // Runs once, however often the splash calls it.
+    void onInit() override;
 
 private:
     std::shared_ptr<StartActions> _actions;
@@ -116,16 +130,14 @@ private:
 };
 
 // "/about" of the right panel: the splash with links to the agreements, which open over the
-// whole window.
-class AboutConnector : public QObject
+// whole window. Its splash starts nothing.
+class AboutConnector : public vx::SplashConnector
 {
     Q_OBJECT
-    Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
 public:
-    explicit AboutConnector(Navigator *root, QObject *parent = nullptr);
-    QString versionLine() const;
-    // The splash's start call: nothing to start here.
-    Q_INVOKABLE void onInit() { }
+    AboutConnector(AppStore *store, Navigator *root, QObject *parent = nullptr);
     Q_INVOKABLE void openAgreement(const QString &title, const QString &textPath);
 
 private:
@@ -137,9 +149,11 @@ void openRestorePage(Navigator &navigator, std::weak_ptr<StartActions> actions);
 void openRegistrationPage(Navigator &navigator, std::weak_ptr<StartActions> actions);
 
 // "/startupChoise": register a new account or restore one.
-class StartPageConnector : public Connector<EmptyViewModel>
+class StartPageConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
 public:
     StartPageConnector(AppStore *store, std::shared_ptr<StartActions> actions, Navigator *navigator,
                        QObject *parent = nullptr);
@@ -156,12 +170,14 @@ private:
 };
 
 // "/registration": the nickname of the new account.
-class RegistrationPageModel : public QObject
+class RegistrationPageConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
 public:
-    RegistrationPageModel(RegistrationPageParams params, Navigator *navigator,
-                          QObject *parent = nullptr);
+    RegistrationPageConnector(AppStore *store, RegistrationPageParams params, Navigator *navigator,
+                              QObject *parent = nullptr);
 
     Q_INVOKABLE bool nicknameValid(const QString &nickname) const
     {
@@ -174,6 +190,9 @@ public:
     // The field's text, kept while the agreements lie above the page.
     Q_INVOKABLE void setNickname(const QString &nickname) { _nickname = nickname; }
 
+protected:
+    EmptyViewModel factory(const AppState &) const override { return {}; }
+
 private:
     RegistrationPageParams _params;
     QPointer<Navigator> _navigator;
@@ -181,15 +200,17 @@ private:
 };
 
 // "/confirmAgreements": the user accepts the terms and registers.
-class ConfirmAgreementsModel : public QObject
+class ConfirmAgreementsConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(bool agreed READ agreed WRITE setAgreed NOTIFY changed)
     Q_PROPERTY(bool processing READ processing NOTIFY changed)
     Q_PROPERTY(bool canRegister READ canRegister NOTIFY changed)
 public:
-    ConfirmAgreementsModel(ConfirmAgreementsPageParams params, Navigator *navigator,
-                           AppStore *store, QObject *parent = nullptr);
+    ConfirmAgreementsConnector(AppStore *store, ConfirmAgreementsPageParams params,
+                               Navigator *navigator, QObject *parent = nullptr);
 
     bool agreed() const { return _agreed; }
     void setAgreed(bool agreed);
@@ -207,23 +228,28 @@ Q_SIGNALS:
     // The registration failed: the page shows "No connection to server".
     void failed();
 
+protected:
+    EmptyViewModel factory(const AppState &) const override { return {}; }
+
 private:
     ConfirmAgreementsPageParams _params;
     QPointer<Navigator> _navigator;
-    QPointer<AppStore> _store;
     bool _agreed = false;
     bool _processing = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // "/restore": the account id and the backup's password, then the download's progress.
-class RestorePageModel : public QObject
+class RestorePageConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     // -1 while the form is shown, else the per cent received.
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 public:
-    RestorePageModel(RestorePageParams params, Navigator *navigator, QObject *parent = nullptr);
+    RestorePageConnector(AppStore *store, RestorePageParams params, Navigator *navigator,
+                         QObject *parent = nullptr);
 
     double progress() const { return _progress; }
     Q_INVOKABLE bool canLoad(const QString &serverId, const QString &password) const
@@ -237,6 +263,9 @@ public:
 Q_SIGNALS:
     void progressChanged();
 
+protected:
+    EmptyViewModel factory(const AppState &) const override { return {}; }
+
 private:
     RestorePageParams _params;
     QPointer<Navigator> _navigator;
@@ -245,18 +274,20 @@ private:
 };
 
 // "/agreement" and the channel disclaimer: a document loaded for the current language.
-class DocumentModel : public QObject
+class DocumentConnector : public VX_CONNECTOR(EmptyViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
 public:
     // Loads the text: the document server, then the packaged asset.
     using Loader = std::function<QCoro::Task<QString>(QString textPath)>;
-    DocumentModel(AgreementParams params, Loader loader, Navigator *navigator,
-                  QObject *parent = nullptr);
-    ~DocumentModel() override;
+    DocumentConnector(AppStore *store, AgreementParams params, Loader loader, Navigator *navigator,
+                      QObject *parent = nullptr);
+    ~DocumentConnector() override;
 
     QString title() const { return _params.title; }
     QString text() const { return _text; }
@@ -265,6 +296,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    EmptyViewModel factory(const AppState &) const override { return {}; }
 
 private:
     AgreementParams _params;
@@ -288,9 +322,11 @@ struct IdleScreenViewModel
 };
 
 // "/idleScreen": the right panel while no chat is open.
-class IdleScreenConnector : public Connector<IdleScreenViewModel>
+class IdleScreenConnector : public VX_CONNECTOR(IdleScreenViewModel)
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
     Q_PROPERTY(bool hasContacts READ hasContacts NOTIFY viewModelChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY viewModelChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY viewModelChanged)

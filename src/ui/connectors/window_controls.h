@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ CloseOutcome closeOutcome(const SettingsState &settings, bool trayAvailable);
 class WindowControls : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The window's controls are made by the screen factory")
+    Q_MOC_INCLUDE(<QWindow>)
 public:
     WindowControls(AppStore *store, std::shared_ptr<SettingsUpdater> updater, ThemeSwitcher *themes,
                    std::function<bool()> trayAvailable, QObject *parent = nullptr);

@@ -95,7 +95,8 @@ Item {
             color: Theme.dialogBackground
             radius: 8
         }
-        contentItem: Column {
+        // The ids below are the delegate's own, not the deferred content's.
+        contentItem: Column { // qmllint disable deferred-property-id
             width: Math.max(wrapper.minWidth, implicitWidth)
             Repeater {
                 model: popup.rows

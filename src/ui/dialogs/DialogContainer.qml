@@ -56,27 +56,17 @@ Rectangle {
                 id: titles
                 anchors.centerIn: parent
                 width: parent.width - 100
-                Text {
+                BodyText {
                     objectName: "dialogTitle"
-                    width: parent.width
+                    style: Theme.primaryTextTheme.titleLarge
                     visible: frame.title.length > 0
                     text: frame.title
-                    font: Theme.primaryTextTheme.titleLarge.font
-                    color: Theme.primaryTextTheme.titleLarge.color
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
                 }
-                Text {
+                BodyText {
                     objectName: "dialogSubtitle"
-                    width: parent.width
+                    style: Theme.textTheme.titleMedium
                     visible: frame.subtitle.length > 0
                     text: frame.subtitle
-                    font: Theme.textTheme.titleMedium.font
-                    color: Theme.textTheme.titleMedium.color
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
                 }
             }
             Item {

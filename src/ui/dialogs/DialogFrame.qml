@@ -7,13 +7,14 @@ import Vantrelux.Dialogs
 FocusScope {
     id: frame
     // The route's id; by default that of the loader that shows the route.
-    property var routeId: parent ? parent.routeId : undefined
+    property var routeId: parent ? parent.routeId : undefined // qmllint disable type
     // A screen table may hand every page a connector; a dialog route has none of its own.
-    property var connector: null
+    property QtObject connector: null
     readonly property var request: routeId !== undefined && Dialogs.revision >= 0
                                    ? Dialogs.request(routeId) : ({})
-    readonly property size box: Dialogs.boxSize(Qt.size(view.item ? view.item.implicitWidth : 0,
-                                                        view.item ? view.item.implicitHeight : 0),
+    readonly property Item content: view.item as Item
+    readonly property size box: Dialogs.boxSize(Qt.size(content ? content.implicitWidth : 0,
+                                                        content ? content.implicitHeight : 0),
                                                 height, request.heightFactor, request.width)
 
     objectName: "dialogFrame"
@@ -50,9 +51,10 @@ FocusScope {
             objectName: "dialogView"
             width: parent.width
             focus: true
+            // A view that closes itself has a `done` signal.
             onLoaded: {
-                if (item.done)
-                    item.done.connect(result => Dialogs.close(frame.routeId, result))
+                if (item.done) // qmllint disable type
+                    item.done.connect(result => Dialogs.close(frame.routeId, result)) // qmllint disable type
             }
         }
     }

@@ -11,16 +11,11 @@ DialogContainer {
     implicitWidth: 460
     mainHandler: () => notice.done(true)
 
-    Text {
+    BodyText {
         objectName: "noticeText"
-        width: parent.width
+        style: Theme.textTheme.bodyMedium
         leftPadding: 20
         rightPadding: 20
         text: notice.text
-        font: Theme.textTheme.bodyMedium.font
-        color: Theme.textTheme.bodyMedium.color
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
     }
 }

@@ -17,16 +17,18 @@ Item {
     Repeater {
         model: host.model
         delegate: VXToast {
+            required property string text
+            required property bool shown
             property bool appeared: false
             readonly property real freeWidth: host.width - 20
 
-            message: model.text
+            message: text
             maxTextWidth: freeWidth - 32
             width: implicitWidth
             height: implicitHeight
             x: 10 + (freeWidth - width) / 2
             y: (host.height - height) * 0.8
-            opacity: appeared && model.shown ? 1 : 0
+            opacity: appeared && shown ? 1 : 0
             Behavior on opacity {
                 NumberAnimation {
                     duration: 300

@@ -17,15 +17,12 @@ Rectangle {
     implicitWidth: label.width + 32
     implicitHeight: label.implicitHeight + 16
 
-    Text {
+    BodyText {
         id: label
         objectName: "toastText"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, toast.maxTextWidth)
-        font: Theme.textTheme.titleMedium.font
+        style: Theme.textTheme.titleMedium
         color: Theme.lightPrimaryColor
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        textFormat: Text.PlainText
     }
 }

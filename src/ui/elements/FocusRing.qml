@@ -10,7 +10,8 @@ Rectangle {
     anchors.fill: parent
     anchors.margins: -gap
     visible: target !== null && target.activeFocus
-    radius: (target && target.radius !== undefined ? target.radius : 10) + gap
+    // The target's own radius where it has one.
+    radius: (target && target.radius !== undefined ? target.radius : 10) + gap // qmllint disable type
     color: "transparent"
     border.width: 2
     border.color: Theme.focusRing

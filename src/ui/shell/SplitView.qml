@@ -1,12 +1,13 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 
 // The frame of the signed-in program: the title bar over the chat-list panel, the drag handle
 // and the right panel with its own navigator.
 Rectangle {
     id: frame
-    required property var connector
-    required property var controls
+    required property SplitViewConnector connector
+    required property WindowControls controls
     // The right panel's pages, drawn by the window's page loader.
     property Component rightPanel: null
     property Component leftPanel: null

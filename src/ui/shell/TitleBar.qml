@@ -1,12 +1,13 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 
 // The program's own title bar: logo and name on the accent (or the gradient), a drag area that
 // moves the window and maximises or restores it on a double click, and the window buttons.
 Item {
     id: bar
-    // The theme toggle and closing; by default the window's own.
-    property var controls: window ? window.controls : null
+    // The theme toggle and closing; by default the window's own (a window may have none).
+    property WindowControls controls: window ? window.controls ?? null : null
     readonly property var window: Window.window
 
     objectName: "titleBar"

@@ -1,10 +1,11 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 
 // The light/dark toggle and the minimise, maximise or restore, and close buttons.
 Row {
     id: buttons
-    property var controls: null
+    property WindowControls controls: null
     readonly property var window: Window.window
     readonly property bool isMaximized: window ? window.visibility === Window.Maximized : false
 

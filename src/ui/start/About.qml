@@ -1,11 +1,12 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // The about page of the right panel: the splash in about mode under its bar.
 Rectangle {
     id: page
-    required property var connector
+    required property AboutConnector connector
 
     objectName: "about"
     color: Theme.scaffoldBackground
@@ -17,7 +18,7 @@ Rectangle {
         onOpenAgreement: (title, textPath) => page.connector.openAgreement(title, textPath)
     }
     AppBar {
-        title: Texts.get("drawerAbout")
+        title: Texts.drawerAbout
         canGoBack: false
     }
 }

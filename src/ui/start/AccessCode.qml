@@ -48,14 +48,11 @@ Frame {
         width: parent.width
         height: Math.max(0, (frame.height - 320) / 2 - 40)
     }
-    Text {
+    BodyText {
         objectName: "prompt"
-        width: parent.width
-        horizontalAlignment: Text.AlignHCenter
+        style: Theme.textTheme.bodyMedium
         text: pad.prompt
         color: Qt.rgba(frame.element.r, frame.element.g, frame.element.b, 0.7)
-        font: Theme.textTheme.bodyMedium.font
-        textFormat: Text.PlainText
         bottomPadding: 20
     }
     Dots {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Shell
 import Vantrelux.Start
@@ -8,7 +9,7 @@ import Vantrelux.Start
 // scroll bar; the arrow and page keys scroll it, Enter and Escape close the page.
 Rectangle {
     id: page
-    required property var connector
+    required property DocumentConnector connector
 
     objectName: "agreementPage"
     color: Theme.scaffoldBackground
@@ -93,7 +94,7 @@ Rectangle {
             objectName: "closeButton"
             anchors.centerIn: parent
             width: 200
-            text: Texts.get("closeButton")
+            text: Texts.closeButton
             onClicked: page.connector.close()
         }
     }

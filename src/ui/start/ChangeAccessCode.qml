@@ -1,11 +1,12 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // Sets a new code: typed twice, both entries must match.
 Item {
     id: screen
-    required property var connector
+    required property CodeChangeConnector connector
 
     objectName: "changeAccessCode"
     // Digits typed while the back arrow has the focus still go to the pad.

@@ -1,11 +1,12 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // The user accepts the terms of use and the licence, then registers.
 Frame {
     id: page
-    required property var connector
+    required property ConfirmAgreementsConnector connector
 
     objectName: "confirmAgreementsPage"
     scrolling: false
@@ -15,7 +16,7 @@ Frame {
 
     Pad {
         topSpace: page.height * 0.05
-        Text {
+        BodyText {
             id: agreements
             objectName: "agreementsText"
             readonly property real radius: 8
@@ -27,18 +28,13 @@ Frame {
             function open(href) {
                 href === "terms" ? page.connector.openTermsOfUse() : page.connector.openLicence()
             }
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
             lineHeight: 1.5
-            color: Theme.primaryTextTheme.bodyLarge.color
-            font: Theme.primaryTextTheme.bodyLarge.font
             linkColor: Theme.primaryColor
             textFormat: Text.StyledText
-            text: Texts.get("iAccept") + " " + link("terms", Texts.get("termsOfUse"),
+            text: Texts.iAccept + " " + link("terms", Texts.termsOfUse,
                                                     termsLink.activeFocus)
-                  + " " + Texts.get("and") + " "
-                  + link("licence", Texts.get("licenceAgreement"), licenceLink.activeFocus) + " "
+                  + " " + Texts.and_ + " "
+                  + link("licence", Texts.licenceAgreement, licenceLink.activeFocus) + " "
             onLinkActivated: (href) => open(href)
             HoverHandler {
                 cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -71,7 +67,7 @@ Frame {
         AgreeBox {
             objectName: "agreeBox"
             checked: page.connector.agreed
-            text: Texts.get("iAcceptLabel")
+            text: Texts.iAcceptLabel
             onToggled: page.connector.agreed = !page.connector.agreed
         }
     }
@@ -80,7 +76,7 @@ Frame {
         StartButton {
             id: register
             objectName: "registerButton"
-            text: page.connector.processing ? "" : Texts.get("registerButton")
+            text: page.connector.processing ? "" : Texts.registerButton
             enabled: page.connector.canRegister
             onClicked: page.connector.registerAccount()
         }
@@ -90,7 +86,7 @@ Frame {
         StartButton {
             objectName: "backButton"
             accent: false
-            text: Texts.get("back")
+            text: Texts.back
             onClicked: page.connector.back()
         }
     }

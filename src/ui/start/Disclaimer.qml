@@ -1,12 +1,13 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // The channel terms, shown before a channel is created: continue only once they are accepted.
 Rectangle {
     id: page
-    // A document model of the channel terms.
-    required property var connector
+    // The channel terms.
+    required property DocumentConnector connector
     property bool agreed: false
     signal accepted
 
@@ -15,7 +16,7 @@ Rectangle {
 
     AppBar {
         id: bar
-        title: Texts.get("userAgreement")
+        title: Texts.userAgreement
         onBack: page.connector.close()
     }
     Column {
@@ -25,14 +26,10 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 10
         spacing: 10
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Texts.get("disclaimerAttentionText")
+        BodyText {
+            style: Theme.textTheme.titleMedium
+            text: Texts.disclaimerAttentionText
             color: Theme.primaryColor
-            font: Theme.textTheme.titleMedium.font
-            textFormat: Text.PlainText
         }
         Item {
             width: parent.width
@@ -65,13 +62,13 @@ Rectangle {
             id: box
             objectName: "agreeBox"
             checked: page.agreed
-            text: Texts.get("iAcceptLabel")
+            text: Texts.iAcceptLabel
             onToggled: page.agreed = !page.agreed
         }
         StartButton {
             id: next
             objectName: "continueButton"
-            text: Texts.get("continueButton")
+            text: Texts.continueButton
             enabled: page.agreed
             onClicked: page.accepted()
         }

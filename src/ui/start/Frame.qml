@@ -14,7 +14,7 @@ FocusScope {
     property bool titleBar: true
     property bool behindTitleBar: false
     // Pressed by Enter while the focused item does not take Enter itself.
-    property Item defaultButton: null
+    property StartButton defaultButton: null
     property bool hasHeader: true
     property bool substrate: true
     property bool footer: true

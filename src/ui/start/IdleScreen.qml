@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
@@ -6,7 +7,7 @@ import Vantrelux.Start
 // a small chip while the realtime connection is not up.
 Rectangle {
     id: screen
-    required property var connector
+    required property IdleScreenConnector connector
     // Inside the conversation screen the chip is never shown.
     property bool showStatus: true
     property bool dialogDismissed: false

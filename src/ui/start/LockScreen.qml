@@ -1,12 +1,12 @@
 import QtQuick
-import Vantrelux.Elements
+import Vantrelux.Connectors
 import Vantrelux.Start
 
 // Asks for the access code or the parental-control code. It may be left without the code only
 // when its connector says so; the right code closes it and runs what waited behind it.
 Item {
     id: screen
-    required property var connector
+    required property CodeCheckConnector connector
 
     objectName: "lockScreen"
     // Digits typed while the back arrow has the focus still go to the pad.

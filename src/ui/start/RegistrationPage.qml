@@ -1,11 +1,12 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // The nickname of a new account.
 Frame {
     id: page
-    required property var connector
+    required property RegistrationPageConnector connector
     readonly property bool nicknameValid: connector.nicknameValid(field.text)
 
     objectName: "registrationPage"
@@ -15,14 +16,8 @@ Frame {
 
     Pad {
         topSpace: page.height * 0.075
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Texts.get("registerTitle")
-            color: Theme.primaryTextTheme.bodyLarge.color
-            font: Theme.primaryTextTheme.bodyLarge.font
-            textFormat: Text.PlainText
+        BodyText {
+            text: Texts.registerTitle
         }
     }
     Pad {
@@ -30,7 +25,7 @@ Frame {
         StartField {
             id: field
             objectName: "nicknameField"
-            hint: Texts.get("enterNicknameHint")
+            hint: Texts.enterNicknameHint
             input.focus: true
             onTextChanged: page.connector.setNickname(text)
         }
@@ -43,7 +38,7 @@ Frame {
             // Hidden, not disabled, while the name is empty; the place stays.
             opacity: page.nicknameValid ? 1 : 0
             enabled: page.nicknameValid
-            text: Texts.get("continueButton")
+            text: Texts.continueButton
             onClicked: page.connector.proceed()
         }
     }
@@ -52,7 +47,7 @@ Frame {
         StartButton {
             objectName: "backButton"
             accent: false
-            text: Texts.get("back")
+            text: Texts.back
             onClicked: page.connector.back()
         }
     }

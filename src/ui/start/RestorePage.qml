@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
@@ -6,7 +7,7 @@ import Vantrelux.Start
 // moves on, or the form again after a failure.
 Frame {
     id: page
-    required property var connector
+    required property RestorePageConnector connector
     readonly property bool restoring: connector.progress > -1
     property bool obscured: true
 
@@ -28,14 +29,8 @@ Frame {
     Pad {
         visible: !page.restoring
         topSpace: page.height * 0.025
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Texts.get("restoreTitle")
-            color: Theme.primaryTextTheme.bodyLarge.color
-            font: Theme.primaryTextTheme.bodyLarge.font
-            textFormat: Text.PlainText
+        BodyText {
+            text: Texts.restoreTitle
         }
     }
     Pad {
@@ -44,7 +39,7 @@ Frame {
         StartField {
             id: idField
             objectName: "idField"
-            hint: Texts.get("restoreIdHint")
+            hint: Texts.restoreIdHint
             input.focus: true
         }
     }
@@ -57,7 +52,7 @@ Frame {
             // 0.6 of the right panel's width, centred on the column.
             width: 0.6 * page.rightWidth
             anchors.horizontalCenter: parent.horizontalCenter
-            hint: Texts.get("enterPasswordHint")
+            hint: Texts.enterPasswordHint
             obscured: page.obscured
             leftInset: 30
             rightInset: 30
@@ -89,7 +84,7 @@ Frame {
         StartButton {
             id: load
             objectName: "loadButton"
-            text: Texts.get("restoreLoginButton")
+            text: Texts.restoreLoginButton
             enabled: page.connector.canLoad(idField.text, passwordField.text)
             onClicked: page.connector.load(idField.text, passwordField.text)
         }
@@ -100,7 +95,7 @@ Frame {
         StartButton {
             objectName: "backButton"
             accent: false
-            text: Texts.get("back")
+            text: Texts.back
             onClicked: page.connector.back()
         }
     }
@@ -130,26 +125,16 @@ Frame {
     }
     Pad {
         visible: page.restoring
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Texts.get("loading")
+        BodyText {
+            text: Texts.loading
             color: Theme.primaryColor
-            font: Theme.primaryTextTheme.bodyLarge.font
-            textFormat: Text.PlainText
         }
     }
     Pad {
         visible: page.restoring
         topSpace: page.height * 0.05
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Texts.get("doNotCloseApp")
-            color: Theme.primaryTextTheme.bodyLarge.color
-            font: Theme.primaryTextTheme.bodyLarge.font
-            textFormat: Text.PlainText
+        BodyText {
+            text: Texts.doNotCloseApp
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
@@ -6,7 +7,7 @@ import Vantrelux.Start
 // shows the panel and the links to the agreements.
 Frame {
     id: splash
-    required property var connector
+    required property SplashConnector connector
     property bool isAbout: false
     signal openAgreement(string title, string textPath)
 
@@ -19,14 +20,10 @@ Frame {
     header: LogoColumn { atStart: !splash.isAbout }
     Component.onCompleted: if (connector) connector.onInit()
 
-    Text {
+    BodyText {
         objectName: "versionLine"
-        width: parent.width
-        horizontalAlignment: Text.AlignHCenter
+        style: Theme.primaryTextTheme.titleMedium
         text: splash.connector ? splash.connector.versionLine : ""
-        color: Theme.primaryTextTheme.titleMedium.color
-        font: Theme.primaryTextTheme.titleMedium.font
-        textFormat: Text.PlainText
     }
     Item {
         width: parent.width
@@ -34,35 +31,36 @@ Frame {
         Text {
             id: date
             anchors.centerIn: parent
-            text: Texts.get("releaseDate")
+            text: Texts.releaseDate
             color: Theme.primaryTextTheme.titleMedium.color
             font: Theme.primaryTextTheme.labelSmall.font
             textFormat: Text.PlainText
         }
     }
     Repeater {
-        model: splash.isAbout ? [["termsOfUse", "terms_of_use/terms_of_use_"],
-                                 ["licenceAgreement", "licence/licence_"]] : []
+        model: splash.isAbout ? [["termsOfUse", Texts.termsOfUse, "terms_of_use/terms_of_use_"],
+                                 ["licenceAgreement", Texts.licenceAgreement, "licence/licence_"]]
+                              : []
         delegate: Text {
             id: link
             required property var modelData
             objectName: "link_" + modelData[0]
             activeFocusOnTab: true
-            Keys.onReturnPressed: splash.openAgreement(text, modelData[1])
-            Keys.onEnterPressed: splash.openAgreement(text, modelData[1])
-            Keys.onSpacePressed: splash.openAgreement(text, modelData[1])
+            Keys.onReturnPressed: splash.openAgreement(text, modelData[2])
+            Keys.onEnterPressed: splash.openAgreement(text, modelData[2])
+            Keys.onSpacePressed: splash.openAgreement(text, modelData[2])
             width: splash.width
             height: 32
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: Texts.get(modelData[0])
+            text: modelData[1]
             color: "#E3A062"
             font: Theme.textTheme.titleMedium.font
             textFormat: Text.PlainText
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: splash.openAgreement(parent.text, parent.modelData[1])
+                onClicked: splash.openAgreement(link.text, link.modelData[2])
             }
             FocusRing {
                 anchors.fill: undefined

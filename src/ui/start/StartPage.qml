@@ -1,11 +1,12 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Start
 
 // Restore an account or register a new one.
 Frame {
     id: page
-    required property var connector
+    required property StartPageConnector connector
 
     objectName: "startPage"
     scrolling: false
@@ -13,15 +14,9 @@ Frame {
 
     Pad {
         topSpace: page.height * 0.1
-        Text {
+        BodyText {
             objectName: "question"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Texts.get("haveIdQuestion")
-            color: Theme.primaryTextTheme.bodyLarge.color
-            font: Theme.primaryTextTheme.bodyLarge.font
-            textFormat: Text.PlainText
+            text: Texts.haveIdQuestion
         }
     }
     Pad {
@@ -29,7 +24,7 @@ Frame {
         StartButton {
             id: restore
             objectName: "restoreButton"
-            text: Texts.get("haveIdAnswer")
+            text: Texts.haveIdAnswer
             onClicked: page.connector.openRestore()
         }
     }
@@ -38,7 +33,7 @@ Frame {
         StartButton {
             objectName: "registerButton"
             accent: false
-            text: Texts.get("haveNoIdAnswer")
+            text: Texts.haveNoIdAnswer
             onClicked: page.connector.openRegistration()
         }
     }

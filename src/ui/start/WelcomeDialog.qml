@@ -28,29 +28,20 @@ Rectangle {
             size: 72
             color: Theme.primaryColor
         }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+        BodyText {
+            style: Theme.primaryTextTheme.headlineMedium
             maximumLineCount: 2
-            text: Texts.get("welcomeMessage")
+            text: Texts.welcomeMessage
             color: Theme.primaryColor
-            font: Theme.primaryTextTheme.headlineMedium.font
-            textFormat: Text.PlainText
         }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+        BodyText {
+            style: Theme.textTheme.bodyLarge
             maximumLineCount: 5
-            text: Texts.get("toStartCommunicatingMessage")
-            color: Theme.textTheme.bodyLarge.color
-            font: Theme.textTheme.bodyLarge.font
-            textFormat: Text.PlainText
+            text: Texts.toStartCommunicatingMessage
         }
         StartButton {
             objectName: "shareButton"
-            text: Texts.get("shareId")
+            text: Texts.shareId
             onClicked: dialog.share()
         }
         Text {
@@ -63,7 +54,7 @@ Rectangle {
             Keys.onReturnPressed: dialog.close()
             Keys.onEnterPressed: dialog.close()
             Keys.onSpacePressed: dialog.close()
-            text: Texts.get("closeButton")
+            text: Texts.closeButton
             color: Theme.icon
             font.pixelSize: 14
             font.weight: Font.DemiBold
