@@ -84,7 +84,18 @@ protected:
     }
     void TearDown() override { Theme::instance()->start(0); }
 
-    QQuickItem *item(const QString &name) const { return window->findChild<QQuickItem *>(name); }
+    // Also the items of repeaters, which are no QObject children of the window.
+    QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
     void grab(const QString &name) const
     {
         const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screens"));
@@ -134,6 +145,10 @@ TEST_F(CallsScreenTest, StatusBarCountersAndDialPad)
     Theme::instance()->setThemeIndex(1);
     QTest::qWait(50);
     grab(QStringLiteral("calls_dark.png"));
+    // A gradient theme: the active counters take its gradient.
+    Theme::instance()->setThemeIndex(31);
+    QTest::qWait(50);
+    grab(QStringLiteral("calls_dark_gradient.png"));
 
     // While dialling only the end button shows.
     calls->state().setCallState(CallState::DIAL);
