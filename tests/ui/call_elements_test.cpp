@@ -188,6 +188,31 @@ TEST(DialPadTest, ButtonLooks)
     EXPECT_EQ(callTimerText(65'000, false), QStringLiteral("01:05"));
 }
 
+TEST(FileNameTest, TheBaseNameIsCutFirst)
+{
+    // A zero-width space between every two characters.
+    const auto spaced = [](const QString &text) {
+        QStringList characters;
+        for (const QChar c : text)
+            characters << QString(c);
+        return characters.join(QChar(0x200B));
+    };
+    const struct
+    {
+        QString name;
+        QString base;
+        QString extension;
+    } cases[] = {
+        { "report.final.pdf", "report.final", ".pdf" },
+        { "notes", "notes", "" },
+        { "dir/a.txt", "a", ".txt" },
+        { ".bashrc", ".bashrc", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fileNameParts(c.name), (FileNameParts { spaced(c.base), c.extension }))
+            << c.name.toStdString();
+}
+
 TEST(PhoneInputTest, NumbersOfSeveralCountries)
 {
     const struct

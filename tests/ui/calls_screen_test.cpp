@@ -71,6 +71,11 @@ protected:
             "   NotificationCounter { objectName: \"countMarked\"; count: -1 }\n"
             "   NotificationCounter { objectName: \"countZero\"; count: 0 }\n"
             "  }\n"
+            "  Row { x: 12; spacing: 12\n"
+            "   FileName { width: 140; name: \"a rather long report of the year.final.pdf\" }\n"
+            "   TimeBubble { text: \"12:04\"; Icon { name: \"check_20\"; color: \"white\" } }\n"
+            "   TimeBubble { objectName: \"emptyBubble\" }\n"
+            "  }\n"
             "  PhoneInput { x: 12; width: root.width - 24; input: root.phone }\n"
             "  DialPad { x: (root.width - width) / 2; model: root.pad }\n"
             " }\n}\n",
@@ -130,6 +135,10 @@ TEST_F(CallsScreenTest, StatusBarCountersAndDialPad)
     EXPECT_EQ(item(QStringLiteral("countZero"))->width(), 0);
     EXPECT_EQ(item(QStringLiteral("countInvite"))->width(), 20);
     EXPECT_GT(item(QStringLiteral("count150"))->width(), 20) << "the number in full";
+    EXPECT_EQ(item(QStringLiteral("emptyBubble"))->width(), 0);
+    EXPECT_EQ(item(QStringLiteral("fileNameExtension"))->property("text").toString(),
+              QStringLiteral(".pdf"));
+    EXPECT_LT(item(QStringLiteral("fileNameBase"))->width(), 140) << "the base name is cut";
     grab(QStringLiteral("calls_light.png"));
 
     // The microphone, the keys and the end button.

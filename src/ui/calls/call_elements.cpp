@@ -63,6 +63,21 @@ CallDialPad::getEntities(const std::function<void(QString)> &onKey)
     return keys;
 }
 
+FileNameParts fileNameParts(const QString &name)
+{
+    const QString segment = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    const QString base = hasExtension ? segment.left(dot) : segment;
+    QString spaced;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (i > 0)
+            spaced += QChar(0x200B);
+        spaced += base[i];
+    }
+    return { spaced, hasExtension ? segment.mid(dot) : QString() };
+}
+
 QString callTimerText(qint64 ms, bool showHours)
 {
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;

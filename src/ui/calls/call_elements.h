@@ -58,6 +58,17 @@ struct CallDialPad
     getEntities(const std::function<void(QString)> &onKey);
 };
 
+// A file name in two parts: the base name (the last path segment up to its last dot), with a
+// zero-width space between its characters so that it can be cut anywhere, and the extension
+// with its dot (empty when there is none; a leading dot starts no extension).
+struct FileNameParts
+{
+    QString base;
+    QString extension;
+    bool operator==(const FileNameParts &) const = default;
+};
+FileNameParts fileNameParts(const QString &name);
+
 // The live timer's text: "mm:ss", or "hh:mm:ss" with hours.
 QString callTimerText(qint64 ms, bool showHours);
 
@@ -74,6 +85,11 @@ public:
     Q_INVOKABLE QString timerText(qint64 ms, bool showHours) const
     {
         return callTimerText(ms, showHours);
+    }
+    Q_INVOKABLE QString fileBase(const QString &name) const { return fileNameParts(name).base; }
+    Q_INVOKABLE QString fileExtension(const QString &name) const
+    {
+        return fileNameParts(name).extension;
     }
 };
 
