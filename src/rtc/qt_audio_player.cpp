@@ -1,5 +1,7 @@
 #include "rtc/qt_audio_player.h"
 
+#include "context/audio_duration.h"
+
 #include "utils/async_event.h"
 #include "utils/clock.h"
 
@@ -43,31 +45,10 @@ QCoro::Task<bool> QtAudioPlayer::setSource(QUrl source)
 {
     if (source.isLocalFile() && !QFileInfo(source.toLocalFile()).isFile())
         co_return false;
-    auto settled = std::make_shared<AsyncEvent>();
     QPointer<QtAudioPlayer> self(this);
-    const auto check = [settled, raw = _player.get()] {
-        switch (raw->mediaStatus()) {
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferedMedia:
-        case QMediaPlayer::EndOfMedia:
-        case QMediaPlayer::InvalidMedia:
-            settled->complete();
-            break;
-        default:
-            break;
-        }
-    };
-    QObject context;
-    connect(_player.get(), &QMediaPlayer::mediaStatusChanged, &context, check);
-    connect(_player.get(), &QMediaPlayer::errorOccurred, &context,
-            [settled] { settled->complete(); });
-    std::unique_ptr<Timer> timeout = Clock::instance().createTimer(true);
-    connect(timeout.get(), &Timer::timeout, [settled] { settled->complete(); });
-    timeout->start(kLoadTimeout);
     _ended = false;
     _player->setSource(source);
-    check();
-    co_await *settled;
+    co_await mediaSettled(_player.get(), kLoadTimeout);
     if (!self)
         co_return false;
     co_return _player->mediaStatus() != QMediaPlayer::InvalidMedia

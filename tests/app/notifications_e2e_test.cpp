@@ -25,10 +25,9 @@ protected:
         if (rows.empty())
             fail("no account on A's HOME");
         const ColumnValue data = rows.front().value(u"data");
-        const auto *text = std::get_if<QString>(&data);
-        if (!text)
+        if (!data.isText())
             fail("the account row holds no text");
-        const Json user = Json::parse(text->toStdString());
+        const Json user = Json::parse(data.text().toStdString());
         return QString::fromStdString(user.value("serverId", std::string()));
     }
 
@@ -87,6 +86,16 @@ protected:
         return Json::parse(out.constBegin(), out.constEnd());
     }
 
+    // What A stored of the messages, for a failure's text.
+    std::string messagesOfA()
+    {
+        auto db = Database::open(mainDatabaseOf(home.path()), true);
+        std::string out;
+        for (const ColumnMap &row : db->query({ QStringLiteral("SELECT * FROM messages"), {} }))
+            out += toJson(row).dump() + "\n";
+        return out.empty() ? "none" : out;
+    }
+
     void minimise()
     {
         xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), report->window });
@@ -118,7 +127,17 @@ TEST_F(NotificationsEndToEnd, AMessageWhileMinimisedIsNotifiedAndItsActionsReach
     addContactToA(kB, QStringLiteral("Bea"));
 
     startProgram();
-    waitForScreen(QStringLiteral("/splitView"));
+    // Connected, and past the catch-up after connecting: what comes now comes live (what a
+    // catch-up brings in is stored without a notification).
+    waitForReport(
+        QStringLiteral("/splitView"),
+        [](const ScreenReport &shown) {
+            return !shown.items.contains(QStringLiteral("statusChip"));
+        },
+        "connected");
+    if (!pumpUntil([&] { return gateway.realtime().subscribedDevices(a) > 0; }, 60s))
+        fail("A never subscribed to its messages");
+    pumpFor(3s);
     minimise();
     if (!pumpUntil([&] { return hidden(); }, 30s))
         fail("the window was not minimised");
@@ -127,7 +146,7 @@ TEST_F(NotificationsEndToEnd, AMessageWhileMinimisedIsNotifiedAndItsActionsReach
     const Json sent = runB(a, "send");
     EXPECT_EQ(sent["sent"].size(), 1u) << sent.dump();
     if (!pumpUntil([&] { return !stub.notified.isEmpty(); }, 60s))
-        fail("no notification at A");
+        fail("no notification at A; its messages: " + messagesOfA());
     pumpUntil([] { return false; }, 2s);
     ASSERT_EQ(stub.notified.size(), 1);
     EXPECT_EQ(stub.notified[0].summary, QStringLiteral("Bea"));

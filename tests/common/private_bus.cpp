@@ -1,7 +1,9 @@
 #include "private_bus.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QFile>
 #include <QThread>
 
@@ -74,9 +76,14 @@ QDBusConnection PrivateBus::connect(const QString &name)
 bool StubNotifications::serve(QDBusConnection bus)
 {
     _bus = bus;
-    return _bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+    const bool served
+        = _bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         && _bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    if (!served)
+        qWarning().noquote() << "The stand-in notification service cannot serve:"
+                             << _bus.lastError().message();
+    return served;
 }
 
 uint StubNotifications::Notify(const QString &appName, uint replacesId, const QString &appIcon,
