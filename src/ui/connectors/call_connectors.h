@@ -42,7 +42,8 @@ class CallStatusBarConnector : public QObject
     Q_PROPERTY(bool shown READ shown NOTIFY viewModelChanged)
     Q_PROPERTY(QString title READ title NOTIFY viewModelChanged)
     Q_PROPERTY(bool inProgress READ inProgress NOTIFY viewModelChanged)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY viewModelChanged)
+    // Milliseconds as a QML number.
+    Q_PROPERTY(double durationMs READ durationMsNumber NOTIFY viewModelChanged)
     Q_PROPERTY(QString membersText READ membersText NOTIFY viewModelChanged)
     Q_PROPERTY(bool microphoneMuted READ microphoneMuted NOTIFY viewModelChanged)
 public:
@@ -54,6 +55,7 @@ public:
     QString title() const { return _viewModel.title; }
     bool inProgress() const { return _viewModel.inProgress; }
     qint64 durationMs() const { return _viewModel.durationMs; }
+    double durationMsNumber() const { return double(_viewModel.durationMs); }
     QString membersText() const { return _viewModel.membersText; }
     bool microphoneMuted() const { return _viewModel.microphoneMuted; }
 
