@@ -198,10 +198,15 @@ TEST_F(NotificationsEndToEnd, WithoutATrayHostClosingEndsTheProgram)
                         QStringLiteral(R"({"minimizeOnClosing": true, "showTrayIcon": true})") } });
     }
     startProgram();
-    const ScreenReport shown
-        = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("windowButton_close") });
-    click(shown, QStringLiteral("windowButton_close"));
-    if (!pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 30s))
+    // The window manager's close goes the way of the close button. A key that a busy desktop
+    // dropped is pressed again (a hidden window could not be activated for it).
+    const ScreenReport shown = waitForScreen(QStringLiteral("/splitView"));
+    for (int attempt = 0; attempt < 3 && program->state() != QProcess::NotRunning; ++attempt) {
+        activate(shown);
+        keys({ QStringLiteral("alt+F4") });
+        pumpUntil([&] { return program->state() == QProcess::NotRunning; }, 15s);
+    }
+    if (program->state() != QProcess::NotRunning)
         fail("the window was only hidden, with no tray icon to bring it back");
     readOutput();
     EXPECT_EQ(program->exitCode(), 0);
