@@ -87,7 +87,8 @@ class PhoneNumberInput : public QObject
     Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY languageChanged)
     Q_PROPERTY(
         QString countrySearch READ countrySearch WRITE setCountrySearch NOTIFY countrySearchChanged)
-    Q_PROPERTY(QAbstractItemModel *countries READ countries CONSTANT)
+    // The country list for a ListView (a QAbstractItemModel; QObject to QML's tools).
+    Q_PROPERTY(QObject *countries READ countryList CONSTANT)
 public:
     explicit PhoneNumberInput(QObject *parent = nullptr);
 
@@ -104,6 +105,7 @@ public:
     QString countrySearch() const { return _search.search(); }
     void setCountrySearch(const QString &text);
     QAbstractItemModel *countries() { return &_search; }
+    QObject *countryList() { return &_search; }
     CountryListModel &allCountries() { return _all; }
 
     // The initial number: E.164 and its region.
