@@ -156,10 +156,8 @@ struct Setup
         registry.registerSingleton(context);
         registry.registerSingleton(std::make_shared<LocalizationManager>());
         // As the program binds them: the synchronisation of the state runs to its end.
-        registry.registerSingleton<SoundEngine>(
-            std::make_shared<LoggingSoundEngine>(loggers->getLogger(Module::SOUND)));
-        registry.registerSingleton<NotificationsBridge>(
-            std::make_shared<LoggingNotificationsBridge>(loggers->getLogger(Module::COMMON)));
+        registry.registerSingleton<SoundEngine>(makeSoundEngine());
+        registry.registerSingleton<NotificationsBridge>(makeNotificationsBridge());
         registry.registerSingleton<CallManager>(
             std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
         registry.registerSingleton<RealtimeStateActions>(

@@ -2,6 +2,7 @@
 
 #include "actions/startup/init_app_action.h"
 #include "app/app_preferences.h"
+#include "app/desktop_notifications_bridge.h"
 #include "app/hot_keys.h"
 #include "app/launch_at_login.h"
 #include "app/modules.h"
@@ -36,6 +37,7 @@
 #include "ui/elements/theme.h"
 #include "utils/pending_resumes.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -130,8 +132,8 @@ QCoro::Task<> initNotifications(QPointer<StartupSequence> self,
         const auto it = settings->find(key);
         return it != settings->end() && it->is_boolean() ? it->get<bool>() : fallback;
     };
-    if (const auto shell = optionalService<SettingsShell>())
-        shell->initToastNotifications(flag("enableIncomingMessagePopup", true));
+    if (const auto bridge = optionalService<NotificationsBridge>())
+        bridge->initToastNotifications(std::nullopt, settings);
     if (flag("launchOnStartup", false) && !programLaunchAtLogin().enable())
         logCommon(LogLevel::error, QStringLiteral("Launch at log-in could not be enabled"));
 }
@@ -250,13 +252,20 @@ void attachWindowServices(QQuickWindow *window)
     hotKeys->setWindow(window);
     DialogService::instance()->setNavigator(&navigatorKey());
     if (registry.isReady<AppStore>()) {
-        auto *closer = new WindowCloser(window, registry.get<AppStore>().get(),
-                                        &systemTrayAvailable, window);
+        auto *closer
+            = new WindowCloser(window, registry.get<AppStore>().get(), &trayIconVisible, window);
         window->setProperty("closer", QVariant::fromValue<QObject *>(closer));
+        // The tray's "End" ends the program even where closing only hides the window.
+        if (auto *desktop = dynamic_cast<DesktopNotificationsBridge *>(
+                optionalService<NotificationsBridge>().get()))
+            desktop->setWindow(window, [closer = QPointer<WindowCloser>(closer)] {
+                if (closer)
+                    closer->closeAppIfShould(true);
+            });
     }
     // For the window's end-to-end test: what each frame shows, on the standard output.
     if (qEnvironmentVariableIsSet("VANTRELUX_REPORT_SCREENS"))
-        reportScreens(window, &navigatorKey());
+        reportScreens(window, &navigatorKey(), &nestedNavigatorKey());
 }
 
 StartupSequence::StartupSequence() = default;
@@ -466,7 +475,7 @@ void StartupSequence::startRootView(int themeIndex)
             .documents = localizedDocuments(),
             .nested = &nestedNavigatorKey(),
             .root = &navigatorKey(),
-            .trayAvailable = &systemTrayAvailable,
+            .trayAvailable = &trayIconVisible,
             .windowPages
             = { { QStringLiteral("SplitViewConnector"),
                   QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) },
@@ -497,7 +506,8 @@ int runApplication(int argc, char **argv)
 {
     // Before anything else, so that a signal at any point of the start ends it cleanly.
     catchTerminationSignals();
-    QGuiApplication app(argc, argv);
+    // A QApplication: the tray icon is Qt Widgets' QSystemTrayIcon.
+    QApplication app(argc, argv);
     const PackageInfo package = PackageInfo::current();
     QGuiApplication::setApplicationName(package.appName);
     QGuiApplication::setApplicationVersion(package.version);

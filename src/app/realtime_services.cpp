@@ -1,18 +1,27 @@
 #include "app/realtime_services.h"
 
+#include "actions/contacts/contact_list_actions.h"
 #include "actions/contacts/presence_actions.h"
+#include "actions/contacts/read_confirmation_actions.h"
 #include "actions/contacts/sync_actions.h"
+#include "app/desktop_notifications_bridge.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
+#include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "rtc/qt_audio_player.h"
+#include "rtc/sound_engine_audioplayers.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
 #include "ws/processors/message_processor_factory.h"
 #include "ws/ws_connect_provider.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace vx {
 
@@ -40,17 +49,6 @@ void DispatchingRealtimeStateActions::typingSignal(QString chatId, QString sende
             TypingSignalAction({ .chatId = std::move(chatId), .senderId = std::move(senderId) }));
 }
 
-LoggingSoundEngine::LoggingSoundEngine(std::shared_ptr<Logger> logger)
-    : _logger(std::move(logger))
-{
-}
-
-void LoggingSoundEngine::playAlert(AudioAsset asset)
-{
-    _logger->d(QStringLiteral("No sound engine: alert ") + enumText(asset)
-               + QStringLiteral(" not played"));
-}
-
 LoggingCallManager::LoggingCallManager(std::shared_ptr<Logger> logger)
     : _logger(std::move(logger))
 {
@@ -66,51 +64,67 @@ void LoggingCallManager::initCallIfExists()
     _logger->d(QStringLiteral("No call engine: a running call is not restored"));
 }
 
-LoggingNotificationsBridge::LoggingNotificationsBridge(std::shared_ptr<Logger> logger)
-    : _logger(std::move(logger))
+std::shared_ptr<SoundEngine> makeSoundEngine()
 {
+    auto &registry = ServiceRegistry::instance();
+    const std::shared_ptr<AppContextHolder> context = registry.get<AppContextHolder>();
+    const QString cacheName = context->packageName() + QStringLiteral("-assetsPlayer");
+    return std::make_shared<SoundEngineAudioplayers>(SoundEngineAudioplayers::Setup {
+        .players = std::make_shared<QtAudioPlayerFactory>(),
+        .recorder = std::make_shared<QtAudioRecorder>(),
+        .logger = registry.get<LoggerFactory>()->getLogger(Module::SOUND),
+        .callState =
+            [] {
+                const auto calls = optionalService<CallManager>();
+                return calls ? calls->state().callState() : CallState::FREE;
+            },
+        // The alerts are copied out of the resources into the cache once, when first played.
+        .alertSource =
+            [context, cacheName](AudioAsset asset) {
+                const QString cache = context->hasSystemPaths()
+                    ? context->systemPaths().cachePath
+                    : QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+                return alertSoundFile(asset, QDir(cache).filePath(cacheName));
+            },
+        .permissionDenied =
+            [] {
+                if (const auto store = optionalService<AppStore>())
+                    store->showToast(l10n::text(l10n::Key::permissionDenied,
+                                                { l10n::text(l10n::Key::microphone) }));
+            } });
 }
 
-void LoggingNotificationsBridge::closeToasts(const QString &)
+std::shared_ptr<NotificationsBridge> makeNotificationsBridge()
 {
-    _logger->d(QStringLiteral("No notifications: none to close"));
-}
-
-void LoggingNotificationsBridge::setBadgesUnread()
-{
-    _logger->d(QStringLiteral("No notifications: unread badge not shown"));
-}
-
-void LoggingNotificationsBridge::setBadgesRead()
-{
-    _logger->d(QStringLiteral("No notifications: badge not removed"));
-}
-
-void LoggingNotificationsBridge::showIncomingMessage(const MessageDO &, const ContactState &)
-{
-    // Neither the text nor the sender goes into the log.
-    _logger->d(QStringLiteral("No notifications: incoming message not shown"));
-}
-
-void LoggingNotificationsBridge::flashTaskbar()
-{
-    _logger->d(QStringLiteral("No notifications: taskbar not flashed"));
-}
-
-void LoggingNotificationsBridge::setBadges(int totalUnread)
-{
-    _logger->d(QStringLiteral("No notifications: badge of ") + QString::number(totalUnread)
-               + QStringLiteral(" not shown"));
+    auto &registry = ServiceRegistry::instance();
+    return std::make_shared<DesktopNotificationsBridge>(DesktopNotificationsBridge::Setup {
+        .bus = QDBusConnection::sessionBus(),
+        .store = registry.get<AppStore>(),
+        .context = registry.get<AppContextHolder>(),
+        .localization = registry.get<LocalizationManager>(),
+        .logger = registry.get<LoggerFactory>()->getLogger(Module::COMMON),
+        .callState =
+            [] {
+                const auto calls = optionalService<CallManager>();
+                return calls ? calls->state().callState() : CallState::FREE;
+            },
+        .confirmRead =
+            [](const ContactState &chat) {
+                if (const auto store = optionalService<AppStore>())
+                    store->dispatch(ConfirmReadMessageAction({ .contact = chat }));
+            },
+        .selectChat =
+            [](const ContactState &chat, const MessageState &message) {
+                if (const auto store = optionalService<AppStore>())
+                    store->dispatch(SelectContactAction({ .contact = chat, .message = message }));
+            } });
 }
 
 void registerRealtimeServices()
 {
     auto &registry = ServiceRegistry::instance();
     registry.registerSingletonAsync<SoundEngine, LoggerFactory, AppContextHolder>(
-        []() -> QCoro::Task<std::shared_ptr<SoundEngine>> {
-            co_return std::make_shared<LoggingSoundEngine>(
-                ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::SOUND));
-        },
+        []() -> QCoro::Task<std::shared_ptr<SoundEngine>> { co_return makeSoundEngine(); },
         QStringLiteral("SoundEngine"));
     registry.registerSingletonAsync<CallManager, AppStore, LoggerFactory, SoundEngine,
                                     AppContextHolder, LocalizationManager, BaseHttpClient>(
@@ -120,10 +134,9 @@ void registerRealtimeServices()
         },
         QStringLiteral("CallManager"));
     registry.registerSingletonAsync<NotificationsBridge, LoggerFactory, AppContextHolder,
-                                    LocalizationManager>(
+                                    LocalizationManager, AppStore>(
         []() -> QCoro::Task<std::shared_ptr<NotificationsBridge>> {
-            co_return std::make_shared<LoggingNotificationsBridge>(
-                ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::COMMON));
+            co_return makeNotificationsBridge();
         },
         QStringLiteral("NotificationsBridge"));
     registry.registerSingleton<RealtimeStateActions>(

@@ -21,18 +21,8 @@ public:
     void typingSignal(QString chatId, QString senderId) override;
 };
 
-// Stand-ins until the sound engine, the call engine and the desktop notifications exist: each
-// logs what it was asked and shows or plays nothing.
-class LoggingSoundEngine : public SoundEngine
-{
-public:
-    explicit LoggingSoundEngine(std::shared_ptr<Logger> logger);
-    void playAlert(AudioAsset asset) override;
-
-private:
-    std::shared_ptr<Logger> _logger;
-};
-
+// A stand-in until the call engine exists: it logs what it was asked and does nothing; its
+// state stays FREE.
 class LoggingCallManager : public CallManager
 {
 public:
@@ -44,20 +34,10 @@ private:
     std::shared_ptr<Logger> _logger;
 };
 
-class LoggingNotificationsBridge : public NotificationsBridge
-{
-public:
-    explicit LoggingNotificationsBridge(std::shared_ptr<Logger> logger);
-    void closeToasts(const QString &chatId) override;
-    void setBadgesUnread() override;
-    void setBadgesRead() override;
-    void showIncomingMessage(const MessageDO &message, const ContactState &contact) override;
-    void flashTaskbar() override;
-    void setBadges(int totalUnread) override;
-
-private:
-    std::shared_ptr<Logger> _logger;
-};
+// The sound engine over Qt Multimedia, with the alerts from the packaged sounds.
+std::shared_ptr<SoundEngine> makeSoundEngine();
+// The desktop's notifications, tray and launcher badge on the session bus.
+std::shared_ptr<NotificationsBridge> makeNotificationsBridge();
 
 // Registers the realtime services after those they need: the sound engine, the call manager,
 // the notifications bridge, the contact actions of the realtime layer and the message processor

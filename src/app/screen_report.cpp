@@ -41,27 +41,31 @@ QString focusName(const QQuickWindow *window)
 
 } // namespace
 
-QString screenReportLine(QQuickWindow *window, const QString &route)
+QString screenReportLine(QQuickWindow *window, const QString &route, const QString &panelRoute)
 {
     QString line = QStringLiteral("screen %1 window=%2 focus=%3")
                        .arg(route)
                        .arg(window->winId())
                        .arg(focusName(window));
+    if (!panelRoute.isEmpty())
+        line += QStringLiteral(" panel=") + panelRoute;
     appendItems(window->contentItem(), line);
     return line;
 }
 
-void reportScreens(QQuickWindow *window, const Navigator *navigator)
+void reportScreens(QQuickWindow *window, const Navigator *navigator, const Navigator *panel)
 {
     QPointer<const Navigator> source(navigator);
+    QPointer<const Navigator> right(panel);
     auto last = std::make_shared<QString>();
     // Run where the scene is handed to the renderer: laid out, and with the window's thread
     // waiting (so the items may be read from the render thread).
     QObject::connect(
         window, &QQuickWindow::afterSynchronizing, window,
-        [window, source, last] {
+        [window, source, right, last] {
             const QString line
-                = screenReportLine(window, source ? source->currentRoute() : QString());
+                = screenReportLine(window, source ? source->currentRoute() : QString(),
+                                   right ? right->currentRoute() : QString());
             if (line == *last)
                 return;
             *last = line;

@@ -3,6 +3,7 @@
 #include "app/launch_at_login.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "services/notifications_bridge.h"
 #include "services/services.h"
 #include "services/theme_switcher.h"
 #include "system/common_log.h"
@@ -45,9 +46,17 @@ bool LoggingSettingsShell::systemIsDark() const
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void LoggingSettingsShell::initToastNotifications(bool) { }
+void LoggingSettingsShell::initToastNotifications(bool enabled)
+{
+    if (const auto bridge = optionalService<NotificationsBridge>())
+        bridge->initToastNotifications(enabled);
+}
 
-void LoggingSettingsShell::resetTrayMenu() { }
+void LoggingSettingsShell::resetTrayMenu()
+{
+    if (const auto bridge = optionalService<NotificationsBridge>())
+        bridge->resetTrayMenu();
+}
 
 QCoro::Task<> LoggingSettingsShell::setLaunchOnStartup(bool enabled)
 {
@@ -101,8 +110,8 @@ void WindowDesktopStartup::initDesktopSpecific()
     const auto store = optionalService<AppStore>();
     const bool tray = !store
         || store->state().settings.getValue<bool>(QStringLiteral("showTrayIcon")).value_or(true);
-    if (tray)
-        note(QStringLiteral("No tray icon yet"));
+    if (const auto bridge = optionalService<NotificationsBridge>())
+        bridge->initSysTray(tray);
     // The window's size, place and maximised state were restored once at start (restoreWindow):
     // setting the stored ones again when the main view opens would undo what the user did to the
     // window meanwhile, on the lock screen.

@@ -15,8 +15,9 @@ namespace vx {
 // What the screens and the window shell will implement, until they exist:
 // each logs what it was asked and shows nothing.
 
-// Passes the theme to the window's theme switcher and sets launch at log-in; the dialogs, the
-// tray menu and the backup screen are not there yet.
+// Passes the theme to the window's theme switcher, the notifications and the tray menu to the
+// notifications bridge, and sets launch at log-in; the dialogs and the backup screen are not there
+// yet.
 class LoggingSettingsShell : public SettingsShell
 {
 public:
@@ -46,7 +47,7 @@ public:
     void focusComposer() override;
 };
 
-// No tray icon yet; the window's geometry was restored at start.
+// The tray icon by "showTrayIcon"; the window's geometry was restored at start.
 class WindowDesktopStartup : public DesktopStartup
 {
 public:

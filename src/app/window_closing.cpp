@@ -4,10 +4,10 @@
 #include "actions/lock/app_lock_actions.h"
 #include "db/dao/service_dao.h"
 #include "redux/store.h"
+#include "services/notifications_bridge.h"
+#include "services/services.h"
 #include "system/common_log.h"
-
-#include <QLibrary>
-#include <QLibraryInfo>
+#include "ui/connectors/window_controls.h"
 
 namespace vx {
 
@@ -43,12 +43,11 @@ QCoro::Task<bool> WindowCloser::onBeforeWindowCloseHandler()
         co_await _store->dispatchFuture(std::move(layout));
         if (!self || !_store)
             co_return true;
-        const bool minimize
-            = _store->state()
-                  .settings.getValue<bool>(QStringLiteral("minimizeOnClosing"), false)
-                  .value_or(false);
-        // Without a tray a hidden window could never be reached again.
-        if (minimize && _trayAvailable && _trayAvailable()) {
+        const SettingsState &settings = _store->state().settings;
+        // The tray is asked for only when closing would hide the window.
+        const bool tray = closeOutcome(settings, true) == CloseOutcome::hide && _trayAvailable
+            && _trayAvailable();
+        if (closeOutcome(settings, tray) == CloseOutcome::hide) {
             _store->dispatch(LockAction());
             if (_window)
                 _window->hide();
@@ -86,35 +85,16 @@ void WindowCloser::requestClose()
 void WindowCloser::closeNow()
 {
     _closing = true;
+    if (const auto bridge = optionalService<NotificationsBridge>())
+        bridge->closeAllToasts();
     if (_window)
         _window->close();
 }
 
-SystemTrayQuery systemTrayQuery()
+bool trayIconVisible()
 {
-    // Qt Widgets only answers this question here; loading it with the program would map it in
-    // every run, while the question comes only with a close that may hide the window.
-    static const SystemTrayQuery query = []() -> SystemTrayQuery {
-        const QString beside = QLibraryInfo::path(QLibraryInfo::LibrariesPath)
-            + QStringLiteral("/libQt6Widgets.so.6");
-        for (const QString &name : { beside, QStringLiteral("Qt6Widgets") }) {
-            QLibrary widgets(name, 6);
-            // QSystemTrayIcon::isSystemTrayAvailable(), a stable symbol of Qt 6's ABI.
-            if (auto found = reinterpret_cast<SystemTrayQuery>(
-                    widgets.resolve("_ZN15QSystemTrayIcon21isSystemTrayAvailableEv")))
-                return found;
-        }
-        logCommon(LogLevel::error,
-                  QStringLiteral("Qt Widgets could not be loaded: no tray icon is assumed"));
-        return nullptr;
-    }();
-    return query;
-}
-
-bool systemTrayAvailable()
-{
-    const SystemTrayQuery query = systemTrayQuery();
-    return query && query();
+    const auto bridge = optionalService<NotificationsBridge>();
+    return bridge && bridge->isTrayIconVisible();
 }
 
 } // namespace vx

@@ -12,9 +12,9 @@ namespace vx {
 class AppStore;
 
 // What closing the main window means. Before any account exists it ends the program. Otherwise
-// it first stores the window's layout (only the maximised flag while maximised), then, with
-// "minimizeOnClosing" on and a tray icon to bring the window back, checks the lock and hides the
-// window; else it ends the program.
+// it first stores the window's layout (only the maximised flag while maximised), then, when
+// closeOutcome() says so (with "minimizeOnClosing" on and our tray icon shown), checks the lock
+// and hides the window; else it ends the program.
 class WindowCloser : public QObject
 {
     Q_OBJECT
@@ -47,12 +47,8 @@ private:
     bool _closing = false;
 };
 
-// Whether the platform shows tray icons: Qt Widgets' answer, Qt Widgets loaded on the first
-// question. False when it cannot be loaded (closing then ends the program).
-bool systemTrayAvailable();
-
-// Qt Widgets' query behind systemTrayAvailable(), resolved once; none when it cannot be loaded.
-using SystemTrayQuery = bool (*)();
-SystemTrayQuery systemTrayQuery();
+// Whether our own tray icon is shown (the bound notifications bridge's): only then can a hidden
+// window be brought back.
+bool trayIconVisible();
 
 } // namespace vx

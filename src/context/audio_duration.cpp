@@ -10,19 +10,11 @@
 
 namespace vx {
 
-QCoro::Task<std::optional<qint64>> getAudioDuration(QString path)
+QCoro::Task<> mediaSettled(QMediaPlayer *player, std::chrono::milliseconds timeout)
 {
-    if (!QFileInfo(path).isFile())
-        co_return std::nullopt;
-    // Without an output the GStreamer back end leaves the audio stream unlinked and fails; this
-    // one never sounds, the file is never played. It outlives the player.
-    auto output = std::make_unique<QAudioOutput>();
-    output->setMuted(true);
-    auto player = std::make_unique<QMediaPlayer>();
-    player->setAudioOutput(output.get());
     auto settled = std::make_shared<AsyncEvent>();
-    const auto check = [settled, raw = player.get()] {
-        switch (raw->mediaStatus()) {
+    const auto check = [settled, player] {
+        switch (player->mediaStatus()) {
         case QMediaPlayer::LoadedMedia:
         case QMediaPlayer::BufferedMedia:
         case QMediaPlayer::EndOfMedia:
@@ -33,21 +25,33 @@ QCoro::Task<std::optional<qint64>> getAudioDuration(QString path)
             break;
         }
     };
-    QObject::connect(player.get(), &QMediaPlayer::mediaStatusChanged, player.get(), check);
-    QObject::connect(player.get(), &QMediaPlayer::errorOccurred, player.get(),
+    QObject context;
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &context, check);
+    QObject::connect(player, &QMediaPlayer::errorOccurred, &context,
                      [settled] { settled->complete(); });
-    QObject::connect(player.get(), &QMediaPlayer::durationChanged, player.get(),
-                     [settled](qint64 duration) {
-                         if (duration > 0)
-                             settled->complete();
-                     });
-    std::unique_ptr<Timer> timeout = Clock::instance().createTimer(true);
-    QObject::connect(timeout.get(), &Timer::timeout, [settled] { settled->complete(); });
-    timeout->start(kAudioDurationTimeout);
-
-    player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    QObject::connect(player, &QMediaPlayer::durationChanged, &context, [settled](qint64 duration) {
+        if (duration > 0)
+            settled->complete();
+    });
+    std::unique_ptr<Timer> timer = Clock::instance().createTimer(true);
+    QObject::connect(timer.get(), &Timer::timeout, [settled] { settled->complete(); });
+    timer->start(timeout);
     check();
     co_await *settled;
+}
+
+QCoro::Task<std::optional<qint64>> getAudioDuration(QString path)
+{
+    if (!QFileInfo(path).isFile())
+        co_return std::nullopt;
+    // Without an output the GStreamer back end leaves the audio stream unlinked and fails; this
+    // one never sounds, the file is never played. It outlives the player.
+    auto output = std::make_unique<QAudioOutput>();
+    output->setMuted(true);
+    auto player = std::make_unique<QMediaPlayer>();
+    player->setAudioOutput(output.get());
+    player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    co_await mediaSettled(player.get(), kAudioDurationTimeout);
 
     const qint64 duration = player->duration();
     if (player->mediaStatus() == QMediaPlayer::InvalidMedia

@@ -2,6 +2,7 @@
 
 #include "model/wire/rtc.h"
 #include "model/wire_enums.h"
+#include "rtc/call_manager_state_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -50,6 +51,17 @@ public:
     // Asks the service for a call of this user and hangs it up, rings it again or restores it.
     virtual void initCallIfExists() = 0;
 
+    // The current call's state; the screens listen to it.
+    CallManagerStateNotifier &state() { return _state; }
+    const CallManagerStateNotifier &state() const { return _state; }
+    // The kind of the current call.
+    virtual CallType callType() const { return CallType::AUDIO; }
+    // How long the current call has been in progress.
+    virtual std::chrono::milliseconds callDuration() const { return {}; }
+    virtual void toggleMicrophoneMute() { _state.toggleMicrophoneMute(); }
+    // Opens the call screen.
+    virtual void showCallScreen() { }
+
     // The call set up, ringing or running; none while the engine is free.
     virtual std::optional<CurrentCall> currentCall() const { return std::nullopt; }
     bool hasActiveCall() const { return currentCall().has_value(); }
@@ -92,6 +104,9 @@ protected:
     virtual QCoro::Task<> takeReject(QString /*memberId*/) { co_return; }
     virtual QCoro::Task<> takeAllyDeviceReject() { co_return; }
     virtual QCoro::Task<> takeEndCall() { co_return; }
+
+private:
+    CallManagerStateNotifier _state;
 };
 
 } // namespace vx

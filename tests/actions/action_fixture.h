@@ -20,6 +20,26 @@ class FakeSoundEngine : public SoundEngine
 {
 public:
     void playAlert(AudioAsset asset) override { played.append(asset); }
+    void playLoopedAlert(AudioAsset asset) override { played.append(asset); }
+    void stopAlert() override { }
+    void playDisconnectSound() override { played.append(AudioAsset::DISCONNECTED); }
+    void playFailedSound() override { played.append(AudioAsset::FAILED); }
+    QCoro::Task<double> allocPlayer(QString, QString) override { co_return 0.0; }
+    void play(QString, QString, double, CancelHandler, ResumeHandler, FinishedHandler) override { }
+    void pause(std::optional<QString>) override { }
+    void resume(QString, double) override { }
+    void stop(QString) override { }
+    void setPlaybackPosition(QString, double) override { }
+    void setPlaybackSpeed(double) override { }
+    double playbackRate() const override { return 1.0; }
+    double getPosition(const QString &) const override { return 0.0; }
+    double currentPosition() const override { return 0.0; }
+    double getCachedDuration(const QString &) const override { return 0.0; }
+    bool isCurrentlyPlaying(const QString &) const override { return false; }
+    void subscribe(ResumeHandler, CancelHandler, FinishedHandler) override { }
+    QCoro::Task<bool> startRecord(QString) override { co_return false; }
+    QCoro::Task<bool> stopRecord(QString) override { co_return false; }
+
     QList<AudioAsset> played;
 };
 

@@ -5,6 +5,7 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/store.h"
+#include "services/notifications_bridge.h"
 #include "system/logger_factory.h"
 #include "test_util.h"
 
@@ -152,21 +153,30 @@ TEST_F(WindowClosingTest, AnUnreadableDatabaseDoesNotKeepTheWindowOpen)
     EXPECT_TRUE(closeWith(true));
 }
 
-bool widgetsMapped()
+class TrayBridge : public NotificationsBridge
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Widgets");
-}
+public:
+    bool isTrayIconVisible() const override { return visible; }
+    void closeToasts(const QString &) override { }
+    void setBadgesUnread() override { }
+    void setBadgesRead() override { }
+    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
+    void flashTaskbar() override { }
+    void setBadges(int) override { }
+    bool visible = false;
+};
 
-// The program does not link Qt Widgets: the tray question loads it and finds Qt's answer.
-TEST(SystemTray, QtWidgetsIsLoadedByTheFirstQuestionOnly)
+// A tray counts only while our own icon is shown, as the bound bridge says.
+TEST(SystemTray, IsOurOwnIconShown)
 {
-    ASSERT_FALSE(widgetsMapped());
-    const SystemTrayQuery query = systemTrayQuery();
-    ASSERT_NE(query, nullptr);
-    EXPECT_TRUE(widgetsMapped());
-    EXPECT_EQ(systemTrayQuery(), query);
-    EXPECT_EQ(systemTrayAvailable(), query());
+    ServiceRegistry::instance().reset();
+    EXPECT_FALSE(trayIconVisible()) << "no bridge";
+    auto bridge = std::make_shared<TrayBridge>();
+    ServiceRegistry::instance().registerSingleton<NotificationsBridge>(bridge);
+    EXPECT_FALSE(trayIconVisible()) << "a tray host, but no icon of ours";
+    bridge->visible = true;
+    EXPECT_TRUE(trayIconVisible());
+    ServiceRegistry::instance().reset();
 }
 
 } // namespace vx

@@ -37,6 +37,8 @@ struct ScreenReport
     QString window;
     // The named item that has the keyboard focus ("none").
     QString focus;
+    // The right panel's route, where the window has one.
+    QString panel;
     QHash<QString, QPoint> items;
 
     static std::optional<ScreenReport> parse(const QString &line)
@@ -46,11 +48,15 @@ struct ScreenReport
             || !fields[2].startsWith(QLatin1String("window=")))
             return std::nullopt;
         ScreenReport report {
-            .route = fields[1], .window = fields[2].mid(7), .focus = {}, .items = {}
+            .route = fields[1], .window = fields[2].mid(7), .focus = {}, .panel = {}, .items = {}
         };
         for (qsizetype i = 3; i < fields.size(); ++i) {
             if (fields[i].startsWith(QLatin1String("focus="))) {
                 report.focus = fields[i].mid(6);
+                continue;
+            }
+            if (fields[i].startsWith(QLatin1String("panel="))) {
+                report.panel = fields[i].mid(6);
                 continue;
             }
             const qsizetype eq = fields[i].indexOf(QLatin1Char('='));
@@ -96,7 +102,9 @@ protected:
         // No desktop session of the machine's: its key store and settings stay out of it. A bus
         // address where no bus listens, so that D-Bus does not fork to launch one either.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + home.path() + QStringLiteral("/runtime/no-bus"));
+                   sessionBus.isEmpty() ? QStringLiteral("unix:path=") + home.path()
+                           + QStringLiteral("/runtime/no-bus")
+                                        : sessionBus);
         // No document server: the packaged texts show (nothing listens on the discard port).
         env.insert(QStringLiteral("VANTRELUX_DOCUMENT_SERVER"),
                    QStringLiteral("http://127.0.0.1:9"));
@@ -364,6 +372,8 @@ protected:
 
     gateway::TestGateway gateway;
     QTemporaryDir home;
+    // A session bus the test runs for the program; none: an address where no bus listens.
+    QString sessionBus;
     VirtualDisplay display { home.path() };
     std::unique_ptr<QProcess> program;
     QByteArray output;

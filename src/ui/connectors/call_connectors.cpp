@@ -1,0 +1,91 @@
+#include "ui/connectors/call_connectors.h"
+
+#include "l10n/text_lookup.h"
+
+namespace vx {
+
+QString callMembersText(const QStringList &aliases)
+{
+    if (aliases.isEmpty())
+        return {};
+    if (aliases.size() == 1)
+        return aliases.first();
+    const qsizetype k = aliases.size() - 1;
+    l10n::Key word = l10n::Key::membersFromFive;
+    if (k == 1)
+        word = l10n::Key::member;
+    else if (k >= 10 && k <= 20)
+        word = l10n::Key::membersFromFive;
+    else if (k % 10 == 1)
+        word = l10n::Key::membersOne;
+    else if (k % 10 >= 2 && k % 10 <= 4)
+        word = l10n::Key::membersBeforeFive;
+    return QStringLiteral("%1 + %2 %3").arg(aliases.first()).arg(k).arg(l10n::text(word));
+}
+
+CallStatusBarViewModel CallStatusBarViewModel::of(const CallManager &calls)
+{
+    const CallManagerState &state = calls.state().value();
+    CallStatusBarViewModel model;
+    model.shown = state.callState != CallState::FREE;
+    model.title
+        = (calls.callType() == CallType::VIDEO ? l10n::text(l10n::Key::mediaMessageMarkVideoCall)
+                                               : l10n::text(l10n::Key::mediaMessageMarkCall))
+        + QLatin1Char(' ');
+    model.inProgress = state.callState == CallState::CALL_IN_PROGRESS;
+    model.durationMs = model.inProgress ? calls.callDuration().count() : 0;
+    QStringList aliases;
+    for (const auto &[contact, record] : state.members)
+        aliases << contact.alias;
+    model.membersText = callMembersText(aliases);
+    model.microphoneMuted = state.isMicrophoneMuted;
+    return model;
+}
+
+CallStatusBarConnector::CallStatusBarConnector(std::shared_ptr<CallManager> calls, QObject *parent)
+    : QObject(parent)
+    , _calls(std::move(calls))
+{
+    if (!_calls)
+        return;
+    _viewModel = CallStatusBarViewModel::of(*_calls);
+    _listener = _calls->state().addListener([this] { refresh(); });
+}
+
+CallStatusBarConnector::~CallStatusBarConnector()
+{
+    if (_calls && _listener >= 0)
+        _calls->state().removeListener(_listener);
+}
+
+void CallStatusBarConnector::refresh()
+{
+    CallStatusBarViewModel next = CallStatusBarViewModel::of(*_calls);
+    // The timer runs on its own from the duration it started with.
+    if (next.inProgress && _viewModel.inProgress)
+        next.durationMs = _viewModel.durationMs;
+    if (next == _viewModel)
+        return;
+    _viewModel = std::move(next);
+    Q_EMIT viewModelChanged();
+}
+
+void CallStatusBarConnector::hangup()
+{
+    if (_calls)
+        _calls->hangup();
+}
+
+void CallStatusBarConnector::toggleMicrophoneMute()
+{
+    if (_calls)
+        _calls->toggleMicrophoneMute();
+}
+
+void CallStatusBarConnector::showCallScreen()
+{
+    if (_calls)
+        _calls->showCallScreen();
+}
+
+} // namespace vx
