@@ -74,7 +74,13 @@ void initModules()
         },
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
-        &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
+        []() -> QCoro::Task<std::shared_ptr<BaseHttpClient>> {
+            std::shared_ptr<BaseHttpClient> client = co_await BaseHttpClient::init();
+            client->setUpdateDialogs(
+                std::make_shared<ShellUpdateDialogs>(DialogService::instance()));
+            co_return client;
+        },
+        QStringLiteral("BaseHttpClient"));
     registry.registerSingletonAsync<DownloadManager, BaseHttpClient, AppContextHolder>(
         &DownloadManager::init, QStringLiteral("DownloadManager"));
     // Waits only for the logger, to say where connectivity comes from.
