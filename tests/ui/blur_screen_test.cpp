@@ -1,8 +1,10 @@
 #include "virtual_display.h"
 
 #include <QImage>
+
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +40,18 @@ Probe runProbe(const test::VirtualDisplay &display, const QString &folder, bool 
     return { QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed(), QImage(file) };
 }
 
-// The grey levels across the edge at x = `edge`, from 8 left of it to 8 right of it.
+// The pixels between the two sides of the edge at x = `edge` (8 left and 8 right of it) whose grey
+// level lies clearly between those of the sides: none for a sharp edge, a ramp for a blurred one.
 int softPixels(const QImage &frame, int edge)
 {
+    const int left = qGray(frame.pixel(edge - 8, 150));
+    const int right = qGray(frame.pixel(edge + 8, 150));
+    const int low = std::min(left, right) + 10;
+    const int high = std::max(left, right) - 10;
     int soft = 0;
-    for (int x = edge - 8; x < edge + 8; ++x) {
+    for (int x = edge - 8; x <= edge + 8; ++x) {
         const int level = qGray(frame.pixel(x, 150));
-        if (level > 25 && level < 230)
+        if (level > low && level < high)
             ++soft;
     }
     return soft;

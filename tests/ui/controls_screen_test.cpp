@@ -56,7 +56,8 @@ TEST_F(QmlWindowTest, ColoredButtonLabelsBusyLookAndPresses)
     click(idle);
     EXPECT_EQ(rootValue("presses").toInt(), 1);
     // The outlined button keeps its colour; Cancel has neither box nor outline.
-    EXPECT_EQ(label("outlined")->property("color").value<QColor>(), Theme::instance()->primaryColor());
+    EXPECT_EQ(label("outlined")->property("color").value<QColor>(),
+              Theme::instance()->primaryColor());
     QQuickItem *cancel = window->findChild<QQuickItem *>(QStringLiteral("cancel"));
     EXPECT_FALSE(cancel->findChild<QQuickItem *>(QStringLiteral("buttonBox"))->isVisible());
     EXPECT_FALSE(cancel->findChild<QQuickItem *>(QStringLiteral("buttonOutline"))->isVisible());
@@ -96,9 +97,9 @@ TEST_F(QmlWindowTest, ToolbarButtonActsOnPressOrTapAndShowsItsTooltip)
     QTest::mousePress(window.get(), Qt::LeftButton, {}, tapAt);
     QTest::qWait(1000);
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, tapAt);
-    EXPECT_EQ(rootValue("calls").toStringList(),
-              (QStringList { QStringLiteral("down"), QStringLiteral("tap"),
-                             QStringLiteral("long") }));
+    EXPECT_EQ(
+        rootValue("calls").toStringList(),
+        (QStringList { QStringLiteral("down"), QStringLiteral("tap"), QStringLiteral("long") }));
 
     QTest::mouseMove(window.get(), tapAt);
     QQuickItem *tooltip = tap->findChild<QQuickItem *>(QStringLiteral("toolbarTooltip"));

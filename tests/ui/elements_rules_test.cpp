@@ -41,8 +41,8 @@ TEST(ButtonRules, EnablementBusyLookAndBox)
         double boxOpacity;
         QColor foreground;
     } cases[] = {
-        { "text and handler", "OK", true, none, kPlain, true, false, true, false, kPlain.primary,
-          1, kPlain.lightPrimary },
+        { "text and handler", "OK", true, none, kPlain, true, false, true, false, kPlain.primary, 1,
+          kPlain.lightPrimary },
         // Busy: the load indicator on a box at 20 %, and no press reaches the handler.
         { "busy", "", true, none, kPlain, false, true, false, false, at(kPlain.primary, 0.2), 0.2,
           at(kPlain.lightPrimary, 0.2) },
@@ -191,8 +191,11 @@ TEST_F(ScalableImageTest, RotatedPointerPositions)
     {
         int turns;
         QPointF expected;
-    } cases[] = { { 2, { 10, 20 } }, { 1, { 580, 10 } }, { -1, { 20, 790 } },
-                  { 0, { 790, 580 } }, { 3, { 790, 580 } } };
+    } cases[] = { { 2, { 10, 20 } },
+                  { 1, { 580, 10 } },
+                  { -1, { 20, 790 } },
+                  { 0, { 790, 580 } },
+                  { 3, { 790, 580 } } };
     for (const auto &c : cases) {
         state.setQuarterTurns(c.turns);
         EXPECT_EQ(state.rotatedOffset(QPointF(10, 20)), c.expected) << c.turns;

@@ -92,11 +92,14 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
           writeFile(dir, QStringLiteral("picture.png"), encoded(picture, "PNG")) },
         { QStringLiteral("gif"), writeFile(dir, QStringLiteral("moving.gif"), twoFrameGif()) },
         { QStringLiteral("heic"),
-          writeFile(dir, QStringLiteral("photo.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12)) },
+          writeFile(dir, QStringLiteral("photo.heic"),
+                    QByteArray("\0\0\0\x18"
+                               "ftypheic",
+                               12)) },
         { QStringLiteral("bytes"), encoded(picture.scaled(200, 130), "JPEG") },
     };
-    ConfirmationDialogState confirmation(QStringLiteral("Delete this chat?"), QString(),
-                                         QString(), 3, nullptr);
+    ConfirmationDialogState confirmation(QStringLiteral("Delete this chat?"), QString(), QString(),
+                                         3, nullptr);
     ConfirmationDialogState withSubtitle(
         QStringLiteral("Leave the group?"),
         QStringLiteral("You will no longer get its messages, and its history stays on this "
@@ -141,9 +144,9 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
             {
                 QQmlEngine engine;
                 engine.addImportPath(QStringLiteral("qrc:/"));
-                QQmlComponent component(
-                    &engine, QUrl::fromLocalFile(QStringLiteral(VX_GALLERY_DIR "/")
-                                                 + QLatin1String(page.file)));
+                QQmlComponent component(&engine,
+                                        QUrl::fromLocalFile(QStringLiteral(VX_GALLERY_DIR "/")
+                                                            + QLatin1String(page.file)));
                 std::unique_ptr<QObject> root(
                     component.createWithInitialProperties(page.properties));
                 ASSERT_TRUE(root) << what << component.errorString().toStdString();
@@ -156,15 +159,17 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
                 // Pictures decode on workers; the HEIC look-up is asynchronous.
                 QTest::qWait(400);
                 const QImage frame = window.grabWindow();
-                EXPECT_TRUE(frame.save(screens + QStringLiteral("/elements_%1_%2.png")
-                                                     .arg(QLatin1String(page.page),
-                                                          QLatin1String(theme.name))))
+                EXPECT_TRUE(
+                    frame.save(screens
+                               + QStringLiteral("/elements_%1_%2.png")
+                                     .arg(QLatin1String(page.page), QLatin1String(theme.name))))
                     << what;
                 item->setParentItem(nullptr);
             }
             qInstallMessageHandler(previous);
             warnings = nullptr;
-            EXPECT_TRUE(seen.isEmpty()) << what << ": " << seen.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(seen.isEmpty())
+                << what << ": " << seen.join(QLatin1Char('\n')).toStdString();
         }
     }
     Theme::instance()->start(0);

@@ -84,7 +84,11 @@ TEST(ChamferImage, WhatEachSourceShows)
           Kind::File },
         { "a GIF", write(dir, QStringLiteral("a.gif"), gifBytes()), QByteArray(), Kind::Animated },
         // HEIC that is neither JPEG nor PNG inside cannot be shown; one that is PNG can.
-        { "real HEIC", write(dir, QStringLiteral("a.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12)),
+        { "real HEIC",
+          write(dir, QStringLiteral("a.heic"),
+                QByteArray("\0\0\0\x18"
+                           "ftypheic",
+                           12)),
           QByteArray(), Kind::Unsupported },
         { "PNG named HEIC", write(dir, QStringLiteral("b.heic"), pngBytes(Qt::red)), QByteArray(),
           Kind::File },

@@ -43,7 +43,8 @@ protected:
                           "Window { id: root; width: 600; height: 500; visible: true\n"
                               + body + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+        window.reset(
+            qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

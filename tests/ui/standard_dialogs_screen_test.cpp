@@ -50,6 +50,8 @@ protected:
     {
         ASSERT_EQ(navigator.depth(), 2);
         window->setProperty("routeId", navigator.top()->id);
+        // One frame lays the dialog out before anything in it is clicked.
+        window->grabWindow();
     }
     void type(const QString &text)
     {
@@ -103,7 +105,8 @@ TEST_F(StandardDialogsTest, ReportDialogSendsOnceAndClosesOnSuccess)
 
     click(item("reportButton"));
     EXPECT_EQ(sent.reasons.size(), 1);
-    EXPECT_TRUE(item("reportButton")->findChild<QQuickItem *>(QStringLiteral("buttonProgress"))
+    EXPECT_TRUE(item("reportButton")
+                    ->findChild<QQuickItem *>(QStringLiteral("buttonProgress"))
                     ->isVisible())
         << "the busy look while it is sent";
     type(QStringLiteral("b"));
@@ -115,8 +118,8 @@ TEST_F(StandardDialogsTest, ReportDialogSendsOnceAndClosesOnSuccess)
     click(item("reportButton"));
     ASSERT_EQ(sent.reasons.size(), 2);
     sent.success();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == 1; }));
-    EXPECT_EQ(hotKeys->registered, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hotKeys->registered == 1; }));
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 TEST_F(StandardDialogsTest, ConfirmationTextsAndCancel)
@@ -126,7 +129,8 @@ TEST_F(StandardDialogsTest, ConfirmationTextsAndCancel)
     auto task = dialogs->showVxDialog(confirmationRequest(&state));
     showTop();
     const auto label = [&](const char *button) {
-        return item(button)->findChild<QQuickItem *>(QStringLiteral("buttonLabel"))
+        return item(button)
+            ->findChild<QQuickItem *>(QStringLiteral("buttonLabel"))
             ->property("text")
             .toString();
     };
@@ -222,7 +226,9 @@ TEST_F(StandardDialogsTest, SelectLinkButtonOpensItsChoices)
             selectHandler: index => root.chosen = root.chosen.concat([index])
         }
         SelectLinkButton { objectName: "inert"; y: 40; text: "Mine"; items: ["All"] }
-        DialogFrame { anchors.fill: parent; routeId: root.routeId }
+        DialogFrame {
+            anchors.fill: parent; routeId: root.routeId; visible: root.routeId !== undefined
+        }
     )");
     click(item("inert"));
     EXPECT_EQ(navigator.depth(), 1) << "without a handler it opens nothing";
@@ -238,8 +244,9 @@ TEST_F(StandardDialogsTest, SelectLinkButtonOpensItsChoices)
     EXPECT_EQ(rows[0]->property("color").value<QColor>().alpha(), 0);
     click(rows[2]);
     EXPECT_EQ(rootValue("chosen").toList(), QVariantList { 2 });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.depth() == 1; }));
-    EXPECT_EQ(hotKeys->registered, 1) << "on again once it has closed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hotKeys->registered == 1; }))
+        << "on again once it has closed";
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 } // namespace vx

@@ -116,7 +116,8 @@ TEST(CircularProgress, MovesFromTheLastPercentageToTheNewOneIn700ms)
     ring.setPercentage(60);
     EXPECT_EQ(ring.value(), 40);
     std::vector<double> shown;
-    QObject::connect(&ring, &CircularProgressState::valueChanged, [&] { shown.push_back(ring.value()); });
+    QObject::connect(&ring, &CircularProgressState::valueChanged,
+                     [&] { shown.push_back(ring.value()); });
     clock.advance(352ms);
     EXPECT_NEAR(ring.value(), 40 + 20 * 352 / 700.0, 1e-9) << "evenly in time";
     clock.advance(352ms);

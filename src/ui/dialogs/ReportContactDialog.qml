@@ -8,6 +8,7 @@ VxDialog {
     id: dialog
     required property ReportContactDialogState reportState
 
+    // The dialog route hands the state in once the view is made: bindings may run before.
     objectName: "reportContactDialog"
     dialogState: reportState
 
@@ -19,7 +20,7 @@ VxDialog {
     DialogTextField {
         objectName: "reportReason"
         hint: Texts.reportDialogReason
-        text: dialog.reportState.text
+        text: dialog.reportState?.text ?? ""
         accept: typed => {
             dialog.reportState.text = typed
             return dialog.reportState.text
@@ -29,9 +30,9 @@ VxDialog {
         ColoredButton {
             objectName: "reportButton"
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-            visible: dialog.reportState.reportShown
+            visible: dialog.reportState?.reportShown ?? false
             // No text while sending: the busy look, which takes no press.
-            text: dialog.reportState.processing ? "" : Texts.report
+            text: dialog.reportState?.processing ? "" : Texts.report
             pressHandler: () => dialog.reportState.report()
         },
         CancelButton {

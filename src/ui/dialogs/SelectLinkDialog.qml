@@ -43,7 +43,7 @@ Rectangle {
                 width: parent.width - 20
                 text: row.modelData
                 font: Theme.textTheme.bodyLarge.font
-                color: row.selected ? Theme.colorScheme.surface : Theme.textTheme.bodyLarge.color
+                color: Theme.textTheme.bodyLarge.color
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 textFormat: Text.PlainText

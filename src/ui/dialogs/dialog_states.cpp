@@ -61,8 +61,7 @@ void AddDialogState::setText(const QString &text)
     Q_EMIT textChanged();
 }
 
-ReportContactDialogState::ReportContactDialogState(ReportContactCallback onReport,
-                                                   QObject *parent)
+ReportContactDialogState::ReportContactDialogState(ReportContactCallback onReport, QObject *parent)
     : AddDialogState(parent)
     , _onReport(std::move(onReport))
 {
@@ -149,8 +148,9 @@ DialogRequest reportContactRequest(ReportContactDialogState *state)
 
 DialogRequest confirmationRequest(ConfirmationDialogState *state)
 {
-    return requestOf("ConfirmationDialog.qml",
-                     { { QStringLiteral("confirmationState"), QVariant::fromValue<QObject *>(state) } });
+    return requestOf(
+        "ConfirmationDialog.qml",
+        { { QStringLiteral("confirmationState"), QVariant::fromValue<QObject *>(state) } });
 }
 
 } // namespace vx

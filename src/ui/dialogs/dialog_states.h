@@ -37,7 +37,7 @@ private:
 QString cutToLength(const QString &text, int maxLength);
 
 // A dialog around one text field of at most 50 characters, valid while the text is not blank.
-class AddDialogState : public DialogState
+class AddDialogState : public vx::DialogState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -67,7 +67,7 @@ private:
 // hands the reason as typed to the sender with a success callback (closes the dialog) and a
 // failure callback (the dialog is usable again). While a report is being sent Report takes no
 // press, whatever is typed meanwhile.
-class ReportContactDialogState : public AddDialogState
+class ReportContactDialogState : public vx::AddDialogState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -85,7 +85,7 @@ private:
 
 // A question with a confirm button and Cancel. Confirming sets the dialog processing and hands
 // the caller a completion callback that closes it; a second press meanwhile does nothing.
-class ConfirmationDialogState : public DialogState
+class ConfirmationDialogState : public vx::DialogState
 {
     Q_OBJECT
     QML_ELEMENT

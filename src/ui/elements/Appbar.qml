@@ -93,7 +93,7 @@ Item {
                     required property var modelData
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     sourceComponent: modelData.component ? modelData.component : actionButton
-                    onLoaded: if (!modelData.component) item.entry = modelData // qmllint disable missing-property
+                    onLoaded: if (!modelData.component) item.entry = modelData // qmllint disable type
                 }
             }
         }

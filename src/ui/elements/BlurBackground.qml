@@ -26,7 +26,12 @@ Item {
         active: background.backdrop !== null
                 && background.GraphicsInfo.api !== GraphicsInfo.Software
         source: "BlurLayer.qml"
-        onLoaded: item.target = background.backdrop // qmllint disable missing-property
+    }
+    Binding {
+        when: blur.item !== null
+        target: blur.item
+        property: "target"
+        value: background.backdrop
     }
     Rectangle {
         anchors.fill: parent

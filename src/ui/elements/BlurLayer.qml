@@ -1,5 +1,6 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+// Debian's module lacks the type file of its private part, which qmllint asks for.
+import Qt5Compat.GraphicalEffects // qmllint disable import
 
 // `target` blurred with a Gaussian of sigma 4 in both directions, edges clamped, drawn in place
 // of it (the target itself is hidden while the layer shows). Needs shaders: load it only where

@@ -30,16 +30,22 @@ Item {
         filePath: chamfer.filePath
         bytes: chamfer.bytes !== undefined && chamfer.bytes !== null ? chamfer.bytes : ""
     }
+    // The caller's placeholder keeps its own corners: it is cut only to the box.
     Loader {
         anchors.fill: parent
+        clip: true
         active: sourceInfo.kind === ChamferImageSource.None
                 || (sourceInfo.kind === ChamferImageSource.Unsupported && chamfer.placeholder)
         sourceComponent: chamfer.placeholder
     }
     ImageStub {
-        anchors.centerIn: parent
-        width: Math.max(parent.width, parent.height * 16 / 9)
+        anchors.fill: parent
         visible: sourceInfo.kind === ChamferImageSource.Unsupported && !chamfer.placeholder
+        radius: chamfer.radius
+        topLeftRadius: chamfer.topLeftRadius
+        topRightRadius: chamfer.topRightRadius
+        bottomRightRadius: chamfer.bottomRightRadius
+        bottomLeftRadius: chamfer.bottomLeftRadius
     }
     ClippedImage {
         objectName: "chamferPicture"

@@ -36,6 +36,7 @@ Item {
         Text {
             objectName: "checkBoxLabel"
             anchors.verticalCenter: parent.verticalCenter
+            // Measured against the parent: the box and its space take 30.
             width: Math.min(implicitWidth, Math.max(0, (box.parent ? box.parent.width : 300) - 30))
             text: box.label
             font: Theme.textTheme.bodyLarge.font

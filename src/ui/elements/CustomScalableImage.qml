@@ -27,7 +27,7 @@ Item {
     }
     AdaptiveLoadIndicator {
         anchors.centerIn: parent
-        visible: !view.hasBytes && view.imageFile.toString().length === 0
+        visible: !view.hasBytes && String(view.imageFile).length === 0
         size: view.width / 10
     }
     ClippedImage {

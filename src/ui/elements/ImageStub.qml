@@ -1,9 +1,9 @@
 import QtQuick
 import Vantrelux.Elements
 
-// The stub of a picture that cannot be shown, in a 16:9 box: the broken-picture icon on a surface
-// of the theme (dark in a dark theme).
-Rectangle {
+// The stub of a picture that cannot be shown: the broken-picture icon on a plain surface of the
+// theme (dark in a dark theme), 16:9 unless its box says otherwise, with the corners it is given.
+RoundedBox {
     objectName: "imageStub"
     implicitWidth: 160
     implicitHeight: width * 9 / 16

@@ -28,7 +28,12 @@ Item {
             anchors.fill: parent
             active: wrapper.processing && wrapper.GraphicsInfo.api !== GraphicsInfo.Software
             source: "BlurLayer.qml"
-            onLoaded: item.target = holder // qmllint disable missing-property
+        }
+        Binding {
+            when: blur.item !== null
+            target: blur.item
+            property: "target"
+            value: holder
         }
         Rectangle {
             anchors.fill: parent

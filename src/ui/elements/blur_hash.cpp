@@ -73,8 +73,8 @@ std::optional<BlurHashComponents> parseBlurHash(const QString &hash, double punc
         const auto term = [&](int quantised) {
             return signPow((quantised - 9) / 9.0, 2.0) * maximum * punch;
         };
-        parsed.colors.push_back({ term(*value / (19 * 19)), term((*value / 19) % 19),
-                                  term(*value % 19) });
+        parsed.colors.push_back(
+            { term(*value / (19 * 19)), term((*value / 19) % 19), term(*value % 19) });
     }
     return parsed;
 }

@@ -30,8 +30,7 @@ std::optional<BlurHashComponents> parseBlurHash(const QString &hash, double punc
 
 // The picture the hash stands for, `width` × `height` pixels (1 to 128 each, larger asks are
 // refused), opaque RGB; none for a hash that cannot be read.
-std::optional<QImage> decodeBlurHash(const QString &hash, int width, int height,
-                                     double punch = 1);
+std::optional<QImage> decodeBlurHash(const QString &hash, int width, int height, double punch = 1);
 
 // A hash decoded small and stretched over the item (a placeholder while a picture loads).
 class BlurHashImage : public QQuickPaintedItem

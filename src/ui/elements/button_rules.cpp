@@ -39,7 +39,8 @@ TextButtonLook textButtonLook(TextButtonKind kind, const QString &text, bool has
         look.foreground = withAlpha(theme.lightPrimary, foregroundOpacity(look.enabled));
         look.box = true;
         look.boxOpacity = backgroundOpacity(look.enabled, background);
-        look.gradientBox = theme.gradient && (!background || background->rgba() == theme.primary.rgba());
+        look.gradientBox
+            = theme.gradient && (!background || background->rgba() == theme.primary.rgba());
         look.boxColor = withAlpha(background.value_or(theme.primary), look.boxOpacity);
         break;
     }
@@ -84,8 +85,7 @@ TextButtonLook ButtonRules::look(int kind, const QString &text, bool hasHandler,
                           { primary, lightPrimary, primaryIcon, gradient });
 }
 
-bool ButtonRules::toolbarGradient(const QVariant &background, const QColor &primary,
-                                  bool gradient)
+bool ButtonRules::toolbarGradient(const QVariant &background, const QColor &primary, bool gradient)
 {
     return toolbarButtonGradient(optionalColor(background), { primary, {}, {}, gradient });
 }

@@ -46,7 +46,8 @@ bool looksLikeSvg(const QString &path, const QByteArray &bytes)
     if (!path.isEmpty())
         return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
     const QByteArray head = bytes.left(256).trimmed();
-    return head.startsWith("<svg") || (head.startsWith("<?xml") && bytes.left(1024).contains("<svg"));
+    return head.startsWith("<svg")
+        || (head.startsWith("<?xml") && bytes.left(1024).contains("<svg"));
 }
 
 std::unique_ptr<QIODevice> openDevice(const QString &path, const QByteArray &bytes)

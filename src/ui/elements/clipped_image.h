@@ -19,7 +19,7 @@ namespace vx {
 // an animated GIF or WebP (played while `playing`), or a vector drawing, from a file, a resource
 // or bytes. It covers its box (cut at the sides), or fits into it, or fills it stretched; it may
 // be tinted with a colour in a blend mode, and an overlay colour may lie over it.
-class ClippedImage : public CornerRadiiProperties
+class ClippedImage : public vx::CornerRadiiProperties
 {
     Q_OBJECT
     QML_ELEMENT

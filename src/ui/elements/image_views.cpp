@@ -26,8 +26,7 @@ struct ChamferResolver
         const bool unsupported = co_await isUnsupportedMedia(path);
         if (!source || source->_generation != generation)
             co_return;
-        source->setKind(
-            ChamferImageSource::kindOf(true, false, unsupported, vx::isAnimated(path)));
+        source->setKind(ChamferImageSource::kindOf(true, false, unsupported, vx::isAnimated(path)));
     }
 };
 

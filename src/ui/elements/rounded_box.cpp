@@ -74,7 +74,9 @@ void CornerRadiiProperties::setCorner(double &corner, double radius)
 
 CornerRadii CornerRadiiProperties::radii() const
 {
-    const auto pick = [this](double corner) { return corner < 0 ? _radius : corner; };
+    const auto pick = [this](double corner) {
+        return corner < 0 ? _radius : corner;
+    };
     return { pick(_topLeft), pick(_topRight), pick(_bottomRight), pick(_bottomLeft) };
 }
 
@@ -125,8 +127,8 @@ void RoundedBox::paint(QPainter *painter)
         // The border lies inside the edge: the path of the box shrunk by half its width.
         const double half = _borderWidth / 2;
         CornerRadii inner = radii();
-        for (double *corner : { &inner.topLeft, &inner.topRight, &inner.bottomRight,
-                                &inner.bottomLeft })
+        for (double *corner :
+             { &inner.topLeft, &inner.topRight, &inner.bottomRight, &inner.bottomLeft })
             *corner = std::max(0.0, *corner - half);
         QPen pen(_borderColor, _borderWidth);
         painter->strokePath(roundedRectPath(box.adjusted(half, half, -half, -half), inner), pen);

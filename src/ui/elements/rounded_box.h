@@ -28,13 +28,14 @@ QPainterPath roundedRectPath(const QRectF &rect, CornerRadii radii);
 class CornerRadiiProperties : public QQuickPaintedItem
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiiChanged)
     Q_PROPERTY(double topLeftRadius MEMBER _topLeft WRITE setTopLeftRadius NOTIFY radiiChanged)
     Q_PROPERTY(double topRightRadius MEMBER _topRight WRITE setTopRightRadius NOTIFY radiiChanged)
-    Q_PROPERTY(double bottomRightRadius MEMBER _bottomRight WRITE setBottomRightRadius NOTIFY
-                   radiiChanged)
-    Q_PROPERTY(double bottomLeftRadius MEMBER _bottomLeft WRITE setBottomLeftRadius NOTIFY
-                   radiiChanged)
+    Q_PROPERTY(
+        double bottomRightRadius MEMBER _bottomRight WRITE setBottomRightRadius NOTIFY radiiChanged)
+    Q_PROPERTY(
+        double bottomLeftRadius MEMBER _bottomLeft WRITE setBottomLeftRadius NOTIFY radiiChanged)
 public:
     explicit CornerRadiiProperties(QQuickItem *parent = nullptr);
 
@@ -62,14 +63,14 @@ private:
 // A rectangle with a radius per corner, filled with `color` or, with `gradient`, the gradient
 // from `gradientStart` (top left) to `gradientEnd` (bottom right), and an optional border inside
 // its edge.
-class RoundedBox : public CornerRadiiProperties
+class RoundedBox : public vx::CornerRadiiProperties
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color MEMBER _color WRITE setColor NOTIFY styleChanged)
     Q_PROPERTY(bool gradient MEMBER _gradient WRITE setGradient NOTIFY styleChanged)
-    Q_PROPERTY(QColor gradientStart MEMBER _gradientStart WRITE setGradientStart NOTIFY
-                   styleChanged)
+    Q_PROPERTY(
+        QColor gradientStart MEMBER _gradientStart WRITE setGradientStart NOTIFY styleChanged)
     Q_PROPERTY(QColor gradientEnd MEMBER _gradientEnd WRITE setGradientEnd NOTIFY styleChanged)
     Q_PROPERTY(double borderWidth MEMBER _borderWidth WRITE setBorderWidth NOTIFY styleChanged)
     Q_PROPERTY(QColor borderColor MEMBER _borderColor WRITE setBorderColor NOTIFY styleChanged)

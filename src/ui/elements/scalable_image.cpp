@@ -84,9 +84,8 @@ void ScalableImageState::scaleStart(QPointF focalPoint)
     _targetPointDrawSpace = _lastFocalPoint - _viewOrigin;
     if (_viewSize.isEmpty())
         return;
-    _targetPointPixelSpace
-        = QPointF(_targetPointDrawSpace.x() / (_viewSize.width() * _scale),
-                  _targetPointDrawSpace.y() / (_viewSize.height() * _scale))
+    _targetPointPixelSpace = QPointF(_targetPointDrawSpace.x() / (_viewSize.width() * _scale),
+                                     _targetPointDrawSpace.y() / (_viewSize.height() * _scale))
         + _offset;
 }
 
@@ -150,10 +149,8 @@ QPointF ScalableImageState::bounded(QPointF offset, double scale) const
 {
     const double fit = std::min(_viewSize.width() / _imageSize.width(),
                                 _viewSize.height() / _imageSize.height());
-    const double overflowX
-        = std::max(0.0, _imageSize.width() * fit * scale - _viewSize.width());
-    const double overflowY
-        = std::max(0.0, _imageSize.height() * fit * scale - _viewSize.height());
+    const double overflowX = std::max(0.0, _imageSize.width() * fit * scale - _viewSize.width());
+    const double overflowY = std::max(0.0, _imageSize.height() * fit * scale - _viewSize.height());
     return { std::min(std::max(offset.x(), -overflowX / 2), overflowX / 2),
              std::min(std::max(offset.y(), -overflowY / 2), overflowY / 2) };
 }

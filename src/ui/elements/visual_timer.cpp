@@ -36,7 +36,8 @@ QColor recordingTimerColor(const QColor &base, const QColor &error,
     const double threshold = double(max.count()) * 0.6;
     if (max.count() <= 0 || double(current.count()) < threshold)
         return base;
-    const double fraction = (double(current.count()) - threshold) / (double(max.count()) - threshold);
+    const double fraction
+        = (double(current.count()) - threshold) / (double(max.count()) - threshold);
     return QColor::fromRgba(getColorTranslate(base.rgba(), error.rgba(), fraction));
 }
 
