@@ -171,7 +171,11 @@ TEST_F(PresenceTest, ThePollIsOneProcessWideTimerThatFollowsTheRun)
         EXPECT_EQ(poller->isTicking(), step.ticking);
         gateway.clearLog();
         advance(ContactStatusPoller::kInterval);
-        pumpFor(std::chrono::milliseconds(30));
+        // A due poll is waited for; an absent one gets a short grace to show up wrongly.
+        if (step.requests > 0)
+            pumpUntil([&] { return statusRequests().size() >= step.requests; });
+        else
+            pumpFor(std::chrono::milliseconds(30));
         const QList<QStringList> requests = statusRequests();
         ASSERT_EQ(requests.size(), step.requests);
         if (!requests.isEmpty()) {
