@@ -1,8 +1,8 @@
+#include "element_samples.h"
 #include "l10n/s.h"
 #include "system/deployment_config.h"
 #include "ui/dialogs/dialog_states.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -120,29 +120,16 @@ TEST(DialogStates, ConfirmationClosesWhenTheCallerIsDone)
 }
 
 // "Update now" opens the update feed of the deployment (no store listing on Linux).
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
-
 TEST(DialogStates, UpdatePageIsTheUpdateFeed)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    test::OpenedUrls catcher(QStringLiteral("https"));
     const DeploymentConfig before = DeploymentConfig::current();
     DeploymentConfig config = before;
     config.updateFeed = QUrl(QStringLiteral("https://updates.example.org/desktop/"));
     DeploymentConfig::setCurrent(config);
     EXPECT_TRUE(UpdatePage::open());
-    EXPECT_EQ(catcher.opened, QList<QUrl> { config.updateFeed });
+    EXPECT_EQ(catcher.urls, QList<QUrl> { config.updateFeed });
     DeploymentConfig::setCurrent(before);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 } // namespace vx
-
-#include "dialog_states_test.moc"

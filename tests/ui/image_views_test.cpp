@@ -1,8 +1,7 @@
+#include "element_samples.h"
 #include "ui/elements/clipped_image.h"
 #include "ui/elements/image_views.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSignalSpy>
@@ -15,41 +14,13 @@ namespace vx {
 
 namespace {
 
-// Two frames of 4 x 4, red then blue, 100 ms each (written by an image library elsewhere).
-const unsigned char kTwoFrameGif[] = {
-    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0x81, 0x00, 0x00, 0xff, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45,
-    0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x21,
-    0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04,
-    0x00, 0x00, 0x08, 0x09, 0x00, 0x01, 0x08, 0x1c, 0x48, 0xb0, 0x20, 0x80, 0x80, 0x00, 0x21,
-    0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04,
-    0x00, 0x81, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
-    0x09, 0x00, 0x01, 0x08, 0x1c, 0x48, 0xb0, 0x20, 0x80, 0x80, 0x00, 0x3b,
-};
-
-QByteArray gifBytes()
-{
-    return QByteArray(reinterpret_cast<const char *>(kTwoFrameGif), sizeof kTwoFrameGif);
-}
+using test::twoFrameGif;
 
 QByteArray pngBytes(QColor color, QSize size = QSize(40, 20))
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return test::encoded(image, "PNG");
 }
 
 QImage render(ClippedImage &item)
@@ -80,18 +51,19 @@ TEST(ChamferImage, WhatEachSourceShows)
         { "bytes", QString(), pngBytes(Qt::red), Kind::Bytes },
         { "bytes beside a missing file", dir.filePath(QStringLiteral("gone.jpg")),
           pngBytes(Qt::red), Kind::Bytes },
-        { "a picture", write(dir, QStringLiteral("a.png"), pngBytes(Qt::red)), QByteArray(),
-          Kind::File },
-        { "a GIF", write(dir, QStringLiteral("a.gif"), gifBytes()), QByteArray(), Kind::Animated },
+        { "a picture", test::writeFile(dir, QStringLiteral("a.png"), pngBytes(Qt::red)),
+          QByteArray(), Kind::File },
+        { "a GIF", test::writeFile(dir, QStringLiteral("a.gif"), twoFrameGif()), QByteArray(),
+          Kind::Animated },
         // HEIC that is neither JPEG nor PNG inside cannot be shown; one that is PNG can.
         { "real HEIC",
-          write(dir, QStringLiteral("a.heic"),
-                QByteArray("\0\0\0\x18"
-                           "ftypheic",
-                           12)),
+          test::writeFile(dir, QStringLiteral("a.heic"),
+                          QByteArray("\0\0\0\x18"
+                                     "ftypheic",
+                                     12)),
           QByteArray(), Kind::Unsupported },
-        { "PNG named HEIC", write(dir, QStringLiteral("b.heic"), pngBytes(Qt::red)), QByteArray(),
-          Kind::File },
+        { "PNG named HEIC", test::writeFile(dir, QStringLiteral("b.heic"), pngBytes(Qt::red)),
+          QByteArray(), Kind::File },
     };
     for (const auto &c : cases) {
         ChamferImageSource source;
@@ -111,7 +83,8 @@ TEST(ClippedImage, CoversItsBoxInsideItsCorners)
     item.setRadius(12);
     item.setBottomRightRadius(0);
     QSignalSpy status(&item, &ClippedImage::statusChanged);
-    item.setSource(QUrl::fromLocalFile(write(dir, QStringLiteral("wide.png"), pngBytes(Qt::red))));
+    item.setSource(
+        QUrl::fromLocalFile(test::writeFile(dir, QStringLiteral("wide.png"), pngBytes(Qt::red))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.status() == ClippedImage::Status::Ready; }));
     EXPECT_EQ(item.pictureSize(), QSize(40, 20));
     EXPECT_FALSE(item.isAnimated());
@@ -153,7 +126,7 @@ TEST(ClippedImage, AnimatedPicturesMoveOnlyWhilePlaying)
     ClippedImage item;
     item.setWidth(4);
     item.setHeight(4);
-    item.setBytes(gifBytes());
+    item.setBytes(twoFrameGif());
     ASSERT_EQ(item.status(), ClippedImage::Status::Ready);
     ASSERT_TRUE(item.isAnimated());
     EXPECT_EQ(render(item).pixelColor(2, 2), QColor(Qt::red));

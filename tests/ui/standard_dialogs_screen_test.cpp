@@ -1,4 +1,5 @@
 #include "actions/lock/hot_keys.h"
+#include "element_samples.h"
 #include "l10n/s.h"
 #include "qml_window_test.h"
 #include "system/deployment_config.h"
@@ -7,7 +8,6 @@
 #include "ui/dialogs/dialog_states.h"
 #include "ui/dialogs/shell_notices.h"
 
-#include <QDesktopServices>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -173,19 +173,9 @@ TEST_F(StandardDialogsTest, ConfirmStaysOpenUntilTheCallerIsDone)
     EXPECT_TRUE(test::await(std::move(task))->toBool());
 }
 
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
-
 TEST_F(StandardDialogsTest, FeatureNoticeOpensTheUpdateFeedAndStaysOpen)
 {
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    auto opened = std::make_unique<test::OpenedUrls>(QStringLiteral("https"));
     ShellUpdateDialogs updates(dialogs);
     auto task = updates.showNotAvailableFeatureDialog();
     showTop();
@@ -195,12 +185,12 @@ TEST_F(StandardDialogsTest, FeatureNoticeOpensTheUpdateFeedAndStaysOpen)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0]->property("text").toString(), S::featureNotAvailableSubTitle());
     click(item("updateButton"));
-    EXPECT_EQ(opened.urls, QList<QUrl> { DeploymentConfig::current().updateFeed });
+    EXPECT_EQ(opened->urls, QList<QUrl> { DeploymentConfig::current().updateFeed });
     EXPECT_EQ(navigator.depth(), 2) << "the dialog stays open";
     click(item("dialogCancel"));
     test::await(std::move(task));
     EXPECT_EQ(navigator.depth(), 1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    opened.reset();
 
     // The function notice: its texts and Got it.
     auto notice = updates.showNotAvailableFunctionDialog();
@@ -250,5 +240,3 @@ TEST_F(StandardDialogsTest, SelectLinkButtonOpensItsChoices)
 }
 
 } // namespace vx
-
-#include "standard_dialogs_screen_test.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// Sample pictures for the tests of the image views, and a catcher of the addresses the desktop is
+// asked to open.
+
+namespace vx::test {
+
+// Two frames of 4 x 4, red then blue, 100 ms each (written by an image library elsewhere).
+inline QByteArray twoFrameGif()
+{
+    static const unsigned char bytes[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0x81, 0x00, 0x00, 0xff, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45,
+        0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x21,
+        0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04,
+        0x00, 0x00, 0x08, 0x09, 0x00, 0x01, 0x08, 0x1c, 0x48, 0xb0, 0x20, 0x80, 0x80, 0x00, 0x21,
+        0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04,
+        0x00, 0x81, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
+        0x09, 0x00, 0x01, 0x08, 0x1c, 0x48, 0xb0, 0x20, 0x80, 0x80, 0x00, 0x3b,
+    };
+    return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+// The start of a real HEIC file: neither JPEG nor PNG inside.
+inline QByteArray heicBytes()
+{
+    return QByteArray("\0\0\0\x18"
+                      "ftypheic",
+                      12);
+}
+
+inline QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Takes the addresses QDesktopServices would open for one scheme while it lives.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OpenedUrls(const QString &scheme);
+    ~OpenedUrls() override;
+
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+
+private:
+    QString _scheme;
+};
+
+} // namespace vx::test
