@@ -74,13 +74,7 @@ void initModules()
         },
         QStringLiteral("AppContextHolder"));
     registry.registerSingletonAsync<BaseHttpClient, LoggerFactory, AppContextHolder>(
-        []() -> QCoro::Task<std::shared_ptr<BaseHttpClient>> {
-            std::shared_ptr<BaseHttpClient> client = co_await BaseHttpClient::init();
-            client->setUpdateDialogs(
-                std::make_shared<ShellUpdateDialogs>(DialogService::instance()));
-            co_return client;
-        },
-        QStringLiteral("BaseHttpClient"));
+        &BaseHttpClient::init, QStringLiteral("BaseHttpClient"));
     registry.registerSingletonAsync<DownloadManager, BaseHttpClient, AppContextHolder>(
         &DownloadManager::init, QStringLiteral("DownloadManager"));
     // Waits only for the logger, to say where connectivity comes from.
@@ -106,6 +100,11 @@ void initModules()
             ToastModel::instance(), DialogService::instance(),
             [](const QString &line) { logCommon(LogLevel::info, line); }),
         QStringLiteral("UiNotices"));
+    // The dialogs of the logical codes 42600 and 42601; the server client takes them when it is
+    // made.
+    registry.registerSingleton<UpdateRequiredDialogs>(
+        std::make_shared<ShellUpdateDialogs>(DialogService::instance()),
+        QStringLiteral("UpdateRequiredDialogs"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QBuffer>
+#include "media_images.h"
+
 #include <QFile>
 #include <QImage>
 #include <QObject>
@@ -36,15 +37,6 @@ inline QByteArray heicBytes()
     return QByteArray("\0\0\0\x18"
                       "ftypheic",
                       12);
-}
-
-inline QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
