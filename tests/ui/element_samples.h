@@ -31,14 +31,6 @@ inline QByteArray twoFrameGif()
     return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
-// The start of a real HEIC file: neither JPEG nor PNG inside.
-inline QByteArray heicBytes()
-{
-    return QByteArray("\0\0\0\x18"
-                      "ftypheic",
-                      12);
-}
-
 inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     QFile file(dir.filePath(name));
