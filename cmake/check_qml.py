@@ -15,6 +15,9 @@ Two reports of Qt 6.4's qmllint are not faults, and later versions tell them apa
   property reading the ids of its page (what `pragma ComponentBehavior: Bound` states from
   Qt 6.5 on); an inline component is a scope of its own and does not see the file's ids;
 - a call of a function held in a property (a callback), which Qt 6.4 counts among the type faults.
+And Debian 12's Qt5Compat.GraphicalEffects names a type file of its private part that it does not
+ship; qmllint reports it at line 0 of the file that imports the module (the import's own warning
+is disabled where it stands).
 """
 
 import json
@@ -35,6 +38,8 @@ INLINE_COMPONENT = re.compile(r"^\s*component\s+\w+\s*:\s*[\w.]+\s*\{", re.M)
 COMPONENT = re.compile(r"^    Component \{", re.M)
 OWN_LINE = re.compile(r"^        \w")
 CALLBACK = re.compile(r"is a (variant|QJSValue) property\. It may or may not be a method")
+MISSING_PACKAGED_TYPES = re.compile(
+    r"^QML types file does not exist: .*/Qt5Compat/GraphicalEffects/private/plugins\.qmltypes$")
 UNTYPED_CONNECTOR = re.compile(r"^\s*(required\s+)?property\s+var\s+connector\b", re.M)
 
 
@@ -156,7 +161,7 @@ def main():
             if message == "Unqualified access" and offset >= 0 \
                     and is_bound_id(text, scopes, offset, length):
                 continue
-            if CALLBACK.search(message):
+            if CALLBACK.search(message) or MISSING_PACKAGED_TYPES.match(message):
                 continue
             faults.append(f"{os.path.relpath(path)}:{warning.get('line', 0)}:"
                           f"{warning.get('column', 0)}: {message}")

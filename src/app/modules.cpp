@@ -100,6 +100,11 @@ void initModules()
             ToastModel::instance(), DialogService::instance(),
             [](const QString &line) { logCommon(LogLevel::info, line); }),
         QStringLiteral("UiNotices"));
+    // The dialogs of the logical codes 42600 and 42601; the server client takes them when it is
+    // made.
+    registry.registerSingleton<UpdateRequiredDialogs>(
+        std::make_shared<ShellUpdateDialogs>(DialogService::instance()),
+        QStringLiteral("UpdateRequiredDialogs"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

@@ -234,8 +234,11 @@ TEST(MainWindow, ShowsTheNoticesOfTheActions)
     notices->showNotAvailableFunctionDialog();
     EXPECT_EQ(navigatorKey().top()->name, QStringLiteral("vxDialog"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return findItem(window->contentItem(), QStringLiteral("noticeDialog")); }, 5000));
-    EXPECT_EQ(textOf(window, "dialogTitle"), QStringLiteral("This function is not available"));
+        [&] {
+            return findItem(window->contentItem(), QStringLiteral("notAvailableFunctionDialog"));
+        },
+        5000));
+    EXPECT_EQ(textOf(window, "noticeTitle"), QStringLiteral("This function is not available"));
     EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("productName"))->isVisible())
         << "the page stays drawn under the dialog";
     if (qEnvironmentVariableIsSet("VX_SCREENSHOTS"))

@@ -1,3 +1,4 @@
+#include "qml_window_test.h"
 #include "test_util.h"
 #include "ui/dialogs/custom_overlay.h"
 #include "ui/dialogs/dialog_service.h"
@@ -19,66 +20,7 @@ namespace vx {
 
 namespace {
 
-// Searches the visual tree: items made by repeaters, loaders and popups are not QObject
-// children of the window.
-void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name && root->isVisible())
-        found << root;
-    for (QQuickItem *child : root->childItems())
-        collect(child, name, found);
-}
-
-// One QML snippet in a window of its own.
-class QmlWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Theme::instance()->start(0);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-    }
-    void load(const QByteArray &body)
-    {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Vantrelux.Elements\n"
-                          "import Vantrelux.Dialogs\n"
-                          "Window { id: root; width: 600; height: 500; visible: true\n"
-                              + body + "\n}\n",
-                          QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    QList<QQuickItem *> visible(const char *name) const
-    {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), QString::fromLatin1(name), found);
-        return found;
-    }
-    QQuickItem *item(const char *name) const
-    {
-        const QList<QQuickItem *> found = visible(name);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QVariant rootValue(const char *name) const { return window->property(name); }
-    void click(QQuickItem *target, Qt::MouseButton button = Qt::LeftButton) const
-    {
-        ASSERT_TRUE(target);
-        QTest::mouseClick(
-            window.get(), button, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
-    void grab(const QString &name) const
-    {
-        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name));
-    }
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-};
+using test::QmlWindowTest;
 
 const QByteArray kDialog = R"(
     property bool busy: false
@@ -169,8 +111,9 @@ TEST_F(QmlWindowTest, DialogRouteShowsItsViewAndEndsWithItsResult)
     const auto open = [&](bool dismissible) {
         DialogRequest request;
         request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/NoticeDialog.qml"));
-        request.properties = { { QStringLiteral("title"), QStringLiteral("Not here") },
-                               { QStringLiteral("text"), QStringLiteral("Try later") } };
+        request.properties
+            = { { QStringLiteral("titles"), QStringList { QStringLiteral("Not here") } },
+                { QStringLiteral("subTitles"), QStringList { QStringLiteral("Try later") } } };
         request.barrierDismissible = dismissible;
         return dialogs->showVxDialog(std::move(request));
     };
@@ -182,7 +125,7 @@ TEST_F(QmlWindowTest, DialogRouteShowsItsViewAndEndsWithItsResult)
     EXPECT_EQ(item("noticeText")->property("text").toString(), QStringLiteral("Try later"));
     EXPECT_EQ(item("dialogBox")->width(), 460);
     grab(QStringLiteral("notice_dialog_light.png"));
-    click(item("dialogMainArea"));
+    click(item("gotItButton"));
     std::optional<QVariant> result = test::await(std::move(task));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->toBool());

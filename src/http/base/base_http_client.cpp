@@ -6,6 +6,7 @@
 #include "http/base/update_dialogs.h"
 #include "http/base/upload_progress.h"
 #include "modules/service_registry.h"
+#include "services/services.h"
 #include "system/deployment_config.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
@@ -74,8 +75,11 @@ QCoro::Task<std::shared_ptr<BaseHttpClient>> BaseHttpClient::init()
 {
     auto &registry = ServiceRegistry::instance();
     auto logger = registry.get<LoggerFactory>()->getLogger(Module::HTTP);
-    co_return std::make_shared<BaseHttpClient>(logger, registry.get<AppContextHolder>(),
-                                               DeploymentConfig::current().gateway);
+    auto client = std::make_shared<BaseHttpClient>(logger, registry.get<AppContextHolder>(),
+                                                   DeploymentConfig::current().gateway);
+    // The interface's dialogs, where it has bound them.
+    client->setUpdateDialogs(optionalService<UpdateRequiredDialogs>());
+    co_return client;
 }
 
 void BaseHttpClient::closeWaits()

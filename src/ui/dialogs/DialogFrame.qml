@@ -50,6 +50,7 @@ FocusScope {
             id: view
             objectName: "dialogView"
             width: parent.width
+            height: parent.height
             focus: true
             // A view that closes itself has a `done` signal.
             onLoaded: {

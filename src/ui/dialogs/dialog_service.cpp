@@ -86,6 +86,25 @@ QCoro::Task<std::optional<QVariant>> DialogService::showVxDialog(DialogRequest r
     co_return result;
 }
 
+void DialogService::open(const QUrl &source, const QVariantMap &properties, const QVariant &width)
+{
+    DialogRequest request;
+    request.source = source;
+    request.properties = properties;
+    bool ok = false;
+    const double w = width.toDouble(&ok);
+    if (width.isValid() && !width.isNull() && ok)
+        request.width = w;
+    const auto run = [](DialogService *service, DialogRequest request) -> QCoro::Task<> {
+        try {
+            co_await service->showVxDialog(std::move(request));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "A dialog could not be opened:" << e.what();
+        }
+    };
+    run(this, std::move(request));
+}
+
 QVariantMap DialogService::request(quint64 routeId) const
 {
     auto it = _open.find(routeId);

@@ -68,6 +68,11 @@ public:
     // The value the dialog was closed with; none when it was dismissed.
     QCoro::Task<std::optional<QVariant>> showVxDialog(DialogRequest request);
 
+    // Opens a dialog from QML without waiting for it: the view closes itself and hands its
+    // choice to the callbacks it was given. `width` undefined: 460.
+    Q_INVOKABLE void open(const QUrl &source, const QVariantMap &properties,
+                          const QVariant &width = QVariant());
+
     // For the dialog frame.
     Q_INVOKABLE QVariantMap request(quint64 routeId) const;
     // Closes the dialog with a result.

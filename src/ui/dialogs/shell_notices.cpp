@@ -1,20 +1,29 @@
 #include "ui/dialogs/shell_notices.h"
 
-#include "l10n/s.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/dialog_states.h"
 #include "ui/dialogs/toast_model.h"
+
+#include <memory>
 
 namespace vx {
 
 namespace {
 
-QCoro::Task<> openAndForget(DialogService *dialogs, DialogRequest request)
+QCoro::Task<> openAndWait(DialogService *dialogs, DialogRequest request)
 {
     try {
         co_await dialogs->showVxDialog(std::move(request));
     } catch (const std::exception &e) {
         qWarning().noquote() << "A dialog could not be opened:" << e.what();
     }
+}
+
+// The state lives while its dialog is open.
+QCoro::Task<> openReportDialog(DialogService *dialogs, ReportContactCallback onSend)
+{
+    auto state = std::make_unique<ReportContactDialogState>(std::move(onSend));
+    co_await openAndWait(dialogs, reportContactRequest(state.get()));
 }
 
 } // namespace
@@ -34,22 +43,33 @@ void ShellNotices::toast(const QString &text)
 
 void ShellNotices::showNotAvailableFunctionDialog()
 {
-    if (!_dialogs)
-        return;
-    DialogRequest request;
-    request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Dialogs/NoticeDialog.qml"));
-    request.properties = {
-        { QStringLiteral("title"), S::functionNotAvailableTitle() },
-        { QStringLiteral("text"), S::functionNotAvailableSubTitle() },
-        { QStringLiteral("mainLabel"), S::gotItButton() },
-    };
-    openAndForget(_dialogs, std::move(request));
+    if (_dialogs)
+        openAndWait(_dialogs, notAvailableFunctionRequest());
 }
 
-void ShellNotices::showReportContactDialog(ReportContactCallback)
+void ShellNotices::showReportContactDialog(ReportContactCallback onSend)
 {
-    if (_log)
-        _log(QStringLiteral("The report dialog is not available yet"));
+    if (_dialogs)
+        openReportDialog(_dialogs, std::move(onSend));
+    else if (_log)
+        _log(QStringLiteral("No dialogs to ask for the reason of a complaint"));
+}
+
+ShellUpdateDialogs::ShellUpdateDialogs(DialogService *dialogs)
+    : _dialogs(dialogs)
+{
+}
+
+QCoro::Task<> ShellUpdateDialogs::showNotAvailableFeatureDialog()
+{
+    if (_dialogs)
+        co_await openAndWait(_dialogs, notAvailableFeatureRequest());
+}
+
+QCoro::Task<> ShellUpdateDialogs::showNotAvailableFunctionDialog()
+{
+    if (_dialogs)
+        co_await openAndWait(_dialogs, notAvailableFunctionRequest());
 }
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/base/update_dialogs.h"
 #include "services/notices.h"
 
 #include <functional>
@@ -19,13 +20,26 @@ public:
 
     void toast(const QString &text) override;
     void showNotAvailableFunctionDialog() override;
-    // No report dialog exists yet: the request is only logged.
+    // The report dialog; it lives until it closes, `onSend` runs for each Report pressed.
     void showReportContactDialog(ReportContactCallback onSend) override;
 
 private:
     ToastModel *_toasts;
     DialogService *_dialogs;
     Logger _log;
+};
+
+// The dialogs that the server client opens for the logical codes 42600 and 42601.
+class ShellUpdateDialogs : public UpdateRequiredDialogs
+{
+public:
+    explicit ShellUpdateDialogs(DialogService *dialogs);
+
+    QCoro::Task<> showNotAvailableFeatureDialog() override;
+    QCoro::Task<> showNotAvailableFunctionDialog() override;
+
+private:
+    DialogService *_dialogs;
 };
 
 } // namespace vx

@@ -67,6 +67,7 @@ const IconEntry kIcons[] = {
     { u"forward_message", u"forward", 0xe154 },
     { u"history", u"history", 0xe889 },
     { u"image", u"image", 0xe3f4 },
+    { u"image_thumbnail_stub", u"broken_image", 0xe3ad },
     { u"incognito", u"visibility_off", 0xe8f5 },
     { u"landline_phone", u"phone", 0xe0cd },
     { u"like", u"favorite_border", 0xe87e },
