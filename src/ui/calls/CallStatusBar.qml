@@ -10,7 +10,7 @@ Rectangle {
     required property CallStatusBarConnector connector
     // When the bar was built: the timer counts on from the call's duration then.
     property double builtAt: Date.now()
-    property double now: Date.now()
+    property double now: builtAt
 
     objectName: "callStatusBar"
     width: parent ? parent.width : 360
@@ -48,7 +48,7 @@ Rectangle {
             Text {
                 objectName: "callTimer"
                 visible: bar.connector.inProgress
-                text: CallElements.timerText(bar.connector.durationMs + bar.now - bar.builtAt, true)
+                text: CallElements.timerText(bar.connector.durationMs + Math.max(0, bar.now - bar.builtAt), true)
                 font: Theme.textTheme.labelSmall.font
                 color: Theme.textTheme.labelSmall.color
                 textFormat: Text.PlainText
