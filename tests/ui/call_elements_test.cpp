@@ -1,3 +1,4 @@
+#include "redux_fixture.h"
 #include "rtc/call_manager.h"
 #include "ui/calls/call_elements.h"
 #include "ui/calls/phone_number_input.h"
@@ -67,10 +68,12 @@ TEST(CallStatusBar, MembersTextTakesTheWordOfTheCount)
     }
 }
 
-TEST(CallStatusBar, FollowsTheCallAndPassesTheTaps)
+using CallStatusBarTest = test::StoreFixture;
+
+TEST_F(CallStatusBarTest, FollowsTheCallAndPassesTheTaps)
 {
     auto calls = std::make_shared<FakeCalls>();
-    CallStatusBarConnector bar(calls);
+    CallStatusBarConnector bar(&store, calls);
     EXPECT_FALSE(bar.shown()) << "no call";
     QSignalSpy changed(&bar, &CallStatusBarConnector::viewModelChanged);
 

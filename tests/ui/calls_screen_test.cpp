@@ -1,5 +1,6 @@
 // The call status bar, the counters, the dial pad and the phone input on screen, in a light and
 // a dark theme.
+#include "redux_fixture.h"
 #include "rtc/call_manager.h"
 #include "ui/calls/call_elements.h"
 #include "ui/calls/phone_number_input.h"
@@ -27,7 +28,7 @@ public:
     int hangups = 0;
 };
 
-class CallsScreenTest : public ::testing::Test
+class CallsScreenTest : public test::StoreFixture
 {
 protected:
     void SetUp() override
@@ -48,7 +49,7 @@ protected:
                                   .callState = CallState::CALL_IN_PROGRESS,
                                   .memberStatus = CallMemberStatus::ACTIVE,
                                   .ownContact = own });
-        bar = std::make_unique<CallStatusBarConnector>(calls);
+        bar = std::make_unique<CallStatusBarConnector>(&store, calls);
         pad = std::make_unique<DialPadModel>(
             CallDialPad::getEntities([this](QString key) { phone.appendKey(key); }));
         phone.setRegion(QStringLiteral("DE"));
