@@ -36,6 +36,13 @@ QNetworkInformation *NetworkInformationSource::loadBackend()
     return nullptr;
 }
 
+QNetworkInformation *NetworkInformationSource::loadNetworkManager()
+{
+    return QNetworkInformation::loadBackendByName(u"networkmanager")
+        ? QNetworkInformation::instance()
+        : nullptr;
+}
+
 NetworkInformationSource::NetworkInformationSource(std::shared_ptr<Logger> logger,
                                                    BackendLoader loader)
     : _logger(std::move(logger))
@@ -79,11 +86,21 @@ void ConnectivitySource::report(QNetworkInformation::Reachability reachability,
     Q_EMIT changed(kind);
 }
 
-std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger)
+std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger,
+                                                           ConnectivityBackends backends)
 {
-    if (auto kernel = KernelConnectivitySource::open(logger))
+    if (QNetworkInformation *networkManager
+        = backends.networkManager ? backends.networkManager() : nullptr) {
+        return std::make_unique<NetworkInformationSource>(
+            std::move(logger), [networkManager] { return networkManager; });
+    }
+    if (!backends.kernel)
+        backends.kernel = [](std::shared_ptr<Logger> log) -> std::unique_ptr<ConnectivitySource> {
+            return KernelConnectivitySource::open(std::move(log));
+        };
+    if (auto kernel = backends.kernel(logger))
         return kernel;
-    return std::make_unique<NetworkInformationSource>(std::move(logger));
+    return std::make_unique<NetworkInformationSource>(std::move(logger), std::move(backends.other));
 }
 
 } // namespace vx

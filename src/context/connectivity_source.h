@@ -57,6 +57,9 @@ public:
 
     // A backend with reachability and transport medium, else one with reachability only.
     static QNetworkInformation *loadBackend();
+    // Qt's NetworkManager backend, asked for by name; nullptr where it can't load (no
+    // NetworkManager on the bus).
+    static QNetworkInformation *loadNetworkManager();
 
     bool hasBackend() const { return _backend != nullptr; }
 
@@ -67,8 +70,18 @@ private:
     QNetworkInformation *_backend = nullptr;
 };
 
-// The platform's connectivity: the kernel's routes and links where they can be watched (Linux),
-// else QNetworkInformation.
-std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger);
+// The sources of the platform's connectivity, in the order they are tried.
+struct ConnectivityBackends
+{
+    NetworkInformationSource::BackendLoader networkManager
+        = &NetworkInformationSource::loadNetworkManager;
+    std::function<std::unique_ptr<ConnectivitySource>(std::shared_ptr<Logger>)> kernel;
+    NetworkInformationSource::BackendLoader other = &NetworkInformationSource::loadBackend;
+};
+
+// The platform's connectivity: Qt's NetworkManager backend; where it can't load, the kernel's
+// routes and links where they can be watched (Linux); else any backend Qt has, or none.
+std::unique_ptr<ConnectivitySource> makeConnectivitySource(std::shared_ptr<Logger> logger,
+                                                           ConnectivityBackends backends = {});
 
 } // namespace vx

@@ -24,7 +24,7 @@ std::optional<Route> anyRoute(const QString &name, std::any argument)
 void ContactListActionTest::SetUp()
 {
     ActionTest::SetUp();
-    notifications = std::make_shared<FakeNotifications>();
+    notifications = std::make_shared<RecordingNotifications>();
     ServiceRegistry::instance().registerSingleton<NotificationsBridge>(notifications);
     root.setRouteFactory(&anyRoute);
     panel.setRouteFactory(&anyRoute);

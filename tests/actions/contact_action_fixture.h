@@ -3,34 +3,15 @@
 #include "action_fixture.h"
 
 #include "actions/contacts/conversation_screen.h"
+#include "recording_services.h"
 #include "router/navigator.h"
 #include "services/navigator_keys.h"
-#include "services/notifications_bridge.h"
 
 #include <QStringList>
 
 #include <utility>
 
 namespace vx::test {
-
-// Remembers what it was asked: "unread", "read", "close:<chat id>".
-class FakeNotifications : public NotificationsBridge
-{
-public:
-    void setBadgesUnread() override { calls << QStringLiteral("unread"); }
-    void setBadgesRead() override { calls << QStringLiteral("read"); }
-    void closeToasts(const QString &chatId) override { calls << QStringLiteral("close:") + chatId; }
-    void showIncomingMessage(const MessageDO &, const ContactState &contact) override
-    {
-        calls << QStringLiteral("popup:") + contact.serverId;
-    }
-    void flashTaskbar() override { calls << QStringLiteral("flash"); }
-    void setBadges(int totalUnread) override
-    {
-        calls << QStringLiteral("badges:") + QString::number(totalUnread);
-    }
-    QStringList calls;
-};
 
 // Remembers the messages it was asked to bring into view, with their alignments.
 class FakeConversationScreen : public ConversationScreen
@@ -88,7 +69,7 @@ protected:
     // The route names of the right panel, from the bottom up.
     QStringList panelRoutes() const;
 
-    std::shared_ptr<FakeNotifications> notifications;
+    std::shared_ptr<RecordingNotifications> notifications;
     Navigator root;
     Navigator panel;
     FakeConversationScreen screen;

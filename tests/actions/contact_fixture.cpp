@@ -42,7 +42,7 @@ void ContactActionTest::SetUp()
                               .cachePath = cache,
                               .avatarsPath = cache + QStringLiteral("/images/avatars") });
     notices = std::make_shared<FakeUiNotices>();
-    bridge = std::make_shared<FakeNotificationsBridge>();
+    bridge = std::make_shared<RecordingNotifications>();
     navigators = std::make_shared<FakeNavigatorKeys>();
     hooks = std::make_shared<FakeContactListHooks>();
     activity = std::make_shared<FakeAppActivity>();

@@ -6,11 +6,11 @@
 #include "actions/contacts/file_sharing_hooks.h"
 #include "context/download_manager.h"
 #include "model/dto/contact_do.h"
+#include "recording_services.h"
 #include "router/navigator.h"
 #include "services/app_activity.h"
 #include "services/navigator_keys.h"
 #include "services/notices.h"
-#include "services/notifications_bridge.h"
 
 #include <QList>
 #include <QStringList>
@@ -34,21 +34,6 @@ public:
     QStringList toasts;
     int notAvailableDialogs = 0;
     QList<ReportContactCallback> reportDialogs;
-};
-
-class FakeNotificationsBridge : public NotificationsBridge
-{
-public:
-    void closeToasts(const QString &chatId) override { closed.append(chatId); }
-    void setBadgesUnread() override { ++unreadBadges; }
-    void setBadgesRead() override { ++readBadges; }
-    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
-    void flashTaskbar() override { }
-    void setBadges(int) override { }
-
-    QStringList closed;
-    int unreadBadges = 0;
-    int readBadges = 0;
 };
 
 // Two real navigators whose every name is a standard route.
@@ -141,7 +126,7 @@ protected:
     void waitForTask(const QString &id);
 
     std::shared_ptr<FakeUiNotices> notices;
-    std::shared_ptr<FakeNotificationsBridge> bridge;
+    std::shared_ptr<RecordingNotifications> bridge;
     std::shared_ptr<FakeNavigatorKeys> navigators;
     std::shared_ptr<FakeContactListHooks> hooks;
     std::shared_ptr<FakeAppActivity> activity;

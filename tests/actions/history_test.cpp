@@ -7,8 +7,8 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_history_dao.h"
 #include "modules/service_registry.h"
+#include "recording_services.h"
 #include "redux/reducers/contact_list_reducers.h"
-#include "rtc/call_manager.h"
 
 #include <algorithm>
 
@@ -399,28 +399,21 @@ TEST_F(HistoryTest, TheOwnIdMessageFollowsTheFirstMessageBeyondTheLoadedPages)
     EXPECT_EQ(own->createDate.toMSecsSinceEpoch(), 1'650'000'001'000);
 }
 
-class FakeCallManager : public CallManager
-{
-public:
-    void hangup() override { ++hangups; }
-    void initCallIfExists() override { }
-    int hangups = 0;
-};
-
 TEST_F(HistoryTest, ACallbackRequestEndsTheCall)
 {
-    auto calls = std::make_shared<FakeCallManager>();
+    auto calls = std::make_shared<RecordingCallManager>();
     ServiceRegistry::instance().registerSingleton<CallManager>(calls);
     const QString path = QStringLiteral("/api/server/rtc/v2/callback");
     run(SendCallbackRequestAction({ .contact = person }));
     ASSERT_EQ(gateway.count("POST", path), 1);
     EXPECT_EQ(json::parse(gateway.requests("POST", path)[0].body)["receiver"],
               kPerson.toStdString());
-    EXPECT_EQ(calls->hangups, 1);
+    EXPECT_EQ(calls->count(QStringLiteral("hangup")), 1);
 
     gateway.fail("POST", path, Fault::logical(40300, QStringLiteral("no")));
     run(SendCallbackRequestAction({ .contact = person }));
-    EXPECT_EQ(calls->hangups, 1) << "the call goes on when the request failed";
+    EXPECT_EQ(calls->count(QStringLiteral("hangup")), 1)
+        << "the call goes on when the request failed";
     EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in SendCallbackRequestAction")));
 }
 

@@ -247,7 +247,8 @@ TEST_F(InvitationTest, AcceptingDeletesTheInvitationNoticeItselfAndKeepsRealMess
     texts.sort();
     EXPECT_EQ(texts, (QStringList { "You accepted invite", "text of real" }));
     EXPECT_EQ(stateOf(kInvitee)->lastMsg->content, QStringLiteral("You accepted invite"));
-    EXPECT_EQ(bridge->closed, QStringList { kInvitee });
+    EXPECT_EQ(bridge->calls.filter(QStringLiteral("close:")),
+              QStringList { QStringLiteral("close:") + kInvitee });
     EXPECT_EQ(queued(kInvitee, "INVITE_ACCEPT").size(), 1);
     // The online status is asked for afterwards.
     EXPECT_TRUE(pumpUntil([this] {

@@ -2,10 +2,10 @@
 #include "db/dao/service_dao.h"
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
+#include "recording_services.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/store.h"
-#include "services/notifications_bridge.h"
 #include "system/logger_factory.h"
 #include "test_util.h"
 
@@ -153,28 +153,15 @@ TEST_F(WindowClosingTest, AnUnreadableDatabaseDoesNotKeepTheWindowOpen)
     EXPECT_TRUE(closeWith(true));
 }
 
-class TrayBridge : public NotificationsBridge
-{
-public:
-    bool isTrayIconVisible() const override { return visible; }
-    void closeToasts(const QString &) override { }
-    void setBadgesUnread() override { }
-    void setBadgesRead() override { }
-    void showIncomingMessage(const MessageDO &, const ContactState &) override { }
-    void flashTaskbar() override { }
-    void setBadges(int) override { }
-    bool visible = false;
-};
-
 // A tray counts only while our own icon is shown, as the bound bridge says.
 TEST(SystemTray, IsOurOwnIconShown)
 {
     ServiceRegistry::instance().reset();
     EXPECT_FALSE(trayIconVisible()) << "no bridge";
-    auto bridge = std::make_shared<TrayBridge>();
+    auto bridge = std::make_shared<test::RecordingNotifications>();
     ServiceRegistry::instance().registerSingleton<NotificationsBridge>(bridge);
     EXPECT_FALSE(trayIconVisible()) << "a tray host, but no icon of ours";
-    bridge->visible = true;
+    bridge->trayIconVisible = true;
     EXPECT_TRUE(trayIconVisible());
     ServiceRegistry::instance().reset();
 }

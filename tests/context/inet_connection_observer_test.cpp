@@ -264,6 +264,57 @@ TEST_F(ConnectivityTest, SourceReportsOnlyChangesOfTheKind)
                                          ConnectivityKind::ethernet }));
 }
 
+// NetworkManager's backend first; the kernel's tables only where it can't load; any other backend
+// (or none) last.
+TEST_F(ConnectivityTest, NetworkManagerIsAskedFirstAndTheKernelOnlyWithoutIt)
+{
+    QStringList asked;
+    const auto kernel = [&asked](std::shared_ptr<Logger>) -> std::unique_ptr<ConnectivitySource> {
+        asked << QStringLiteral("kernel");
+        return std::make_unique<FakeConnectivitySource>();
+    };
+    const auto noKernel = [&asked](std::shared_ptr<Logger>) -> std::unique_ptr<ConnectivitySource> {
+        asked << QStringLiteral("kernel");
+        return nullptr;
+    };
+    const auto missing = [&asked](QString name) -> NetworkInformationSource::BackendLoader {
+        return [&asked, name]() -> QNetworkInformation * {
+            asked << name;
+            return nullptr;
+        };
+    };
+
+    auto fromKernel = makeConnectivitySource(
+        logger, { .networkManager = missing(QStringLiteral("nm")), .kernel = kernel });
+    EXPECT_TRUE(dynamic_cast<FakeConnectivitySource *>(fromKernel.get()));
+    EXPECT_EQ(asked, QStringList({ QStringLiteral("nm"), QStringLiteral("kernel") }));
+
+    asked.clear();
+    auto fromNothing = makeConnectivitySource(logger,
+                                              { .networkManager = missing(QStringLiteral("nm")),
+                                                .kernel = noKernel,
+                                                .other = missing(QStringLiteral("other")) });
+    const auto *headless = dynamic_cast<NetworkInformationSource *>(fromNothing.get());
+    ASSERT_TRUE(headless);
+    EXPECT_FALSE(headless->hasBackend());
+    EXPECT_EQ(
+        asked,
+        QStringList({ QStringLiteral("nm"), QStringLiteral("kernel"), QStringLiteral("other") }));
+
+    // A backend that loads (GLib's stands in for NetworkManager's, which needs its service on
+    // the system bus): the kernel is not asked.
+    if (!QNetworkInformation::loadBackendByName(u"glib"))
+        GTEST_SKIP() << "no network information backend loads here";
+    asked.clear();
+    auto fromBackend = makeConnectivitySource(
+        logger,
+        { .networkManager = [] { return QNetworkInformation::instance(); }, .kernel = kernel });
+    const auto *networkManager = dynamic_cast<NetworkInformationSource *>(fromBackend.get());
+    ASSERT_TRUE(networkManager);
+    EXPECT_TRUE(networkManager->hasBackend());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 // The registry's factory on this machine: with its backend or without one, a first report comes.
 TEST(InetConnectionObserver, RegistryFactoryReportsTheMachinesConnectivity)
 {

@@ -1,4 +1,5 @@
-#include "rtc/call_manager.h"
+#include "recording_services.h"
+#include "redux_fixture.h"
 #include "ui/calls/call_elements.h"
 #include "ui/calls/phone_number_input.h"
 #include "ui/connectors/call_connectors.h"
@@ -10,21 +11,6 @@
 
 namespace vx {
 namespace {
-
-class FakeCalls : public CallManager
-{
-public:
-    void hangup() override { ++hangups; }
-    void initCallIfExists() override { }
-    CallType callType() const override { return type; }
-    std::chrono::milliseconds callDuration() const override { return duration; }
-    void showCallScreen() override { ++screens; }
-
-    CallType type = CallType::AUDIO;
-    std::chrono::milliseconds duration { 65000 };
-    int hangups = 0;
-    int screens = 0;
-};
 
 ContactState contact(int i)
 {
@@ -67,10 +53,13 @@ TEST(CallStatusBar, MembersTextTakesTheWordOfTheCount)
     }
 }
 
-TEST(CallStatusBar, FollowsTheCallAndPassesTheTaps)
+using CallStatusBarTest = test::StoreFixture;
+
+TEST_F(CallStatusBarTest, FollowsTheCallAndPassesTheTaps)
 {
-    auto calls = std::make_shared<FakeCalls>();
-    CallStatusBarConnector bar(calls);
+    auto calls = std::make_shared<test::RecordingCallManager>();
+    calls->duration = std::chrono::milliseconds(65000);
+    CallStatusBarConnector bar(&store, calls);
     EXPECT_FALSE(bar.shown()) << "no call";
     QSignalSpy changed(&bar, &CallStatusBarConnector::viewModelChanged);
 
@@ -96,8 +85,7 @@ TEST(CallStatusBar, FollowsTheCallAndPassesTheTaps)
 
     bar.hangup();
     bar.showCallScreen();
-    EXPECT_EQ(calls->hangups, 1);
-    EXPECT_EQ(calls->screens, 1);
+    EXPECT_EQ(calls->calls, QStringList({ QStringLiteral("hangup"), QStringLiteral("screen") }));
 
     calls->type = CallType::VIDEO;
     calls->state().reset();

@@ -1,6 +1,7 @@
 // The call status bar, the counters, the dial pad and the phone input on screen, in a light and
 // a dark theme.
-#include "rtc/call_manager.h"
+#include "recording_services.h"
+#include "redux_fixture.h"
 #include "ui/calls/call_elements.h"
 #include "ui/calls/phone_number_input.h"
 #include "ui/connectors/call_connectors.h"
@@ -18,21 +19,13 @@
 namespace vx {
 namespace {
 
-class RunningCall : public CallManager
-{
-public:
-    void hangup() override { ++hangups; }
-    void initCallIfExists() override { }
-    std::chrono::milliseconds callDuration() const override { return std::chrono::seconds(754); }
-    int hangups = 0;
-};
-
-class CallsScreenTest : public ::testing::Test
+class CallsScreenTest : public test::StoreFixture
 {
 protected:
     void SetUp() override
     {
         Theme::instance()->start(0);
+        calls->duration = std::chrono::seconds(754);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QList<ContactState> members;
         for (const char *alias : { "Ann Lee", "Bob", "Cy" }) {
@@ -48,7 +41,7 @@ protected:
                                   .callState = CallState::CALL_IN_PROGRESS,
                                   .memberStatus = CallMemberStatus::ACTIVE,
                                   .ownContact = own });
-        bar = std::make_unique<CallStatusBarConnector>(calls);
+        bar = std::make_unique<CallStatusBarConnector>(&store, calls);
         pad = std::make_unique<DialPadModel>(
             CallDialPad::getEntities([this](QString key) { phone.appendKey(key); }));
         phone.setRegion(QStringLiteral("DE"));
@@ -117,7 +110,8 @@ protected:
     }
 
     QQmlEngine engine;
-    std::shared_ptr<RunningCall> calls = std::make_shared<RunningCall>();
+    std::shared_ptr<test::RecordingCallManager> calls
+        = std::make_shared<test::RecordingCallManager>();
     std::unique_ptr<CallStatusBarConnector> bar;
     std::unique_ptr<DialPadModel> pad;
     PhoneNumberInput phone;
@@ -149,7 +143,7 @@ TEST_F(CallsScreenTest, StatusBarCountersAndDialPad)
     EXPECT_EQ(phone.e164(), QStringLiteral("+493012345"));
     EXPECT_EQ(phone.text(), QStringLiteral("030 12345"));
     click(QStringLiteral("endCallButton"));
-    EXPECT_EQ(calls->hangups, 1);
+    EXPECT_EQ(calls->count(QStringLiteral("hangup")), 1);
 
     Theme::instance()->setThemeIndex(1);
     QTest::qWait(50);

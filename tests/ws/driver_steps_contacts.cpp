@@ -1,11 +1,11 @@
 #include "driver_steps_contacts.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/contacts/invitation_actions.h"
 #include "actions/messages/message_actions.h"
 #include "actions/messages/text_message_actions.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/user_http_api.h"
 #include "model/wire/user.h"
 #include "redux/reducers/common_reducers.h"

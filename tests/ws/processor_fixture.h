@@ -2,8 +2,7 @@
 
 #include "action_fixture.h"
 
-#include "rtc/call_manager.h"
-#include "services/notifications_bridge.h"
+#include "recording_services.h"
 #include "ws/processors/message_processor_factory.h"
 #include "ws/processors/realtime_state_actions.h"
 #include "ws/ws_connect_provider.h"
@@ -12,53 +11,6 @@
 #include <QStringList>
 
 namespace vx::test {
-
-// Remembers what it was asked: "popup:<chat>", "flash", "badges:<n>", "unread", "read",
-// "close:<chat>".
-class RecordingNotifications : public NotificationsBridge
-{
-public:
-    void closeToasts(const QString &chatId) override { calls << QStringLiteral("close:") + chatId; }
-    void setBadgesUnread() override { calls << QStringLiteral("unread"); }
-    void setBadgesRead() override { calls << QStringLiteral("read"); }
-    void showIncomingMessage(const MessageDO &, const ContactState &contact) override
-    {
-        calls << QStringLiteral("popup:") + contact.serverId;
-    }
-    void flashTaskbar() override { calls << QStringLiteral("flash"); }
-    void setBadges(int totalUnread) override
-    {
-        calls << QStringLiteral("badges:") + QString::number(totalUnread);
-    }
-    int count(const QString &call) const { return int(calls.count(call)); }
-    QStringList calls;
-};
-
-// Records the call signals it takes, one line each ("kick", "offer:<sdp>", ...); `current` is
-// its call (none: it is free).
-class RecordingCallManager : public CallManager
-{
-public:
-    void hangup() override { calls << QStringLiteral("hangup"); }
-    void initCallIfExists() override { ++checks; }
-    std::optional<CurrentCall> currentCall() const override { return current; }
-    void startIncomingCall(QString caller, QString chatId, std::chrono::milliseconds ringTime,
-                           QStringList members, CallType callType, QDateTime madeAt) override;
-    void addCallbackRequest(const ContactState &contact, qint64 requestedAtMs) override;
-
-    QStringList calls;
-    int checks = 0;
-    std::optional<CurrentCall> current;
-
-protected:
-    QCoro::Task<> takeOffer(QString description) override;
-    QCoro::Task<> takeCandidate(Candidate candidate) override;
-    QCoro::Task<> takeAddedMembers(QStringList members) override;
-    void takeKick() override { calls << QStringLiteral("kick"); }
-    QCoro::Task<> takeReject(QString memberId) override;
-    QCoro::Task<> takeAllyDeviceReject() override;
-    QCoro::Task<> takeEndCall() override;
-};
 
 // Records each synchronisation's start date and messages, and passes it on to `passOn` when
 // one is set.

@@ -3,6 +3,7 @@
 #include "actions/account/own_avatar_files.h"
 #include "db/dao/service_dao.h"
 #include "db/db_provider.h"
+#include "http/base/call_outcome.h"
 #include "http/user_http_api.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
@@ -28,40 +29,36 @@ bool present(const std::optional<QString> &text)
 // that the pair is immutable, any other failure is logged as it is.
 QCoro::Task<bool> uploadKeys(const StateAccessor *action, UpdateUserRequest request)
 {
-    bool accepted = false;
+    CallOutcome<> accepted;
     const FailureCallback onFailure = [action](std::exception_ptr error, const QStringList &stack) {
         action->logError(error, stack);
-    };
-    const SuccessCallback<void> onSuccess = [&accepted] {
-        accepted = true;
     };
     ForbiddenCases cases;
     cases.onForbidden = [action] {
         action->logger().e(QStringLiteral("RSA key pair is immutable"));
     };
-    co_await UserHttpAPI::updateUser(std::move(request), onFailure, onSuccess, std::move(cases));
-    co_return accepted;
+    co_await UserHttpAPI::updateUser(std::move(request), onFailure, accepted.success(),
+                                     std::move(cases));
+    co_return accepted.succeeded();
 }
 
 } // namespace
 
 QCoro::Task<std::optional<AppState>> ActualizeAccountDataAction::reduce()
 {
-    std::optional<ContactInfoResponse> own;
-    const SuccessCallback<ContactInfoResponse> onSuccess = [&own](ContactInfoResponse response) {
-        own = std::move(response);
-    };
+    CallOutcome<ContactInfoResponse> answer;
     const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
     };
-    co_await UserHttpAPI::getOwnInfo(onSuccess, onFailure);
-    if (!own)
+    co_await UserHttpAPI::getOwnInfo(answer.success(), onFailure);
+    if (!answer.succeeded())
         co_return std::nullopt;
-    if (own->personalId != state().user.personalId) {
-        UpdatePersonalIdAction update { .personalId = own->personalId };
+    const ContactInfoResponse &own = *answer.value;
+    if (own.personalId != state().user.personalId) {
+        UpdatePersonalIdAction update { .personalId = own.personalId };
         co_await store().dispatchFuture(std::move(update));
     }
-    store().dispatch(CheckAccountKeysAction({ .user = user, .server = *own }));
+    store().dispatch(CheckAccountKeysAction({ .user = user, .server = own }));
     co_return std::nullopt;
 }
 
@@ -120,18 +117,15 @@ QCoro::Task<std::optional<AppState>> UpdatePersonalIdAction::reduce()
 
 QCoro::Task<std::optional<AppState>> UpdateUserAliasAction::reduce()
 {
-    bool renamed = false;
+    CallOutcome<> renamed;
     const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
-    };
-    const SuccessCallback<void> onSuccess = [&renamed] {
-        renamed = true;
     };
     UpdateUserRequest request;
     request.alias = alias;
     // A forbidden answer changes nothing and is not logged.
-    co_await UserHttpAPI::updateUser(std::move(request), onFailure, onSuccess);
-    if (!renamed)
+    co_await UserHttpAPI::updateUser(std::move(request), onFailure, renamed.success());
+    if (!renamed.succeeded())
         co_return std::nullopt;
     Json fields = Json::object();
     fields["alias"] = alias.toStdString();
@@ -164,15 +158,12 @@ QCoro::Task<std::optional<AppState>> DeleteUserAvatarAction::reduce()
     QStringList receivers;
     for (const ContactRef &contact : contactList().allContacts())
         receivers.append(contact->serverId);
-    bool deleted = false;
+    CallOutcome<> deleted;
     const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
     };
-    const SuccessCallback<void> onSuccess = [&deleted] {
-        deleted = true;
-    };
-    co_await UserHttpAPI::deleteAvatar(receivers, onFailure, onSuccess);
-    if (!deleted)
+    co_await UserHttpAPI::deleteAvatar(receivers, onFailure, deleted.success());
+    if (!deleted.succeeded())
         co_return std::nullopt;
     Json fields = Json::object();
     fields["avatarRefId"] = nullptr;

@@ -4,6 +4,7 @@
 #include "db/dao/sip_call_dao.h"
 #include "db/secret_store.h"
 #include "db/service_secrets.h"
+#include "http/base/call_outcome.h"
 #include "http/sip_http_api.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
@@ -28,50 +29,38 @@ void callIf(const std::function<void()> &callback)
 
 QCoro::Task<std::optional<AppState>> RetrieveSipAccountDataAction::reduce()
 {
-    std::exception_ptr failure;
-    QStringList failureStack;
-    const FailureCallback onRequestFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
+    // The failure of either request, or of reading or writing the stored password.
+    CallOutcome<> request;
+    const FailureCallback onRequestFailure = request.failure();
     try {
         const std::shared_ptr<SecretStore> secrets = ServiceRegistry::instance().get<SecretStore>();
         const std::optional<QString> stored
             = co_await service_secrets::readSipPassword(ServiceDAO(), secrets);
         if (stored) {
-            std::optional<double> balance;
-            const SuccessCallback<double> onBalance = [&balance](double value) {
-                balance = value;
-            };
-            co_await SipHttpAPI::getBalance(onRequestFailure, onBalance);
-            if (balance && onSuccess)
-                onSuccess(stored, *balance);
+            CallOutcome<double> balance;
+            co_await SipHttpAPI::getBalance(onRequestFailure, balance.success());
+            if (balance.succeeded() && onSuccess)
+                onSuccess(stored, *balance.value);
         } else {
-            std::optional<SipAccount> account;
-            bool noAccount = false;
-            const SuccessCallback<SipAccount> onAccount = [&account](SipAccount value) {
-                account = std::move(value);
-            };
+            CallOutcome<SipAccount> account;
             NotFoundCases cases;
-            cases.onNotFound = [&noAccount] {
-                noAccount = true;
-            };
-            co_await SipHttpAPI::getAccount(onRequestFailure, onAccount, std::move(cases));
-            if (account) {
-                co_await secrets->write(service_secrets::kSipPasswordEntry, account->password);
+            cases.onNotFound = account.onCase(QStringLiteral("notFound"));
+            co_await SipHttpAPI::getAccount(onRequestFailure, account.success(), std::move(cases));
+            if (account.succeeded()) {
+                co_await secrets->write(service_secrets::kSipPasswordEntry,
+                                        account.value->password);
                 if (onSuccess)
-                    onSuccess(account->password, account->balance);
-            } else if (noAccount && onSuccess) {
+                    onSuccess(account.value->password, account.value->balance);
+            } else if (!account.caseName.isEmpty() && onSuccess) {
                 onSuccess(std::nullopt, 0.0);
             }
         }
     } catch (...) {
-        failure = std::current_exception();
-        failureStack = {};
+        request.error = std::current_exception();
+        request.stack = {};
     }
-    if (failure) {
-        logError(failure, failureStack);
+    if (request.failed()) {
+        logError(request.error, request.stack);
         callIf(onFailure);
     }
     co_return std::nullopt;
@@ -81,18 +70,8 @@ QCoro::Task<std::optional<AppState>> StartSipCallAction::reduce()
 {
     logger().i(QStringLiteral("Start call"));
     for (int attempt = 0;; ++attempt) {
-        std::optional<qint64> minutes;
-        std::exception_ptr failure;
-        QStringList failureStack;
+        CallOutcome<qint64> minutes;
         bool answered = false;
-        const FailureCallback onRequestFailure
-            = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-                  failure = error;
-                  failureStack = stack;
-              };
-        const SuccessCallback<qint64> onMinutes = [&minutes](qint64 value) {
-            minutes = value;
-        };
         InProgressLowBalanceCases cases;
         cases.onInProgress = [this, &answered] {
             answered = true;
@@ -102,16 +81,17 @@ QCoro::Task<std::optional<AppState>> StartSipCallAction::reduce()
             answered = true;
             callIf(onLowBalance);
         };
-        co_await SipHttpAPI::startCall(countryCode, onRequestFailure, onMinutes, std::move(cases));
-        if (minutes) {
+        co_await SipHttpAPI::startCall(countryCode, minutes.failure(), minutes.success(),
+                                       std::move(cases));
+        if (minutes.succeeded()) {
             if (onSuccess)
-                onSuccess(*minutes);
+                onSuccess(*minutes.value);
             co_return std::nullopt;
         }
-        if (answered || !failure)
+        if (answered || !minutes.failed())
             co_return std::nullopt;
         if (attempt == kMaxRetries) {
-            logError(failure, failureStack);
+            logError(minutes.error, minutes.stack);
             callIf(onFailure);
             co_return std::nullopt;
         }
@@ -121,29 +101,19 @@ QCoro::Task<std::optional<AppState>> StartSipCallAction::reduce()
 
 QCoro::Task<std::optional<AppState>> EndSipCallAction::reduce()
 {
-    std::optional<EndCallResponse> charged;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    const FailureCallback onRequestFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
-    const SuccessCallback<EndCallResponse> onCharged = [&charged](EndCallResponse response) {
-        charged = std::move(response);
-    };
-    co_await SipHttpAPI::endCall(onRequestFailure, onCharged);
-    if (!charged) {
-        if (failure)
-            logError(failure, failureStack);
+    CallOutcome<EndCallResponse> charged;
+    co_await SipHttpAPI::endCall(charged.failure(), charged.success());
+    if (!charged.succeeded()) {
+        if (charged.failed())
+            logError(charged.error, charged.stack);
         callIf(onFailure);
         co_return std::nullopt;
     }
     call.id = uuidV1();
-    call.cost = charged->cost;
+    call.cost = charged.value->cost;
     co_await SipCallDAO().insert(call);
     if (onSuccess)
-        onSuccess(charged->balance);
+        onSuccess(charged.value->balance);
     co_return std::nullopt;
 }
 

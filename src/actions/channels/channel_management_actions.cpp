@@ -5,6 +5,7 @@
 #include "context/avatar_files.h"
 #include "db/dao/channel_dao.h"
 #include "db/dao/post_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/channel_http_api.h"
 #include "redux/reducers/channel_reducers.h"
 #include "redux/row_converters.h"
@@ -46,26 +47,25 @@ QCoro::Task<std::optional<AppState>> CreateChannelAction::reduce()
                                    .category = category,
                                    .languageCode = languageCode,
                                    .description = description };
-    std::optional<ChannelResponse> created;
+    CallOutcome<ChannelResponse> answer;
     const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
         call(onCreateFailure);
         handleError(error, stack);
     };
-    const SuccessCallback<ChannelResponse> onAnswer = [&created](ChannelResponse channel) {
-        created = std::move(channel);
-    };
-    co_await ChannelHttpApi::createChannel(std::move(request), avatarData, onError, onAnswer);
-    if (!created)
+    co_await ChannelHttpApi::createChannel(std::move(request), avatarData, onError,
+                                           answer.success());
+    if (!answer.succeeded())
         co_return std::nullopt;
+    const ChannelResponse &created = *answer.value;
     call(onCreated);
-    const ChannelDO row = ChannelDO::fromResponse(*created);
+    const ChannelDO row = ChannelDO::fromResponse(created);
     co_await ChannelDAO().insert(row);
     ChannelState channel = ChannelState::fromModel(row);
-    if (created->createDate > 0)
-        channel.createDate = QDateTime::fromMSecsSinceEpoch(created->createDate);
+    if (created.createDate > 0)
+        channel.createDate = QDateTime::fromMSecsSinceEpoch(created.createDate);
     if (avatarData) {
-        if (created->avatarRefId)
-            avatarAsImage(*appContext(), *created->avatarRefId, *avatarData);
+        if (created.avatarRefId)
+            avatarAsImage(*appContext(), *created.avatarRefId, *avatarData);
         channel.avatar = avatarData;
     }
     store().dispatch(AddMyChannelReducer({ .channels = { channel } }));
@@ -80,25 +80,24 @@ QCoro::Task<std::optional<AppState>> EditChannelAction::reduce()
     request.category = channel.category;
     request.languageCode = channel.languageCode;
     request.description = channel.description;
-    std::optional<ChannelResponse> answer;
+    CallOutcome<ChannelResponse> outcome;
     const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
         if (onEdited)
             onEdited(false);
         handleError(error, stack);
     };
-    const SuccessCallback<ChannelResponse> onAnswer = [&answer](ChannelResponse edited) {
-        answer = std::move(edited);
-    };
-    co_await ChannelHttpApi::editChannel(std::move(request), channel.avatar, onError, onAnswer);
-    if (!answer)
+    co_await ChannelHttpApi::editChannel(std::move(request), channel.avatar, onError,
+                                         outcome.success());
+    if (!outcome.succeeded())
         co_return std::nullopt;
-    co_await ChannelDAO().update(ChannelDO::fromResponse(*answer));
+    const ChannelResponse &answer = *outcome.value;
+    co_await ChannelDAO().update(ChannelDO::fromResponse(answer));
     // A new picture gets a new id on the service: the state names the file written for it.
     ChannelState edited = channel;
-    if (answer->avatarRefId)
-        edited.avatarId = answer->avatarRefId;
-    if (channel.avatar && answer->avatarRefId)
-        avatarAsImage(*appContext(), *answer->avatarRefId, *channel.avatar);
+    if (answer.avatarRefId)
+        edited.avatarId = answer.avatarRefId;
+    if (channel.avatar && answer.avatarRefId)
+        avatarAsImage(*appContext(), *answer.avatarRefId, *channel.avatar);
     store().dispatch(UpdateChannelsReducer({ .channels = { edited } }));
     if (onEdited)
         onEdited(true);
@@ -135,16 +134,13 @@ QCoro::Task<std::optional<AppState>> DeleteChannelAction::reduce()
         co_return std::nullopt;
 
     if (!channel.isDeleted.value_or(false)) {
-        bool deleted = false;
+        CallOutcome<> deleted;
         const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
             handleError(error, stack);
         };
-        const SuccessCallback<void> onDone = [&deleted] {
-            deleted = true;
-        };
         // The service counts a channel it does not know as deleted.
-        co_await ChannelHttpApi::deleteChannel(channel.id, onError, onDone);
-        if (!deleted)
+        co_await ChannelHttpApi::deleteChannel(channel.id, onError, deleted.success());
+        if (!deleted.succeeded())
             co_return std::nullopt;
     }
     co_await ChannelDAO().remove(channel.id);

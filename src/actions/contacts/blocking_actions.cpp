@@ -1,8 +1,8 @@
 #include "actions/contacts/blocking_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/groups/avatar_cache.h"
 #include "db/dao/contact_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/contacts_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"

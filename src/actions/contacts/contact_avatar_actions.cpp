@@ -1,11 +1,11 @@
 #include "actions/contacts/contact_avatar_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/groups/avatar_cache.h"
 #include "context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "context/download_manager.h"
 #include "db/dao/contact_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/user_http_api.h"
 #include "model/contact_color.h"
 #include "modules/service_registry.h"

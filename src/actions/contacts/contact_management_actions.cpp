@@ -1,10 +1,10 @@
 #include "actions/contacts/contact_management_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/contacts/sync_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "http/contacts_http_api.h"
 #include "l10n/s.h"

@@ -1,6 +1,5 @@
 #include "actions/contacts/invitation_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/contacts/contact_avatar_actions.h"
 #include "actions/contacts/presence_actions.h"
 #include "actions/groups/group_leave_actions.h"
@@ -8,6 +7,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "http/contacts_http_api.h"
 #include "http/user_http_api.h"

@@ -1,8 +1,8 @@
 #include "actions/contacts/presence_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/contacts_http_api.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"

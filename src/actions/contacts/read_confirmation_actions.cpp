@@ -3,6 +3,7 @@
 #include "actions/messages/message_actions.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/message_http_api.h"
 #include "model/dto/contact_do.h"
 #include "redux/reducers/contact_list_reducers.h"
@@ -97,10 +98,7 @@ QCoro::Task<std::optional<AppState>> ConfirmReadMessageAction::reduce()
         co_return std::nullopt;
     }
 
-    bool confirmed = false;
-    const SuccessCallback<void> onSuccess = [&confirmed] {
-        confirmed = true;
-    };
+    CallOutcome<> confirmation;
     const AwaitedFailureCallback onFailure = [this](std::exception_ptr error, QStringList stack) {
         logError(error, stack);
     };
@@ -108,10 +106,10 @@ QCoro::Task<std::optional<AppState>> ConfirmReadMessageAction::reduce()
     QStringList confirmable;
     OrderedMap<QStringList> notifiable;
     notifiable.insert(chatId, ids);
-    co_await MessageHttpAPI::sendReadMessagesConfirmation(onSuccess, std::move(confirmable),
-                                                          std::move(notifiable), onFailure);
+    co_await MessageHttpAPI::sendReadMessagesConfirmation(
+        confirmation.success(), std::move(confirmable), std::move(notifiable), onFailure);
     // A failed confirmation changes nothing here: the next one sends these ids again.
-    if (!confirmed)
+    if (!confirmation.succeeded())
         co_return std::nullopt;
     co_await markChatRead(&store(), *chat);
     store().dispatch(

@@ -1,12 +1,12 @@
 #include "actions/groups/group_leave_actions.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/contacts/sync_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "actions/messages/message_actions.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "http/base/api_exceptions.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "l10n/s.h"
 #include "redux/reducers/contact_list_reducers.h"

@@ -29,27 +29,6 @@ const QString kSettingsRow = QStringLiteral("settings");
 
 enum class Expected { Boolean, Text, Number };
 
-// The keys whose hooks read the value, with the type they need.
-std::optional<Expected> expectedType(const QString &key)
-{
-    static const QHash<QString, Expected> types = {
-        { QStringLiteral("useAccessCode"), Expected::Boolean },
-        { QStringLiteral("accessCode"), Expected::Boolean },
-        { QStringLiteral("useParentControlCode"), Expected::Boolean },
-        { QStringLiteral("parentControlCode"), Expected::Boolean },
-        { QStringLiteral("invisibleMode"), Expected::Boolean },
-        { QStringLiteral("showTrayIcon"), Expected::Boolean },
-        { QStringLiteral("minimizeOnClosing"), Expected::Boolean },
-        { QStringLiteral("_sortSmilesByLastUse"), Expected::Boolean },
-        { QStringLiteral("language"), Expected::Text },
-        { QStringLiteral("backupSchedule"), Expected::Text },
-        { QStringLiteral("primaryColor"), Expected::Number },
-        { QStringLiteral("theme"), Expected::Number },
-    };
-    const auto it = types.constFind(key);
-    return it == types.constEnd() ? std::nullopt : std::optional(*it);
-}
-
 bool hasType(const Json &value, Expected expected)
 {
     switch (expected) {
@@ -105,196 +84,301 @@ std::optional<int> primaryColorPosition(qint64 value)
 
 namespace {
 
-// Each hook gets the action for the store and its logs; false: the value is not stored.
-QCoro::Task<bool> preHook(UpdateSettingsAction *action)
+// What a hook of a key is given: the action for its logs, its store, key and value, and the
+// settings' screens where the window provides them.
+struct HookCall
 {
-    const StoreRef store = action->store();
-    const QString key = action->key;
-    const Json value = action->value;
-    const std::shared_ptr<SettingsShell> shell = optionalService<SettingsShell>();
+    UpdateSettingsAction *action = nullptr;
+    StoreRef store;
+    QString key;
+    Json value;
+    std::shared_ptr<SettingsShell> shell;
+};
 
-    if (key == QLatin1String("useAccessCode") || key == QLatin1String("accessCode")) {
-        if (value.get<bool>()) {
-            store->dispatch(
-                PushNamedSecuredAction({ .routeName = QStringLiteral("/changeAccessCode") }));
-        } else {
-            store->dispatch(HandleSecuredAction(SecuredWork { .onSuccess = [store] {
-                if (AppStore *alive = store.lock()) {
-                    alive->dispatch(UpdateAccessCodeAction({ .code = std::nullopt }));
-                    alive->showToast(l10n::text(l10n::Key::accessCodeReset));
-                }
-            } }));
-        }
-        co_return false;
-    }
-    if (key == QLatin1String("useParentControlCode") || key == QLatin1String("parentControlCode")) {
-        const bool on = value.get<bool>();
-        store->dispatch(HandleParentSecuredAction(SecuredWork { .onSuccess = [store, on] {
-            if (on) {
-                if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
-                    keys->root()->pushNamed(QStringLiteral("/changeParentControlCode"));
-                return;
-            }
+// A hook runs before its key's value is stored; false: the value is not stored.
+using PreHook = QCoro::Task<bool> (*)(HookCall);
+
+QCoro::Task<bool> accessCodeHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    if (value.get<bool>()) {
+        store->dispatch(
+            PushNamedSecuredAction({ .routeName = QStringLiteral("/changeAccessCode") }));
+    } else {
+        store->dispatch(HandleSecuredAction(SecuredWork { .onSuccess = [store] {
             if (AppStore *alive = store.lock()) {
-                alive->dispatch(UpdateParentControlCodeAction({ .code = std::nullopt }));
-                alive->showToast(l10n::text(l10n::Key::parentControlCodeReset));
+                alive->dispatch(UpdateAccessCodeAction({ .code = std::nullopt }));
+                alive->showToast(l10n::text(l10n::Key::accessCodeReset));
             }
         } }));
-        co_return false;
     }
-    if (key == QLatin1String("language")) {
-        const QString language = text(value);
-        S::load(l10n::Locale(language, QString()));
-        UpdateSettingsLocaleAction retitle { .languageCode = language };
-        co_await store->dispatchFuture(std::move(retitle));
-        const std::optional<ContactRef> meta = store->state().contactList.findById(
-            QString::fromLatin1(ContactListState::kChannelMetaContact));
-        if (meta) {
-            ContactState renamed = **meta;
-            renamed.alias = l10n::text(l10n::Key::drawerChannels);
-            store->dispatch(UpdateContactReducer({ .contact = renamed }));
+    co_return false;
+}
+
+QCoro::Task<bool> parentControlCodeHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    const bool on = value.get<bool>();
+    store->dispatch(HandleParentSecuredAction(SecuredWork { .onSuccess = [store, on] {
+        if (on) {
+            if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
+                keys->root()->pushNamed(QStringLiteral("/changeParentControlCode"));
+            return;
         }
-        co_return true;
-    }
-    if (key == QLatin1String("backupCreate")) {
-        if (shell) {
-            shell->openBackupCreator(BackupCreatorParams { .onComplete = [store] {
-                if (AppStore *alive = store.lock())
-                    alive->dispatch(
-                        UpdateUserSettingsItemReducer({ .key = QStringLiteral("backupDelete"),
-                                                        .value = Clock::instance().nowMs() }));
-            } });
+        if (AppStore *alive = store.lock()) {
+            alive->dispatch(UpdateParentControlCodeAction({ .code = std::nullopt }));
+            alive->showToast(l10n::text(l10n::Key::parentControlCodeReset));
         }
-        co_return true;
-    }
-    if (key == QLatin1String("backupSchedule")) {
-        const QString period = text(value);
-        if (period == QLatin1String("never")) {
-            ConfigureBackupScheduleAction forget { .password = std::nullopt };
-            co_await store->dispatchFuture(std::move(forget));
-            co_return true;
-        }
-        if (shell) {
-            shell->openBackupCreator(BackupCreatorParams {
-                .title = l10n::text(l10n::Key::confirmButton), .period = period, .onComplete = [] {
-                } });
-        }
-        co_return false;
-    }
-    if (key == QLatin1String("backupDelete")) {
-        if (shell) {
-            shell->showDeleteBackupConfirmation(
-                store->state().user.lastBackupDate,
-                [store](std::function<void()> loaded) {
-                    if (AppStore *alive = store.lock())
-                        alive->dispatch(LoadBackupDateAction({ .onLoaded = std::move(loaded) }));
-                },
-                [store] {
-                    if (AppStore *alive = store.lock())
-                        alive->dispatch(DeleteBackupAction {});
-                });
-        }
-        co_return false;
-    }
-    if (key == QLatin1String("invisibleMode")) {
-        // The requests can end after the store is gone (an abort at shutdown).
-        const std::weak_ptr<AppStore> alive = optionalService<AppStore>();
-        const auto onError = [alive](std::exception_ptr error, const QStringList &stack) {
-            if (const std::shared_ptr<AppStore> current = alive.lock())
-                logErrorInterceptor(current->logger(), QStringLiteral("UpdateSettingsAction"),
-                                    error, stack);
-        };
-        // The setting says what the contacts see: it changes only when the service took both
-        // the status and the notice.
-        const bool taken
-            = co_await sendSelfOnlineStatus(onError, value.get<bool>(), store->state());
-        if (!taken)
-            store->showNoConnection();
-        co_return taken;
-    }
-    if (key == QLatin1String("theme")) {
-        if (shell) {
-            const qint64 requested = value.get<qint64>();
-            const int dark = requested > -1 ? int(requested & 1) : (shell->systemIsDark() ? 1 : 0);
-            shell->setThemeIndex((shell->themeIndex() & ~1) + dark);
-        }
-        co_return true;
-    }
-    if (key == QLatin1String("primaryColor")) {
-        const std::optional<int> position = primaryColorPosition(value.get<qint64>());
-        if (!position) {
-            action->logger().w(
-                QStringLiteral("primaryColor %1 is none of the theme colours; ignored")
-                    .arg(value.get<qint64>()));
-            co_return false;
-        }
-        if (shell)
-            shell->setThemeIndex(2 * *position + (shell->themeIndex() & 1));
-        co_return true;
-    }
-    if (key == QLatin1String("mediaDevices")) {
-        if (shell) {
-            const auto chosen = [store](QString primaryKey, QString secondaryKey) {
-                return [store, primaryKey, secondaryKey](AudioDeviceChoice choice) {
-                    [](StoreRef store, QString primaryKey, QString secondaryKey,
-                       AudioDeviceChoice choice) -> QCoro::Task<> {
-                        co_await mergeSetting(primaryKey, choice.primary.toStdString());
-                        Json secondary = choice.secondary ? Json(choice.secondary->toStdString())
-                                                          : Json(nullptr);
-                        co_await mergeSetting(secondaryKey, secondary);
-                        store->dispatch(UpdateUserSettingsItemReducer(
-                            { .key = primaryKey, .value = choice.primary.toStdString() }));
-                        if (choice.secondary)
-                            store->dispatch(UpdateUserSettingsItemReducer(
-                                { .key = secondaryKey, .value = std::move(secondary) }));
-                    }(store, primaryKey, secondaryKey, std::move(choice));
-                };
-            };
-            shell->showAudioDevices(chosen(QStringLiteral("_audioOutputPrimary"),
-                                           QStringLiteral("_audioOutputSecondary")),
-                                    chosen(QStringLiteral("_audioInputPrimary"),
-                                           QStringLiteral("_audioInputSecondary")));
-        }
-        co_return false;
-    }
-    if (key == QLatin1String("blackList") || key == QLatin1String("deleteLocally")) {
-        if (shell) {
-            if (key == QLatin1String("blackList"))
-                shell->showBlackList();
-            else
-                shell->showDeleteLocally();
-        }
-        co_return false;
-    }
-    if (key == QLatin1String("stickers")) {
-        if (shell)
-            shell->showStickersManager();
-        co_return true;
-    }
-    if (key == QLatin1String("enableIncomingMessagePopup")) {
-        if (shell)
-            shell->initToastNotifications(value.is_boolean() && value.get<bool>());
-        co_return true;
-    }
-    if (key == QLatin1String("launchOnStartup")) {
-        if (shell)
-            co_await shell->setLaunchOnStartup(value.is_boolean() && value.get<bool>());
-        co_return true;
-    }
-    // The tray icon and minimising on closing go together: no minimising without a tray icon.
-    if (key == QLatin1String("showTrayIcon") && !value.get<bool>()) {
-        co_await mergeSetting(QStringLiteral("minimizeOnClosing"), false);
-        store->dispatch(UpdateUserSettingsItemReducer(
-            { .key = QStringLiteral("minimizeOnClosing"), .value = false }));
-        co_return true;
-    }
-    if (key == QLatin1String("minimizeOnClosing") && value.get<bool>()) {
-        co_await mergeSetting(QStringLiteral("showTrayIcon"), true);
-        store->dispatch(UpdateUserSettingsItemReducer(
-            { .key = QStringLiteral("showTrayIcon"), .value = true }));
-        co_return true;
+    } }));
+    co_return false;
+}
+
+QCoro::Task<bool> languageHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    const QString language = text(value);
+    S::load(l10n::Locale(language, QString()));
+    UpdateSettingsLocaleAction retitle { .languageCode = language };
+    co_await store->dispatchFuture(std::move(retitle));
+    const std::optional<ContactRef> meta = store->state().contactList.findById(
+        QString::fromLatin1(ContactListState::kChannelMetaContact));
+    if (meta) {
+        ContactState renamed = **meta;
+        renamed.alias = l10n::text(l10n::Key::drawerChannels);
+        store->dispatch(UpdateContactReducer({ .contact = renamed }));
     }
     co_return true;
+}
+
+QCoro::Task<bool> backupCreateHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell) {
+        shell->openBackupCreator(BackupCreatorParams { .onComplete = [store] {
+            if (AppStore *alive = store.lock())
+                alive->dispatch(UpdateUserSettingsItemReducer(
+                    { .key = QStringLiteral("backupDelete"), .value = Clock::instance().nowMs() }));
+        } });
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> backupScheduleHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    const QString period = text(value);
+    if (period == QLatin1String("never")) {
+        ConfigureBackupScheduleAction forget { .password = std::nullopt };
+        co_await store->dispatchFuture(std::move(forget));
+        co_return true;
+    }
+    if (shell) {
+        shell->openBackupCreator(BackupCreatorParams {
+            .title = l10n::text(l10n::Key::confirmButton), .period = period, .onComplete = [] {
+            } });
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> backupDeleteHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell) {
+        shell->showDeleteBackupConfirmation(
+            store->state().user.lastBackupDate,
+            [store](std::function<void()> loaded) {
+                if (AppStore *alive = store.lock())
+                    alive->dispatch(LoadBackupDateAction({ .onLoaded = std::move(loaded) }));
+            },
+            [store] {
+                if (AppStore *alive = store.lock())
+                    alive->dispatch(DeleteBackupAction {});
+            });
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> invisibleModeHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    // The requests can end after the store is gone (an abort at shutdown).
+    const std::weak_ptr<AppStore> alive = optionalService<AppStore>();
+    const auto onError = [alive](std::exception_ptr error, const QStringList &stack) {
+        if (const std::shared_ptr<AppStore> current = alive.lock())
+            logErrorInterceptor(current->logger(), QStringLiteral("UpdateSettingsAction"), error,
+                                stack);
+    };
+    // The setting says what the contacts see: it changes only when the service took both
+    // the status and the notice.
+    const bool taken = co_await sendSelfOnlineStatus(onError, value.get<bool>(), store->state());
+    if (!taken)
+        store->showNoConnection();
+    co_return taken;
+}
+
+QCoro::Task<bool> themeHook(HookCall call)
+{
+    const Json &value = call.value;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell) {
+        const qint64 requested = value.get<qint64>();
+        const int dark = requested > -1 ? int(requested & 1) : (shell->systemIsDark() ? 1 : 0);
+        shell->setThemeIndex((shell->themeIndex() & ~1) + dark);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> primaryColorHook(HookCall call)
+{
+    UpdateSettingsAction *action = call.action;
+    const Json &value = call.value;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    const std::optional<int> position = primaryColorPosition(value.get<qint64>());
+    if (!position) {
+        action->logger().w(QStringLiteral("primaryColor %1 is none of the theme colours; ignored")
+                               .arg(value.get<qint64>()));
+        co_return false;
+    }
+    if (shell)
+        shell->setThemeIndex(2 * *position + (shell->themeIndex() & 1));
+    co_return true;
+}
+
+QCoro::Task<bool> mediaDevicesHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell) {
+        const auto chosen = [store](QString primaryKey, QString secondaryKey) {
+            return [store, primaryKey, secondaryKey](AudioDeviceChoice choice) {
+                [](StoreRef store, QString primaryKey, QString secondaryKey,
+                   AudioDeviceChoice choice) -> QCoro::Task<> {
+                    co_await mergeSetting(primaryKey, choice.primary.toStdString());
+                    Json secondary
+                        = choice.secondary ? Json(choice.secondary->toStdString()) : Json(nullptr);
+                    co_await mergeSetting(secondaryKey, secondary);
+                    store->dispatch(UpdateUserSettingsItemReducer(
+                        { .key = primaryKey, .value = choice.primary.toStdString() }));
+                    if (choice.secondary)
+                        store->dispatch(UpdateUserSettingsItemReducer(
+                            { .key = secondaryKey, .value = std::move(secondary) }));
+                }(store, primaryKey, secondaryKey, std::move(choice));
+            };
+        };
+        shell->showAudioDevices(
+            chosen(QStringLiteral("_audioOutputPrimary"), QStringLiteral("_audioOutputSecondary")),
+            chosen(QStringLiteral("_audioInputPrimary"), QStringLiteral("_audioInputSecondary")));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> settingsListHook(HookCall call)
+{
+    const QString &key = call.key;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell) {
+        if (key == QLatin1String("blackList"))
+            shell->showBlackList();
+        else
+            shell->showDeleteLocally();
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> stickersHook(HookCall call)
+{
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell)
+        shell->showStickersManager();
+    co_return true;
+}
+
+QCoro::Task<bool> incomingMessagePopupHook(HookCall call)
+{
+    const Json &value = call.value;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell)
+        shell->initToastNotifications(value.is_boolean() && value.get<bool>());
+    co_return true;
+}
+
+QCoro::Task<bool> launchOnStartupHook(HookCall call)
+{
+    const Json &value = call.value;
+    const std::shared_ptr<SettingsShell> &shell = call.shell;
+    if (shell)
+        co_await shell->setLaunchOnStartup(value.is_boolean() && value.get<bool>());
+    co_return true;
+}
+
+// The tray icon and minimising on closing go together: no minimising without a tray icon.
+QCoro::Task<bool> trayIconHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    if (value.get<bool>())
+        co_return true;
+    co_await mergeSetting(QStringLiteral("minimizeOnClosing"), false);
+    store->dispatch(UpdateUserSettingsItemReducer(
+        { .key = QStringLiteral("minimizeOnClosing"), .value = false }));
+    co_return true;
+}
+
+QCoro::Task<bool> minimizeOnClosingHook(HookCall call)
+{
+    const StoreRef &store = call.store;
+    const Json &value = call.value;
+    if (!value.get<bool>())
+        co_return true;
+    co_await mergeSetting(QStringLiteral("showTrayIcon"), true);
+    store->dispatch(
+        UpdateUserSettingsItemReducer({ .key = QStringLiteral("showTrayIcon"), .value = true }));
+    co_return true;
+}
+
+// What a key's change runs before its value is stored, and the type the hook reads; a key
+// without an entry is stored as given.
+struct SettingHook
+{
+    std::optional<Expected> type;
+    PreHook run = nullptr;
+};
+
+const QHash<QString, SettingHook> &settingHooks()
+{
+    static const QHash<QString, SettingHook> hooks = {
+        { QStringLiteral("useAccessCode"), { Expected::Boolean, &accessCodeHook } },
+        { QStringLiteral("accessCode"), { Expected::Boolean, &accessCodeHook } },
+        { QStringLiteral("useParentControlCode"), { Expected::Boolean, &parentControlCodeHook } },
+        { QStringLiteral("parentControlCode"), { Expected::Boolean, &parentControlCodeHook } },
+        { QStringLiteral("language"), { Expected::Text, &languageHook } },
+        { QStringLiteral("backupCreate"), { std::nullopt, &backupCreateHook } },
+        { QStringLiteral("backupSchedule"), { Expected::Text, &backupScheduleHook } },
+        { QStringLiteral("backupDelete"), { std::nullopt, &backupDeleteHook } },
+        { QStringLiteral("invisibleMode"), { Expected::Boolean, &invisibleModeHook } },
+        { QStringLiteral("theme"), { Expected::Number, &themeHook } },
+        { QStringLiteral("primaryColor"), { Expected::Number, &primaryColorHook } },
+        { QStringLiteral("mediaDevices"), { std::nullopt, &mediaDevicesHook } },
+        { QStringLiteral("blackList"), { std::nullopt, &settingsListHook } },
+        { QStringLiteral("deleteLocally"), { std::nullopt, &settingsListHook } },
+        { QStringLiteral("stickers"), { std::nullopt, &stickersHook } },
+        { QStringLiteral("enableIncomingMessagePopup"),
+          { std::nullopt, &incomingMessagePopupHook } },
+        { QStringLiteral("launchOnStartup"), { std::nullopt, &launchOnStartupHook } },
+        { QStringLiteral("showTrayIcon"), { Expected::Boolean, &trayIconHook } },
+        { QStringLiteral("minimizeOnClosing"), { Expected::Boolean, &minimizeOnClosingHook } },
+        // Read by the post-hook.
+        { QStringLiteral("_sortSmilesByLastUse"), { Expected::Boolean, nullptr } },
+    };
+    return hooks;
 }
 
 QCoro::Task<> postHook(StoreRef store, QString key, Json value)
@@ -330,15 +414,22 @@ QCoro::Task<std::optional<AppState>> UpdateSettingsAction::reduce()
 {
     // The hooks read the value; a store without them (the code actions, the backup screen)
     // takes it as given.
-    if (const std::optional<Expected> expected = expectedType(key);
-        !skipPreHook && expected && !hasType(value, *expected)) {
-        throw ArgumentError(QStringLiteral("The setting %1 takes no value of type %2")
-                                .arg(key, QString::fromLatin1(value.type_name())));
-    }
-    if (!skipPreHook) {
-        const bool stored = co_await preHook(this);
-        if (!stored)
-            co_return std::nullopt;
+    const auto hook = settingHooks().constFind(key);
+    if (!skipPreHook && hook != settingHooks().constEnd()) {
+        if (hook->type && !hasType(value, *hook->type)) {
+            throw ArgumentError(QStringLiteral("The setting %1 takes no value of type %2")
+                                    .arg(key, QString::fromLatin1(value.type_name())));
+        }
+        if (hook->run) {
+            HookCall call { .action = this,
+                            .store = &store(),
+                            .key = key,
+                            .value = value,
+                            .shell = optionalService<SettingsShell>() };
+            const bool stored = co_await hook->run(std::move(call));
+            if (!stored)
+                co_return std::nullopt;
+        }
     }
     co_await mergeSetting(key, value);
     store().dispatch(UpdateUserSettingsItemReducer({ .key = key, .value = value }));

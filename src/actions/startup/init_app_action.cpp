@@ -22,6 +22,7 @@
 #include "db/data_migrations.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"
+#include "http/base/call_outcome.h"
 #include "http/config_http_api.h"
 #include "http/user_http_api.h"
 #include "l10n/s.h"
@@ -161,24 +162,16 @@ QCoro::Task<> storeConfig(ServiceDO row)
 
 QCoro::Task<> updateRemoteConfig(StoreRef store)
 {
-    std::optional<Config> fetched;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    const SuccessCallback<Config> onSuccess = [&fetched](Config config) {
-        fetched = std::move(config);
-    };
-    const FailureCallback onFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
-    co_await ConfigHttpApi::getConfig(onSuccess, onFailure);
-    if (failure) {
-        store->logger().e(QStringLiteral("Config load error"), LogError(failure), failureStack);
+    CallOutcome<Config> outcome;
+    co_await ConfigHttpApi::getConfig(outcome.success(), outcome.failure());
+    if (outcome.failed()) {
+        store->logger().e(QStringLiteral("Config load error"), LogError(outcome.error),
+                          outcome.stack);
         co_return;
     }
-    if (!fetched)
+    if (!outcome.succeeded())
         co_return;
+    std::optional<Config> fetched = std::move(outcome.value);
     ServiceDO row;
     row.id = kConfigRow;
     row.data = QString::fromStdString(json::write(*fetched).dump());
@@ -193,31 +186,21 @@ QCoro::Task<> updateRemoteConfig(StoreRef store)
 
 QCoro::Task<> fetchOwnAvatar(StoreRef store, QString serverId)
 {
-    std::optional<ContactDO> info;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    const SuccessCallback<ContactDO> onSuccess = [&info](ContactDO row) {
-        info = std::move(row);
-    };
-    const FailureCallback onFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
+    CallOutcome<ContactDO> info;
     // Not found: nothing to take over.
     NotFoundCases cases;
     cases.onNotFound = [] {
     };
-    co_await UserHttpAPI::getInfo(serverId, onSuccess, onFailure, std::move(cases));
-    if (failure) {
-        store->logger().e(QStringLiteral("Own account information error"), LogError(failure),
-                          failureStack);
+    co_await UserHttpAPI::getInfo(serverId, info.success(), info.failure(), std::move(cases));
+    if (info.failed()) {
+        store->logger().e(QStringLiteral("Own account information error"), LogError(info.error),
+                          info.stack);
         co_return;
     }
-    if (!info)
+    if (!info.succeeded())
         co_return;
     ActualizeOwnAvatar avatar(
-        { .avatarId = info->getInfoOrDefault<QString>(QStringLiteral("avatarId")) });
+        { .avatarId = info.value->getInfoOrDefault<QString>(QStringLiteral("avatarId")) });
     co_await store->dispatchFuture(std::move(avatar));
 }
 

@@ -8,6 +8,7 @@
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
 #include "http/base/base_http_client.h"
+#include "http/base/call_outcome.h"
 #include "http/user_http_api.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
@@ -102,38 +103,24 @@ QCoro::Task<std::optional<AppState>> RegisterAction::reduce()
     const QString userId = uuidV1();
     RegistrationRequest request = co_await buildRegistrationRequest(alias, userId, keys);
 
-    std::optional<RegistrationResponse> answer;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    bool badRequest = false;
-    const FailureCallback onRequestFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
-    const SuccessCallback<RegistrationResponse> onCreated
-        = [&answer](RegistrationResponse response) {
-              answer = std::move(response);
-          };
+    CallOutcome<RegistrationResponse> answer;
     BadRequestCases cases;
-    cases.onBadRequest = [&badRequest] {
-        badRequest = true;
-    };
-    co_await UserHttpAPI::createNew(std::move(request), onRequestFailure, onCreated,
+    cases.onBadRequest = answer.onCase(QStringLiteral("badRequest"));
+    co_await UserHttpAPI::createNew(std::move(request), answer.failure(), answer.success(),
                                     std::move(cases));
-    if (!answer) {
+    if (!answer.succeeded()) {
         if (onFailure)
             onFailure();
-        if (badRequest) {
+        if (!answer.caseName.isEmpty()) {
             store().showToast(l10n::text(l10n::Key::upsupportedDevice));
         } else {
-            logger().e(QStringLiteral("Registration error"), LogError(failure), failureStack);
+            logger().e(QStringLiteral("Registration error"), LogError(answer.error), answer.stack);
         }
         co_return std::nullopt;
     }
 
     User user;
-    user.serverId = answer->serverId;
+    user.serverId = answer.value->serverId;
     user.userId = userId;
     user.alias = alias;
     user.publicKey = VantreluxCryptoUtils::encodePublicKeyToPem(keys.publicKey);

@@ -3,6 +3,7 @@
 #include "context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "db/dao/service_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/stickers_http_api.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -137,20 +138,17 @@ QCoro::Task<> loadPacks(const StateAccessor *action, std::optional<int> limit,
     if (given) {
         packs = std::move(*given);
     } else {
-        std::optional<StickerPackMap> answer;
-        const SuccessCallback<StickerPackMap> onAnswer = [&answer](StickerPackMap catalogue) {
-            answer = std::move(catalogue);
-        };
+        CallOutcome<StickerPackMap> answer;
         const FailureCallback onFailure
             = [action](std::exception_ptr error, const QStringList &stack) {
                   action->logError(error, stack);
               };
-        co_await StickersHttpAPI::getPacks(onFailure, onAnswer);
-        if (!answer)
+        co_await StickersHttpAPI::getPacks(onFailure, answer.success());
+        if (!answer.succeeded())
             co_return;
         if (onPacksListLoaded)
-            onPacksListLoaded(*answer);
-        packs = std::move(*answer);
+            onPacksListLoaded(*answer.value);
+        packs = std::move(*answer.value);
     }
     const std::optional<StickerDownloads> load = downloadsFor(*action, limit, false);
     if (!load)
@@ -189,27 +187,25 @@ QCoro::Task<std::optional<AppState>> LoadAvailableStickerPacksAction::reduce()
 
 QCoro::Task<std::optional<AppState>> AddStickerPackAction::reduce()
 {
-    std::optional<StickerPackState> pack;
-    const SuccessCallback<StickerPackState> onPack = [&pack](StickerPackState answer) {
-        pack = std::move(answer);
-    };
+    CallOutcome<StickerPackState> answer;
     const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
     };
-    co_await StickersHttpAPI::getPack(packId, onFailure, onPack);
-    if (!pack)
+    co_await StickersHttpAPI::getPack(packId, onFailure, answer.success());
+    if (!answer.succeeded())
         co_return std::nullopt;
+    const StickerPackState &pack = *answer.value;
     if (const std::optional<StickerDownloads> load = downloadsFor(*this, std::nullopt, true)) {
-        for (const QString &sticker : pack->stickers)
+        for (const QString &sticker : pack.stickers)
             downloadSticker(*load, packId, sticker, {});
     }
     StickerPackMap packs = user().stickerPacks;
     const auto present = std::find_if(packs.begin(), packs.end(),
                                       [this](const auto &entry) { return entry.first == packId; });
     if (present == packs.end())
-        packs.append({ packId, *pack });
+        packs.append({ packId, pack });
     else
-        present->second = *pack;
+        present->second = pack;
     Json document = Json::object();
     for (const auto &[id, each] : packs)
         document[id.toStdString()] = each.toMap();

@@ -42,14 +42,14 @@ CallStatusBarViewModel CallStatusBarViewModel::of(const CallManager &calls)
     return model;
 }
 
-CallStatusBarConnector::CallStatusBarConnector(std::shared_ptr<CallManager> calls, QObject *parent)
-    : QObject(parent)
+CallStatusBarConnector::CallStatusBarConnector(AppStore *store, std::shared_ptr<CallManager> calls,
+                                               QObject *parent)
+    : Connector(store, parent)
     , _calls(std::move(calls))
 {
-    if (!_calls)
-        return;
-    _viewModel = CallStatusBarViewModel::of(*_calls);
-    _listener = _calls->state().addListener([this] { refresh(); });
+    connectToStore();
+    if (_calls)
+        _listener = _calls->state().addListener([this] { sourceChanged(); });
 }
 
 CallStatusBarConnector::~CallStatusBarConnector()
@@ -58,16 +58,15 @@ CallStatusBarConnector::~CallStatusBarConnector()
         _calls->state().removeListener(_listener);
 }
 
-void CallStatusBarConnector::refresh()
+CallStatusBarViewModel CallStatusBarConnector::factory(const AppState &) const
 {
+    if (!_calls)
+        return {};
     CallStatusBarViewModel next = CallStatusBarViewModel::of(*_calls);
     // The timer runs on its own from the duration it started with.
-    if (next.inProgress && _viewModel.inProgress)
-        next.durationMs = _viewModel.durationMs;
-    if (next == _viewModel)
-        return;
-    _viewModel = std::move(next);
-    Q_EMIT viewModelChanged();
+    if (next.inProgress && viewModel().inProgress)
+        next.durationMs = viewModel().durationMs;
+    return next;
 }
 
 void CallStatusBarConnector::hangup()

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "rtc/call_manager.h"
+#include "ui/connectors/connector.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,7 +33,7 @@ struct CallStatusBarViewModel
 
 // The strip above the lists while a call runs: it follows the call manager's state and passes
 // the microphone, end and open-the-call-screen taps to it.
-class CallStatusBarConnector : public QObject
+class CallStatusBarConnector : public VX_CONNECTOR(CallStatusBarViewModel)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -47,30 +46,28 @@ class CallStatusBarConnector : public QObject
     Q_PROPERTY(QString membersText READ membersText NOTIFY viewModelChanged)
     Q_PROPERTY(bool microphoneMuted READ microphoneMuted NOTIFY viewModelChanged)
 public:
-    explicit CallStatusBarConnector(std::shared_ptr<CallManager> calls, QObject *parent = nullptr);
+    CallStatusBarConnector(AppStore *store, std::shared_ptr<CallManager> calls,
+                           QObject *parent = nullptr);
     ~CallStatusBarConnector() override;
 
-    const CallStatusBarViewModel &viewModel() const { return _viewModel; }
-    bool shown() const { return _viewModel.shown; }
-    QString title() const { return _viewModel.title; }
-    bool inProgress() const { return _viewModel.inProgress; }
-    qint64 durationMs() const { return _viewModel.durationMs; }
-    double durationMsNumber() const { return double(_viewModel.durationMs); }
-    QString membersText() const { return _viewModel.membersText; }
-    bool microphoneMuted() const { return _viewModel.microphoneMuted; }
+    bool shown() const { return viewModel().shown; }
+    QString title() const { return viewModel().title; }
+    bool inProgress() const { return viewModel().inProgress; }
+    qint64 durationMs() const { return viewModel().durationMs; }
+    double durationMsNumber() const { return double(viewModel().durationMs); }
+    QString membersText() const { return viewModel().membersText; }
+    bool microphoneMuted() const { return viewModel().microphoneMuted; }
 
     Q_INVOKABLE void hangup();
     Q_INVOKABLE void toggleMicrophoneMute();
     Q_INVOKABLE void showCallScreen();
 
-Q_SIGNALS:
-    void viewModelChanged();
+protected:
+    // Built from the call manager's state, which it follows besides the store's.
+    CallStatusBarViewModel factory(const AppState &) const override;
 
 private:
-    void refresh();
-
     std::shared_ptr<CallManager> _calls;
-    CallStatusBarViewModel _viewModel;
     int _listener = -1;
 };
 

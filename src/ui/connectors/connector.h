@@ -42,6 +42,9 @@ protected:
     // Call at the end of the derived constructor: builds the first view model and follows the
     // store from then on.
     void connectToStore();
+    // A source other than the store changed (a service the connector follows): builds the view
+    // model again and publishes it when it differs.
+    void sourceChanged() { publish(false); }
     // Builds the view model from the store's state; true when it differs from the last one.
     virtual bool compute(bool force) = 0;
     void logFailure(const std::exception &error) const;

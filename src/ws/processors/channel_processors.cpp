@@ -3,7 +3,7 @@
 #include "actions/channels/channel_list_actions.h"
 #include "actions/channels/channel_management_actions.h"
 #include "actions/channels/post_loading_actions.h"
-#include "actions/contacts/call_outcome.h"
+#include "http/base/call_outcome.h"
 #include "http/channel_http_api.h"
 #include "http/message_http_api.h"
 #include "model/dto/post_do.h"

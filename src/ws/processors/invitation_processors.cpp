@@ -1,11 +1,11 @@
 #include "ws/processors/invitation_processors.h"
 
-#include "actions/contacts/call_outcome.h"
 #include "actions/contacts/invitation_actions.h"
 #include "actions/contacts/presence_actions.h"
 #include "actions/groups/avatar_cache.h"
 #include "actions/messages/message_actions.h"
 #include "db/dao/service_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "http/user_http_api.h"
 #include "l10n/s.h"
