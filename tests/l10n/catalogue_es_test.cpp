@@ -53,6 +53,14 @@ TEST_F(CatalogueTest, SpanishTextsAreExact)
     const TextCase cases[] = {
         { "vxId", {}, QStringLiteral("ID") },
         { "releaseDate", {}, QStringLiteral("29.July.2024") },
+        { "phoneSendAgainTimer",
+          { QStringLiteral("30") },
+          QStringLiteral("Reenviar en 30 seg. Posible.") },
+        { "gotItButton", {}, QStringLiteral("Lo tengo") },
+        { "userAgreement", {}, QStringLiteral("Condiciones de uso") },
+        { "lastBackupFound",
+          { QStringLiteral("{1.5.2024}") },
+          QStringLiteral("Copia de seguridad encontrada por: {1.5.2024}") },
         { "upsupportedDevice",
           {},
           QStringLiteral("Unable to obtain push notifications token. Restart the application or "

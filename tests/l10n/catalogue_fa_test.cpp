@@ -72,6 +72,10 @@ TEST_F(CatalogueTest, PersianTextsAreExact)
     const TextCase cases[] = {
         { "vxId", {}, QStringLiteral("ID") },
         { "releaseDate", {}, QStringLiteral("29.July.2024") },
+        { "userAgreement", {}, QStringLiteral("شرایط استفاده") },
+        { "newPost", {}, QStringLiteral("مقاله جدید") },
+        { "selectContact", {}, QStringLiteral("شرکت کنندگان اضافه کردن") },
+        { "sipInvalidNumber", {}, QStringLiteral("عدد نامعتبر") },
         { "upsupportedDevice",
           {},
           QStringLiteral("Unable to obtain push notifications token. Restart the application or "

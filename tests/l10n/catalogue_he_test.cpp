@@ -22,6 +22,7 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
 {
     const Case cases[] = {
         { "and", {}, QStringLiteral("ו") },
+        { "gotItButton", {}, QStringLiteral("יש לי את זה") },
         // Dagesh before tsere on the bet: eight code points, not the canonical order.
         { "acceptButton", {}, QStringLiteral("ל\u05B0ק\u05B7ב\u05BC\u05B5ל") },
         { "camera", {}, QStringLiteral("מצלמה") },
@@ -85,7 +86,7 @@ TEST_F(CatalogueTest, HebrewTextsCharacterForCharacter)
         { "closeIn", { "5" }, QStringLiteral("ייסגר בעוד: 5 שנ") },
         // Names the invited members only, not who invited them.
         { "youInviteUserToChat", { "Ann, Bob" }, QStringLiteral("Ann, Bob הוזמן לשוחח") },
-        { "contactAlreadyAddedExtended", { "Ann" }, QStringLiteral("איש הקשר Ann כבר נוסף") },
+        { "contactAlreadyAddedExtended", { "Ann" }, QStringLiteral("איש הקשר Ann כבר הוסיף") },
         { "groupChatInviteMessage", { "Ann" }, QStringLiteral("Ann הזמין אותך לצ'אט קבוצתי") },
         { "inviteFriendText3", { "ann42" }, QStringLiteral("שלי Vantrelux ID: ann42") },
         { "percents", { "" }, QStringLiteral("%") },

@@ -26,6 +26,9 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
         { "waitVideoProcessing", {}, QStringLiteral("Videó feldolgozás ... ") },
         { "connectionToServer", {}, QStringLiteral("Csatlakozás a szerverhez ...") },
         { "version", {}, QStringLiteral("Verzió") },
+        { "deleteAll", {}, QStringLiteral("Mindent kitöröl") },
+        { "notSupport", {}, QStringLiteral("A jelenlegi verzióban nem található") },
+        { "unsubscribe", {}, QStringLiteral("Elhagyni a klubot") },
         // The agreement box says "I agree" and names no terms.
         { "iAcceptLabel", {}, QStringLiteral("Egyetértek") },
         { "donationDescription",
@@ -96,7 +99,7 @@ TEST_F(CatalogueTest, HungarianTextsCharacterForCharacter)
                          "tőlük") },
         { "newMessageFrom", { "Ann" }, QStringLiteral("Új üzenet a Ann-tól") },
         { "blackListBlockUser", { "Ann" }, QStringLiteral("Block Ann?") },
-        { "userBecameModerator", { "Ann" }, QStringLiteral("Ann moderátor lett") },
+        { "userBecameModerator", { "Ann" }, QStringLiteral("Ann egy moderátor") },
         // Names the invited members only, not who invited them.
         { "youInviteUserToChat",
           { "Ann, Bob" },

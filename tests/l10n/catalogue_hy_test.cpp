@@ -23,6 +23,7 @@ TEST_F(CatalogueTest, ArmenianTextsCharacterForCharacter)
 {
     const Case cases[] = {
         { "holdToDelete", {}, QStringLiteral("Պահեք\u055D ջնջելու համար") },
+        { "clearHistory", {}, QStringLiteral("Մաքուր պատմություն") },
         { "holdToLeave", {}, QStringLiteral("Պահեք\u0559 զրույցից դուրս գալու համար") },
         { "tapChatToSend", {}, QStringLiteral("Հպեք զրույցին\u055D անմիջապես ուղարկելու համար") },
         { "sureQuestion", {}, QStringLiteral("Դուք համոզված ե\u055Eք") },
