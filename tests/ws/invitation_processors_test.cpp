@@ -60,14 +60,19 @@ protected:
               Json { { "serverId", inviter.toStdString() }, { "key", key.toStdString() } }.dump() }
         };
     }
-    Json chatInviteEnded(const QString &chatId, const QStringList &followers) const
+    // `eventId`: the event's own, else a new one.
+    Json chatInviteEnded(const QString &chatId, const QStringList &followers,
+                         const QString &eventId = {}) const
     {
         Json list = Json::array();
         for (const QString &id : followers)
             list.push_back(id.toStdString());
-        return Json { { "sender", chatId.toStdString() },
-                      { "type", "CHAT_INVITE_REJECT" },
-                      { "content", Json { { "followers", list } }.dump() } };
+        Json message { { "sender", chatId.toStdString() },
+                       { "type", "CHAT_INVITE_REJECT" },
+                       { "content", Json { { "followers", list } }.dump() } };
+        if (!eventId.isEmpty())
+            message["id"] = eventId.toStdString();
+        return message;
     }
     void deliver(Json message)
     {
@@ -461,8 +466,12 @@ TEST_F(Invitations, AnotherPersonsEndedInvitationLeavesTheInvitesList)
 {
     storeContact(kGroup, ContactType::GROUP, groupKey,
                  Json { { "invites", Json::array({ "server-8", "server-9" }) } });
-    deliver(chatInviteEnded(kGroup, { QStringLiteral("server-8") }));
+    deliver(chatInviteEnded(kGroup, { QStringLiteral("server-8") }, QStringLiteral("ended-1")));
     EXPECT_EQ(shown(kGroup)->getInfoOrDefault("invites"), Json::array({ "server-9" }));
+    EXPECT_EQ(textsOf(kGroup), QStringList { "server-8 has rejected the invite to  the chat" });
+
+    // Applied again (the program ended after the notice, before the commit): one notice.
+    deliver(chatInviteEnded(kGroup, { QStringLiteral("server-8") }, QStringLiteral("ended-1")));
     EXPECT_EQ(textsOf(kGroup), QStringList { "server-8 has rejected the invite to  the chat" });
 }
 

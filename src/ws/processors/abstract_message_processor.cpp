@@ -17,6 +17,8 @@
 #include "utils/clock.h"
 #include "utils/vantrelux_crypto_utils.h"
 
+#include <QUuid>
+
 namespace vx {
 
 ProcessorServices ProcessorServices::fromRegistry()
@@ -303,6 +305,13 @@ QCoro::Task<bool> AbstractMessageProcessor::isStored(QString id) const
         co_return _batch->storedIds.contains(id) || _batch->rowIds.contains(id);
     const std::optional<MessageDO> found = co_await _messageDAO.findById(std::move(id));
     co_return found.has_value();
+}
+
+QString AbstractMessageProcessor::noticeId(const ServerMessage &event, int index)
+{
+    static const QUuid kNoticeIds = QUuid::fromString(u"6f1d5f0e-3b1a-4c57-9a53-2b8f0f5d2c41");
+    return QUuid::createUuidV5(kNoticeIds, event.id + QLatin1Char('/') + QString::number(index))
+        .toString(QUuid::WithoutBraces);
 }
 
 QCoro::Task<> AbstractMessageProcessor::commonMessageLogic(MessageDO row, ContactState contact)

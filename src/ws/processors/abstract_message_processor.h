@@ -117,6 +117,10 @@ protected:
     void showIncomingMessagePopup(const MessageDO &row);
     // Whether a row of that id is stored: a message that comes again is applied once.
     QCoro::Task<bool> isStored(QString id) const;
+    // The id of the event's notice at `index` among its notices: the same whenever the event is
+    // applied, so that one applied again (the program ended before its commit) writes its
+    // notices once.
+    static QString noticeId(const ServerMessage &event, int index = 0);
 
     // The steps of person (COMMON, FILE_MESSAGE) and group (CHAT_MESSAGE, CHAT_FILE_MESSAGE)
     // messages: receipt to the sender, then stored with the unread count and the alerts; own

@@ -14,8 +14,6 @@
 #include "system/logger.h"
 #include "utils/clock.h"
 
-#include <QUuid>
-
 namespace vx {
 
 namespace {
@@ -33,13 +31,6 @@ bool flagOf(const ContactDO &row, const char *option)
 }
 
 } // namespace
-
-QString GroupEventProcessor::noticeId(const ServerMessage &event, int index)
-{
-    static const QUuid kNoticeIds = QUuid::fromString(u"6f1d5f0e-3b1a-4c57-9a53-2b8f0f5d2c41");
-    return QUuid::createUuidV5(kNoticeIds, event.id + QLatin1Char('/') + QString::number(index))
-        .toString(QUuid::WithoutBraces);
-}
 
 QCoro::Task<MessageDO> GroupEventProcessor::addNotice(QString id, QString chatId, QString text,
                                                       QDateTime date)

@@ -17,10 +17,6 @@ public:
 protected:
     // A service line of the chat, stored and shown as its newest message; gives the row.
     QCoro::Task<MessageDO> addNotice(QString id, QString chatId, QString text, QDateTime date);
-    // The id of the event's notice at `index` among its notices: the same whenever the event is
-    // applied, so that one applied again (the program ended before its commit) writes its
-    // notices once.
-    static QString noticeId(const ServerMessage &event, int index = 0);
     // The alias of that contact, else the id itself.
     QString aliasOf(const QString &id) const;
     QCoro::Task<std::optional<ContactDO>> findGroup(QString chatId) const;

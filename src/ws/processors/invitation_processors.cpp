@@ -613,8 +613,10 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
     if (ids.first() == own) {
         const QStringList ownId { own };
         if (type == ContactType::INVITE_GROUP_ARCHIVED) {
-            co_await commonServiceMessageLogic(MessageDO::createServiceMessage(
-                chatId, S::invitationCanceled(), message.createDate));
+            MessageDO notice = MessageDO::createServiceMessage(chatId, S::invitationCanceled(),
+                                                               message.createDate);
+            notice.id = noticeId(message);
+            co_await commonServiceMessageLogic(std::move(notice));
             ContactChange change;
             change.setType(ContactType::GROUP_ARCHIVED).removeFromInfoList("invites", ownId);
             co_await _contactDAO.change(chatId, change, true);
@@ -635,8 +637,11 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
         co_await commitProcessing(std::move(message));
         co_return;
     }
-    co_await commonServiceMessageLogic(MessageDO::createServiceMessage(
-        chatId, S::rejectInviteToChat(retrieveContactAliasById(ids.first())), message.createDate));
+    // Its id follows from the event's: an event applied again writes it once.
+    MessageDO notice = MessageDO::createServiceMessage(
+        chatId, S::rejectInviteToChat(retrieveContactAliasById(ids.first())), message.createDate);
+    notice.id = noticeId(message);
+    co_await commonServiceMessageLogic(std::move(notice));
     ContactChange change;
     change.removeFromInfoList("invites", ids);
     const std::optional<ContactDO> changed
