@@ -7,7 +7,7 @@ import Vantrelux.Shell
 // moves the window and maximises or restores it on a double click, and the window buttons.
 Item {
     id: bar
-    // The theme toggle and closing; by default the window's own (a window may have none).
+    // The theme toggle; by default the window's own (a window may have none).
     property WindowControls controls: window ? window.controls ?? null : null
     readonly property var window: Window.window
 
