@@ -71,23 +71,6 @@ protected:
                   QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
                   QStringLiteral("120"), QStringLiteral("1") });
     }
-    // Presses Tab until the named item has the focus (at most `tabs` times).
-    void tabTo(const QString &route, const QString &item, int tabs)
-    {
-        for (int i = 0; i < tabs; ++i) {
-            readOutput();
-            if (report && report->route == route && report->focus == item)
-                return;
-            keys({ QStringLiteral("Tab") });
-            pumpUntil(
-                [&] {
-                    readOutput();
-                    return report && report->focus == item;
-                },
-                2s);
-        }
-        waitForFocus(route, item);
-    }
     // Waits until the named item has the keyboard focus on the shown route.
     const ScreenReport &waitForFocus(const QString &route, const QString &item)
     {
@@ -279,10 +262,11 @@ TEST_F(DesktopEndToEnd, RegistersByKeysAlone)
         { "Return", "/restore", "idField" },
         { "Tab", "/restore", "passwordField" },
         { "shift+Tab", "/restore", "idField" },
-        { "Escape", "/startupChoise", "" },
+        // Back on the choice, the focus is where it was.
+        { "Escape", "/startupChoise", "restoreButton" },
+        { "Tab", "/startupChoise", "registerButton" },
+        { "space", "/registration", "nicknameField" },
     });
-    tabTo(QStringLiteral("/startupChoise"), QStringLiteral("registerButton"), 3);
-    walk({ { "space", "/registration", "nicknameField" } });
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
               QStringLiteral("Key Person") });
     waitForScreen(QStringLiteral("/registration"), { QStringLiteral("continueButton") });

@@ -34,8 +34,8 @@ MoveRequest requestMove(QWindow *window, QPoint anchor, QPoint *pointer)
     if (type == XCB_ATOM_NONE)
         return MoveRequest::unsupported;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_query_pointer_reply_t *state = xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, screen->root), nullptr);
+    xcb_query_pointer_reply_t *state
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
     const bool held = state && (state->mask & XCB_BUTTON_MASK_1);
     if (state)
         *pointer = QPoint(state->root_x, state->root_y);
