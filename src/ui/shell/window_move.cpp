@@ -8,40 +8,35 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vx {
 
 namespace {
 
-enum class MoveRequest { unsupported, sent, released };
-
-// The EWMH move request with the given anchor (native pixels of the root window). Qt's own
-// startSystemMove() anchors at the pointer of the motion event being handled, so a program
-// that is behind loses the distance the pointer went meanwhile. A button already released
-// gets no request: the window manager would go on moving until the next click. `pointer` is
-// then where the pointer is.
-MoveRequest requestMove(QWindow *window, QPoint anchor, QPoint *pointer)
+// Where the pointer is and whether its first button is held; none off X11.
+struct Pointer
 {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return MoveRequest::unsupported;
-    static constexpr char kName[] = "_NET_WM_MOVERESIZE";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, true, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(atom);
-    if (type == XCB_ATOM_NONE)
-        return MoveRequest::unsupported;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_query_pointer_reply_t *state
+    QPoint at;
+    bool held = false;
+};
+
+std::optional<Pointer> queryPointer(xcb_connection_t *connection, const xcb_screen_t *screen)
+{
+    xcb_query_pointer_reply_t *reply
         = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
-    const bool held = state && (state->mask & XCB_BUTTON_MASK_1);
-    if (state)
-        *pointer = QPoint(state->root_x, state->root_y);
-    std::free(state);
-    if (!held)
-        return MoveRequest::released;
+    if (!reply)
+        return std::nullopt;
+    const Pointer pointer { QPoint(reply->root_x, reply->root_y),
+                            (reply->mask & XCB_BUTTON_MASK_1) != 0 };
+    std::free(reply);
+    return pointer;
+}
+
+// The EWMH move request, anchored at `anchor` (native pixels of the root window).
+void requestMove(xcb_connection_t *connection, const xcb_screen_t *screen, xcb_atom_t type,
+                 QWindow *window, QPoint anchor)
+{
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -59,7 +54,6 @@ MoveRequest requestMove(QWindow *window, QPoint anchor, QPoint *pointer)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
-    return MoveRequest::sent;
 }
 
 } // namespace
@@ -69,28 +63,44 @@ WindowMove::WindowMove(QObject *parent)
 {
 }
 
+// Qt's own startSystemMove() anchors at the pointer of the motion event being handled: a
+// program that is behind loses the way the pointer went meanwhile, and a window manager that
+// sees no motion after it took over does not move the window at all. So the window first
+// catches up with the pointer by itself, then the window manager moves it on from there.
 void WindowMove::start(QQuickItem *area, QPointF pressedAt)
 {
     QQuickWindow *window = area ? area->window() : nullptr;
     if (!window)
         return;
-    const qreal ratio = window->devicePixelRatio();
-    const QPoint anchor = (area->mapToGlobal(pressedAt) * ratio).toPoint();
-    QPoint pointer = anchor;
-    switch (requestMove(window, anchor, &pointer)) {
-    case MoveRequest::unsupported:
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    static constexpr char kName[] = "_NET_WM_MOVERESIZE";
+    xcb_intern_atom_reply_t *atom = connection
+        ? xcb_intern_atom_reply(connection,
+                                xcb_intern_atom(connection, true, sizeof kName - 1, kName), nullptr)
+        : nullptr;
+    const xcb_atom_t type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    const xcb_screen_t *screen
+        = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    const std::optional<Pointer> pointer
+        = screen && type != XCB_ATOM_NONE ? queryPointer(connection, screen) : std::nullopt;
+    if (!pointer) {
         window->startSystemMove();
         return;
-    case MoveRequest::released:
-        // The whole drag is over already: the window goes where it would have gone.
-        window->setPosition(window->position() + (pointer - anchor) / ratio);
-        return;
-    case MoveRequest::sent:
-        // The window manager has the pointer now; the area would wait for a release that
-        // never comes to it.
-        area->ungrabMouse();
-        return;
     }
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint pressed = (area->mapToGlobal(pressedAt) * ratio).toPoint();
+    if (pointer->at != pressed)
+        window->setPosition(window->position() + (pointer->at - pressed) / ratio);
+    // A button already released gets no request: the window manager would go on moving the
+    // window until the next click.
+    if (!pointer->held)
+        return;
+    requestMove(connection, screen, type, window, pointer->at);
+    // The window manager has the pointer now; the area would wait for a release that never
+    // comes to it.
+    area->ungrabMouse();
 }
 
 } // namespace vx
