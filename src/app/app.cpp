@@ -475,7 +475,6 @@ void StartupSequence::startRootView(int themeIndex)
             .documents = localizedDocuments(),
             .nested = &nestedNavigatorKey(),
             .root = &navigatorKey(),
-            .trayAvailable = &trayIconVisible,
             .windowPages
             = { { QStringLiteral("SplitViewConnector"),
                   QUrl(QStringLiteral("qrc:/Vantrelux/App/qml/SplitViewPage.qml")) },

@@ -45,8 +45,11 @@ protected:
             .contains("_NET_WM_STATE_MAXIMIZED_VERT");
     }
     // A drag with the left button from `from` (window coordinates) by the given steps, at the
-    // pace of a hand: the window manager takes the pointer over once the program asks it to.
-    void drag(const ScreenReport &shown, QPoint from, const std::vector<QPoint> &steps)
+    // pace of a hand. The button is released only once the window has come to where `arrived`
+    // wants it: a program that is behind hands the pointer to the window manager late, and
+    // must still find the button held. Gives the window's geometry then.
+    QRect drag(const ScreenReport &shown, QPoint from, const std::vector<QPoint> &steps,
+               const std::function<bool(const QRect &)> &arrived, const std::string &what)
     {
         xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
                   QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
@@ -56,8 +59,9 @@ protected:
             xdotool({ QStringLiteral("mousemove_relative"), QStringLiteral("--"),
                       QString::number(step.x()), QString::number(step.y()) });
         }
-        pumpFor(200ms);
+        const QRect at = waitForGeometry(shown.window, arrived, what);
         xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+        return at;
     }
     void doubleClick(const ScreenReport &shown, const QString &item)
     {
@@ -66,23 +70,6 @@ protected:
                   QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                   QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
                   QStringLiteral("120"), QStringLiteral("1") });
-    }
-    // Presses Tab until the named item has the focus (at most `tabs` times).
-    void tabTo(const QString &route, const QString &item, int tabs)
-    {
-        for (int i = 0; i < tabs; ++i) {
-            readOutput();
-            if (report && report->route == route && report->focus == item)
-                return;
-            keys({ QStringLiteral("Tab") });
-            pumpUntil(
-                [&] {
-                    readOutput();
-                    return report && report->focus == item;
-                },
-                2s);
-        }
-        waitForFocus(route, item);
     }
     // Waits until the named item has the keyboard focus on the shown route.
     const ScreenReport &waitForFocus(const QString &route, const QString &item)
@@ -104,15 +91,17 @@ TEST_F(DesktopEndToEnd, OneTitleBarThatMovesMaximisesAndResizesTheWindow)
               QByteArray("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
     EXPECT_EQ(shown.items.value(QStringLiteral("titleBar")).y(), 16);
 
-    // Dragging the bar moves the window with the pointer, once the pointer has moved enough to
-    // tell a drag from a click (the first step).
+    // Dragging the bar moves the window by the whole way the pointer went from the press: the
+    // grabbed point stays under the pointer, however late the program saw the drag begin.
     const QRect before = geometry(shown.window);
-    drag(shown, shown.items.value(QStringLiteral("productName")) + QPoint(40, 0),
-         { { 10, 0 }, { 60, 40 }, { 30, 20 } });
-    const QRect moved = waitForGeometry(
-        shown.window,
-        [&](const QRect &now) { return now.topLeft() == before.topLeft() + QPoint(90, 60); },
-        "moved by 90,60 from " + text(before));
+    const QRect moved = drag(
+        shown, shown.items.value(QStringLiteral("productName")) + QPoint(40, 0),
+        { { 10, 0 }, { 60, 40 }, { 30, 20 } },
+        [&](const QRect &now) { return now.topLeft() == before.topLeft() + QPoint(100, 60); },
+        "moved by 100,60 from " + text(before));
+    // Released: the window stays.
+    pumpFor(300ms);
+    EXPECT_EQ(geometry(shown.window), moved);
     EXPECT_EQ(moved.size(), before.size());
 
     // A double click on the bar maximises, the next restores: every time.
@@ -136,10 +125,9 @@ TEST_F(DesktopEndToEnd, OneTitleBarThatMovesMaximisesAndResizesTheWindow)
 
     // The bottom right corner resizes.
     const ScreenReport restored = splitViewSettled();
-    drag(restored, QPoint(moved.width() - 3, moved.height() - 3),
-         { { 10, 10 }, { 50, 30 }, { 20, 20 } });
-    waitForGeometry(
-        shown.window,
+    drag(
+        restored, QPoint(moved.width() - 3, moved.height() - 3),
+        { { 10, 10 }, { 50, 30 }, { 20, 20 } },
         // The window manager may keep its own anchor inside the corner: a few pixels either way.
         [&](const QRect &now) {
             return now.topLeft() == moved.topLeft()
@@ -274,10 +262,11 @@ TEST_F(DesktopEndToEnd, RegistersByKeysAlone)
         { "Return", "/restore", "idField" },
         { "Tab", "/restore", "passwordField" },
         { "shift+Tab", "/restore", "idField" },
-        { "Escape", "/startupChoise", "" },
+        // Back on the choice, the focus is where it was.
+        { "Escape", "/startupChoise", "restoreButton" },
+        { "Tab", "/startupChoise", "registerButton" },
+        { "space", "/registration", "nicknameField" },
     });
-    tabTo(QStringLiteral("/startupChoise"), QStringLiteral("registerButton"), 3);
-    walk({ { "space", "/registration", "nicknameField" } });
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
               QStringLiteral("Key Person") });
     waitForScreen(QStringLiteral("/registration"), { QStringLiteral("continueButton") });
@@ -316,11 +305,14 @@ TEST_F(DesktopEndToEnd, RegistersByKeysAlone)
         { "shift+Tab", "/splitView", "closeButton" },
     });
     keys({ QStringLiteral("Return") });
+    // The idle screen stays without its dialog. (Whether its status chip shows depends on the
+    // realtime connection, which may be up by now or not.)
     waitForReport(
         QStringLiteral("/splitView"),
         [](const ScreenReport &shown) {
-            return !shown.items.contains(QStringLiteral("welcomeDialog"))
-                && shown.items.contains(QStringLiteral("statusChip"));
+            return shown.panel == QStringLiteral("/idleScreen")
+                && shown.items.contains(QStringLiteral("idleScreen"))
+                && !shown.items.contains(QStringLiteral("welcomeDialog"));
         },
         "with the welcome dialog closed by Enter");
     endProgram();

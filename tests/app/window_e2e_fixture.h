@@ -176,9 +176,18 @@ protected:
         if (!shown()) {
             fail("no screen " + route.toStdString() + " " + what
                  + (timedOut ? " (timed out)" : " (the program ended)")
-                 + "; last report: " + (report ? report->route.toStdString() : "none"));
+                 + "; last report: " + (report ? describe(*report) : "none"));
         }
         return *report;
+    }
+    // A report as a failure names it: its route, panel, focus and items.
+    static std::string describe(const ScreenReport &shown)
+    {
+        QStringList names = shown.items.keys();
+        names.sort();
+        return (shown.route + QStringLiteral(" panel=") + shown.panel + QStringLiteral(" focus=")
+                + shown.focus + QStringLiteral(" items=") + names.join(QLatin1Char(',')))
+            .toStdString();
     }
     // Waits until the window shows `route` with all of `items`.
     const ScreenReport &waitForScreen(const QString &route, const QStringList &items = {})

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,10 +44,7 @@ protected:
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
         connector = std::make_unique<SplitViewConnector>(&store, saver);
-        controls = std::make_unique<WindowControls>(&store, updater, Theme::instance(), [this] {
-            ++trayAsked;
-            return trayAvailable;
-        });
+        controls = std::make_unique<WindowControls>(updater, Theme::instance());
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vantrelux.Shell\n"
                           "Window {\n id: root; width: 800; height: 600; visible: true\n"
@@ -77,8 +75,6 @@ protected:
     QQmlEngine engine;
     std::shared_ptr<RecordingSaver> saver = std::make_shared<RecordingSaver>();
     std::shared_ptr<RecordingUpdater> updater = std::make_shared<RecordingUpdater>();
-    bool trayAvailable = false;
-    int trayAsked = 0;
     std::unique_ptr<SplitViewConnector> connector;
     std::unique_ptr<WindowControls> controls;
     std::unique_ptr<QQuickWindow> window;
@@ -146,28 +142,23 @@ TEST_F(ShellScreenTest, TitleBarPaintsTheAccentOrTheThemesGradient)
     EXPECT_TRUE(near(right, Theme::instance()->gradientEnd())) << right.name().toStdString();
 }
 
-TEST_F(ShellScreenTest, CloseHidesOnlyWhenATrayCanBringTheWindowBack)
+// The close button takes the window's closing path, the one of the window manager's close, where
+// the program's closing rule decides; it never hides the window by itself, also where the rule
+// would hide it.
+TEST_F(ShellScreenTest, TheCloseButtonClosesTheWindowByItsClosingPath)
 {
-    // Without "minimizeOnClosing" the tray is not even asked for.
-    EXPECT_FALSE(controls->close(window.get()));
-    EXPECT_EQ(trayAsked, 0);
     store.dispatch(UpdateUserSettingsItemReducer(
         { .key = QStringLiteral("minimizeOnClosing"), .value = nlohmann::ordered_json(true) }));
-    struct Case
-    {
-        const char *name;
-        bool tray;
-        bool hidden;
-    };
-    const Case cases[]
-        = { { "no tray: the program ends", false, false }, { "with a tray: hidden", true, true } };
-    for (const Case &c : cases) {
-        trayAvailable = c.tray;
-        window->show();
-        EXPECT_EQ(controls->close(window.get()), c.hidden) << c.name;
-        EXPECT_FALSE(window->isVisible()) << c.name;
-    }
-    EXPECT_EQ(closeOutcome(SettingsState {}, true), CloseOutcome::quit);
+    // By name: the close event's type is not public.
+    QSignalSpy closings(window.get(), SIGNAL(closing(QQuickCloseEvent *)));
+    ASSERT_TRUE(closings.isValid());
+    QQuickItem *button = item("windowButton_close");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(
+        window.get(), Qt::LeftButton, {},
+        button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_EQ(closings.count(), 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace vx

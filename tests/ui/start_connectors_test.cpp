@@ -429,7 +429,6 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
                             .actions = actions,
                             .documents = nullptr,
                             .nested = &nested,
-                            .trayAvailable = nullptr,
                             .windowPages = { { QStringLiteral("SplitViewConnector"),
                                                QUrl(QStringLiteral("qrc:/Split.qml")) } } });
     struct Case

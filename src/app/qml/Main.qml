@@ -17,7 +17,7 @@ Window {
     // Decides what closing means (stores the layout, may only hide the window); none: closing
     // ends the program.
     property var closer: null
-    // The title bar's theme toggle and closing.
+    // The title bar's theme toggle.
     readonly property WindowControls controls: screens ? screens.controls : null
 
     title: "Vantrelux"

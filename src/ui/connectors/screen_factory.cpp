@@ -65,10 +65,8 @@ private:
 
 WindowControls *makeControls(const ScreenContext &context, QObject *parent)
 {
-    return new WindowControls(
-        context.store, std::make_shared<DispatchingSettingsUpdater>(context.store),
-        Theme::instance(), context.trayAvailable ? context.trayAvailable : [] { return false; },
-        parent);
+    return new WindowControls(std::make_shared<DispatchingSettingsUpdater>(context.store),
+                              Theme::instance(), parent);
 }
 
 } // namespace

@@ -24,12 +24,10 @@ struct ScreenContext
     QPointer<Navigator> nested;
     // The window's navigator: pages over the whole window open there.
     QPointer<Navigator> root;
-    // Whether a tray icon can bring a hidden window back.
-    std::function<bool()> trayAvailable;
     // The QML files of the pages that live with the window's own modules (the split view, the
     // dialog routes), by page.
     QHash<QString, QUrl> windowPages;
-    // The title bar's theme toggle and closing, one for the window; the factory makes it.
+    // The title bar's theme toggle, one for the window; the factory makes it.
     QPointer<WindowControls> controls;
 };
 

@@ -1,12 +1,13 @@
 import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
+import Vantrelux.Shell
 
 // The program's own title bar: logo and name on the accent (or the gradient), a drag area that
 // moves the window and maximises or restores it on a double click, and the window buttons.
 Item {
     id: bar
-    // The theme toggle and closing; by default the window's own (a window may have none).
+    // The theme toggle; by default the window's own (a window may have none).
     property WindowControls controls: window ? window.controls ?? null : null
     readonly property var window: Window.window
 
@@ -32,7 +33,7 @@ Item {
             if (!pressed || !bar.window || bar.window.visibility === Window.Maximized)
                 return
             if (Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) >= 4)
-                bar.window.startSystemMove()
+                WindowMove.start(dragArea, pressedAt)
         }
         onDoubleClicked: {
             if (!bar.window)

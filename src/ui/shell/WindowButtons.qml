@@ -64,9 +64,9 @@ Row {
                     else if (button.modelData.key === "maximize")
                         buttons.isMaximized ? buttons.window.showNormal()
                                             : buttons.window.showMaximized()
-                    else if (buttons.controls)
-                        buttons.controls.close(buttons.window)
                     else
+                        // The window's own close, as the window manager's: the window's
+                        // closing rule decides whether the program ends or only hides.
                         buttons.window.close()
                 }
             }
