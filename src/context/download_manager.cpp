@@ -163,7 +163,6 @@ QCoro::Task<> DownloadManager::runDownload(QString id, QString fileName, QString
 {
     auto alive = _alive;
     auto logger = _logger;
-    _waitingDownloads.remove(id);
     co_await NextTurn {};
     if (!*alive)
         co_return;
@@ -177,6 +176,7 @@ QCoro::Task<> DownloadManager::runDownload(QString id, QString fileName, QString
     if (!*alive)
         co_return;
     // The id is free before anybody hears of the outcome, so a subscriber may start it again.
+    _waitingDownloads.remove(id);
     _inProgressIds.removeOne(id);
     if (_cancelTokens.value(id) == token)
         _cancelTokens.remove(id);

@@ -159,7 +159,7 @@ private:
     ParallelTaskQueue _downloadQueue { kParallelJobs };
     // From queuing until the transfer has stopped.
     QHash<QString, std::shared_ptr<CancelToken>> _cancelTokens;
-    // Downloads still waiting in their queue.
+    // The queue tickets of the queued downloads, to take one out that has not started.
     QHash<QString, ParallelTaskQueue::Ticket> _waitingDownloads;
     QHash<QString, FileSubscription> _subscriptions;
     QHash<QString, std::function<void()>> _cachedTasks;
