@@ -1,11 +1,10 @@
 // A 200 MiB file downloaded from the test gateway, which runs as its own process so that its
 // buffers are not counted: DownloadManager (streamed through BaseHttpClient into a temporary file
 // renamed into place) against a bare QNetworkAccessManager writing the same answer to a file as it
-// arrives, with the same read buffer, in the same run. Targets, printed after the table: the
-// manager's median throughput at least 0.8 of the bare manager's, and its median peak
-// resident-memory growth during one download under 32 MB. BM_DownloadManagerUnsized downloads the
-// same bytes sent chunked, without a length, and has no target: it shows what draining such a body
-// as it comes costs in memory.
+// arrives, with the same read buffer, in the same run; once with a length and once sent chunked,
+// without one. Targets, printed after the table, for both: the manager's median throughput at
+// least 0.8 of the bare manager's, and its median peak resident-memory growth during one download
+// under 32 MB.
 
 #include "gateway_process.h"
 #include "median_reporter.h"
@@ -36,6 +35,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,8 +122,6 @@ struct Setup
             std::make_shared<Logger>(Module::COMMON, dir.filePath(QStringLiteral("common.log")),
                                      0));
         target = files.path();
-        fileUrl = url;
-        fileUrl.setPath(QStringLiteral("/api/server/file/") + kFileId);
     }
 
     ~Setup()
@@ -143,7 +141,6 @@ struct Setup
                               : QDir::tempPath() + QStringLiteral("/vx-download-bench-XXXXXX") };
     QProcess gateway;
     QUrl url;
-    QUrl fileUrl;
     QString target;
     std::shared_ptr<BaseHttpClient> client;
     std::unique_ptr<DownloadManager> downloads;
@@ -181,10 +178,12 @@ void record(benchmark::State &state, const char *name, const PeakRss &rss)
     state.counters["peak_rss_growth_MB"] = growth;
 }
 
-void BM_BareNetworkAccessManager(benchmark::State &state)
+void bareDownloads(benchmark::State &state, const QString &id, const char *name)
 {
     auto &s = setup();
     const QString path = s.target + QStringLiteral("/bare");
+    QUrl url = s.url;
+    url.setPath(QStringLiteral("/api/server/file/") + id);
     for (auto _ : state) {
         PeakRss rss;
         QFile file(path);
@@ -192,7 +191,7 @@ void BM_BareNetworkAccessManager(benchmark::State &state)
             state.SkipWithError("cannot write the file");
             break;
         }
-        QNetworkRequest request(s.fileUrl);
+        QNetworkRequest request(url);
         request.setRawHeader("authorization", s.client->accessToken().toUtf8());
         QNetworkReply *reply = s.manager.get(request);
         // Bounded as the client's stream is: unbounded, Qt buffers what the file has not taken
@@ -210,13 +209,23 @@ void BM_BareNetworkAccessManager(benchmark::State &state)
         file.close();
         const bool ok = reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
-        record(state, "BM_BareNetworkAccessManager", rss);
+        record(state, name, rss);
         if (!keepAndRemove(state, path) || !ok) {
             state.SkipWithError("the download failed");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void BM_BareNetworkAccessManager(benchmark::State &state)
+{
+    bareDownloads(state, kFileId, "BM_BareNetworkAccessManager");
+}
+
+void BM_BareNetworkAccessManagerUnsized(benchmark::State &state)
+{
+    bareDownloads(state, kUnsizedFileId, "BM_BareNetworkAccessManagerUnsized");
 }
 
 // One download of `id` through the manager, as one measured iteration each.
@@ -252,14 +261,17 @@ void BM_DownloadManager(benchmark::State &state)
     managerDownloads(state, kFileId, "BM_DownloadManager");
 }
 
-// Without a length the stream drains Qt's buffer as it comes (see HttpSender): no target, the
-// figure shows what that costs.
 void BM_DownloadManagerUnsized(benchmark::State &state)
 {
     managerDownloads(state, kUnsizedFileId, "BM_DownloadManagerUnsized");
 }
 
 BENCHMARK(BM_BareNetworkAccessManager)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseRealTime();
+BENCHMARK(BM_BareNetworkAccessManagerUnsized)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
@@ -286,19 +298,24 @@ int main(int argc, char **argv)
         return 1;
     }
     instance.reset();
-    const double bare = reporter.median("BM_BareNetworkAccessManager");
-    const double client = reporter.median("BM_DownloadManager");
-    if (bare > 0 && client > 0) {
-        // Same bytes: throughputs are in the inverse ratio of the times.
-        const double ratio = bare / client;
-        std::printf("BM_DownloadManager / BM_BareNetworkAccessManager (median throughput): "
-                    "%.3f%s\n",
-                    ratio, ratio >= 0.8 ? "  target >= 0.80 met" : "  target >= 0.80 MISSED");
+    const std::pair<const char *, const char *> pairs[] = {
+        { "BM_DownloadManager", "BM_BareNetworkAccessManager" },
+        { "BM_DownloadManagerUnsized", "BM_BareNetworkAccessManagerUnsized" },
+    };
+    for (const auto &[manager, bareName] : pairs) {
+        const double bare = reporter.median(bareName);
+        const double client = reporter.median(manager);
+        if (bare > 0 && client > 0) {
+            // Same bytes: throughputs are in the inverse ratio of the times.
+            const double ratio = bare / client;
+            std::printf("%s / %s (median throughput): %.3f%s\n", manager, bareName, ratio,
+                        ratio >= 0.8 ? "  target >= 0.80 met" : "  target >= 0.80 MISSED");
+        }
     }
     for (const auto &[name, values] : peakGrowth) {
         const double growth = median(values);
         const double largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-        const bool target = name == "BM_DownloadManager";
+        const bool target = name.rfind("BM_DownloadManager", 0) == 0;
         std::printf("%s peak RSS growth: median %.1f MB, largest %.1f MB%s\n", name.c_str(), growth,
                     largest,
                     !target           ? ""

@@ -3,12 +3,12 @@
 #include "context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "system/common_log.h"
+#include "system/private_files.h"
 #include "utils/network_file_name.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vx {
@@ -18,10 +18,7 @@ namespace {
 // Writes the file whole or not at all: a reader never sees half a picture.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return writePrivateFile(path, bytes).isEmpty();
 }
 
 bool writeThumbNow(const QString &path, const QByteArray &bytes)

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <coroutine>
 #include <utility>
@@ -32,10 +31,6 @@ struct NextTurn
     }
     void await_resume() const noexcept { }
 };
-
-// Beside the target, hidden, and never a name a downloaded file can have (those are checked
-// by the sanitiser, which keeps them as they are).
-const QString kPartTemplate = QStringLiteral(".vxdownload-XXXXXX.part");
 
 } // namespace
 
@@ -107,10 +102,13 @@ void DownloadManager::createTask(QString id, QString fileName, std::function<voi
 {
     // Two ids must never share a file: a name the sanitiser would change is not used at all.
     if (sanitizeFileName(fileName) != fileName) {
-        _logger->w(QStringLiteral("Download refused: its file name is not a safe file name"));
+        const QString reason
+            = QStringLiteral("Download refused: its file name is not a safe file name");
+        _logger->w(reason);
         if (callback) {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [callback] { callback(DownloadStatus::failed, 0); },
+                QCoreApplication::instance(),
+                [callback, reason] { callback(DownloadStatus::failed, 0, reason); },
                 Qt::QueuedConnection);
         }
         return;
@@ -131,8 +129,11 @@ void DownloadManager::createTask(QString id, QString fileName, std::function<voi
     if (callback)
         subscription.callbacks.append(callback);
     _subscriptions.insert(id, std::move(subscription));
-    _downloadQueue.add(
-        [this, id, fileName, directoryPath] { return runDownload(id, fileName, directoryPath); });
+    auto token = CancelToken::create();
+    _cancelTokens.insert(id, token);
+    _waitingDownloads.insert(id, _downloadQueue.add([this, id, fileName, directoryPath, token] {
+        return runDownload(id, fileName, directoryPath, token);
+    }));
 }
 
 void DownloadManager::createCachedTask(QString id, QString fileName,
@@ -157,32 +158,35 @@ void DownloadManager::callCachedTask(const QString &id)
     job();
 }
 
-QCoro::Task<> DownloadManager::runDownload(QString id, QString fileName, QString directoryPath)
+QCoro::Task<> DownloadManager::runDownload(QString id, QString fileName, QString directoryPath,
+                                           std::shared_ptr<CancelToken> token)
 {
     auto alive = _alive;
     auto logger = _logger;
     co_await NextTurn {};
     if (!*alive)
         co_return;
-    auto token = CancelToken::create();
     std::exception_ptr failure;
     try {
-        co_await downloadTo(id, fileName, directoryPath, token);
+        if (!token->isCancelled())
+            co_await downloadTo(id, fileName, directoryPath, token);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*alive)
         co_return;
     // The id is free before anybody hears of the outcome, so a subscriber may start it again.
+    _waitingDownloads.remove(id);
     _inProgressIds.removeOne(id);
     if (_cancelTokens.value(id) == token)
         _cancelTokens.remove(id);
     if (token->isCancelled())
         co_return; // cancelTask has told the subscribers
     if (failure) {
-        logger->e(QStringLiteral("File download failed"), LogError(failure));
+        const LogError error(failure);
+        logger->e(QStringLiteral("File download failed"), error);
         const int lastPercent = _subscriptions.value(id).progress;
-        finishSubscription(id, { DownloadStatus::failed, lastPercent });
+        finishSubscription(id, { DownloadStatus::failed, lastPercent }, error.text());
         co_return;
     }
     _finishedIds.insert(id);
@@ -194,51 +198,17 @@ QCoro::Task<> DownloadManager::downloadTo(QString id, QString fileName, QString 
                                           std::shared_ptr<CancelToken> token)
 {
     auto alive = _alive;
-    auto http = _http;
-    if (!QDir().mkpath(directoryPath))
-        throw DownloadException(QStringLiteral("Cannot create the download directory"));
-    const QDir directory(directoryPath);
-    const QString target = directory.filePath(fileName);
+    const QString target = QDir(directoryPath).filePath(fileName);
     if (QFileInfo::exists(target))
         co_return;
-
-    _cancelTokens.insert(id, token);
-    QTemporaryFile part(directory.filePath(kPartTemplate));
-    if (!part.open())
-        throw DownloadException(QStringLiteral("Cannot create a temporary file: ")
-                                + part.errorString());
     DownloadOptions options;
     options.cancelToken = token;
     options.onProgress = [this, alive, id](qint64 received, qint64 total) {
         if (*alive)
             onProgress(id, received, total);
     };
-    std::unique_ptr<DownloadStream> stream
-        = co_await http->openDownload(kFileArea, id, std::move(options));
-    qint64 written = 0;
-    while (std::optional<QByteArray> chunk = co_await stream->next()) {
-        if (part.write(*chunk) != chunk->size())
-            throw DownloadException(QStringLiteral("Cannot write the file: ") + part.errorString());
-        written += chunk->size();
-    }
-    // Whatever arrived after a cancellation is not kept.
-    if (!*alive || token->isCancelled())
-        throw RequestCancelledException(QStringLiteral("Request cancelled"));
-    if (written == 0)
-        throw DownloadException(QStringLiteral("File data is empty"));
-    if (!part.flush())
-        throw DownloadException(QStringLiteral("Cannot write the file: ") + part.errorString());
-    // Never over another file: one that appeared at the target meanwhile stays, and counts as
-    // this download's, as a file found there at the start would.
-    if (part.rename(target)) {
-        // The name is the target's now: it stays.
-        part.setAutoRemove(false);
-    } else {
-        if (!QFileInfo::exists(target))
-            throw DownloadException(QStringLiteral("Cannot move the file into place: ")
-                                    + part.errorString());
-        _logger->w(QStringLiteral("A file appeared at the download's target; it is kept"));
-    }
+    auto http = _http;
+    co_await http->saveFile(kFileArea, id, target, std::move(options));
 }
 
 void DownloadManager::onProgress(const QString &id, qint64 received, qint64 total)
@@ -253,7 +223,8 @@ void DownloadManager::onProgress(const QString &id, qint64 received, qint64 tota
         callback(progress.status, progress.percent);
 }
 
-void DownloadManager::finishSubscription(const QString &id, DownloadProgress progress)
+void DownloadManager::finishSubscription(const QString &id, DownloadProgress progress,
+                                         const QString &reason)
 {
     const auto it = _subscriptions.find(id);
     if (it == _subscriptions.end())
@@ -261,7 +232,7 @@ void DownloadManager::finishSubscription(const QString &id, DownloadProgress pro
     const QList<DownloadCallback> callbacks = it->callbacks;
     _subscriptions.erase(it);
     for (const DownloadCallback &callback : callbacks)
-        callback(progress.status, progress.percent);
+        callback(progress.status, progress.percent, reason);
 }
 
 void DownloadManager::subscribe(const QString &id, DownloadCallback callback)
@@ -290,6 +261,13 @@ void DownloadManager::cancelTask(const QString &id)
     if (!token)
         return;
     token->cancel();
+    // Not started yet: no job will free the id.
+    const auto waiting = _waitingDownloads.find(id);
+    if (waiting != _waitingDownloads.end()) {
+        if (_downloadQueue.remove(*waiting))
+            _inProgressIds.removeOne(id);
+        _waitingDownloads.erase(waiting);
+    }
     finishSubscription(id, { DownloadStatus::canceled, 0 });
 }
 

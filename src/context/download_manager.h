@@ -41,31 +41,41 @@ struct DownloadProgress
 DownloadProgress downloadProgress(qint64 received, qint64 total, int lastPercent);
 
 // A subscriber to a download's progress. Copies are the same subscriber: equality is identity,
-// so the one that subscribed can unsubscribe.
+// so the one that subscribed can unsubscribe. A failed download comes with its reason; every
+// other report with an empty one.
 class DownloadCallback
 {
 public:
     using Function = std::function<void(DownloadStatus status, int percent)>;
+    using ReasonFunction
+        = std::function<void(DownloadStatus status, int percent, const QString &reason)>;
 
     DownloadCallback() = default;
     DownloadCallback(Function function)
-        : _function(function ? std::make_shared<const Function>(std::move(function)) : nullptr)
+        : _function(
+            function ? std::make_shared<const ReasonFunction>(
+                [function = std::move(function)](DownloadStatus status, int percent,
+                                                 const QString &) { function(status, percent); })
+                     : nullptr)
+    {
+    }
+    DownloadCallback(ReasonFunction function)
+        : _function(function ? std::make_shared<const ReasonFunction>(std::move(function))
+                             : nullptr)
     {
     }
 
     explicit operator bool() const { return _function != nullptr; }
-    void operator()(DownloadStatus status, int percent) const
+    void operator()(DownloadStatus status, int percent, const QString &reason = {}) const
     {
         if (_function)
-            (*_function)(status, percent);
+            (*_function)(status, percent, reason);
     }
     bool operator==(const DownloadCallback &) const = default;
 
 private:
-    std::shared_ptr<const Function> _function;
+    std::shared_ptr<const ReasonFunction> _function;
 };
-
-VX_DECLARE_EXCEPTION(DownloadException, Exception)
 
 // The background downloads of the program: gateway files written into a directory the caller
 // names, and custom jobs of the callers. Each kind runs in its own queue of at most
@@ -73,7 +83,8 @@ VX_DECLARE_EXCEPTION(DownloadException, Exception)
 //
 // A file's body is streamed into a temporary file beside its target and renamed into place when
 // every byte has arrived; a cancelled or failed download leaves no file. A failure frees the id
-// and tells the subscribers (failed, last percent). A long-lived service on the event loop.
+// and tells the subscribers (failed, last percent, the reason). A long-lived service on the event
+// loop.
 class DownloadManager
 {
 public:
@@ -99,7 +110,7 @@ public:
     // with `callback` as its first subscriber; returns once it is queued. A busy id keeps its
     // subscribers (subscribe to join them). For an id whose download completed before and whose
     // file is still in place, calls `onDownloaded` instead. A file name that the file-name
-    // sanitiser would change is refused (logged, the callback told (failed, 0)).
+    // sanitiser would change is refused (logged, the callback told (failed, 0) with the reason).
     void createTask(QString id, QString fileName, std::function<void()> onDownloaded,
                     QString directoryPath, DownloadCallback callback);
     // Remembers the call under the id for callCachedTask, then does it. The remembered call
@@ -114,9 +125,9 @@ public:
     void unsubscribe(const QString &id, const DownloadCallback &callback);
 
     bool isDownloadInProgress(const QString &id) const;
-    // Cancels a started download: its subscribers are told (canceled, 0) and dropped at once; the
-    // id is free when the transfer has stopped. A download still waiting in the queue has not
-    // started and is not cancelled.
+    // Cancels a download: its subscribers are told (canceled, 0) and dropped at once. One still
+    // waiting in the queue leaves it and its id is free at once; a started one's id is free when
+    // the transfer has stopped.
     void cancelTask(const QString &id);
     // The last percent reported for a queued download; 0 for any other id.
     int getDownloadProgress(const QString &id) const;
@@ -129,7 +140,8 @@ private:
         int progress = 0;
     };
 
-    QCoro::Task<> runDownload(QString id, QString fileName, QString directoryPath);
+    QCoro::Task<> runDownload(QString id, QString fileName, QString directoryPath,
+                              std::shared_ptr<CancelToken> token);
     // Puts the file in place (written, or found there already). Throws what failed, and
     // RequestCancelledException once `token` is cancelled or the manager has gone.
     QCoro::Task<> downloadTo(QString id, QString fileName, QString directoryPath,
@@ -137,14 +149,18 @@ private:
     QCoro::Task<> runCustomTask(QString id, CustomJob job);
     void onProgress(const QString &id, qint64 received, qint64 total);
     // Takes the id's subscription and tells its callbacks `progress`.
-    void finishSubscription(const QString &id, DownloadProgress progress);
+    void finishSubscription(const QString &id, DownloadProgress progress,
+                            const QString &reason = {});
 
     std::shared_ptr<BaseHttpClient> _http;
     std::shared_ptr<Logger> _logger;
     QList<QString> _inProgressIds;
     ParallelTaskQueue _customTaskQueue { kParallelJobs };
     ParallelTaskQueue _downloadQueue { kParallelJobs };
+    // From queuing until the transfer has stopped.
     QHash<QString, std::shared_ptr<CancelToken>> _cancelTokens;
+    // The queue tickets of the queued downloads, to take one out that has not started.
+    QHash<QString, ParallelTaskQueue::Ticket> _waitingDownloads;
     QHash<QString, FileSubscription> _subscriptions;
     QHash<QString, std::function<void()>> _cachedTasks;
     // Ids whose file was put in place.

@@ -41,12 +41,8 @@ QCoro::Task<bool> tryOpen(FileShell &shell, QString path)
 
 QString platformFileUri(const QString &path)
 {
-    const QString uri = QStringLiteral("file://") + path;
-#ifdef Q_OS_WIN
-    return uri;
-#else
-    return QString::fromLatin1(uri.toUtf8().toPercentEncoding("!#$&'()*+,/:;=?@"));
-#endif
+    // "#" and "?" in a name are part of the path, never a fragment or a query.
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
 QCoro::Task<> shellOpenFile(std::shared_ptr<FileShell> shell, QString folder, QString filePath)

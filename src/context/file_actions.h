@@ -26,9 +26,8 @@ public:
         = 0;
 };
 
-// "file://" and the path, percent-encoded as a URI: every character but the ASCII letters, the
-// digits and !#$&'()*+,-./:;=?@_~ becomes the %-escapes of its UTF-8 bytes. On Windows the path
-// stays unchanged.
+// The file URI of a local path, fully percent-encoded (a space becomes %20, "#" %23, "?" %3F), so
+// that every name opens as itself.
 QString platformFileUri(const QString &path);
 
 // Opens the file with the system's program: `filePath` itself when it is an absolute path of an

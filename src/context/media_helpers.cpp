@@ -2,6 +2,7 @@
 
 #include "context/file_helpers.h"
 #include "modules/service_registry.h"
+#include "system/private_files.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -99,10 +99,7 @@ Outcome readNow(const QString &path)
 
 QString writeNow(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return writePrivateFile(path, bytes);
 }
 
 Outcome resizeFileNow(const QString &path, int maxWidth)

@@ -1,29 +1,20 @@
 #include "context/video_thumbnails.h"
 
 #include "context/app_context_holder.h"
-#include "context/file_helpers.h"
 #include "context/media_helpers.h"
 #include "http/file_message_http_api.h"
 #include "system/common_log.h"
+#include "system/private_files.h"
 #include "utils/clock.h"
 #include "utils/network_file_name.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vx {
 
 namespace {
-
-void writeThumbnail(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSystemException(QStringLiteral("Cannot write the video thumbnail ") + path
-                                  + QStringLiteral(": ") + file.errorString());
-}
 
 QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Callback<> onDone,
                    int attempt, std::chrono::milliseconds delay)
@@ -34,20 +25,18 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
         co_await sleepFor(delay);
         std::exception_ptr failure;
         bool notFound = false;
-        std::optional<QByteArray> bytes;
         FailureCallback onFailure = [&failure](std::exception_ptr error, const QStringList &) {
             failure = error;
         };
-        SuccessCallback<std::optional<QByteArray>> onSuccess
-            = [&bytes](std::optional<QByteArray> received) {
-                  bytes = std::move(received);
-              };
+        SuccessCallback<void> onSuccess = [] {
+        };
         NotFoundCases cases;
         cases.onNotFound = [&notFound] {
             notFound = true;
         };
+        // Streamed into the thumbnail file, which is whole or absent; an empty answer fails.
         QCoro::Task<> fetch = FileMessageHttpAPI::downloadThumbnail(
-            id, std::move(onFailure), std::move(onSuccess), std::move(cases));
+            id, *target, std::move(onFailure), std::move(onSuccess), std::move(cases));
         co_await std::move(fetch);
         if (failure)
             std::rethrow_exception(failure);
@@ -58,11 +47,6 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
                                                                "attempts"));
             continue;
         }
-        // An empty answer is no thumbnail: an empty file would pass for one.
-        if (!bytes || bytes->isEmpty())
-            throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id
-                                          + QStringLiteral(" came empty from the server"));
-        writeThumbnail(*target, *bytes);
         precacheImage(*target);
         co_await onDone();
         co_return;
@@ -75,7 +59,7 @@ QCoro::Task<> native(std::optional<QString> target, QString file, QString id,
     bool written = false;
     if (target && extractor) {
         try {
-            QDir().mkpath(QFileInfo(*target).absolutePath());
+            makePrivatePath(QFileInfo(*target).absolutePath());
             written = co_await extractor(file, *target);
         } catch (const std::exception &e) {
             logCommon(LogLevel::warning,
@@ -84,6 +68,7 @@ QCoro::Task<> native(std::optional<QString> target, QString file, QString id,
         }
     }
     if (written) {
+        QFile::setPermissions(*target, kPrivateFileMode);
         precacheImage(*target);
         co_return;
     }

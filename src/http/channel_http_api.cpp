@@ -95,11 +95,13 @@ QCoro::Task<> ChannelHttpApi::getMyChannels(FailureCallback onFailure,
         std::move(onSuccess), std::move(onFailure));
 }
 
-QCoro::Task<> ChannelHttpApi::getAvatar(QString avatarId, FailureCallback onFailure,
-                                        SuccessCallback<std::optional<QByteArray>> onSuccess)
+QCoro::Task<> ChannelHttpApi::getAvatar(QString avatarId, QString targetPath,
+                                        FailureCallback onFailure, SuccessCallback<void> onSuccess)
 {
-    return deliver<std::optional<QByteArray>>(
-        [avatarId] { return httpClient()->downloadFile(QStringLiteral("user/avatar"), avatarId); },
+    return deliver<void>(
+        [avatarId, targetPath] {
+            return httpClient()->saveFile(QStringLiteral("user/avatar"), avatarId, targetPath);
+        },
         std::move(onSuccess), std::move(onFailure));
 }
 

@@ -51,9 +51,10 @@ public:
     static QCoro::Task<> getMyChannels(FailureCallback onFailure,
                                        SuccessCallback<QList<ChannelResponse>> onSuccess);
 
-    // GET user/avatar/{avatarId}: the bytes, or none.
-    static QCoro::Task<> getAvatar(QString avatarId, FailureCallback onFailure,
-                                   SuccessCallback<std::optional<QByteArray>> onSuccess);
+    // GET user/avatar/{avatarId}, streamed into `targetPath` (BaseHttpClient::saveFile); success
+    // once the file is in place.
+    static QCoro::Task<> getAvatar(QString avatarId, QString targetPath, FailureCallback onFailure,
+                                   SuccessCallback<void> onSuccess);
 
     // Multipart POST "channel": the field "channel" and, with an avatar, the file part "avatar".
     static QCoro::Task<> createChannel(CreateChannelRequest request,

@@ -102,23 +102,27 @@ QCoro::Task<> FileMessageHttpAPI::isFileExists(QString fileId, FailureCallback o
                          { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
-QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, FailureCallback onFailure,
-                                               SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                               NotFoundCases cases)
+QCoro::Task<> FileMessageHttpAPI::downloadFile(QString fileId, QString targetPath,
+                                               FailureCallback onFailure,
+                                               SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
-    return deliver<std::optional<QByteArray>>(
-        [fileId] { return httpClient()->downloadFile(QStringLiteral("file"), fileId); },
+    return deliver<void>(
+        [fileId, targetPath] {
+            return httpClient()->saveFile(QStringLiteral("file"), fileId, targetPath);
+        },
         std::move(onSuccess), std::move(onFailure),
         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }
 
-QCoro::Task<>
-FileMessageHttpAPI::downloadThumbnail(QString fileId, FailureCallback onFailure,
-                                      SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                      NotFoundCases cases)
+QCoro::Task<> FileMessageHttpAPI::downloadThumbnail(QString fileId, QString targetPath,
+                                                    FailureCallback onFailure,
+                                                    SuccessCallback<void> onSuccess,
+                                                    NotFoundCases cases)
 {
-    return deliver<std::optional<QByteArray>>(
-        [fileId] { return httpClient()->downloadFile(QStringLiteral("file/thumbnail"), fileId); },
+    return deliver<void>(
+        [fileId, targetPath] {
+            return httpClient()->saveFile(QStringLiteral("file/thumbnail"), fileId, targetPath);
+        },
         std::move(onSuccess), std::move(onFailure),
         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }

@@ -77,15 +77,15 @@ public:
     static QCoro::Task<> isFileExists(QString fileId, FailureCallback onFailure,
                                       SuccessCallback<void> onSuccess, NotFoundCases cases);
 
-    // GET file/{fileId}: the bytes, or none.
-    static QCoro::Task<> downloadFile(QString fileId, FailureCallback onFailure,
-                                      SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                      NotFoundCases cases);
+    // GET file/{fileId}, streamed into `targetPath` (BaseHttpClient::saveFile); success once the
+    // file is in place.
+    static QCoro::Task<> downloadFile(QString fileId, QString targetPath, FailureCallback onFailure,
+                                      SuccessCallback<void> onSuccess, NotFoundCases cases);
 
-    // GET file/thumbnail/{fileId}.
-    static QCoro::Task<> downloadThumbnail(QString fileId, FailureCallback onFailure,
-                                           SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                           NotFoundCases cases);
+    // GET file/thumbnail/{fileId}, the same way.
+    static QCoro::Task<> downloadThumbnail(QString fileId, QString targetPath,
+                                           FailureCallback onFailure,
+                                           SuccessCallback<void> onSuccess, NotFoundCases cases);
 
     // The "request" field of a container upload.
     static UploadFileToContainerRequest containerRequest(const FileData &file,

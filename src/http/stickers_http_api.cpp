@@ -53,12 +53,14 @@ QCoro::Task<> StickersHttpAPI::getPack(QString packId, FailureCallback onFailure
                                      std::move(onFailure));
 }
 
-QCoro::Task<> StickersHttpAPI::downloadSticker(QString stickerId, FailureCallback onFailure,
-                                               SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                               NotFoundCases cases)
+QCoro::Task<> StickersHttpAPI::downloadSticker(QString stickerId, QString targetPath,
+                                               FailureCallback onFailure,
+                                               SuccessCallback<void> onSuccess, NotFoundCases cases)
 {
-    return deliver<std::optional<QByteArray>>(
-        [stickerId] { return httpClient()->downloadFile(QStringLiteral("sticker"), stickerId); },
+    return deliver<void>(
+        [stickerId, targetPath] {
+            return httpClient()->saveFile(QStringLiteral("sticker"), stickerId, targetPath);
+        },
         std::move(onSuccess), std::move(onFailure),
         { onError<NotFoundException>(std::move(cases.onNotFound)) });
 }

@@ -29,9 +29,10 @@ public:
     static QCoro::Task<> getPack(QString packId, FailureCallback onFailure,
                                  SuccessCallback<StickerPackState> onSuccess);
 
-    // GET sticker/{stickerId}: the image's bytes, or none.
-    static QCoro::Task<> downloadSticker(QString stickerId, FailureCallback onFailure,
-                                         SuccessCallback<std::optional<QByteArray>> onSuccess,
+    // GET sticker/{stickerId}, streamed into `targetPath` (BaseHttpClient::saveFile); success
+    // once the file is in place.
+    static QCoro::Task<> downloadSticker(QString stickerId, QString targetPath,
+                                         FailureCallback onFailure, SuccessCallback<void> onSuccess,
                                          NotFoundCases cases);
 
     // The packs of a "sticker/packs" answer: an object of pack id to sticker entries; none

@@ -117,6 +117,16 @@ QCoro::Task<std::optional<QByteArray>> UserHttpAPI::getAvatar(QString avatarId)
     }
 }
 
+QCoro::Task<bool> UserHttpAPI::saveAvatar(QString avatarId, QString targetPath)
+{
+    try {
+        co_await httpClient()->saveFile(kAvatarPath, avatarId, targetPath);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
 QCoro::Task<QString> UserHttpAPI::uploadAvatar(QByteArray image, QStringList receiverIds)
 {
     MultipartUpload upload;

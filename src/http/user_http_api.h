@@ -50,6 +50,8 @@ public:
 
     // The avatar's bytes; none on any failure.
     static QCoro::Task<std::optional<QByteArray>> getAvatar(QString avatarId);
+    // The avatar streamed into `targetPath` (BaseHttpClient::saveFile); false on any failure.
+    static QCoro::Task<bool> saveAvatar(QString avatarId, QString targetPath);
 
     // Multipart POST "user/avatar": the new avatar, told to `receiverIds`. Gives the new avatar
     // id; failures reach the caller.

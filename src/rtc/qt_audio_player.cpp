@@ -2,6 +2,7 @@
 
 #include "context/audio_duration.h"
 
+#include "system/private_files.h"
 #include "utils/async_event.h"
 #include "utils/clock.h"
 
@@ -193,14 +194,9 @@ QUrl alertSoundFile(AudioAsset asset, const QString &cacheDirectory)
         = QString::fromLatin1(names[static_cast<int>(asset)]) + QStringLiteral(".wav");
     const QString target = QDir(cacheDirectory).filePath(name);
     if (!QFileInfo::exists(target)) {
-        QDir().mkpath(cacheDirectory);
         QFile source(QStringLiteral(":/assets/sounds/") + name);
-        QFile out(target + QStringLiteral(".part"));
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
-            || out.write(source.readAll()) != source.size())
-            return {};
-        out.close();
-        if (!QFile::rename(out.fileName(), target))
+        if (!source.open(QIODevice::ReadOnly)
+            || !writePrivateFile(target, source.readAll()).isEmpty())
             return {};
     }
     return QUrl::fromLocalFile(target);

@@ -1,8 +1,10 @@
 #include "system/app_directories_paths.h"
 
 #include "system/caches_locator.h"
+#include "system/private_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace vx {
@@ -28,8 +30,12 @@ void AppDirectoriesPaths::createDirectories() const
 {
     static const char *const subdirs[] = { "",      "images",   "images/avatars", "images/thumb",
                                            "audio", "stickers", "video",          "video/thumb" };
-    for (const char *sub : subdirs)
-        QDir().mkpath(cachePath + QLatin1Char('/') + QString::fromLatin1(sub));
+    // The owner's alone, folders made by older versions too.
+    for (const char *sub : subdirs) {
+        const QString folder = cachePath + QLatin1Char('/') + QString::fromLatin1(sub);
+        makePrivatePath(folder);
+        QFile::setPermissions(folder, kPrivateFolderMode);
+    }
 #ifndef Q_OS_MACOS
     QDir().mkpath(downloadsPath);
 #endif

@@ -15,10 +15,23 @@ ParallelTaskQueue::~ParallelTaskQueue()
     _state->waiting.clear();
 }
 
-void ParallelTaskQueue::add(Job job)
+ParallelTaskQueue::Ticket ParallelTaskQueue::add(Job job)
 {
-    _state->waiting.push_back(std::move(job));
+    const Ticket ticket = ++_state->lastTicket;
+    _state->waiting.emplace_back(ticket, std::move(job));
     startDue(_state);
+    return ticket;
+}
+
+bool ParallelTaskQueue::remove(Ticket ticket)
+{
+    auto &waiting = _state->waiting;
+    const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                 [ticket](const auto &entry) { return entry.first == ticket; });
+    if (it == waiting.end())
+        return false;
+    waiting.erase(it);
+    return true;
 }
 
 void ParallelTaskQueue::startDue(const std::shared_ptr<State> &state)
@@ -27,7 +40,7 @@ void ParallelTaskQueue::startDue(const std::shared_ptr<State> &state)
         return;
     state->starting = true;
     while (state->alive && state->running < state->limit && !state->waiting.empty()) {
-        Job job = std::move(state->waiting.front());
+        Job job = std::move(state->waiting.front().second);
         state->waiting.pop_front();
         ++state->running;
         run(std::move(job), state);

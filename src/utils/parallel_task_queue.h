@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QtGlobal>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vx {
 
@@ -21,7 +23,12 @@ public:
     ParallelTaskQueue(const ParallelTaskQueue &) = delete;
     ParallelTaskQueue &operator=(const ParallelTaskQueue &) = delete;
 
-    void add(Job job);
+    // A ticket of a waiting job: remove() takes it out again until it has started.
+    using Ticket = quint64;
+
+    Ticket add(Job job);
+    // Takes a job that has not started yet out of the queue; false once it has started.
+    bool remove(Ticket ticket);
 
     int limit() const { return _state->limit; }
     int running() const { return _state->running; }
@@ -35,7 +42,8 @@ private:
         bool alive = true;
         // startDue is on the stack: a job that ends at once does not start the next one itself.
         bool starting = false;
-        std::deque<Job> waiting;
+        Ticket lastTicket = 0;
+        std::deque<std::pair<Ticket, Job>> waiting;
     };
 
     static void startDue(const std::shared_ptr<State> &state);

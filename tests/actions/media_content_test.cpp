@@ -9,6 +9,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/conversation_reducers.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -401,11 +402,71 @@ TEST_F(MediaContentTest, AFailedDownloadIsLoggedAndLeavesTheMessage)
     const MessageState m = withFiles(QStringLiteral("m"), MessageType::MEDIA, { empty });
     const MessageRef before = loaded(m.id);
     run(LoadMediaContentAction({ .message = m }));
-    ASSERT_TRUE(pumpUntil([this] { return stateLog().contains(QStringLiteral("gave no bytes")); }));
+    ASSERT_TRUE(
+        pumpUntil([this] { return stateLog().contains(QStringLiteral("File data is empty")); }));
     advance(std::chrono::milliseconds(600));
     EXPECT_TRUE(loaded(m.id).isSameObject(before));
     EXPECT_EQ(homeFiles(), QStringList());
     EXPECT_TRUE(isReloadMediaRequired(*before));
+}
+
+TEST_F(MediaContentTest, MediaIsStreamedIntoOwnerOnlyCacheFilesWhateverItsName)
+{
+    const QString longId(300, QLatin1Char('x'));
+    const struct
+    {
+        const char *name;
+        MediaFile file;
+        // Where it lands under the cache directory.
+        QString cachedAs;
+    } cases[] = {
+        { "a thumbnail", media(QStringLiteral("t-1"), QStringLiteral("a.png"), MediaType::IMAGE),
+          QStringLiteral("images/thumb/t-1.png") },
+        { "a voice note", media(QStringLiteral("v-1"), QStringLiteral("n.m4a"), MediaType::VOICE),
+          QStringLiteral("audio/v-1.m4a") },
+        { "an extension that is not plain",
+          media(QStringLiteral("v-2"), QStringLiteral("n.m4a;rm -rf"), MediaType::VOICE),
+          QStringLiteral("audio/v-2") },
+        { "an extension too long",
+          media(QStringLiteral("v-3"), QStringLiteral("n.abcdefghijklmnopq"), MediaType::VOICE),
+          QStringLiteral("audio/v-3") },
+        { "an id too long for a file name",
+          media(longId, QStringLiteral("n.m4a"), MediaType::VOICE),
+          QStringLiteral("audio/")
+              + QString::fromLatin1(
+                  QCryptographicHash::hash(longId.toUtf8(), QCryptographicHash::Sha256).toHex())
+              + QStringLiteral(".m4a") },
+    };
+    const QByteArray body(3 << 20, 'b');
+    int n = 0;
+    for (const auto &c : cases) {
+        serve(c.file, body, body);
+        const MessageType type
+            = c.file.mediaType == MediaType::VOICE ? MessageType::VOICE : MessageType::MEDIA;
+        run(LoadMediaContentAction(
+            { .message = withFiles(QStringLiteral("m%1").arg(++n), type, { c.file }) }));
+        ASSERT_TRUE(pumpUntil([&] { return cached(c.cachedAs) == body; })) << c.name;
+        EXPECT_EQ(QFileInfo(cache + QLatin1Char('/') + c.cachedAs).permissions() & 0x7777,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                      | QFileDevice::WriteUser)
+            << c.name;
+        const QString folder = QFileInfo(cache + QLatin1Char('/') + c.cachedAs).path();
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << c.name;
+    }
+    // Nothing but the cached files: no temporary file is left.
+    EXPECT_EQ(homeFiles().size(), qsizetype(std::size(cases)))
+        << homeFiles().join(' ').toStdString();
+
+    // A body cut off leaves no file.
+    const MediaFile cut = media(QStringLiteral("v-cut"), QStringLiteral("n.m4a"), MediaType::VOICE);
+    serve(cut, body);
+    gateway.fail("GET", QStringLiteral("/api/server/file/v-cut"), gateway::Fault::truncate());
+    run(LoadMediaContentAction(
+        { .message = withFiles(QStringLiteral("m-cut"), MessageType::VOICE, { cut }) }));
+    ASSERT_TRUE(pumpUntil([&] { return !downloads->isDownloadInProgress(cut.id); }));
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(homeFiles().size(), qsizetype(std::size(cases)))
+        << homeFiles().join(' ').toStdString();
 }
 
 PostState post(const QString &id, const OrderedMap<MediaFile> &files)

@@ -67,11 +67,14 @@ void pumpFor(std::chrono::milliseconds duration)
 struct Reports
 {
     QList<DownloadProgress> seen;
+    // The reason of each report, empty but for a failure.
+    QStringList reasons;
     DownloadCallback callback;
 
     Reports()
-        : callback([this](DownloadStatus status, int percent) {
+        : callback([this](DownloadStatus status, int percent, const QString &reason) {
             seen.append({ status, percent });
+            reasons.append(reason);
         })
     {
     }
@@ -348,6 +351,8 @@ TEST_F(DownloadManagerTest, AFailureFreesTheIdAndLeavesNoFile)
         std::function<void(const QString &id)> prepare;
         // Whether bytes arrived (and were reported) before it failed.
         bool progressFirst;
+        // What the reason told to the subscribers names, where it is sure.
+        const char *reason;
     };
     const QString path = QStringLiteral("/api/server/file/");
     const auto failing = [&](Fault fault, int times = 1) {
@@ -363,29 +368,41 @@ TEST_F(DownloadManagerTest, AFailureFreesTheIdAndLeavesNoFile)
         };
     };
     const Case cases[] = {
-        { "no such file", [](const QString &) {}, false },
-        { "HTTP 403", failing(Fault::status(403)), false },
+        { "no such file", [](const QString &) {}, false, "NotFoundException" },
+        { "HTTP 403", failing(Fault::status(403)), false, "403" },
         // More than the retries: Qt itself sends again once on a dropped connection.
-        { "HTTP 500 on every retry", failing(Fault::status(500), 20), false },
-        { "connection dropped on every retry", failing(Fault::drop(), 20), false },
-        { "body cut off", cut(true), true },
-        { "chunked body cut off", cut(false), false },
-        { "empty file", [this](const QString &id) { storeBytes(id, QByteArray()); }, false },
-        { "an envelope in place of the file", failing(Fault::answer(GatewayReply::ok())), false },
+        { "HTTP 500 on every retry", failing(Fault::status(500), 20), false, "500" },
+        { "connection dropped on every retry", failing(Fault::drop(), 20), false, "" },
+        { "body cut off", cut(true), true, "" },
+        { "chunked body cut off", cut(false), false, "" },
+        { "empty file", [this](const QString &id) { storeBytes(id, QByteArray()); }, false,
+          "File data is empty" },
+        { "an envelope in place of the file", failing(Fault::answer(GatewayReply::ok())), false,
+          "File data is empty" },
     };
     int n = 0;
     for (const Case &c : cases) {
         const QString id = QStringLiteral("f%1").arg(++n);
         c.prepare(id);
         Reports reports;
+        Reports joined;
         download(id, reports);
+        manager->subscribe(id, joined.callback);
         ASSERT_TRUE(settle([&] { return reports.ended(); })) << c.name;
+        // Every subscriber hears the failure and its reason.
+        ASSERT_FALSE(joined.seen.isEmpty()) << c.name;
+        EXPECT_EQ(joined.seen.last().status, DownloadStatus::failed) << c.name;
+        EXPECT_EQ(joined.reasons.last(), reports.reasons.last()) << c.name;
 
         ASSERT_EQ(reports.seen.last().status, DownloadStatus::failed) << c.name;
         EXPECT_EQ(reports.count(DownloadStatus::failed), 1) << c.name;
         const int lastPercent
             = reports.seen.size() > 1 ? reports.seen[reports.seen.size() - 2].percent : 0;
         EXPECT_EQ(reports.seen.last().percent, lastPercent) << c.name;
+        EXPECT_FALSE(reports.reasons.last().isEmpty()) << c.name;
+        EXPECT_TRUE(reports.reasons.last().contains(QLatin1String(c.reason)))
+            << c.name << ": " << reports.reasons.last().toStdString();
+        EXPECT_EQ(reports.reasons.count(QString()), reports.reasons.size() - 1) << c.name;
         EXPECT_EQ(reports.sawBytes(), c.progressFirst) << c.name;
         EXPECT_FALSE(manager->isDownloadInProgress(id)) << c.name;
         EXPECT_EQ(manager->getDownloadProgress(id), 0) << c.name;
@@ -496,10 +513,12 @@ TEST_F(DownloadManagerTest, AtMostFiveDownloadsRunAndTheRestWaitInOrder)
     pumpFor(50ms);
     EXPECT_EQ(requested(), (QList<int> { 1, 2, 3, 4, 5 }));
 
-    // A waiting download has not started, so it is not cancelled: it runs when its turn comes.
+    // A waiting download leaves the queue when cancelled: its subscriber hears it, its id is
+    // free and it is never fetched.
     manager->cancelTask(QStringLiteral("d7"));
-    EXPECT_TRUE(reports[6]->seen.isEmpty());
-    EXPECT_TRUE(manager->isDownloadInProgress(QStringLiteral("d7")));
+    EXPECT_EQ(reports[6]->seen, (QList<DownloadProgress> { { DownloadStatus::canceled, 0 } }));
+    EXPECT_FALSE(manager->isDownloadInProgress(QStringLiteral("d7")));
+    EXPECT_EQ(manager->getDownloadProgress(QStringLiteral("d7")), 0);
 
     clock.advance(1s);
     ASSERT_TRUE(pumpUntil([&] { return reports[0]->ended(); }));
@@ -508,17 +527,27 @@ TEST_F(DownloadManagerTest, AtMostFiveDownloadsRunAndTheRestWaitInOrder)
     EXPECT_EQ(requested(), (QList<int> { 1, 2, 3, 4, 5, 6 }));
 
     clock.advance(10s);
-    ASSERT_TRUE(pumpUntil([&] { return requested().size() == 7; }));
-    clock.advance(10s);
     ASSERT_TRUE(pumpUntil([&] {
-        return std::all_of(reports.begin(), reports.end(), [](Reports *r) { return r->ended(); });
+        return std::all_of(reports.begin(), reports.end() - 1,
+                           [](Reports *r) { return r->ended(); });
     }));
-    for (int i = 1; i <= 7; ++i) {
+    pumpFor(50ms);
+    for (int i = 1; i <= 6; ++i) {
         const QString id = QStringLiteral("d%1").arg(i);
         EXPECT_EQ(reports[i - 1]->seen.last(), (DownloadProgress { DownloadStatus::complete, 100 }))
             << i;
         EXPECT_EQ(contentOf(id), id.toUtf8()) << i;
     }
+    EXPECT_EQ(requestsOf(QStringLiteral("d7")), 0);
+    EXPECT_EQ(reports[6]->seen.size(), 1);
+
+    // Its remembered download can be queued again and comes.
+    gateway.clearFaults();
+    manager->callCachedTask(QStringLiteral("d7"));
+    EXPECT_TRUE(manager->isDownloadInProgress(QStringLiteral("d7")));
+    ASSERT_TRUE(pumpUntil([&] { return reports[6]->seen.size() > 1 && reports[6]->ended(); }));
+    EXPECT_EQ(reports[6]->seen.last(), (DownloadProgress { DownloadStatus::complete, 100 }));
+    EXPECT_EQ(contentOf(QStringLiteral("d7")), QByteArray("d7"));
 }
 
 TEST_F(DownloadManagerTest, CustomTasksHaveTheirOwnLimitOfFive)
@@ -699,6 +728,8 @@ TEST_F(DownloadManagerTest, AnUnsafeFileNameIsRefused)
         EXPECT_TRUE(reports.seen.isEmpty()) << name.toStdString() << ": told later";
         ASSERT_TRUE(pumpUntil([&] { return reports.ended(); })) << name.toStdString();
         EXPECT_EQ(reports.seen, (QList<DownloadProgress> { { DownloadStatus::failed, 0 } }))
+            << name.toStdString();
+        EXPECT_TRUE(reports.reasons.first().contains(QLatin1String("not a safe file name")))
             << name.toStdString();
         manager->callCachedTask(QStringLiteral("id"));
         pumpFor(20ms);

@@ -4,6 +4,7 @@
 #include "test_util.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,25 @@ TEST(FileActions, PlatformFileUri)
 {
     const std::pair<const char *, const char *> cases[] = {
         { "/home/u/My File.pdf", "file:///home/u/My%20File.pdf" },
-        { "/a/!#$&'()*+,-.:;=?@_~/x", "file:///a/!#$&'()*+,-.:;=?@_~/x" },
+        { "/tmp/a#b.txt", "file:///tmp/a%23b.txt" },
+        { "/tmp/why?.txt", "file:///tmp/why%3F.txt" },
+        { "/tmp/#?#", "file:///tmp/%23%3F%23" },
         { "/tmp/100%.txt", "file:///tmp/100%25.txt" },
         { "/tmp/ä€.txt", "file:///tmp/%C3%A4%E2%82%AC.txt" },
-        { "/tmp/[a]{b}\"<c>|^`\\", "file:///tmp/%5Ba%5D%7Bb%7D%22%3Cc%3E%7C%5E%60%5C" },
     };
     for (const auto &[path, uri] : cases)
         EXPECT_EQ(platformFileUri(QString::fromUtf8(path)), QString::fromUtf8(uri)) << path;
+
+    // Whatever the name, the URI leads back to the file itself.
+    const char *const names[] = { "/a/!#$&'()*+,-.:;=?@_~/x", "/tmp/[a] x\\y", "/tmp/%23.txt",
+                                  "/tmp/a b#c?d=e&f", "/tmp/{b}\"<c>|^`" };
+    for (const char *name : names) {
+        const QString path = QString::fromUtf8(name);
+        const QUrl url(platformFileUri(path));
+        EXPECT_TRUE(url.isLocalFile()) << name;
+        EXPECT_EQ(url.toLocalFile(), path) << name;
+        EXPECT_TRUE(url.fragment().isEmpty() && url.query().isEmpty()) << name;
+    }
 }
 
 TEST(FileActions, ShellOpenFileChoosesThePath)

@@ -1,6 +1,10 @@
 // ChannelHttpApi's channel operations against the test gateway, through the registered client.
 #include "channel_api_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace vx::test {
 namespace {
 
@@ -31,14 +35,18 @@ TEST_F(ChannelApiTest, CreatesChannelWithAvatarAndServesIt)
     EXPECT_EQ(avatar->data, QByteArray("PNGDATA"));
 
     calls.clear();
-    std::optional<std::optional<QByteArray>> bytes;
-    await(ChannelHttpApi::getAvatar(*created->avatarRefId, calls.failure(), calls.value(&bytes)));
+    const QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("avatar.jpg"));
+    await(ChannelHttpApi::getAvatar(*created->avatarRefId, path, calls.failure(), calls.done()));
     EXPECT_EQ(calls.log, QStringList { QStringLiteral("success") });
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, std::optional<QByteArray>(QByteArray("PNGDATA")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("PNGDATA"));
     calls.clear();
-    await(ChannelHttpApi::getAvatar(QStringLiteral("none"), calls.failure(), calls.value(&bytes)));
+    const QString none = target.filePath(QStringLiteral("none.jpg"));
+    await(ChannelHttpApi::getAvatar(QStringLiteral("none"), none, calls.failure(), calls.done()));
     EXPECT_EQ(calls.log, QStringList { QStringLiteral("failure:NotFoundException") });
+    EXPECT_FALSE(QFile::exists(none));
 
     // Without an avatar only the field goes, and the channel has none.
     const ChannelResponse plain = createChannel(QStringLiteral("Plain"));
@@ -110,7 +118,8 @@ TEST_F(ChannelApiTest, RoutesErrorsToTheirCallbacks)
           [&](Calls &c) { return ChannelHttpApi::getMyChannels(c.failure(), list(c)); }, failed },
         { "getAvatar", "GET", "/api/server/user/avatar/{id}",
           [&](Calls &c) {
-              return ChannelHttpApi::getAvatar(QStringLiteral("a"), c.failure(), list(c));
+              return ChannelHttpApi::getAvatar(QStringLiteral("a"), QDir::temp().filePath("a"),
+                                               c.failure(), c.done());
           },
           failed },
         { "createChannel", "POST", "/api/server/channel",
@@ -284,7 +293,7 @@ TEST_F(ChannelApiTest, EncodesIdsInPaths)
           "/api/server/channel/a%2Fb%3Fc%23d" },
         { "GET", [&] { return ChannelHttpApi::getPosts(id, 3, {}, {}); },
           "/api/server/channel/posts/a%2Fb%3Fc%23d/3" },
-        { "GET", [&] { return ChannelHttpApi::getAvatar(id, {}, {}); },
+        { "GET", [&] { return ChannelHttpApi::getAvatar(id, QDir::temp().filePath("a"), {}, {}); },
           "/api/server/user/avatar/a%2Fb%3Fc%23d" },
     };
     for (const Case &c : cases) {

@@ -4,6 +4,9 @@
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace vx::test {
 namespace {
 
@@ -170,21 +173,26 @@ TEST_F(FileMessageApiTest, PresenceAndDownloads)
         { "f2", true, std::nullopt, true },
         { "nope", false, std::nullopt, true },
     };
+    const QTemporaryDir target;
     for (const Case &c : cases) {
         Calls outcome;
-        std::optional<std::optional<QByteArray>> bytes;
         const QString id = QString::fromUtf8(c.id);
+        const QString path = target.filePath(id + (c.thumbnail ? ".thumb" : ".file"));
         if (c.thumbnail) {
             await(
-                FileMessageHttpAPI::downloadThumbnail(id, outcome.failure(), outcome.value(&bytes),
+                FileMessageHttpAPI::downloadThumbnail(id, path, outcome.failure(), outcome.done(),
                                                       { .onNotFound = outcome.event("notFound") }));
         } else {
-            await(FileMessageHttpAPI::downloadFile(id, outcome.failure(), outcome.value(&bytes),
+            await(FileMessageHttpAPI::downloadFile(id, path, outcome.failure(), outcome.done(),
                                                    { .onNotFound = outcome.event("notFound") }));
         }
         EXPECT_EQ(outcome.count("notFound"), c.notFound ? 1 : 0) << c.id;
         EXPECT_EQ(outcome.count("success"), c.notFound ? 0 : 1) << c.id;
-        EXPECT_EQ(bytes.value_or(std::nullopt), c.bytes) << c.id;
+        QFile written(path);
+        EXPECT_EQ(written.open(QIODevice::ReadOnly) ? std::optional(written.readAll())
+                                                    : std::nullopt,
+                  c.bytes)
+            << c.id;
         EXPECT_TRUE(outcome.errors.isEmpty()) << c.id;
 
         Calls presence;
@@ -242,9 +250,9 @@ TEST_F(FileMessageApiTest, EveryFailureReachesTheFailureCallback)
     // An id that is no path segment: nothing is sent.
     gateway.clearLog();
     Calls badId;
-    std::optional<std::optional<QByteArray>> bytes;
-    await(FileMessageHttpAPI::downloadFile(QStringLiteral(".."), badId.failure(),
-                                           badId.value(&bytes),
+    const QTemporaryDir target;
+    await(FileMessageHttpAPI::downloadFile(QStringLiteral(".."), target.filePath("f"),
+                                           badId.failure(), badId.done(),
                                            { .onNotFound = badId.event("notFound") }));
     EXPECT_EQ(badId.log, QStringList { QStringLiteral("failure:ArgumentError") });
     EXPECT_TRUE(gateway.requests().isEmpty());

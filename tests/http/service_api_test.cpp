@@ -9,6 +9,7 @@
 #include "utils/uuid.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace vx::test {
 namespace {
@@ -443,13 +444,16 @@ TEST_F(ServiceApiTest, StickerDownload)
         if (c.fault)
             gateway.fail("GET", QStringLiteral("/api/server/sticker/{id}"),
                          Fault::logical(*c.fault));
-        std::optional<std::optional<QByteArray>> bytes;
+        const QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("sticker"));
         await(StickersHttpAPI::downloadSticker(
-            c.id, calls.failure(), calls.value(&bytes),
+            c.id, path, calls.failure(), calls.done(),
             { .onNotFound = calls.event(QStringLiteral("notFound")) }));
         EXPECT_EQ(calls.log, c.log) << c.id.toStdString();
-        if (bytes) {
-            EXPECT_EQ(**bytes, service().sticker(id)->bytes);
+        QFile written(path);
+        EXPECT_EQ(written.exists(), c.log == QStringList { "success" }) << c.id.toStdString();
+        if (written.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(written.readAll(), service().sticker(id)->bytes);
             EXPECT_TRUE(
                 gateway.requests("GET", QStringLiteral("/api/server/sticker/") + id)[0].header(
                     "authorization"));

@@ -1,6 +1,8 @@
 #include "model/wire/messages.h"
 #include "qt_printers.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -184,6 +186,18 @@ TEST(MediaFileJson, DerivedCacheNames)
         { R"({"id": "f1", "name": "/tmp/.hidden", "mediaType": "FILE"})", "f1", "f1" },
         { R"({"id": "f1", "name": "/tmp/a.b.png", "mediaType": "IMAGE"})", "f1.png", "f1.png" },
         { R"({"name": "a.png", "type": "IMAGE"})", ".png", ".png" },
+        // Only a short, plain extension is kept.
+        { R"({"id": "f1", "name": "a.JPEG2000", "mediaType": "IMAGE"})", "f1.JPEG2000",
+          "f1.JPEG2000" },
+        { R"({"id": "f1", "name": "a.abcdefghijklmnop", "mediaType": "VOICE"})",
+          "f1.abcdefghijklmnop", "f1.abcdefghijklmnop" },
+        { R"({"id": "f1", "name": "a.abcdefghijklmnopq", "mediaType": "VOICE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "a.p g", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "a.png~", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "a.jpg:Zone", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "a.\u00e9t\u00e9", "mediaType": "IMAGE"})", "f1", "f1" },
+        { R"({"id": "f1", "name": "a.", "mediaType": "VIDEO"})", "f1", "f1.jpg" },
+        { R"({"id": "f1", "name": "a.mov;rm", "mediaType": "VIDEO"})", "f1", "f1.jpg" },
     };
     for (const MediaFileCase &c : cases) {
         SCOPED_TRACE(c.json);
@@ -193,6 +207,33 @@ TEST(MediaFileJson, DerivedCacheNames)
         const Json written = json::write(file);
         EXPECT_EQ(written["cacheName"], c.cacheName);
         EXPECT_EQ(written["thumbnailCacheName"], c.thumbnailCacheName);
+    }
+}
+
+TEST(MediaFileJson, CacheNamesFitTheFileNameLimit)
+{
+    const QString extension = QStringLiteral(".abcdefghijklmnop");
+    const QString ids[] = {
+        QString(255 - extension.size(), QLatin1Char('a')), // fits with its extension
+        QString(256 - extension.size(), QLatin1Char('a')), // one byte over
+        QString(200, QChar(0x00e9)), // over in UTF-8 only
+        QString(4000, QLatin1Char('z')),
+    };
+    for (const QString &id : ids) {
+        MediaFile file;
+        file.id = id;
+        file.name = QStringLiteral("a") + extension;
+        file.mediaType = MediaType::VIDEO;
+        const std::pair<QString, QString> names[]
+            = { { file.cacheName(), extension },
+                { file.thumbnailCacheName(), QStringLiteral(".jpg") } };
+        for (const auto &[name, suffix] : names) {
+            const bool fits = (id + suffix).toUtf8().size() <= 255;
+            const QString hashed = QString::fromLatin1(
+                QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex());
+            EXPECT_EQ(name, (fits ? id : hashed) + suffix) << id.size();
+            EXPECT_LE(name.toUtf8().size(), 255) << id.size();
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 #include "ui/elements/theme.h"
 
 #include <QFile>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,30 @@ TEST(IconElement, DrawsTheGlyphInTheThemeColour)
     EXPECT_EQ(title->property("color").value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(tinted->property("color").value<QColor>(), QColor(Qt::red));
     Theme::instance()->start(0);
+}
+
+TEST(ChamferImageElement, AFileWhoseNameHoldsHashOrQuestionMarkIsShown)
+{
+    QTemporaryDir dir;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    Theme::instance()->start(0);
+    for (const char *name : { "a#b.png", "why?.png", "x#1?y=2.png" }) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(path, "PNG")) << name;
+        auto root = load(engine,
+                         "import QtQuick\nimport Vantrelux.Elements\n"
+                         "ChamferImage { width: 8; height: 8 }\n");
+        ASSERT_TRUE(root) << name;
+        root->setProperty("filePath", path);
+        auto *shown = root->findChild<QQuickItem *>(QStringLiteral("chamferPicture"));
+        ASSERT_TRUE(shown) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 2000)) << name;
+        const QUrl source = shown->property("source").toUrl();
+        EXPECT_EQ(source.toLocalFile(), path) << name << ": " << source.toString().toStdString();
+    }
 }
 
 TEST(SmallControls, SwitchAsksItsOwnerAndIgnoresClicksWhenDisabled)

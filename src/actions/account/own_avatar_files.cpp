@@ -1,10 +1,10 @@
 #include "actions/account/own_avatar_files.h"
 
+#include "system/private_files.h"
 #include "utils/clock.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -49,8 +49,7 @@ void removeEqual(const QString &folder, const QByteArray &bytes)
 
 bool write(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return writePrivateFile(path, bytes).isEmpty();
 }
 
 } // namespace vx::own_avatar_files

@@ -15,6 +15,7 @@
 #include "services/services.h"
 #include "system/logger.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -57,24 +58,29 @@ ChannelState refreshedWith(ChannelState channel, const ChannelResponse &answer)
 QCoro::Task<bool> fetchChannelAvatar(std::weak_ptr<AppStore> store, QString channelId,
                                      QString avatarId, QString actionName)
 {
-    std::optional<QByteArray> bytes;
+    const std::optional<QString> path = avatarFilePath(*appContext(), avatarId);
+    if (!path)
+        co_return true;
+    bool written = false;
     const FailureCallback onFailure
         = [store, actionName](std::exception_ptr error, const QStringList &stack) {
               if (const std::shared_ptr<AppStore> alive = store.lock())
                   logErrorInterceptor(alive->logger(), actionName, error, stack);
           };
-    const SuccessCallback<std::optional<QByteArray>> onSuccess
-        = [&bytes](std::optional<QByteArray> answer) {
-              bytes = std::move(answer);
-          };
-    co_await ChannelHttpApi::getAvatar(avatarId, onFailure, onSuccess);
-    if (!bytes || bytes->isEmpty())
+    const SuccessCallback<void> onSuccess = [&written] {
+        written = true;
+    };
+    // Streamed into the cache file; the state shows the picture read back from it.
+    co_await ChannelHttpApi::getAvatar(avatarId, *path, onFailure, onSuccess);
+    if (!written)
         co_return true;
-    if (!avatarAsImage(*appContext(), avatarId, *bytes))
+    QFile file(*path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty())
         co_return true;
     if (const std::shared_ptr<AppStore> alive = store.lock())
         alive->dispatch(
-            SetChannelAvatarReducer({ .id = channelId, .avatarId = avatarId, .avatar = *bytes }));
+            SetChannelAvatarReducer({ .id = channelId, .avatarId = avatarId, .avatar = bytes }));
     co_return true;
 }
 

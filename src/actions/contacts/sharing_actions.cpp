@@ -13,6 +13,7 @@
 #include "services/notices.h"
 #include "services/services.h"
 #include "system/logger.h"
+#include "system/private_files.h"
 #include "utils/uuid.h"
 
 #include <QDir>
@@ -35,11 +36,12 @@ QString extensionOf(const QString &path)
 // when the copy cannot be made.
 QString copyIntoCache(const QString &file, const QString &directory, const QString &name)
 {
-    if (!QDir().mkpath(directory))
+    if (!makePrivatePath(directory))
         throw FileReadException(QStringLiteral("Cannot create ") + directory);
     const QString target = QDir(directory).filePath(name);
     if (!QFile::copy(file, target))
         throw FileReadException(QStringLiteral("Cannot copy the shared file"));
+    QFile::setPermissions(target, kPrivateFileMode);
     return target;
 }
 

@@ -14,12 +14,13 @@ namespace vx {
 
 namespace {
 
+// Streamed into the avatar's cache file, which is whole or absent.
 QCoro::Task<bool> downloadAvatarFile(QString avatarId)
 {
-    const std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(avatarId);
-    if (!bytes || bytes->isEmpty())
+    const std::optional<QString> path = AvatarCacheMixin::avatarFile(avatarId);
+    if (!path)
         co_return false;
-    co_return co_await AvatarCacheMixin::createAvatarFile(avatarId, *bytes);
+    co_return co_await UserHttpAPI::saveAvatar(avatarId, *path);
 }
 
 } // namespace

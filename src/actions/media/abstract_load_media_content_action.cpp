@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vx {
 
@@ -125,7 +124,7 @@ QCoro::Task<bool>
 AbstractLoadMediaContentAction::download(std::shared_ptr<AbstractLoadMediaContentAction> self,
                                          QString id, bool whole, QString path)
 {
-    std::optional<QByteArray> bytes;
+    bool written = false;
     bool notFound = false;
     std::exception_ptr failure;
     QStringList stack;
@@ -134,18 +133,19 @@ AbstractLoadMediaContentAction::download(std::shared_ptr<AbstractLoadMediaConten
               failure = error;
               stack = trace;
           };
-    const SuccessCallback<std::optional<QByteArray>> onSuccess
-        = [&bytes](std::optional<QByteArray> answer) {
-              bytes = std::move(answer);
-          };
+    const SuccessCallback<void> onSuccess = [&written] {
+        written = true;
+    };
     NotFoundCases cases;
     cases.onNotFound = [&notFound] {
         notFound = true;
     };
+    // Streamed into the cache file, which is whole or absent.
     if (whole)
-        co_await FileMessageHttpAPI::downloadFile(id, onFailure, onSuccess, std::move(cases));
+        co_await FileMessageHttpAPI::downloadFile(id, path, onFailure, onSuccess, std::move(cases));
     else
-        co_await FileMessageHttpAPI::downloadThumbnail(id, onFailure, onSuccess, std::move(cases));
+        co_await FileMessageHttpAPI::downloadThumbnail(id, path, onFailure, onSuccess,
+                                                       std::move(cases));
     try {
         if (notFound) {
             self->onNotFoundHandler();
@@ -153,9 +153,8 @@ AbstractLoadMediaContentAction::download(std::shared_ptr<AbstractLoadMediaConten
         }
         if (failure)
             std::rethrow_exception(failure);
-        if (!bytes || bytes->isEmpty())
-            throw MediaCacheException(QStringLiteral("The download of a media file gave no bytes"));
-        co_await self->onSuccessHandler(path, std::move(*bytes));
+        if (written)
+            co_await self->onSuccessHandler(path);
     } catch (...) {
         self->logError(std::current_exception(), failure ? stack : QStringList());
     }
@@ -202,17 +201,6 @@ AbstractLoadMediaContentAction::checkExistence(std::shared_ptr<AbstractLoadMedia
     } catch (...) {
         self->logError(std::current_exception());
     }
-}
-
-void AbstractLoadMediaContentAction::writeCacheFile(const QString &path, const QByteArray &bytes)
-{
-    const QString directory = QFileInfo(path).path();
-    if (!QDir().mkpath(directory))
-        throw MediaCacheException(QStringLiteral("Cannot create the cache directory"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw MediaCacheException(QStringLiteral("Cannot write a media file into the cache: ")
-                                  + file.errorString());
 }
 
 void AbstractLoadMediaContentAction::releaseLater(

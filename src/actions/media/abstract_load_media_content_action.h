@@ -16,9 +16,6 @@
 
 namespace vx {
 
-// A media file that could not be written into the cache.
-VX_DECLARE_EXCEPTION(MediaCacheException, Exception)
-
 // The media cache sub-directories under the cache directory, by media type: IMAGE
 // "images/thumb", VIDEO "video/thumb", VOICE "audio"; FILE has none. Start-up creates them; the
 // media views find the cached files through the same table.
@@ -57,16 +54,13 @@ protected:
     AbstractLoadMediaContentAction(const AbstractLoadMediaContentAction &other);
     AbstractLoadMediaContentAction &operator=(const AbstractLoadMediaContentAction &) = delete;
 
-    // A download delivered `bytes` for the file at `path`; the download task waits for it.
-    virtual QCoro::Task<> onSuccessHandler(QString path, QByteArray bytes) = 0;
+    // A download put the file at `path` in place; the download task waits for it.
+    virtual QCoro::Task<> onSuccessHandler(QString path) = 0;
     // The service answered that it no longer holds the file.
     virtual void onNotFoundHandler() = 0;
     // The service holds the FILE asked about.
     virtual void onExistsHandler() { }
 
-    // Writes the file whole (a reader never sees half of it), with every missing directory,
-    // replacing what it held; throws MediaCacheException when it cannot.
-    static void writeCacheFile(const QString &path, const QByteArray &bytes);
     // Drops `keep` on a later turn of the event loop: for the last reference to an action held
     // by a function that runs inside the action's own timer.
     static void releaseLater(std::shared_ptr<AbstractLoadMediaContentAction> keep);

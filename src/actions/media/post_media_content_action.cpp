@@ -47,9 +47,8 @@ QCoro::Task<std::optional<AppState>> LoadPostMediaContentAction::reduce()
     co_return std::nullopt;
 }
 
-QCoro::Task<> LoadPostMediaContentAction::onSuccessHandler(QString path, QByteArray bytes)
+QCoro::Task<> LoadPostMediaContentAction::onSuccessHandler(QString)
 {
-    writeCacheFile(path, bytes);
     if (_onMediaLoaded)
         _onMediaLoaded();
     co_return;

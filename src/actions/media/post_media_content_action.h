@@ -27,7 +27,7 @@ public:
     QCoro::Task<std::optional<AppState>> reduce();
 
 protected:
-    QCoro::Task<> onSuccessHandler(QString path, QByteArray bytes) override;
+    QCoro::Task<> onSuccessHandler(QString path) override;
     // A post keeps media the service no longer holds as it is.
     void onNotFoundHandler() override { }
 

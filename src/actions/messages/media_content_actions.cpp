@@ -127,29 +127,28 @@ QCoro::Task<> LoadMediaContentAction::loadSticker()
         co_return;
     const QString path = *cache + QStringLiteral("/stickers/") + *fileName;
 
-    std::optional<QByteArray> bytes;
+    bool written = false;
     const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
     };
-    const SuccessCallback<std::optional<QByteArray>> onSuccess
-        = [&bytes](std::optional<QByteArray> answer) {
-              bytes = std::move(answer);
-          };
+    const SuccessCallback<void> onSuccess = [&written] {
+        written = true;
+    };
     // A sticker the service does not know stays unloaded.
     NotFoundCases ignored;
-    co_await StickersHttpAPI::downloadSticker(stickerId, onFailure, onSuccess, std::move(ignored));
-    if (!bytes)
+    co_await StickersHttpAPI::downloadSticker(stickerId, path, onFailure, onSuccess,
+                                              std::move(ignored));
+    if (!written)
         co_return;
     try {
-        co_await onSuccessHandler(path, std::move(*bytes));
+        co_await onSuccessHandler(path);
     } catch (...) {
         logError(std::current_exception());
     }
 }
 
-QCoro::Task<> LoadMediaContentAction::onSuccessHandler(QString path, QByteArray bytes)
+QCoro::Task<> LoadMediaContentAction::onSuccessHandler(QString path)
 {
-    writeCacheFile(path, bytes);
     if (_message.actualType() == MessageType::MEDIA) {
         auto &registry = ServiceRegistry::instance();
         if (registry.isReady<ImagePreloader>())

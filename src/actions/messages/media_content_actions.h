@@ -47,7 +47,7 @@ public:
     QCoro::Task<std::optional<AppState>> reduce();
 
 protected:
-    QCoro::Task<> onSuccessHandler(QString path, QByteArray bytes) override;
+    QCoro::Task<> onSuccessHandler(QString path) override;
     void onNotFoundHandler() override;
     void onExistsHandler() override;
 

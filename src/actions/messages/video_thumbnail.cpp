@@ -10,9 +10,6 @@
 #include "system/logger.h"
 #include "utils/clock.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace vx {
@@ -40,12 +37,12 @@ QCoro::Task<> fetch(QPointer<AppStore> store, QString localFile, QString mediaId
     for (int attempt = 0;; ++attempt) {
         if (!store)
             co_return;
-        std::optional<QByteArray> bytes;
+        bool written = false;
         bool missing = false;
         std::exception_ptr failure;
         QStringList stack;
-        SuccessCallback<std::optional<QByteArray>> got = [&bytes](std::optional<QByteArray> b) {
-            bytes = std::move(b);
+        SuccessCallback<void> got = [&written] {
+            written = true;
         };
         FailureCallback failed = [&failure, &stack](std::exception_ptr e, const QStringList &s) {
             failure = std::move(e);
@@ -54,8 +51,10 @@ QCoro::Task<> fetch(QPointer<AppStore> store, QString localFile, QString mediaId
         CaseCallback notYet = [&missing] {
             missing = true;
         };
+        // Streamed into the thumbnail file, which is whole or absent.
         QCoro::Task<> download = FileMessageHttpAPI::downloadThumbnail(
-            mediaId, std::move(failed), std::move(got), NotFoundCases { .onNotFound = notYet });
+            mediaId, videoThumbnailPath(localFile), std::move(failed), std::move(got),
+            NotFoundCases { .onNotFound = notYet });
         co_await std::move(download);
         if (!store)
             co_return;
@@ -63,15 +62,7 @@ QCoro::Task<> fetch(QPointer<AppStore> store, QString localFile, QString mediaId
             logErrorInterceptor(store->logger(), QStringLiteral("VideoThumbnail"), failure, stack);
             co_return;
         }
-        if (bytes && !bytes->isEmpty()) {
-            const QString path = videoThumbnailPath(localFile);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-                store->logger().e(QStringLiteral("Cannot write the video thumbnail"));
-                co_return;
-            }
-            file.close();
+        if (written) {
             store->dispatch(IncrementForceRepaintCounter());
             co_return;
         }

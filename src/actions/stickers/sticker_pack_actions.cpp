@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -54,40 +53,26 @@ FailureCallback logsTo(std::weak_ptr<AppStore> store, QString actionName)
     };
 }
 
-// Whole or not at all: a reader never finds half a sticker.
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 // One sticker download, run by the download queue. Never fails: failures are logged.
 QCoro::Task<bool> fetchSticker(std::weak_ptr<AppStore> store, QString actionName, QString packId,
                                QString stickerId, QString path, bool addsToMyPacks,
                                std::function<void()> onStickerLoaded)
 {
-    std::optional<QByteArray> bytes;
-    const SuccessCallback<std::optional<QByteArray>> onBytes
-        = [&bytes](std::optional<QByteArray> answer) {
-              bytes = std::move(answer);
-          };
+    bool written = false;
+    const SuccessCallback<void> onWritten = [&written] {
+        written = true;
+    };
     NotFoundCases cases { .onNotFound = [store, stickerId] {
         if (const std::shared_ptr<AppStore> alive = store.lock())
             alive->logger().w(QStringLiteral("Sticker with id=") + stickerId
                               + QStringLiteral(" not found"));
     } };
-    co_await StickersHttpAPI::downloadSticker(stickerId, logsTo(store, actionName), onBytes,
+    // Streamed into its file, which is whole or absent.
+    co_await StickersHttpAPI::downloadSticker(stickerId, path, logsTo(store, actionName), onWritten,
                                               std::move(cases));
-    if (!bytes || bytes->isEmpty())
+    if (!written)
         co_return true;
     const std::shared_ptr<AppStore> alive = store.lock();
-    if (!writeFile(path, *bytes)) {
-        if (alive)
-            alive->logger().e(QStringLiteral("Cannot write the sticker file ") + path);
-        co_return true;
-    }
     if (!alive)
         co_return true;
     if (addsToMyPacks)

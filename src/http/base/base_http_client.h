@@ -8,6 +8,7 @@
 #include "http/base/multipart_form.h"
 #include "http/base/payload_reader.h"
 #include "modules/wait_source.h"
+#include "utils/exception.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,9 @@
 #include <optional>
 
 namespace vx {
+
+// A file download that could not put its file in place.
+VX_DECLARE_EXCEPTION(DownloadException, Exception)
 
 class AppContextHolder;
 class Logger;
@@ -199,6 +203,14 @@ public:
     // reading, throws RequestCancelledException.
     QCoro::Task<std::unique_ptr<DownloadStream>> openDownload(QString areaPath, QString id,
                                                               DownloadOptions options);
+    // Streams the file of openDownload into `targetPath` through a temporary file beside it
+    // (0600, in 0700 folders made when missing), renamed into place once every byte has arrived:
+    // the target is whole or untouched, and the body is never held whole in memory. A file that
+    // appeared at the target meanwhile stays and counts as this one. Throws what openDownload
+    // throws, RequestCancelledException once cancelled, and DownloadException for an answer
+    // without bytes or a file that cannot be written; a failure leaves no file behind.
+    QCoro::Task<> saveFile(QString areaPath, QString id, QString targetPath,
+                           DownloadOptions options = {});
     // GET of an absolute https address, without token; `cancel` (may be null) gives it up, its
     // retries included (RequestCancelledException).
     QCoro::Task<std::optional<QByteArray>>

@@ -7,8 +7,12 @@
 #include "system/caches_locator.h"
 #include "system/deployment_config.h"
 #include "system/logger.h"
+#include "system/private_files.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 
 namespace vx {
 
@@ -20,6 +24,10 @@ QString serverFilePath(const QString &areaPath, const QString &id)
 {
     return QStringLiteral("/api/server/") + areaPath + QLatin1Char('/') + encodePathSegment(id);
 }
+
+// Beside the target, hidden, and never a name a downloaded file can have (those are checked
+// by the file-name sanitiser, which keeps them as they are).
+const QString kPartTemplate = QStringLiteral(".vxdownload-XXXXXX.part");
 
 } // namespace
 
@@ -281,6 +289,48 @@ BaseHttpClient::openDownload(QString areaPath, QString id, DownloadOptions optio
         }
         co_return co_await fileStream(std::move(stream), std::move(options.onProgress));
     }
+}
+
+QCoro::Task<> BaseHttpClient::saveFile(QString areaPath, QString id, QString targetPath,
+                                       DownloadOptions options)
+{
+    auto alive = _alive;
+    const std::shared_ptr<CancelToken> token = options.cancelToken;
+    std::unique_ptr<DownloadStream> stream
+        = co_await openDownload(std::move(areaPath), std::move(id), std::move(options));
+    ensureAlive(alive);
+    const QFileInfo target(targetPath);
+    if (!makePrivatePath(target.absolutePath()))
+        throw DownloadException(QStringLiteral("Cannot create the download directory"));
+    // Made 0600.
+    QTemporaryFile part(QDir(target.absolutePath()).filePath(kPartTemplate));
+    if (!part.open())
+        throw DownloadException(QStringLiteral("Cannot create a temporary file: ")
+                                + part.errorString());
+    qint64 written = 0;
+    while (std::optional<QByteArray> chunk = co_await stream->next()) {
+        if (part.write(*chunk) != chunk->size())
+            throw DownloadException(QStringLiteral("Cannot write the file: ") + part.errorString());
+        written += chunk->size();
+    }
+    // Whatever arrived after a cancellation is not kept.
+    if (!*alive || (token && token->isCancelled()))
+        throw RequestCancelledException(QStringLiteral("Request cancelled"));
+    if (written == 0)
+        throw DownloadException(QStringLiteral("File data is empty"));
+    if (!part.flush())
+        throw DownloadException(QStringLiteral("Cannot write the file: ") + part.errorString());
+    // Never over another file: one that appeared at the target meanwhile stays.
+    if (part.rename(target.absoluteFilePath())) {
+        // The name is the target's now: it stays.
+        part.setAutoRemove(false);
+    } else {
+        if (!target.exists())
+            throw DownloadException(QStringLiteral("Cannot move the file into place: ")
+                                    + part.errorString());
+        _logger->w(QStringLiteral("A file appeared at the download's target; it is kept"));
+    }
+    _logger->i(QStringLiteral("File downloading successfully finished"));
 }
 
 QCoro::Task<std::unique_ptr<DownloadStream>>

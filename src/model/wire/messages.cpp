@@ -3,17 +3,56 @@
 #include "mappers/json_field_table.h"
 #include "model/message_types.h"
 #include "model/path_extension.h"
+#include "utils/crypto_primitives.h"
+
+#include <algorithm>
 
 namespace vx {
 
+namespace {
+
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr qsizetype kMaxCacheExtension = 16;
+
+bool isPlainAscii(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// The extension of the peer's file name, dot included, when it is short and plain; else none.
+QString cacheExtension(const QString &name)
+{
+    const QString extension = pathExtension(name);
+    const QStringView letters = QStringView(extension).mid(1);
+    if (letters.isEmpty() || letters.size() > kMaxCacheExtension
+        || !std::all_of(letters.begin(), letters.end(), isPlainAscii))
+        return {};
+    return extension;
+}
+
+// An id too long for a file name is named by its SHA-256, so that it is still cached.
+QString cacheFileName(const QString &id, const QString &extension)
+{
+    const QString name = id + extension;
+    if (name.toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    return QString::fromLatin1(crypto::sha256(id.toUtf8()).toHex()) + extension;
+}
+
+} // namespace
+
 QString MediaFile::cacheName() const
 {
-    return id + pathExtension(name);
+    return cacheFileName(id, cacheExtension(name));
 }
 
 QString MediaFile::thumbnailCacheName() const
 {
-    return id + (mediaType == MediaType::VIDEO ? QStringLiteral(".jpg") : pathExtension(name));
+    return cacheFileName(
+        id, mediaType == MediaType::VIDEO ? QStringLiteral(".jpg") : cacheExtension(name));
 }
 
 ServerMessage ServerMessage::buildConfirmed() const

@@ -26,9 +26,11 @@ struct MediaFile
     std::optional<Number> aspectRatio;
     std::optional<std::chrono::microseconds> duration;
 
-    // `id` followed by the extension of `name`.
+    // `id` followed by the extension of `name` when that is at most 16 ASCII letters and digits
+    // (none otherwise). A name over the file systems' 255 bytes has the id's SHA-256 in hex in
+    // place of the id.
     QString cacheName() const;
-    // `id` followed by ".jpg" for a video, else by the extension of `name`.
+    // The same with ".jpg" for a video.
     QString thumbnailCacheName() const;
 
     bool operator==(const MediaFile &other) const = default;

@@ -57,7 +57,7 @@ Item {
         bottomRightRadius: chamfer.bottomRightRadius
         bottomLeftRadius: chamfer.bottomLeftRadius
         bytes: sourceInfo.kind === ChamferImageSource.Bytes ? sourceInfo.bytes : ""
-        source: sourceInfo.kind === ChamferImageSource.File ? "file:" + chamfer.filePath : ""
+        source: sourceInfo.kind === ChamferImageSource.File ? sourceInfo.fileUrl : ""
         overlayColor: chamfer.overlay
     }
     Loader {
@@ -65,7 +65,7 @@ Item {
         active: sourceInfo.kind === ChamferImageSource.Animated
         sourceComponent: ControlledGif {
             objectName: "chamferGif"
-            source: "file:" + chamfer.filePath
+            source: sourceInfo.fileUrl
             autoplay: false
             label: true
             placeholder: chamfer.placeholder

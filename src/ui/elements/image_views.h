@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +18,8 @@ class ChamferImageSource : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString filePath READ filePath WRITE setFilePath NOTIFY sourceChanged)
+    // The file's URL, "#" and "?" in its name included.
+    Q_PROPERTY(QUrl fileUrl READ fileUrl NOTIFY sourceChanged)
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY sourceChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY kindChanged)
 public:
@@ -33,6 +36,7 @@ public:
 
     QString filePath() const { return _filePath; }
     void setFilePath(const QString &path);
+    QUrl fileUrl() const { return QUrl::fromLocalFile(_filePath); }
     QByteArray bytes() const { return _bytes; }
     void setBytes(const QByteArray &bytes);
     Kind kind() const { return _kind; }
