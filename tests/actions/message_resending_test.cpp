@@ -5,6 +5,7 @@
 #include "actions/messages/message_actions.h"
 #include "actions/messages/text_message_actions.h"
 #include "redux/reducers/contact_list_reducers.h"
+#include "redux/reducers/settings_reducers.h"
 
 namespace vx::test {
 namespace {
@@ -103,6 +104,56 @@ TEST_F(MessageResendingTest, APendingMessageThatIsGoneIsNeverSentLater)
         EXPECT_FALSE(last && last->content == QStringLiteral("regretted"))
             << "it does not come back";
         EXPECT_FALSE(await(MessageDAO().findById(id)));
+    }
+}
+
+// The answer of a sending arrives after its pending row went: the row stays gone, the chat keeps
+// the last message it has by then, and nothing sounds or shows the message again.
+TEST_F(MessageResendingTest, AMessageGoneWhileOnItsWayDoesNotComeBack)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> remove;
+    } cases[] = {
+        { "deleted by the person",
+          [this](const QString &id) {
+              const MessageState row = MessageState::fromModel(*await(MessageDAO().findById(id)));
+              run(DeleteMessagesAction({ .messages = { row } }));
+          } },
+        { "its chat's history cleared",
+          [this](const QString &) {
+              run(ClearChatHistoryAction({ .contacts = { person } }));
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(MessageDAO().deleteAll());
+        gateway.clearLog();
+        sounds->played.clear();
+        setConnected(true);
+        store->dispatch(UpdateUserSettingsItemReducer(
+            { .key = QStringLiteral("enableSendingSound"), .value = true }));
+        storedRow(QStringLiteral("earlier"), kPerson, 1000);
+        store->dispatch(UpdateLastMsgReducer(
+            { .chatId = kPerson,
+              .lastMsg = LastMessageState::fromModel(storedMessages().back()) }));
+        gateway.fail("POST", kSendPath, Fault::delayed(std::chrono::seconds(5)));
+        Pending<void> sending(store->dispatchFuture(SendTextMessageAction(
+            { .text = QStringLiteral("regretted"), .receivers = QList<ContactState> { person } })));
+        ASSERT_TRUE(pumpUntil([this] { return gateway.count("POST", kSendPath) == 1; }));
+        const QString pendingId = storedMessages().back().id;
+        c.remove(pendingId);
+        const std::optional<LastMessageState> before = lastMessageOf(kPerson);
+        advance(std::chrono::seconds(5));
+        ASSERT_TRUE(sending.wait());
+
+        for (const MessageDO &row : storedMessages())
+            EXPECT_NE(row.content, QStringLiteral("regretted"));
+        EXPECT_EQ(lastMessageOf(kPerson), before) << "it does not come back";
+        for (const QString &id : loadedIds(kPerson))
+            EXPECT_TRUE(storedIds().contains(id)) << "the conversation shows only stored rows";
+        EXPECT_TRUE(sounds->played.isEmpty());
     }
 }
 

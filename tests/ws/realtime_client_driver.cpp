@@ -13,12 +13,18 @@
 // Steps: "chat" (connect, send --count texts to the peer, wait for --count texts from it and
 // for the own ones to be READ; --open keeps the peer's chat open in an active window), "send"
 // (send --count texts, no realtime connection), "catchup" (connect, catch up, report what is
-// stored from the peer and the peer's unread count in the state); "invite" and "accept"
+// stored from the peer and the peer's unread count in the state), "offline" (sign in without the
+// realtime connection, send --count texts that the gateway is to drop, delete the second one and
+// end with the others pending), "offline-back" (the same, then connect in the same run while the
+// start-up resend of pending rows runs too), "resume" (start as the program does and wait until
+// nothing to the peer is pending); "invite" and "accept"
 // (driver_steps_contacts.h) start without the peer as a contact; the group and channel steps
 // are in driver_steps_groups.cpp (--target names what they act on).
 #include "driver_steps_contacts.h"
 
 #include "actions/contacts/dispatching_hooks.h"
+#include "actions/messages/history_actions.h"
+#include "actions/messages/message_actions.h"
 #include "actions/messages/message_resend_queue.h"
 #include "actions/messages/text_message_actions.h"
 #include "actions/startup/init_app_action.h"
@@ -126,18 +132,25 @@ QCoro::Task<> sendTexts(std::shared_ptr<AppStore> store, ContactState peer, int 
 }
 
 // The program's start-up hooks; `beforeStart` runs once, just before the realtime connection
-// first starts (after the start-up has loaded the contact list).
+// first starts (after the start-up has loaded the contact list). While `offline` holds, the
+// connection is not started: the client has no network.
 class DriverStartupHooks : public StartupHooks
 {
 public:
-    DriverStartupHooks(std::shared_ptr<StartupHooks> hooks, std::function<void()> beforeStart)
+    DriverStartupHooks(std::shared_ptr<StartupHooks> hooks, std::function<void()> beforeStart,
+                       std::shared_ptr<bool> offline)
         : _hooks(std::move(hooks))
         , _beforeStart(std::move(beforeStart))
+        , _offline(std::move(offline))
     {
     }
     void initMessageProcessors() override { _hooks->initMessageProcessors(); }
     QCoro::Task<> startCommunication() override
     {
+        if (*_offline)
+            return []() -> QCoro::Task<> {
+                co_return;
+            }();
         if (_beforeStart)
             std::exchange(_beforeStart, {})();
         return _hooks->startCommunication();
@@ -147,7 +160,53 @@ public:
 private:
     std::shared_ptr<StartupHooks> _hooks;
     std::function<void()> _beforeStart;
+    std::shared_ptr<bool> _offline;
 };
+
+bool isOfflineStep(const QString &step)
+{
+    return step == QLatin1String("offline") || step == QLatin1String("offline-back");
+}
+
+// Polls the stored rows of the chat until none is pending, for at most 30 s.
+QCoro::Task<> untilNothingPending(QString chatId)
+{
+    for (auto waited = 0ms; waited < 30s; waited += 50ms) {
+        const std::vector<MessageDO> rows = co_await messagesOf(chatId);
+        if (std::none_of(rows.begin(), rows.end(),
+                         [](const MessageDO &row) { return row.status == MessageStatus::PENDING; }))
+            co_return;
+        co_await pause(50ms);
+    }
+}
+
+// Without a network: the texts fail on the way and wait in the resend queue; the second is
+// deleted while it waits. With `comeBack` the connection then starts (its catch-up drains the
+// queue) while the start-up resend of pending rows runs beside it, and the step waits until
+// nothing is pending.
+QCoro::Task<Json> offlineStep(std::shared_ptr<AppStore> store, ContactState peer, int count,
+                              QString own, std::shared_ptr<bool> offline, bool comeBack)
+{
+    co_await sendTexts(store, peer, count, QStringLiteral("text "));
+    const std::vector<MessageDO> written = co_await messagesOf(peer.serverId);
+    for (const MessageDO &row : written) {
+        if (row.content == QStringLiteral("text 1")) {
+            DeleteMessagesAction remove { .messages = { MessageState::fromModel(row) } };
+            co_await store->dispatchFuture(std::move(remove));
+        }
+    }
+    if (comeBack) {
+        *offline = false;
+        const auto hooks = ServiceRegistry::instance().get<StartupHooks>();
+        QCoro::Task<> back = hooks->startCommunication();
+        ResendPendingMessagesAction resend;
+        co_await store->dispatchFuture(std::move(resend));
+        co_await std::move(back);
+        co_await untilNothingPending(peer.serverId);
+    }
+    const std::vector<MessageDO> rows = co_await messagesOf(peer.serverId);
+    co_return report(rows, own);
+}
 
 // The account as a signed-in run keeps it, for the start-up to find.
 QCoro::Task<> storeAccount(QString serverId, QString userId)
@@ -233,14 +292,17 @@ QCoro::Task<int> runStep(Options options)
                                                           QStringLiteral("WSConnectProvider"));
         registerRealtimeServices();
         const bool open = options.open;
+        const auto offline = std::make_shared<bool>(isOfflineStep(options.step));
         registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(
-            [store, peer, open]() -> QCoro::Task<std::shared_ptr<StartupHooks>> {
+            [store, peer, open, offline]() -> QCoro::Task<std::shared_ptr<StartupHooks>> {
                 std::shared_ptr<StartupHooks> hooks = co_await RealtimeStartupHooks::create();
                 co_return std::make_shared<DriverStartupHooks>(
-                    std::move(hooks), [store, peer, open] {
+                    std::move(hooks),
+                    [store, peer, open] {
                         if (open)
                             store->dispatch(SelectContactReducer({ .contact = peer }));
-                    });
+                    },
+                    offline);
             },
             QStringLiteral("StartupHooks"));
         co_await storeAccount(options.serverId, options.userId);
@@ -259,14 +321,22 @@ QCoro::Task<int> runStep(Options options)
         // Signs in, loads the contact list and starts the realtime connection.
         InitAppAction start;
         co_await store->dispatchFuture(std::move(start));
-        const bool up = co_await waitFor(connected, 30s);
+        bool up = *offline;
+        if (!up)
+            up = co_await waitFor(connected, 30s);
         if (!up) {
             std::fputs("{\"error\": \"not connected\"}\n", stdout);
             co_return 1;
         }
         const auto connection = registry.get<WSConnectProvider>();
         const auto factory = registry.get<MessageProcessorFactory>();
-        if (options.step == QLatin1String("chat")) {
+        if (isOfflineStep(options.step)) {
+            result = co_await offlineStep(store, peer, options.count, options.serverId, offline,
+                                          options.step == QLatin1String("offline-back"));
+        } else if (options.step == QLatin1String("resume")) {
+            co_await untilNothingPending(peer.serverId);
+            result = report(co_await messagesOf(peer.serverId), options.serverId);
+        } else if (options.step == QLatin1String("chat")) {
             co_await sendTexts(store, peer, options.count, options.serverId + QLatin1Char(' '));
             std::vector<MessageDO> rows;
             for (auto waited = 0ms; waited < 30s; waited += 50ms) {

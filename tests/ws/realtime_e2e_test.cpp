@@ -127,6 +127,40 @@ TEST_F(RealtimeEndToEnd, AnOfflineClientCatchesUpInOrderOnce)
     EXPECT_EQ(gateway.model().pendingMessages(kB).size(), 0);
 }
 
+// A has no network (no realtime connection, and the gateway drops its three sendings), writes
+// three texts and deletes the second while they wait; it comes back in the same run, its queue
+// and the start-up resend of pending rows both running, or in a new run. B then gets the two
+// others, once each.
+TEST_F(RealtimeEndToEnd, TextsWrittenOfflineArriveOnceExceptTheDeletedOne)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> stepsOfA;
+    } cases[] = {
+        { "back in the same run", { "offline-back" } },
+        { "back after a restart", { "offline", "resume" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir homeOfA;
+        QTemporaryDir homeOfB;
+        gateway.fail("POST", QStringLiteral("/api/server/message/list"), Fault::drop(), 3);
+        Json fromA;
+        for (const char *step : c.stepsOfA) {
+            auto a = start(homeOfA, kA, kB, step, 3);
+            fromA = finish(*a, step);
+        }
+        EXPECT_EQ(texts(fromA, "sent"), (QStringList { "SENT", "SENT" }));
+        EXPECT_EQ(gateway.model().pendingMessages(kB).size(), 2);
+
+        auto b = start(homeOfB, kB, kA, "catchup", 0);
+        EXPECT_EQ(texts(finish(*b, "b")), (QStringList { "text 0", "text 2" }));
+        EXPECT_EQ(gateway.model().pendingMessages(kB).size(), 0);
+        gateway.clearFaults();
+    }
+}
+
 TEST_F(RealtimeEndToEnd, AKilledCatchUpLosesNothingAndTakesEachMessageOnce)
 {
     constexpr int kCount = 2000;

@@ -238,6 +238,11 @@ QCoro::Task<> AbstractMessageAction::onSuccess(QList<CreateMessageResponse> answ
         co_await std::move(stored);
         // Only now: until the row is stored as sent, it still reads as pending.
         release(pendingId);
+        // Deleted while on its way (by the person, a cleared history, a deleted chat, its
+        // expiry): it stays deleted and does not come back as the chat's last message.
+        const std::optional<MessageDO> kept = co_await messages.findById(row->id);
+        if (!kept)
+            continue;
         store().dispatch(SentMessageReducer({ .chatId = row->chatId,
                                               .pendingId = pendingId,
                                               .serverId = row->id,

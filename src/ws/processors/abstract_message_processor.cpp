@@ -14,6 +14,7 @@
 #include "services/notifications_bridge.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
+#include "system/version.h"
 #include "utils/clock.h"
 #include "utils/vantrelux_crypto_utils.h"
 
@@ -37,15 +38,7 @@ ProcessorServices ProcessorServices::fromRegistry()
 
 bool isVersionAbove(const QString &version, const QString &than)
 {
-    const QStringList a = version.split(QLatin1Char('.'));
-    const QStringList b = than.split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const int x = i < a.size() ? a[i].toInt() : 0;
-        const int y = i < b.size() ? b[i].toInt() : 0;
-        if (x != y)
-            return x > y;
-    }
-    return false;
+    return Version(version) > Version(than);
 }
 
 AbstractMessageProcessor::AbstractMessageProcessor(ProcessorServices services)
