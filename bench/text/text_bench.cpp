@@ -31,11 +31,19 @@ constexpr int kPerFrame = 10;
 // Chat texts of 200 characters: words, typed smileys, codes, web and e-mail addresses.
 QStringList chatTexts()
 {
-    static const char *const words[] = { "hello", "see", "you", "at", "the", "meeting", "today",
-                                         "thanks", "great", "idea", "12:30", "tomorrow", "ok" };
-    static const char *const specials[] = { ":)", ";-)", ":002:", ":D", "*HEART*",
-                                            "https://example.com/page?id=42", "www.example.org",
-                                            "ann@example.net", "xdg-open", "8-)" };
+    static const char *const words[]
+        = { "hello",  "see",   "you",  "at",    "the",      "meeting", "today",
+            "thanks", "great", "idea", "12:30", "tomorrow", "ok" };
+    static const char *const specials[] = { ":)",
+                                            ";-)",
+                                            ":002:",
+                                            ":D",
+                                            "*HEART*",
+                                            "https://example.com/page?id=42",
+                                            "www.example.org",
+                                            "ann@example.net",
+                                            "xdg-open",
+                                            "8-)" };
     QRandomGenerator random(7);
     QStringList texts;
     for (int i = 0; i < kTexts; ++i) {

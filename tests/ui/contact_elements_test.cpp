@@ -1,5 +1,6 @@
 #include "context/app_context_holder.h"
 #include "context/avatar_files.h"
+#include "model/contact_color.h"
 #include "redux_fixture.h"
 #include "ui/connectors/avatar_connectors.h"
 #include "ui/elements/avatar_rules.h"
@@ -43,9 +44,9 @@ ContactState person(const QString &serverId, const QString &alias,
 struct AvatarCache
 {
     QTemporaryDir dir;
-    std::shared_ptr<AppContextHolder> context = std::make_shared<AppContextHolder>(
-        Version(QStringLiteral("3.2.1")), QStringLiteral("1"), QStringLiteral("vantrelux"),
-        QStringLiteral("device"));
+    std::shared_ptr<AppContextHolder> context
+        = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")), QStringLiteral("1"),
+                                             QStringLiteral("vantrelux"), QStringLiteral("device"));
 
     AvatarCache()
     {
@@ -73,8 +74,9 @@ TEST(AvatarRules, CompositeBadgeAndMarks)
     EXPECT_EQ(compositeTiles(2, s), (QList<QRectF> { { 0, 0, 30, 60 }, { 30, 0, 30, 60 } }));
     EXPECT_EQ(compositeTiles(3, s),
               (QList<QRectF> { { 0, 0, 30, 30 }, { 0, 30, 30, 30 }, { 30, 0, 30, 60 } }));
-    const QList<QRectF> grid { { 0, 0, 30, 30 }, { 0, 30, 30, 30 }, { 30, 0, 30, 30 },
-                               { 30, 30, 30, 30 } };
+    const QList<QRectF> grid {
+        { 0, 0, 30, 30 }, { 0, 30, 30, 30 }, { 30, 0, 30, 30 }, { 30, 30, 30, 30 }
+    };
     EXPECT_EQ(compositeTiles(4, s), grid);
     EXPECT_EQ(compositeTiles(9, s), grid);
     // The badge lies exactly over the fourth tile.
@@ -88,8 +90,8 @@ TEST(AvatarRules, CompositeBadgeAndMarks)
     {
         int members;
         const char *badge;
-    } badges[] = { { 0, "" }, { 4, "" }, { 5, "+2" }, { 6, "+3" }, { 102, "+99" }, { 103, "+99" },
-                   { 1000, "+99" } };
+    } badges[] = { { 0, "" },      { 4, "" },      { 5, "+2" },    { 6, "+3" },
+                   { 102, "+99" }, { 103, "+99" }, { 1000, "+99" } };
     for (const auto &b : badges)
         EXPECT_EQ(membersAmountToStr(b.members), QLatin1String(b.badge)) << b.members;
 
@@ -149,14 +151,15 @@ TEST(ContactAvatar, FindsOrAsksForTheCachedPicture)
     };
 
     // A cached file is shown at once and nothing is asked.
-    ContactAvatarState found(cache.context, { .contact = person("p1", "Ann Lee", "a1"), .size = 80 },
-                             request);
+    ContactAvatarState found(cache.context,
+                             { .contact = person("p1", "Ann Lee", "a1"), .size = 80 }, request);
     EXPECT_EQ(found.stage(), ContactAvatarState::Stage::Set);
     EXPECT_EQ(found.imagePath(), cached);
     EXPECT_EQ(requests, 0);
 
     // No avatar id: the initials on the contact's colour, the same colour every time.
-    ContactAvatarState plain(cache.context, { .contact = person("p2", "bob the builder") }, request);
+    ContactAvatarState plain(cache.context, { .contact = person("p2", "bob the builder") },
+                             request);
     EXPECT_EQ(plain.stage(), ContactAvatarState::Stage::None);
     EXPECT_EQ(plain.initials(), QStringLiteral("BT"));
     EXPECT_EQ(plain.color(), QColor::fromRgba(randomContactColor(QStringLiteral("p2"))));
@@ -205,15 +208,13 @@ TEST(ContactAvatar, SmallAvatarsUseTheirThumbnail)
 {
     AvatarCache cache;
     cache.write(QStringLiteral("t1"), 300);
-    ContactAvatarState large(cache.context,
-                             { .contact = person("p1", "Ann", "t1"), .size = 51,
-                               .avatarId = QStringLiteral("t1") },
-                             {});
+    ContactAvatarState large(
+        cache.context,
+        { .contact = person("p1", "Ann", "t1"), .size = 51, .avatarId = QStringLiteral("t1") }, {});
     EXPECT_TRUE(large.thumbnailPath().isEmpty());
-    ContactAvatarState small(cache.context,
-                             { .contact = person("p1", "Ann", "t1"), .size = 50,
-                               .avatarId = QStringLiteral("t1") },
-                             {});
+    ContactAvatarState small(
+        cache.context,
+        { .contact = person("p1", "Ann", "t1"), .size = 50, .avatarId = QStringLiteral("t1") }, {});
     if (small.thumbnailPath().isEmpty()) {
         QSignalSpy changed(&small, &ContactAvatarState::changed);
         ASSERT_TRUE(changed.wait(5000));
@@ -234,8 +235,8 @@ TEST(ContactAvatar, CompositeMembers)
     ContactState initialsOnly = person("m3", "carl dee eve");
     QList<ContactState> members { withFile, missingFile, initialsOnly, person("m4", "D"),
                                   person("m5", "E") };
-    ContactAvatarState avatar(cache.context,
-                              { .contact = group, .members = members, .size = 60 }, {});
+    ContactAvatarState avatar(cache.context, { .contact = group, .members = members, .size = 60 },
+                              {});
     EXPECT_EQ(avatar.memberCount(), 5);
     const QVariantList tiles = avatar.members();
     ASSERT_EQ(tiles.size(), 4);
@@ -269,7 +270,8 @@ TEST(ContactRows, ColoursOpacityAndHeights)
 {
     Theme::instance()->start(0);
     EXPECT_EQ(ContactRows::backgroundColor(false), QColor(Qt::transparent));
-    EXPECT_EQ(ContactRows::backgroundColor(true), Theme::instance()->colorScheme().inverseSurface());
+    EXPECT_EQ(ContactRows::backgroundColor(true),
+              Theme::instance()->colorScheme().inverseSurface());
     EXPECT_EQ(ContactRows::primaryBackgroundColor(false), QColor(Qt::transparent));
     const QColor primary = ContactRows::primaryBackgroundColor(true);
     EXPECT_EQ(primary.rgb(), Theme::instance()->primaryColor().rgb());
@@ -306,23 +308,51 @@ TEST(SelectableContact, LinesOfTheRow)
         QString members;
     } cases[] = {
         { "group", { .contact = group }, {}, {}, {}, QStringLiteral("Members: 3") },
-        { "sent invitation", { .contact = sent }, {}, QStringLiteral("You have sent an invite"), {},
+        { "sent invitation",
+          { .contact = sent },
+          {},
+          QStringLiteral("You have sent an invite"),
+          {},
           {} },
-        { "received invitation", { .contact = received }, {},
-          QStringLiteral("You have been invited"), {}, {} },
+        { "received invitation",
+          { .contact = received },
+          {},
+          QStringLiteral("You have been invited"),
+          {},
+          {} },
         { "online", { .contact = online }, {}, {}, QStringLiteral("Online"), {} },
-        { "offline shown", { .contact = offline, .showOffline = true }, {}, {},
-          QStringLiteral("User offline"), {} },
+        { "offline shown",
+          { .contact = offline, .showOffline = true },
+          {},
+          {},
+          QStringLiteral("User offline"),
+          {} },
         { "offline without a last visit", { .contact = offline }, {}, {}, {}, {} },
         { "typing", { .contact = typing }, {}, {}, QStringLiteral("typing"), {} },
-        { "owner", { .contact = online, .memberStatus = MemberType::OWNER },
-          QStringLiteral("Owner"), {}, QStringLiteral("Online"), {} },
-        { "moderator", { .contact = online, .memberStatus = MemberType::UNKNOWN_MODERATOR },
-          QStringLiteral("Moderator"), {}, QStringLiteral("Online"), {} },
-        { "invited", { .contact = online, .memberStatus = MemberType::INVITED },
-          QStringLiteral("Invited"), {}, QStringLiteral("Online"), {} },
-        { "member", { .contact = online, .memberStatus = MemberType::MEMBER }, {}, {},
-          QStringLiteral("Online"), {} },
+        { "owner",
+          { .contact = online, .memberStatus = MemberType::OWNER },
+          QStringLiteral("Owner"),
+          {},
+          QStringLiteral("Online"),
+          {} },
+        { "moderator",
+          { .contact = online, .memberStatus = MemberType::UNKNOWN_MODERATOR },
+          QStringLiteral("Moderator"),
+          {},
+          QStringLiteral("Online"),
+          {} },
+        { "invited",
+          { .contact = online, .memberStatus = MemberType::INVITED },
+          QStringLiteral("Invited"),
+          {},
+          QStringLiteral("Online"),
+          {} },
+        { "member",
+          { .contact = online, .memberStatus = MemberType::MEMBER },
+          {},
+          {},
+          QStringLiteral("Online"),
+          {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,8 +421,8 @@ TEST_F(HighlighterConnectorTest, StatesAndTaps)
     {
         const char *id;
         bool highlighted;
-    } cases[] = { { "drawer", true }, { "settings", true }, { "faq", true },
-                  { "nativeCamera", false }, { "draw", false }, { "", false } };
+    } cases[] = { { "drawer", true },        { "settings", true }, { "faq", true },
+                  { "nativeCamera", false }, { "draw", false },    { "", false } };
     for (const auto &c : cases)
         EXPECT_EQ(make(QString::fromLatin1(c.id))->highlighted(), c.highlighted) << c.id;
 

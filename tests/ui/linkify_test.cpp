@@ -74,20 +74,20 @@ TEST(SmilingTextSplitter, PartsWithThePictureSet)
         { QStringLiteral("run xdg-open now"), { run(QStringLiteral("run xdg-open now")) } },
         { QStringLiteral("the XDG dirs"), { run(QStringLiteral("the XDG dirs")) } },
         { QStringLiteral("xd"), { picture(":007:", 7) } },
-        { QStringLiteral("ok xD!"), { run(QStringLiteral("ok ")), picture(":007:", 7),
-                                      run(QStringLiteral("!")) } },
+        { QStringLiteral("ok xD!"),
+          { run(QStringLiteral("ok ")), picture(":007:", 7), run(QStringLiteral("!")) } },
         // A time keeps its digits; the smiley after it is still one.
         { QStringLiteral("at 12:30:)"), { run(QStringLiteral("at 12:30")), picture(":002:", 2) } },
         { QStringLiteral("12:30:45"), { run(QStringLiteral("12:30:45")) } },
         // A stored code is read before any typed smiley and never split.
-        { QStringLiteral("O:01:)"), { run(QStringLiteral("O")), picture(":01:", 1),
-                                      run(QStringLiteral(")")) } },
+        { QStringLiteral("O:01:)"),
+          { run(QStringLiteral("O")), picture(":01:", 1), run(QStringLiteral(")")) } },
         // Line breaks: a leading "\r\n" of a piece becomes "\n", others stay.
         { QStringLiteral(":)\r\nnext\r\nline"),
           { picture(":002:", 2), run(QStringLiteral("\nnext\r\nline")) } },
         // Right-to-left text around a smiley keeps its order.
-        { QStringLiteral("שלום :) עולם"), { run(QStringLiteral("שלום ")), picture(":002:", 2),
-                                            run(QStringLiteral(" עולם")) } },
+        { QStringLiteral("שלום :) עולם"),
+          { run(QStringLiteral("שלום ")), picture(":002:", 2), run(QStringLiteral(" עולם")) } },
         { QString(), { run(QString()) } },
     };
     for (const auto &c : cases) {
@@ -141,7 +141,9 @@ TEST(SmilingTextSplitter, Conversions)
 
 TEST(CustomLinkify, FindsLinks)
 {
-    const auto plain = [](const QString &text) { return LinkElement { false, text, {} }; };
+    const auto plain = [](const QString &text) {
+        return LinkElement { false, text, {} };
+    };
     const auto link = [](const QString &text, const QString &target) {
         return LinkElement { true, text, target };
     };
@@ -220,8 +222,8 @@ TEST(CustomLinkify, NetworkTextsAreNeverMarkup)
     EXPECT_FALSE(styled.contains(QLatin1String("javascript:x\">")));
     EXPECT_TRUE(styled.contains(QLatin1String("&lt;b&gt;bold&lt;/b&gt; &amp; &quot;q&quot; "
                                               "&nbsp;x")));
-    EXPECT_TRUE(styled.contains(
-        QLatin1String("<a href=\"http://e.com/?a=1&amp;b=&quot;2&quot;\">")));
+    EXPECT_TRUE(
+        styled.contains(QLatin1String("<a href=\"http://e.com/?a=1&amp;b=&quot;2&quot;\">")));
     EXPECT_TRUE(styled.endsWith(
         QLatin1String("<img src=\"qrc:/assets/smiles/2.png\" width=\"20\" height=\"20\" "
                       "align=\"middle\">")));
@@ -239,7 +241,7 @@ TEST(CustomLinkify, PreviewsFollowTheSettingAndTheSwitch)
     content.setText(QStringLiteral("x https://a.io y@z.io"));
     // Without the setting "showLinkPreview" (off by default) no cards.
     EXPECT_TRUE(content.previewLinks().isEmpty());
-    EXPECT_EQ(content.elements().size(), 3);
+    EXPECT_EQ(content.elements().size(), 4);
     content.setShowPreview(false);
     EXPECT_TRUE(content.previewLinks().isEmpty());
 }

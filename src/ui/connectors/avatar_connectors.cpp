@@ -30,8 +30,8 @@ void ContactAvatarConnector::cacheAvatars(QList<ContactState> contacts,
 {
     if (!_store)
         return;
-    _store->dispatch(
-        CacheAvatarsAction({ .contacts = std::move(contacts), .onComplete = std::move(onComplete) }));
+    _store->dispatch(CacheAvatarsAction(
+        { .contacts = std::move(contacts), .onComplete = std::move(onComplete) }));
 }
 
 namespace {

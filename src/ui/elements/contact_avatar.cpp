@@ -24,8 +24,7 @@ QString avatarIdOf(const ContactState &contact)
 } // namespace
 
 ContactAvatarState::ContactAvatarState(std::shared_ptr<AppContextHolder> context,
-                                       ContactAvatarInputs inputs, Request request,
-                                       QObject *parent)
+                                       ContactAvatarInputs inputs, Request request, QObject *parent)
     : QObject(parent)
     , _context(std::move(context))
     , _inputs(std::move(inputs))

@@ -125,9 +125,8 @@ QList<LinkElement> findLinks(const QString &text)
             address.chop(1);
         static const QRegularExpression scheme(QStringLiteral("^https?://"),
                                                QRegularExpression::CaseInsensitiveOption);
-        const QString target = scheme.match(address).hasMatch()
-            ? address
-            : QStringLiteral("http://") + address;
+        const QString target
+            = scheme.match(address).hasMatch() ? address : QStringLiteral("http://") + address;
         QString shown = address;
         const qsizetype www = shown.indexOf(QLatin1String("www."));
         if (www >= 0)
@@ -217,8 +216,8 @@ void LinkifiedText::setShowPreview(bool show)
 
 void LinkifiedText::refresh()
 {
-    const bool pictures = _smileyPictures < 0 ? settingOr("useRaderidSmiles", true)
-                                              : _smileyPictures > 0;
+    const bool pictures
+        = _smileyPictures < 0 ? settingOr("useRaderidSmiles", true) : _smileyPictures > 0;
     QStringList previews;
     if (_showPreview && settingOr("showLinkPreview", false)) {
         for (const LinkElement &element : std::as_const(_elements)) {

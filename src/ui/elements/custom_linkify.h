@@ -45,8 +45,8 @@ class LinkifiedText : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     // -1: the setting; 0 or 1: the caller's own reading.
-    Q_PROPERTY(int smileyPictures READ smileyPictures WRITE setSmileyPictures NOTIFY
-                   smileyPicturesChanged)
+    Q_PROPERTY(
+        int smileyPictures READ smileyPictures WRITE setSmileyPictures NOTIFY smileyPicturesChanged)
     Q_PROPERTY(bool showPreview READ showPreview WRITE setShowPreview NOTIFY showPreviewChanged)
     Q_PROPERTY(QString styledText READ styledText NOTIFY contentChanged)
     // The addresses whose preview cards follow the text, in element order.

@@ -1,8 +1,8 @@
 #include "ui/elements/link_preview.h"
 
 #include "modules/service_registry.h"
-#include "ui/elements/custom_linkify.h"
 #include "system/logger_factory.h"
+#include "ui/elements/custom_linkify.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -61,9 +61,10 @@ QString decodeEntities(QString text)
 
 QString attribute(const QString &tag, const QString &name)
 {
-    const QRegularExpression re(QStringLiteral(R"(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))")
-                                    .arg(QRegularExpression::escape(name)),
-                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re(
+        QStringLiteral(R"re(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re")
+            .arg(QRegularExpression::escape(name)),
+        QRegularExpression::CaseInsensitiveOption);
     const auto match = re.match(tag);
     if (!match.hasMatch())
         return {};
@@ -95,10 +96,9 @@ PageSummary readPageSummary(const QByteArray &html, const QUrl &base)
     PageSummary summary;
     summary.title = meta.value(QStringLiteral("og:title"));
     if (summary.title.isEmpty()) {
-        static const QRegularExpression title(
-            QStringLiteral(R"(<title[^>]*>(.*?)</title>)"),
-            QRegularExpression::CaseInsensitiveOption
-                | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression title(QStringLiteral(R"(<title[^>]*>(.*?)</title>)"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
         summary.title = decodeEntities(title.match(page).captured(1));
     }
     summary.description = meta.value(QStringLiteral("og:description"));
