@@ -5,6 +5,7 @@
 #include "redux/state/contact_state.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
