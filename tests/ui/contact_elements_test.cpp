@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -255,15 +256,18 @@ TEST(ContactAvatar, CompositeMembers)
 TEST(ContactAvatarConnector, AsksOnlyForItsContact)
 {
     AvatarCache cache;
-    test::FakeClock clock;
     auto logs = std::make_shared<LoggerFactory>(cache.dir.path());
     AppStore store(logs->getLogger(Module::STATE));
     ContactAvatarConnector connector(&store, cache.context,
                                      { .contact = person("p9", "Zed", "z9") });
-    // The file is missing, so the connector's action was asked; it has no database to read, so
-    // the avatar stays waiting and shows the initials.
-    EXPECT_EQ(connector.avatar()->stage(), ContactAvatarState::Stage::Waiting);
-    EXPECT_TRUE(connector.avatar()->imagePath().isEmpty());
+    // The file is missing, so the connector's action was asked. No stored row holds the picture
+    // (there is no database here): the answer lacks the contact, and the initials stay.
+    ContactAvatarState *avatar = connector.avatar();
+    for (int i = 0; i < 100 && avatar->stage() != ContactAvatarState::Stage::None; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(avatar->stage(), ContactAvatarState::Stage::None);
+    EXPECT_TRUE(avatar->imagePath().isEmpty());
+    EXPECT_EQ(avatar->initials(), QStringLiteral("Z"));
 }
 
 TEST(ContactRows, ColoursOpacityAndHeights)
