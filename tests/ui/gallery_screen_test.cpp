@@ -1,5 +1,7 @@
 #include "context/app_context_holder.h"
+#include "context/smiles_loader.h"
 #include "element_samples.h"
+#include "modules/service_registry.h"
 #include "ui/dialogs/dialog_states.h"
 #include "ui/elements/contact_avatar.h"
 #include "ui/elements/contact_rows.h"
@@ -12,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +91,14 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
         { QStringLiteral("emptyReport"), QVariant::fromValue<QObject *>(&emptyReport) },
         { QStringLiteral("typedReport"), QVariant::fromValue<QObject *>(&typedReport) },
     };
+    // The packaged smileys, for the linkified texts.
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<SmilesLoader>()) {
+        auto smiles = std::make_shared<SmilesLoader>();
+        QSignalSpy loaded(smiles.get(), &SmilesLoader::loaded);
+        ASSERT_TRUE(smiles->isLoaded() || loaded.wait(5000));
+        registry.registerSingleton(smiles);
+    }
     // The contact rows and the avatar of a contact, on a cache in the temporary directory.
     auto context
         = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")), QStringLiteral("1"),
