@@ -72,6 +72,21 @@ std::optional<QString> SmilesLoader::getSmileCodeById(int position) const
     return QLatin1Char(':') + *id + QLatin1Char(':');
 }
 
+std::optional<QString> SmilesLoader::getSmileAssetByCode(const QString &id) const
+{
+    auto found = _smileAssets.constFind(id);
+    if (found == _smileAssets.cend()) {
+        bool number = false;
+        const qulonglong value = id.toULongLong(&number);
+        if (!number || id.isEmpty() || !id.front().isDigit())
+            return std::nullopt;
+        found = _smileAssets.constFind(QString::number(value));
+    }
+    if (found == _smileAssets.cend())
+        return std::nullopt;
+    return *found;
+}
+
 QStringList SmilesLoader::sort(const QStringList &lastUsed)
 {
     QStringList order = lastUsed;

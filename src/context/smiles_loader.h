@@ -30,6 +30,9 @@ public:
     std::optional<QString> getSmileAssetById(int position) const;
     // The code ":<id>:" of the id at `position`; none past the end.
     std::optional<QString> getSmileCodeById(int position) const;
+    // The asset path of the smiley `id` (the digits of a code): the id as it is, else its number
+    // without leading zeros (":002:" of the typed smileys names the picture "2"); none without.
+    std::optional<QString> getSmileAssetByCode(const QString &id) const;
     // The ids `lastUsed` first, as given, then every other id in the default order; becomes the
     // current order.
     QStringList sort(const QStringList &lastUsed);

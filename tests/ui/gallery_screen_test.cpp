@@ -1,5 +1,10 @@
+#include "context/app_context_holder.h"
+#include "context/smiles_loader.h"
 #include "element_samples.h"
+#include "modules/service_registry.h"
 #include "ui/dialogs/dialog_states.h"
+#include "ui/elements/contact_avatar.h"
+#include "ui/elements/contact_rows.h"
 #include "ui/elements/theme.h"
 
 #include <QDir>
@@ -9,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +91,67 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
         { QStringLiteral("emptyReport"), QVariant::fromValue<QObject *>(&emptyReport) },
         { QStringLiteral("typedReport"), QVariant::fromValue<QObject *>(&typedReport) },
     };
+    // The packaged smileys, for the linkified texts.
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<SmilesLoader>()) {
+        auto smiles = std::make_shared<SmilesLoader>();
+        QSignalSpy loaded(smiles.get(), &SmilesLoader::loaded);
+        ASSERT_TRUE(smiles->isLoaded() || loaded.wait(5000));
+        registry.registerSingleton(smiles);
+    }
+    // The contact rows and the avatar of a contact, on a cache in the temporary directory.
+    auto context
+        = std::make_shared<AppContextHolder>(Version(QStringLiteral("3.2.1")), QStringLiteral("1"),
+                                             QStringLiteral("vantrelux"), QStringLiteral("device"));
+    QDir().mkpath(dir.filePath(QStringLiteral("images/avatars")));
+    context->setSystemPaths(
+        { dir.path(), dir.path(), dir.path(), dir.filePath(QStringLiteral("images/avatars")) });
+    writeFile(dir, QStringLiteral("images/avatars/c1.jpg"),
+              encoded(picture.scaled(120, 120), "JPEG"));
+    const auto contact = [](const QString &id, const QString &alias, const char *avatarId) {
+        ContactState state;
+        state.serverId = id;
+        state.alias = alias;
+        state.type = ContactType::PERSON;
+        state.onlineStatus = OnlineStatusType::ONLINE;
+        if (avatarId)
+            state = state.withInfo(Json { { "avatarId", avatarId } });
+        return state;
+    };
+    ContactAvatarState contactAvatar(
+        context,
+        { .contact = contact(QStringLiteral("c1"), QStringLiteral("Ann Lee"), "c1"),
+          .onlineStatus = OnlineStatusType::ONLINE,
+          .size = 50 },
+        {});
+    ContactState group = contact(QStringLiteral("g1"), QStringLiteral("Weekend hikers"), nullptr);
+    group.type = ContactType::GROUP;
+    group = group.withInfo(Json { { "members", { "a", "b", "c" } } });
+    const auto pickerRow = [&](ContactState row, SelectableContactState::Inputs inputs) {
+        inputs.contact = row;
+        return new SelectableContactState(
+            inputs,
+            new ContactAvatarState(context,
+                                   { .contact = row,
+                                     .memberType = inputs.memberStatus,
+                                     .onlineStatus = row.onlineStatus,
+                                     .size = 40,
+                                     .hideStatus = !inputs.memberStatus },
+                                   {}));
+    };
+    std::unique_ptr<SelectableContactState> owner(
+        pickerRow(contact(QStringLiteral("c2"), QStringLiteral("Bob Stone"), nullptr),
+                  { .memberStatus = MemberType::OWNER }));
+    std::unique_ptr<SelectableContactState> selected(pickerRow(group, { .selected = true }));
+    std::unique_ptr<SelectableContactState> disabled(
+        pickerRow(contact(QStringLiteral("c3"), QStringLiteral("Carl Dee"), nullptr),
+                  { .isEnabled = false }));
+    QVariantMap contacts = samples;
+    contacts.insert(QStringLiteral("contactAvatar"),
+                    QVariant::fromValue<QObject *>(&contactAvatar));
+    contacts.insert(QStringLiteral("pickerRow"), QVariant::fromValue<QObject *>(owner.get()));
+    contacts.insert(QStringLiteral("selectedRow"), QVariant::fromValue<QObject *>(selected.get()));
+    contacts.insert(QStringLiteral("disabledRow"), QVariant::fromValue<QObject *>(disabled.get()));
     const struct
     {
         const char *page;
@@ -94,6 +161,8 @@ TEST(ElementsGallery, EveryElementInThreeThemes)
         { "controls", "ElementsControls.qml", {} },
         { "images", "ElementsImages.qml", samples },
         { "dialogs", "ElementsDialogs.qml", dialogStates },
+        { "text", "ElementsText.qml", {} },
+        { "contacts", "ElementsContacts.qml", contacts },
     };
     const struct
     {
