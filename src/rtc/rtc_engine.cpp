@@ -191,8 +191,8 @@ QCoro::Task<> RtcEngine::_initPeerConnection(FirstOffer firstOffer)
     ++_generation;
     _firstOffer = std::move(firstOffer);
     _firstOfferSent = false;
-    _renegotiateWhenConnected = false;
     _updateScheduled = false;
+    _answering = false;
     _candidateGathered = false;
     _reconnecting = false;
     _packetsReceived = -1;
@@ -230,6 +230,10 @@ QCoro::Task<> RtcEngine::_initPeerConnection(FirstOffer firstOffer)
     handlers.onRenegotiationNeeded = guarded<>([this]() { _onRenegotiationNeeded(); });
     _pc->setHandlers(std::move(handlers));
 
+    if (_gatheringTimer) {
+        _gatheringTimer->stop();
+        _gatheringTimer.release()->deleteLater();
+    }
     _gatheringTimer = Clock::instance().createTimer(true);
     connect(_gatheringTimer.get(), &Timer::timeout, this, guarded<>([this]() {
                 if (_candidateGathered || !_pc)
@@ -280,8 +284,10 @@ void RtcEngine::_onDataChannelMessage(const QString &text)
 void RtcEngine::_processLocalTracks()
 {
     if (_pc && _localStream) {
-        for (const TrackPtr &track : _localStream->tracks())
+        for (const TrackPtr &track : _localStream->tracks()) {
             _pc->addTrack(track, _localStream);
+            ++_trackChanges;
+        }
         _startStats();
     }
     if (_tracksReady)
@@ -308,20 +314,17 @@ QCoro::Task<> RtcEngine::_onRenegotiationNeeded()
         _setup.logger->w(QStringLiteral("Completer is null on renegatiation needed"));
         co_return;
     }
-    if (_firstOfferSent) {
-        // The first offer already carries the tracks added so far; a later change goes out
-        // once the connection is up.
-        _renegotiateWhenConnected = true;
+    // Before the connection is up only the first offer goes out; a track changed after it is
+    // offered once the connection is up.
+    if (_firstOfferSent)
         co_return;
-    }
     _firstOfferSent = true;
     const std::shared_ptr<AsyncEvent> ready = _tracksReady;
     const quint64 generation = _generation;
     co_await *ready;
     if (generation != _generation || !_firstOffer)
         co_return;
-    // The tracks added after the offer was asked for are in it too.
-    _renegotiateWhenConnected = false;
+    _offeredTrackChanges = _trackChanges;
     co_await _firstOffer();
 }
 
@@ -450,11 +453,20 @@ QCoro::Task<> RtcEngine::_sendAnswer()
 {
     const PeerConnectionPtr pc = _pc;
     RtcSessionDescription answer;
+    // A queued server offer waits until this answer is on its way, so that the server gets the
+    // answers in the order of its offers.
+    _answering = true;
+    bool made = false;
     try {
         answer = co_await pc->createAnswer(offerConstraints(false));
         co_await pc->setLocalDescription(answer);
+        made = true;
     } catch (const std::exception &error) {
         _setup.logger->e(QStringLiteral("Create answer error"), error);
+    }
+    if (!made) {
+        _answering = false;
+        co_await _applyPendingOffer();
         co_return;
     }
     FailureCallback onFailure
@@ -462,6 +474,18 @@ QCoro::Task<> RtcEngine::_sendAnswer()
               logger->e(QStringLiteral("Send answer error"), error, stack);
           };
     co_await _setup.signalling->sendAnswer(answer, std::move(onFailure));
+    _answering = false;
+    co_await _applyPendingOffer();
+}
+
+QCoro::Task<> RtcEngine::_applyPendingOffer()
+{
+    const PeerConnectionPtr pc = _pc;
+    if (_pendingOffers.empty() || !pc || pc->signalingState() != SignalingState::Stable)
+        co_return;
+    const QString sdp = _pendingOffers.front();
+    _pendingOffers.pop_front();
+    co_await pc->setRemoteDescription(described(sdp, QStringLiteral("offer")));
 }
 
 QCoro::Task<> RtcEngine::processOffer(QString sdp)
@@ -470,8 +494,9 @@ QCoro::Task<> RtcEngine::processOffer(QString sdp)
         _setup.logger->w(QStringLiteral("Offer without a peer connection dropped"));
         co_return;
     }
-    if (_pc->signalingState() == SignalingState::Stable) {
-        co_await _pc->setRemoteDescription(described(sdp, QStringLiteral("offer")));
+    if (_pc->signalingState() == SignalingState::Stable && !_answering) {
+        const PeerConnectionPtr pc = _pc;
+        co_await pc->setRemoteDescription(described(sdp, QStringLiteral("offer")));
         co_return;
     }
     // Applied once the signalling state is stable again, after the answer to what is pending.
@@ -503,11 +528,8 @@ QCoro::Task<> RtcEngine::_onSignalingState(SignalingState state)
     _setup.logger->i(QStringLiteral("Cached candidates count: %1").arg(cached.size()));
     for (const Candidate &candidate : cached)
         co_await pc->addCandidate(candidate);
-    if (!_pendingOffers.empty() && pc == _pc && pc->signalingState() == SignalingState::Stable) {
-        const QString sdp = _pendingOffers.front();
-        _pendingOffers.pop_front();
-        co_await pc->setRemoteDescription(described(sdp, QStringLiteral("offer")));
-    }
+    if (pc == _pc && !_answering)
+        co_await _applyPendingOffer();
 }
 
 QCoro::Task<> RtcEngine::_onConnectionState(PeerConnectionState state)
@@ -547,8 +569,8 @@ QCoro::Task<> RtcEngine::_onConnectionState(PeerConnectionState state)
         break;
     case PeerConnectionState::Connected:
         // A muted microphone stays muted: its track sends silence and is never switched on.
-        if (_renegotiateWhenConnected) {
-            _renegotiateWhenConnected = false;
+        if (_firstOfferSent && _trackChanges > _offeredTrackChanges) {
+            _offeredTrackChanges = _trackChanges;
             co_await _updateCall(false);
         }
         break;
@@ -673,9 +695,11 @@ void RtcEngine::_startStats()
 
 void RtcEngine::_stopStats()
 {
-    if (_statsTimer)
+    // Possibly called from the timer's own timeout.
+    if (_statsTimer) {
         _statsTimer->stop();
-    _statsTimer.reset();
+        _statsTimer.release()->deleteLater();
+    }
 }
 
 QCoro::Task<> RtcEngine::_getAudioStats()
@@ -756,8 +780,10 @@ QCoro::Task<> RtcEngine::_addVideoTrack(StreamPtr stream)
     if (video.isEmpty() || !_localStream)
         co_return;
     _localStream->addTrack(video.first());
-    if (_pc)
+    if (_pc) {
         _pc->addTrack(video.first(), _localStream);
+        ++_trackChanges;
+    }
     if (_localRenderer)
         _localRenderer->dispose();
     _localRenderer = _setup.media->createVideoRenderer();
@@ -777,6 +803,7 @@ QCoro::Task<> RtcEngine::_removeVideoTrack()
         for (const SenderPtr &sender : _pc->senders()) {
             if (sender->track() && sender->track()->id() == track->id()) {
                 _pc->removeTrack(sender);
+                ++_trackChanges;
                 break;
             }
         }

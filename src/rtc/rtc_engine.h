@@ -127,6 +127,7 @@ private:
     void _takeLocked();
     QCoro::Task<> _takeAnswer(PeerConnectionPtr pc, RtcSessionDescription answer);
     QCoro::Task<> _sendAnswer();
+    QCoro::Task<> _applyPendingOffer();
     QCoro::Task<> _onSignalingState(SignalingState state);
     QCoro::Task<> _onConnectionState(PeerConnectionState state);
     QCoro::Task<> _onRenegotiationNeeded();
@@ -162,12 +163,15 @@ private:
     std::unique_ptr<Timer> _statsTimer;
     std::unique_ptr<Timer> _gatheringTimer;
 
-    // Per peer connection: the first offer, sent once; a renegotiation asked for before the
-    // connection was up, sent once it is.
+    // Per peer connection: the first offer, sent once.
     FirstOffer _firstOffer;
     bool _firstOfferSent = false;
-    bool _renegotiateWhenConnected = false;
     bool _updateScheduled = false;
+    bool _answering = false;
+    // Local tracks added to or removed from peer connections, and how many of them the first
+    // offer carried.
+    int _trackChanges = 0;
+    int _offeredTrackChanges = 0;
     bool _candidateGathered = false;
     // Per call.
     bool _everConnected = false;

@@ -45,6 +45,8 @@ class RtcEngineTest : public ::testing::Test
 public:
     RtcEngineTest()
     {
+        // The engine's info lines are part of what is checked.
+        Logger::setGlobalLevel(LogLevel::verbose);
         logger = std::make_shared<Logger>(Module::CALLS, dir.filePath("calls.log"), 0);
         rtc.pcConfiguration.iceServers
             = QList<TurnServer> { TurnServer { { QStringLiteral("turn:127.0.0.1:3478") },
@@ -52,6 +54,7 @@ public:
                                                QStringLiteral("s3cret-credential") } };
         makeEngine();
     }
+    ~RtcEngineTest() override { Logger::setGlobalLevel(_previousLevel); }
 
     void makeEngine()
     {
@@ -137,6 +140,7 @@ public:
         return QString::fromUtf8(file.readAll());
     }
 
+    LogLevel _previousLevel = Logger::globalLevel();
     FakeClock clock;
     QTemporaryDir dir;
     EventLog log;

@@ -44,6 +44,7 @@ protected:
     {
         ASSERT_TRUE(_relayError.isEmpty()) << _relayError.toStdString();
         ASSERT_TRUE(GstMediaEngine::ensureInitialized()) << "webrtcbin or a codec is missing";
+        Logger::setGlobalLevel(LogLevel::verbose);
         logger = std::make_shared<Logger>(Module::CALLS, dir.filePath("calls.log"), 0);
         rtc.videoConstraints.width = 320;
         rtc.videoConstraints.height = 240;
@@ -81,6 +82,7 @@ protected:
         QTest::qWait(200);
         if (_relay)
             _relay->thaw();
+        Logger::setGlobalLevel(_previousLevel);
     }
 
     void call(CallType type)
@@ -129,6 +131,7 @@ protected:
     static inline TurnRelay *_relay = nullptr;
     static inline QString _relayError;
 
+    LogLevel _previousLevel = Logger::globalLevel();
     QTemporaryDir dir;
     std::shared_ptr<Logger> logger;
     Rtc rtc;

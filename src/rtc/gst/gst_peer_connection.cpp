@@ -297,8 +297,10 @@ struct PeerConnectionImpl::Shared
         gchar *msid = nullptr;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid"))
             g_object_get(pad, "msid", &msid, nullptr);
-        const QString streamId = msid && *msid ? QString::fromUtf8(msid) : QStringLiteral("remote");
+        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(pad);
         g_free(msid);
+        if (streamId.isEmpty())
+            streamId = QStringLiteral("remote");
 
         GstElement *volume = audio ? gst_bin_get_by_name(GST_BIN(bin), "volume") : nullptr;
         auto track = std::make_shared<RemoteTrack>(
@@ -349,6 +351,30 @@ struct PeerConnectionImpl::Shared
         gst_pad_link(pad, sinkPad);
         gst_object_unref(sinkPad);
         post(&context, [this, track, streamId] { onPadAdded(track, streamId); });
+    }
+
+    // The stream id the remote description gives the pad's media ("a=msid:stream track").
+    QString remoteMsid(GstPad *pad) const
+    {
+        GstWebRTCRTPTransceiver *transceiver = nullptr;
+        g_object_get(pad, "transceiver", &transceiver, nullptr);
+        if (!transceiver)
+            return {};
+        guint mline = 0;
+        g_object_get(transceiver, "mlineindex", &mline, nullptr);
+        gst_object_unref(transceiver);
+        GstWebRTCSessionDescription *remote = nullptr;
+        g_object_get(webrtc, "remote-description", &remote, nullptr);
+        QString id;
+        if (remote) {
+            if (mline < gst_sdp_message_medias_len(remote->sdp)) {
+                const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, mline);
+                id = QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
+                         .section(QLatin1Char(' '), 0, 0);
+            }
+            gst_webrtc_session_description_free(remote);
+        }
+        return id;
     }
 
     QString midOf(guint mline) const
@@ -488,12 +514,9 @@ std::shared_ptr<PeerConnectionImpl> PeerConnectionImpl::create(const Json &confi
                  policy == "relay" ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
                                    : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
                  nullptr);
-    const std::string bundle = configuration.value("bundlePolicy", std::string("balanced"));
-    g_object_set(shared->webrtc, "bundle-policy",
-                 bundle == "max-bundle"       ? GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE
-                     : bundle == "max-compat" ? GST_WEBRTC_BUNDLE_POLICY_MAX_COMPAT
-                                              : GST_WEBRTC_BUNDLE_POLICY_BALANCED,
-                 nullptr);
+    // One transport whatever the configuration asks: relay-only, webrtcbin's per-kind
+    // transports of "balanced" fail on loopback while one bundled transport connects.
+    g_object_set(shared->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     if (configuration.contains("iceServers")) {
         for (const Json &server : configuration["iceServers"]) {
             const QString username

@@ -70,15 +70,16 @@ GstElement *LocalTrack::buildSender()
     QString tail;
     if (_spec.kind == QStringLiteral("audio")) {
         tail = QStringLiteral("audioconvert ! audioresample ! volume name=control ! "
-                              "opusenc frame-size=20 ! rtpopuspay pt=96 ! "
-                              "application/x-rtp,media=audio,encoding-name=OPUS,payload=96");
+                              "opusenc frame-size=20 ! rtpopuspay pt=96 ! capsfilter caps=\""
+                              "application/x-rtp,media=audio,encoding-name=OPUS,payload=96\"");
     } else {
         tail = QStringLiteral("videoconvert ! videoscale ! videorate ! "
                               "video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1 ! "
                               "videobalance name=control ! "
                               "vp8enc deadline=1 cpu-used=8 keyframe-max-dist=%3 "
                               "target-bitrate=600000 error-resilient=1 ! rtpvp8pay pt=97 ! "
-                              "application/x-rtp,media=video,encoding-name=VP8,payload=97")
+                              "capsfilter caps=\"application/x-rtp,media=video,"
+                              "encoding-name=VP8,payload=97\"")
                    .arg(_spec.width)
                    .arg(_spec.height)
                    .arg(qMax(1, _spec.frameRate));
