@@ -372,12 +372,16 @@ QCoro::Task<> RtcEngine::_takeStartAnswer(PeerConnectionPtr pc, QStringList rece
     if (pc != _pc)
         co_return;
     co_await pc->setRemoteDescription(response.description);
+    // Members whose clients cannot take part leave; compatible ones the server did not dial
+    // are busy.
+    const QStringList notDialled = RTCHttpApi::notDialled(response);
+    const QStringList incompatibleIds = RTCHttpApi::incompatible(receivers, response);
     QList<ContactState> incompatible;
     ContactMap<CallMemberStatus> busy;
     for (const auto &[contact, record] : _setup.state->value().members) {
-        if (!response.compatibleReceivers.contains(contact.serverId))
+        if (incompatibleIds.contains(contact.serverId))
             incompatible.append(contact);
-        else if (!receivers.contains(contact.serverId))
+        else if (notDialled.contains(contact.serverId))
             busy.set(contact, CallMemberStatus::BUSY);
     }
     if (!incompatible.isEmpty())

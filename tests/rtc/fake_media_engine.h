@@ -382,6 +382,11 @@ public:
         switch (outcome) {
         case Outcome::Answer: {
             StartCallResponse response = startResponse;
+            // By default every receiver is dialled and compatible.
+            if (response.compatibleReceivers.isEmpty()) {
+                response.dialedReceivers = request.receivers.value_or(QStringList());
+                response.compatibleReceivers = response.dialedReceivers;
+            }
             response.description
                 = RtcSessionDescription { QStringLiteral("answer"), QStringLiteral("answer") };
             co_await onSuccess(std::move(response));
