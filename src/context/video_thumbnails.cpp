@@ -38,8 +38,17 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
         QCoro::Task<> fetch = FileMessageHttpAPI::downloadThumbnail(
             id, *target, std::move(onFailure), std::move(onSuccess), std::move(cases));
         co_await std::move(fetch);
-        if (failure)
-            std::rethrow_exception(failure);
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const DownloadException &e) {
+                // An answer without bytes is the thumbnail's own failure; others pass as they are.
+                if (e.message() == QLatin1String("File data is empty"))
+                    throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id
+                                                  + QStringLiteral(" is empty"));
+                throw;
+            }
+        }
         if (notFound) {
             if (attempt >= kVideoThumbnailAttempts - 1)
                 throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id

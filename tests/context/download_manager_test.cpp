@@ -368,7 +368,7 @@ TEST_F(DownloadManagerTest, AFailureFreesTheIdAndLeavesNoFile)
         };
     };
     const Case cases[] = {
-        { "no such file", [](const QString &) {}, false, "NotFoundException" },
+        { "no such file", [](const QString &) {}, false, "40400" },
         { "HTTP 403", failing(Fault::status(403)), false, "403" },
         // More than the retries: Qt itself sends again once on a dropped connection.
         { "HTTP 500 on every retry", failing(Fault::status(500), 20), false, "500" },

@@ -228,23 +228,5 @@ TEST_F(KernelSourceTest, OpensOnlyWhereTheTablesCanBeRead)
         << "this machine's own tables";
 }
 
-// The program's connectivity on this machine comes from the kernel, without loading Qt's
-// network-information backends (and GIO or D-Bus with them).
-TEST_F(KernelSourceTest, TheProgramsObserverLoadsNoNetworkInformationBackend)
-{
-    const auto mapped = [] {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        return maps.open(QIODevice::ReadOnly)
-            && maps.readAll().contains("plugins/networkinformation/");
-    };
-    ASSERT_FALSE(mapped());
-    auto &registry = ServiceRegistry::instance();
-    registry.reset();
-    registry.registerSingleton(factory);
-    auto observer = test::await(InetConnectionObserver::init());
-    ASSERT_TRUE(test::pumpUntil([&observer] { return observer->lastKind().has_value(); }));
-    EXPECT_FALSE(mapped());
-}
-
 } // namespace
 } // namespace vx

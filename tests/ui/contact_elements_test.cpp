@@ -402,7 +402,8 @@ protected:
     {
         AppState state = store.state();
         state.highlight.highlightIds = std::move(ids);
-        setState(state);
+        // Published to the subscribers, as a change of the running program is.
+        store.dispatch(test::ReplaceStateReducer({ .replacement = std::move(state) }));
     }
     std::unique_ptr<HighlighterConnector> make(const QString &id, bool ripple = false)
     {

@@ -61,9 +61,19 @@ protected:
     }
     void TearDown() override { Theme::instance()->start(0); }
 
+    // Also the items of repeaters, which are no QObject children of the window.
     QQuickItem *item(const char *name) const
     {
-        return window->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return find(window->contentItem(), QString::fromLatin1(name));
+    }
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return nullptr;
     }
     void grab(const QString &name) const
     {

@@ -141,7 +141,15 @@ QCoro::Task<std::optional<AppState>> CacheAvatarsAction::reduce()
         ids.append(contact.serverId);
         avatarIds.insert(contact.serverId, QString::fromStdString(id.get<std::string>()));
     }
-    const QHash<QString, QByteArray> stored = co_await ContactDAO().getAvatars(ids);
+    QHash<QString, QByteArray> stored;
+    try {
+        stored = co_await ContactDAO().getAvatars(ids);
+    } catch (...) {
+        // Whoever waits for the pictures hears that none came.
+        if (onComplete)
+            onComplete({});
+        throw;
+    }
     QStringList cached;
     for (const QString &id : ids) {
         const auto bytes = stored.constFind(id);

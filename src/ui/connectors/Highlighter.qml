@@ -30,8 +30,10 @@ Item {
         color: Theme.primaryColor
         opacity: 0
         radius: 4
-        NumberAnimation on opacity {
+        NumberAnimation {
             id: rippleFade
+            target: ripple
+            property: "opacity"
             running: false
             from: 0.25
             to: 0

@@ -15,7 +15,7 @@ Item {
     property real dotBottomMargin: 0
     property real dotLeftMargin: 0
     // The share of the pulse's cycle, 0 to 1.
-    property real phase: 0
+    property real phase
     readonly property real spread: HighlighterPulse.spreadRadius(phase)
     readonly property real blur: HighlighterPulse.blurRadius(phase)
 

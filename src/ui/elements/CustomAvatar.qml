@@ -27,8 +27,7 @@ Item {
     property real topRightRadius: -1
     property real bottomRightRadius: -1
     property real bottomLeftRadius: -1
-    readonly property bool hasPicture: imagePath.length > 0
-                                      || (!!imageBytes && imageBytes.byteLength > 0)
+    readonly property bool hasPicture: imagePath !== "" || Avatars.hasBytes(imageBytes)
     readonly property bool composite: Avatars.showsComposite(hasPicture, memberCount)
     readonly property real textSize: Avatars.defaultAvatarTextSize(size, memberCount)
     readonly property real tl: topLeftRadius >= 0 ? topLeftRadius : size / 2

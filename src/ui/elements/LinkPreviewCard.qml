@@ -7,6 +7,7 @@ Item {
     id: card
     property string url
     readonly property alias preview: preview
+    readonly property bool hasImage: Avatars.hasBytes(preview.image)
 
     objectName: "linkPreviewCard"
     implicitHeight: preview.status === LinkPreview.Ready ? body.implicitHeight : 0
@@ -35,7 +36,7 @@ Item {
                 width: parent.width
                 height: Math.round(width * 0.5)
                 radius: 8
-                visible: preview.image.length > 0
+                visible: card.hasImage
                 bytes: preview.image
             }
             // A page without a picture: a blank picture.
@@ -43,7 +44,7 @@ Item {
                 width: parent.width
                 height: Math.round(width * 0.25)
                 radius: 8
-                visible: preview.image.length === 0
+                visible: !card.hasImage
                 color: Theme.withOpacity(Theme.divider, 0.4)
             }
             Text {

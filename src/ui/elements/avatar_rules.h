@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -81,6 +82,11 @@ public:
     Q_INVOKABLE static QColor memberColor(const QString &memberType);
     Q_INVOKABLE static QString memberIcon(const QString &memberType);
     Q_INVOKABLE static bool showsComposite(bool hasPicture, int members);
+    // Whether `bytes` (a byte array, an ArrayBuffer or nothing) holds a picture's bytes.
+    Q_INVOKABLE static bool hasBytes(const QVariant &bytes)
+    {
+        return bytes.canConvert<QByteArray>() && !bytes.toByteArray().isEmpty();
+    }
     Q_INVOKABLE static bool showsMoreBadge(bool hasPicture, int members);
     Q_INVOKABLE static QRectF tile(int members, int index, double size);
     // Top-left, top-right, bottom-right and bottom-left radius of that tile.

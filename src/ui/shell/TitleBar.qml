@@ -1,7 +1,6 @@
 import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
-import Vantrelux.Shell
 
 // The program's own title bar: logo and name on the accent (or the gradient), a drag area that
 // moves the window and maximises or restores it on a double click, and the window buttons.
@@ -33,7 +32,7 @@ Item {
             if (!pressed || !bar.window || bar.window.visibility === Window.Maximized)
                 return
             if (Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) >= 4)
-                WindowMove.start(dragArea, pressedAt)
+                bar.window.startSystemMove()
         }
         onDoubleClicked: {
             if (!bar.window)
