@@ -407,6 +407,21 @@ QCoro::Task<> RtcEngine::_takeAnswer(PeerConnectionPtr pc, RtcSessionDescription
         co_await pc->setRemoteDescription(std::move(answer));
 }
 
+FailureCallback RtcEngine::_logFailure(QString what) const
+{
+    return [logger = _setup.logger, what = std::move(what)](std::exception_ptr error,
+                                                            const QStringList &stack) {
+        logger->e(what, error, stack);
+    };
+}
+
+SuccessCallback<RtcSessionDescription> RtcEngine::_answerTaker(PeerConnectionPtr pc)
+{
+    return [this, pc = std::move(pc)](RtcSessionDescription answer) {
+        return _takeAnswer(pc, std::move(answer));
+    };
+}
+
 QCoro::Task<> RtcEngine::_acceptCall()
 {
     const PeerConnectionPtr pc = _pc;
@@ -415,17 +430,9 @@ QCoro::Task<> RtcEngine::_acceptCall()
         co_await pc->setLocalDescription(offer);
         if (_gatheringTimer)
             _gatheringTimer->start(kGatheringTimeout);
-        FailureCallback onFailure
-            = [logger = _setup.logger](std::exception_ptr error, const QStringList &stack) {
-                  logger->e(QStringLiteral("Accept call error"), error, stack);
-              };
-        SuccessCallback<RtcSessionDescription> onSuccess
-            = [this, pc](RtcSessionDescription answer) {
-                  return _takeAnswer(pc, std::move(answer));
-              };
         AcceptCallRequest request { offer.sdp, offer.type, _setup.clientVersion };
-        co_await _setup.signalling->acceptCall(std::move(onFailure), std::move(onSuccess),
-                                               std::move(request));
+        co_await _setup.signalling->acceptCall(_logFailure(QStringLiteral("Accept call error")),
+                                               _answerTaker(pc), std::move(request));
     } catch (const std::exception &error) {
         _setup.logger->e(QStringLiteral("Accept call error"), error);
     }
@@ -439,15 +446,8 @@ QCoro::Task<> RtcEngine::_updateCall(bool iceRestart)
     try {
         const RtcSessionDescription offer = co_await pc->createOffer(offerConstraints(iceRestart));
         co_await pc->setLocalDescription(offer);
-        FailureCallback onFailure
-            = [logger = _setup.logger](std::exception_ptr error, const QStringList &stack) {
-                  logger->e(QStringLiteral("Update call error"), error, stack);
-              };
-        SuccessCallback<RtcSessionDescription> onSuccess
-            = [this, pc](RtcSessionDescription answer) {
-                  return _takeAnswer(pc, std::move(answer));
-              };
-        co_await _setup.signalling->updateCall(std::move(onFailure), std::move(onSuccess), offer);
+        co_await _setup.signalling->updateCall(_logFailure(QStringLiteral("Update call error")),
+                                               _answerTaker(pc), offer);
     } catch (const std::exception &error) {
         _setup.logger->e(QStringLiteral("Update call error"), error);
     }

@@ -120,6 +120,10 @@ private:
     void _initDataChannel();
     void _processLocalTracks();
     QCoro::Task<> _startCall(CallType callType, std::optional<QString> chatId);
+    // The failure handler of a signalling call that logs `what`, and the success handler that
+    // applies the server's answer to `pc` while it is still the current connection.
+    FailureCallback _logFailure(QString what) const;
+    SuccessCallback<RtcSessionDescription> _answerTaker(PeerConnectionPtr pc);
     QCoro::Task<> _acceptCall();
     QCoro::Task<> _updateCall(bool iceRestart);
     QCoro::Task<> _takeStartAnswer(PeerConnectionPtr pc, QStringList receivers,
