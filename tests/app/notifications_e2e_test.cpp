@@ -176,15 +176,9 @@ TEST_F(NotificationsEndToEnd, AMessageWhileMinimisedIsNotifiedAndItsActionsReach
         fail("reading the chat did not close its notification");
     EXPECT_TRUE(hidden()) << "Read leaves the window as it was";
 
-    // B's database shows both messages read, once A's receipt has reached the service (it is
-    // sent after the notification closes).
-    const Json bothRead = Json::array({ "READ", "READ" });
-    Json seen = runB(a, "catchup");
-    for (int attempt = 1; attempt < 10 && seen["sent"] != bothRead; ++attempt) {
-        pumpUntil([] { return false; }, 1s);
-        seen = runB(a, "catchup");
-    }
-    EXPECT_EQ(seen["sent"], bothRead) << seen.dump();
+    // B's database shows both messages read.
+    const Json seen = runB(a, "catchup");
+    EXPECT_EQ(seen["sent"], Json::array({ "READ", "READ" })) << seen.dump();
     endProgram();
 }
 
