@@ -126,11 +126,12 @@ double managerCall(TurnRelay &relay, const QString &logPath)
         = QTest::qWaitFor([&] { return loopback.server->audioFromClient() > 0; }, kWaitMs);
     const double ms = timer.nsecsElapsed() / 1e6;
     manager->hangup();
-    QTest::qWaitFor([&] { return manager->state().callState() == CallState::FREE; }, kWaitMs);
+    const bool ended
+        = QTest::qWaitFor([&] { return manager->state().callState() == CallState::FREE; }, kWaitMs);
     manager.reset();
     loopback.server.reset();
     QTest::qWait(300);
-    return heard ? ms : -1;
+    return heard && ended ? ms : -1;
 }
 
 // Two webrtcbin pipelines wired to each other directly, on GStreamer's threads.

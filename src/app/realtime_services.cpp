@@ -60,7 +60,7 @@ std::shared_ptr<CallManager> makeAppCallManager()
         navigatorKey().pushNamed(QStringLiteral("/callDialog"));
     };
     screens.close = [] {
-        for (const QString name :
+        for (const QString &name :
              { QStringLiteral("/callMemberViewExpanded"), QStringLiteral("/callDialog") }) {
             if (const std::optional<quint64> id = namedRoutesObserver().routeOf(name))
                 navigatorKey().removeRoute(*id);

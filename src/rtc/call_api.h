@@ -54,8 +54,8 @@ public:
                              Callback<QStringList, QStringList> onSuccess,
                              RemoteUpdateLockedCases cases, AddMembersRequest request) override
     {
-        return RTCHttpApi::addMembers(std::move(onFailure), std::move(onSuccess),
-                                      std::move(cases), std::move(request));
+        return RTCHttpApi::addMembers(std::move(onFailure), std::move(onSuccess), std::move(cases),
+                                      std::move(request));
     }
     QCoro::Task<> kickMembers(FailureCallback onFailure, SuccessCallback<void> onSuccess,
                               MembersData members) override

@@ -82,8 +82,7 @@ void StoreCallHost::copyToClipboard(const QString &text)
         _screens.copyToClipboard(text);
 }
 
-std::shared_ptr<ServerMixingCallManager> makeCallManager(CallScreens screens,
-                                                         GstMediaOptions media)
+std::shared_ptr<ServerMixingCallManager> makeCallManager(CallScreens screens, GstMediaOptions media)
 {
     auto &registry = ServiceRegistry::instance();
     const std::shared_ptr<AppStore> store = registry.get<AppStore>();

@@ -83,9 +83,15 @@ void ServerMixingCallManager::ensureEngine()
     hooks.onConnectionState = [this](PeerConnectionState s) {
         return onConnectionState(s);
     };
-    hooks.onAddStream = [this](QString id) { onAddStream(id); };
-    hooks.onRemoveStream = [this](QString id) { onRemoveStream(id); };
-    hooks.stopAlert = [sounds = _setup.sounds]() { sounds->stopAlert(); };
+    hooks.onAddStream = [this](QString id) {
+        onAddStream(id);
+    };
+    hooks.onRemoveStream = [this](QString id) {
+        onRemoveStream(id);
+    };
+    hooks.stopAlert = [sounds = _setup.sounds]() {
+        sounds->stopAlert();
+    };
     _engine = _setup.makeEngine(std::move(hooks));
 }
 
@@ -350,8 +356,8 @@ void ServerMixingCallManager::saveCallInfo()
     if (_callType == CallType::AUDIO)
         record.text = l10n::text(incoming ? l10n::Key::incomingCall : l10n::Key::outgoingCall);
     else
-        record.text = l10n::text(incoming ? l10n::Key::incomingVideoCall
-                                          : l10n::Key::outgoingVideoCall);
+        record.text
+            = l10n::text(incoming ? l10n::Key::incomingVideoCall : l10n::Key::outgoingVideoCall);
     const std::chrono::milliseconds duration = callDuration();
     record.subtext = duration.count() == 0 ? resultText(_result) : formatDuration(duration);
     const qsizetype count = _memberIds.size();
@@ -445,8 +451,9 @@ QCoro::Task<> ServerMixingCallManager::restore(ServerCallState call)
     if (!_chatId && !members.isEmpty())
         _chatId = members.first();
     _direction = call.caller ? CallDirection::INCOMING : CallDirection::OUTGOING;
-    _restoredOffsetMs
-        = room.startedAt.isValid() ? std::max<qint64>(0, room.startedAt.msecsTo(Clock::instance().now())) : 0;
+    _restoredOffsetMs = room.startedAt.isValid()
+        ? std::max<qint64>(0, room.startedAt.msecsTo(Clock::instance().now()))
+        : 0;
     QList<ContactState> contacts;
     for (const QString &id : std::as_const(members))
         contacts.append(contactOf(id));
@@ -555,8 +562,9 @@ void ServerMixingCallManager::onRemoveStream(const QString &streamId)
 {
     for (const auto &[member, record] : state().value().members) {
         if (member.serverId == streamId) {
-            state().setMemberState(member, record->copy({ .hasVideoTrack = false,
-                                                          .status = CallMemberStatus::DISCONNECTED }));
+            state().setMemberState(
+                member,
+                record->copy({ .hasVideoTrack = false, .status = CallMemberStatus::DISCONNECTED }));
             return;
         }
     }
@@ -567,24 +575,24 @@ QCoro::Task<> ServerMixingCallManager::takeAliases(QStringList serverIds)
     const QPointer<ServerMixingCallManager> self = this;
     const quint64 serial = _serial;
     SuccessCallback<ServerCallState> onSuccess = [self, serial, serverIds](ServerCallState call) {
-            if (!self || serial != self->_serial)
-                return;
-            CallManagerStateNotifier &notifier = self->state();
-            for (const QString &id : serverIds) {
-                const QString alias = call.room.aliases.value(id);
-                if (alias.isEmpty())
+        if (!self || serial != self->_serial)
+            return;
+        CallManagerStateNotifier &notifier = self->state();
+        for (const QString &id : serverIds) {
+            const QString alias = call.room.aliases.value(id);
+            if (alias.isEmpty())
+                continue;
+            for (const auto &[member, record] : notifier.value().members) {
+                if (member.serverId != id || member.isNotTemporary())
                     continue;
-                for (const auto &[member, record] : notifier.value().members) {
-                    if (member.serverId != id || member.isNotTemporary())
-                        continue;
-                    ContactState named = member;
-                    named.alias = alias;
-                    const CallMemberRef kept = record;
-                    notifier.setMemberState(named, kept, true);
-                    break;
-                }
+                ContactState named = member;
+                named.alias = alias;
+                const CallMemberRef kept = record;
+                notifier.setMemberState(named, kept, true);
+                break;
             }
-        };
+        }
+    };
     NotFoundCases cases { .onNotFound = [self]() -> QCoro::Task<> {
         if (self)
             co_await self->finishSpoiledCall();
@@ -692,7 +700,10 @@ void ServerMixingCallManager::addMembersToCall(QList<ContactState> contacts)
                   if (self)
                       self->state().removeMembers(contacts);
               },
-          .onLocked = [statusAll]() { statusAll(CallMemberStatus::BUSY); } },
+          .onLocked =
+              [statusAll]() {
+                  statusAll(CallMemberStatus::BUSY);
+              } },
         std::move(request));
 }
 
@@ -702,12 +713,13 @@ void ServerMixingCallManager::kickMembersFromCall(QList<ContactState> contacts)
     for (const ContactState &contact : std::as_const(contacts))
         data.members.append(contact.serverId);
     const QPointer<ServerMixingCallManager> self = this;
-    _setup.api->kickMembers(logFailure(QStringLiteral("Kick members from call error")),
-                            [self, contacts]() {
-                                if (self)
-                                    self->state().removeMembers(contacts);
-                            },
-                            std::move(data));
+    _setup.api->kickMembers(
+        logFailure(QStringLiteral("Kick members from call error")),
+        [self, contacts]() {
+            if (self)
+                self->state().removeMembers(contacts);
+        },
+        std::move(data));
 }
 
 void ServerMixingCallManager::toggleMicrophoneMute()
@@ -775,8 +787,7 @@ void ServerMixingCallManager::getGuestLink(std::function<void()> onCopied)
                                  if (!self)
                                      return;
                                  self->_setup.host->copyToClipboard(response.link);
-                                 self->_setup.host->toast(
-                                     l10n::text(l10n::Key::copyToClipboard));
+                                 self->_setup.host->toast(l10n::text(l10n::Key::copyToClipboard));
                                  // The link itself lets anyone in: it stays out of the log.
                                  self->_setup.logger->i(QStringLiteral("Guest link received"));
                                  if (onCopied)

@@ -90,8 +90,9 @@ public:
         manager->startOutgoingCall(std::move(to), type, std::move(chatId));
         settle();
     }
-    void ring(QStringList members = { QStringLiteral("B") }, std::chrono::milliseconds ringTime = 55s,
-              CallType type = CallType::AUDIO, QString chat = QStringLiteral("B"))
+    void ring(QStringList members = { QStringLiteral("B") },
+              std::chrono::milliseconds ringTime = 55s, CallType type = CallType::AUDIO,
+              QString chat = QStringLiteral("B"))
     {
         manager->startIncomingCall(QStringLiteral("B"), std::move(chat), ringTime,
                                    std::move(members), type, clock.now());
@@ -218,12 +219,14 @@ TEST(CallManagerTableTest, EveryEndOfACallIsRecordedWithItsResult)
         t.callOut();
         t.report(PeerConnectionState::Connected);
     };
-    const auto ringing = [](Fixture &t) { t.ring(); };
+    const auto ringing = [](Fixture &t) {
+        t.ring();
+    };
     const Case cases[] = {
-        { "unanswered outgoing call", dialling, [](Fixture &t) { t.advance(60s); },
-          "Outgoing call", "Canceled", false },
-        { "unanswered incoming call", ringing, [](Fixture &t) { t.advance(55s); },
-          "Incoming call", "Missed", false },
+        { "unanswered outgoing call", dialling, [](Fixture &t) { t.advance(60s); }, "Outgoing call",
+          "Canceled", false },
+        { "unanswered incoming call", ringing, [](Fixture &t) { t.advance(55s); }, "Incoming call",
+          "Missed", false },
         { "restored call never accepted", restoredInRoom, [](Fixture &t) { t.advance(60s); },
           "Incoming call", "Rejected", false },
         { "hang-up of a busy call", busy, hangup, "Outgoing call", "Member is busy", false },
@@ -261,10 +264,14 @@ TEST(CallManagerTableTest, EveryEndOfACallIsRecordedWithItsResult)
 TEST_F(CallManagerTest, MemberCountWordFollowsTheCount)
 {
     const std::pair<qsizetype, l10n::Key> cases[] = {
-        { 1, l10n::Key::member },           { 2, l10n::Key::membersBeforeFive },
-        { 3, l10n::Key::membersBeforeFive }, { 5, l10n::Key::membersFromFive },
-        { 11, l10n::Key::membersFromFive }, { 20, l10n::Key::membersFromFive },
-        { 21, l10n::Key::membersOne },      { 24, l10n::Key::membersBeforeFive },
+        { 1, l10n::Key::member },
+        { 2, l10n::Key::membersBeforeFive },
+        { 3, l10n::Key::membersBeforeFive },
+        { 5, l10n::Key::membersFromFive },
+        { 11, l10n::Key::membersFromFive },
+        { 20, l10n::Key::membersFromFive },
+        { 21, l10n::Key::membersOne },
+        { 24, l10n::Key::membersBeforeFive },
     };
     for (const auto &[count, word] : cases)
         EXPECT_EQ(callMembersWord(count), word) << count;
@@ -356,8 +363,8 @@ TEST_F(CallManagerTest, GroupCallGoesToTheGroupChatAndCountsItsMembers)
     host->records.clear();
     ring({ QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("own") },
          55s, CallType::AUDIO, QStringLiteral("G"));
-    EXPECT_EQ(memberIds(), (QStringList { QStringLiteral("B"), QStringLiteral("C"),
-                                          QStringLiteral("D") }));
+    EXPECT_EQ(memberIds(),
+              (QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }));
     manager->hangup();
     settle();
     EXPECT_EQ(record().chatId, QStringLiteral("G"));
@@ -467,7 +474,9 @@ TEST_F(CallManagerTest, StartRefusedForAnOldClientResetsTheCall)
     ServerMixingCallManager::Setup setup;
     setup.makeEngine = [&t](CallEngineHooks hooks) {
         auto made = std::make_unique<FakeCallEngine>(std::move(hooks));
-        made->startOutcome = [](FakeCallEngine &e) { return e.dispose(); };
+        made->startOutcome = [](FakeCallEngine &e) {
+            return e.dispose();
+        };
         t.engine = made.get();
         return made;
     };
@@ -494,15 +503,35 @@ TEST(CallManagerTableTest, AddedMembersFollowTheServersAnswer)
         QList<CallMemberStatus> statuses;
     };
     const Case cases[] = {
-        { "dialled", Answer::Ok, {}, {}, { "B", "C", "D" },
+        { "dialled",
+          Answer::Ok,
+          {},
+          {},
+          { "B", "C", "D" },
           { CallMemberStatus::ACTIVE, CallMemberStatus::DIAL, CallMemberStatus::DIAL } },
-        { "one busy, one too old", Answer::Ok, { "C" }, { "D" }, { "B", "C" },
+        { "one busy, one too old",
+          Answer::Ok,
+          { "C" },
+          { "D" },
+          { "B", "C" },
           { CallMemberStatus::ACTIVE, CallMemberStatus::BUSY } },
-        { "locked", Answer::Locked, {}, {}, { "B", "C", "D" },
+        { "locked",
+          Answer::Locked,
+          {},
+          {},
+          { "B", "C", "D" },
           { CallMemberStatus::ACTIVE, CallMemberStatus::BUSY, CallMemberStatus::BUSY } },
-        { "remote update required", Answer::RemoteUpdate, {}, {}, { "B" },
+        { "remote update required",
+          Answer::RemoteUpdate,
+          {},
+          {},
+          { "B" },
           { CallMemberStatus::ACTIVE } },
-        { "failed", Answer::Error, {}, {}, { "B", "C", "D" },
+        { "failed",
+          Answer::Error,
+          {},
+          {},
+          { "B", "C", "D" },
           { CallMemberStatus::ACTIVE, CallMemberStatus::DIAL, CallMemberStatus::DIAL } },
     };
     for (const Case &c : cases) {
@@ -532,8 +561,8 @@ TEST_F(CallManagerTest, MembersJoinLeaveAndAreNamedByTheRoom)
         return m.onAddedMembers(s, { QStringLiteral("X"), QStringLiteral("C") });
     });
     // Named, X moves to the end.
-    EXPECT_EQ(memberIds(), (QStringList { QStringLiteral("B"), QStringLiteral("C"),
-                                          QStringLiteral("X") }));
+    EXPECT_EQ(memberIds(),
+              (QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("X") }));
     EXPECT_EQ(manager->members().last().alias, QStringLiteral("Xavier"));
     EXPECT_EQ(statusOf(QStringLiteral("X")), CallMemberStatus::DIAL);
 
@@ -588,8 +617,7 @@ TEST(CallManagerTableTest, AnswerOnAnotherOwnDeviceStopsTheRinging)
           "Canceled" },
         { "rejected there",
           [](CallHarness &t) {
-              t.signal([](CallManager &m,
-                          CallSignal s) { return m.onAllyDeviceRejectedCall(s); },
+              t.signal([](CallManager &m, CallSignal s) { return m.onAllyDeviceRejectedCall(s); },
                        QStringLiteral("own"));
           },
           "Rejected" },
@@ -636,17 +664,31 @@ TEST(CallManagerTableTest, RestoreActsOnTheServersCall)
         return CallHarness::serverCall(s, QStringLiteral("B"), std::move(device));
     };
     const Case cases[] = {
-        { "in the room on this device", room(SessionState::inRoom, QStringLiteral("device-1")),
-          CallState::RESTORED, { "getCallState" }, { "initLocalStream AUDIO" } },
+        { "in the room on this device",
+          room(SessionState::inRoom, QStringLiteral("device-1")),
+          CallState::RESTORED,
+          { "getCallState" },
+          { "initLocalStream AUDIO" } },
         { "in the room on another device",
-          room(SessionState::inRoom, QStringLiteral("device-2")), CallState::FREE,
-          { "getCallState" }, {} },
-        { "disconnected", room(SessionState::disconnected, std::nullopt), CallState::RESTORED,
-          { "getCallState" }, { "initLocalStream AUDIO" } },
-        { "created and never offered", room(SessionState::created, std::nullopt),
-          CallState::FREE, { "getCallState", "hangup" }, {} },
-        { "still ringing", room(SessionState::handshake, std::nullopt), CallState::INCOMING_CALL,
-          { "getCallState" }, { "initLocalStream AUDIO" } },
+          room(SessionState::inRoom, QStringLiteral("device-2")),
+          CallState::FREE,
+          { "getCallState" },
+          {} },
+        { "disconnected",
+          room(SessionState::disconnected, std::nullopt),
+          CallState::RESTORED,
+          { "getCallState" },
+          { "initLocalStream AUDIO" } },
+        { "created and never offered",
+          room(SessionState::created, std::nullopt),
+          CallState::FREE,
+          { "getCallState", "hangup" },
+          {} },
+        { "still ringing",
+          room(SessionState::handshake, std::nullopt),
+          CallState::INCOMING_CALL,
+          { "getCallState" },
+          { "initLocalStream AUDIO" } },
         { "not found", std::nullopt, CallState::FREE, { "getCallState" }, {} },
     };
     for (const Case &c : cases) {
@@ -665,14 +707,14 @@ TEST(CallManagerTableTest, RestoreActsOnTheServersCall)
 TEST_F(CallManagerTest, RestoredCallShowsTheRoomAndRunsFromItsStartOnceAccepted)
 {
     clock.setNow(QDateTime::fromMSecsSinceEpoch(1'700'000'100'000));
-    ServerCallState call = serverCall(SessionState::inRoom, QStringLiteral("B"),
-                                      QStringLiteral("device-1"));
+    ServerCallState call
+        = serverCall(SessionState::inRoom, QStringLiteral("B"), QStringLiteral("device-1"));
     call.room.chatId = QStringLiteral("G");
     call.room.disconnected = { QStringLiteral("D") };
     call.room.startedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
     restoreWith(call);
-    EXPECT_EQ(memberIds(), (QStringList { QStringLiteral("B"), QStringLiteral("C"),
-                                          QStringLiteral("D") }));
+    EXPECT_EQ(memberIds(),
+              (QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }));
     EXPECT_EQ(statusOf(QStringLiteral("B")), CallMemberStatus::ACTIVE);
     EXPECT_EQ(statusOf(QStringLiteral("C")), CallMemberStatus::DIAL);
     EXPECT_EQ(statusOf(QStringLiteral("D")), CallMemberStatus::DISCONNECTED);
@@ -775,19 +817,48 @@ TEST(CallManagerTableTest, CameraAndScreenToggles)
         bool sharingAfter;
     };
     const Case cases[] = {
-        { "camera on", CallType::AUDIO, false, &CallManager::toggleCamera, { "enableVideo" },
-          CameraType::FRONTAL, false },
-        { "camera off", CallType::VIDEO, false, &CallManager::toggleCamera, { "disableVideo" },
-          CameraType::NONE, false },
-        { "camera instead of the screen", CallType::AUDIO, true, &CallManager::toggleCamera,
-          { "disableScreenSharing", "enableVideo fromSharing" }, CameraType::FRONTAL, false },
-        { "screen in an audio call", CallType::AUDIO, false, &CallManager::toggleScreenSharing,
-          { "enableScreenSharing" }, CameraType::NONE, true },
-        { "screen instead of the camera", CallType::VIDEO, false,
-          &CallManager::toggleScreenSharing, { "enableScreenSharing fromVideo", "disableVideo" },
-          CameraType::FRONTAL, true },
-        { "screen off in an audio call", CallType::AUDIO, true, &CallManager::toggleScreenSharing,
-          { "disableScreenSharing" }, CameraType::NONE, false },
+        { "camera on",
+          CallType::AUDIO,
+          false,
+          &CallManager::toggleCamera,
+          { "enableVideo" },
+          CameraType::FRONTAL,
+          false },
+        { "camera off",
+          CallType::VIDEO,
+          false,
+          &CallManager::toggleCamera,
+          { "disableVideo" },
+          CameraType::NONE,
+          false },
+        { "camera instead of the screen",
+          CallType::AUDIO,
+          true,
+          &CallManager::toggleCamera,
+          { "disableScreenSharing", "enableVideo fromSharing" },
+          CameraType::FRONTAL,
+          false },
+        { "screen in an audio call",
+          CallType::AUDIO,
+          false,
+          &CallManager::toggleScreenSharing,
+          { "enableScreenSharing" },
+          CameraType::NONE,
+          true },
+        { "screen instead of the camera",
+          CallType::VIDEO,
+          false,
+          &CallManager::toggleScreenSharing,
+          { "enableScreenSharing fromVideo", "disableVideo" },
+          CameraType::FRONTAL,
+          true },
+        { "screen off in an audio call",
+          CallType::AUDIO,
+          true,
+          &CallManager::toggleScreenSharing,
+          { "disableScreenSharing" },
+          CameraType::NONE,
+          false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -873,7 +944,8 @@ TEST_F(CallManagerTest, CallbackRequestsAreShownAfterTheCall)
 // Relayed candidates only: a configuration without a usable TURN server gets the fallback one.
 TEST(PeerConnectionConfigurationTest, FallbackTurnServerWhenNoneIsUsable)
 {
-    const TurnServer own { { QStringLiteral("turn:10.0.0.1:3478") }, QStringLiteral("u"),
+    const TurnServer own { { QStringLiteral("turn:10.0.0.1:3478") },
+                           QStringLiteral("u"),
                            QStringLiteral("p") };
     const TurnServer stun { { QStringLiteral("stun:10.0.0.1:3478") }, {}, {} };
     const TurnServer blank { {}, QStringLiteral("u"), QStringLiteral("p") };

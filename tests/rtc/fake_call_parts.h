@@ -53,7 +53,10 @@ public:
         calls << QStringLiteral("candidate ") + candidate.candidate;
         co_return;
     }
-    void muteMic(bool muted) override { calls << QStringLiteral("muteMic ") + (muted ? "on" : "off"); }
+    void muteMic(bool muted) override
+    {
+        calls << QStringLiteral("muteMic ") + (muted ? "on" : "off");
+    }
     bool muteRemoteAudio(const ContactState &contact, bool muted) override
     {
         calls << QStringLiteral("muteRemote %1 %2").arg(contact.serverId, muted ? "on" : "off");
@@ -154,13 +157,15 @@ public:
         co_await onSuccess(*serverCall);
         (void)onFailure;
     }
-    QCoro::Task<> getGuestLink(FailureCallback, SuccessCallback<GuestLinkResponse> onSuccess) override
+    QCoro::Task<> getGuestLink(FailureCallback,
+                               SuccessCallback<GuestLinkResponse> onSuccess) override
     {
         requests << QStringLiteral("link");
         GuestLinkResponse response { guestLink };
         co_await onSuccess(std::move(response));
     }
-    QCoro::Task<> addMembers(FailureCallback onFailure, Callback<QStringList, QStringList> onSuccess,
+    QCoro::Task<> addMembers(FailureCallback onFailure,
+                             Callback<QStringList, QStringList> onSuccess,
                              RemoteUpdateLockedCases cases, AddMembersRequest request) override
     {
         requests << QStringLiteral("addMembers ") + request.receivers.join(',');
@@ -243,9 +248,9 @@ public:
     void playAlert(AudioAsset asset) override { played << enumText(asset); }
     void playLoopedAlert(AudioAsset asset) override
     {
-        played << (asset == AudioAsset::CALL_RINGTONE ? QStringLiteral("ring")
-                   : asset == AudioAsset::CALL_DIAL   ? QStringLiteral("dial")
-                                                      : enumText(asset));
+        played << (asset == AudioAsset::CALL_RINGTONE   ? QStringLiteral("ring")
+                       : asset == AudioAsset::CALL_DIAL ? QStringLiteral("dial")
+                                                        : enumText(asset));
     }
     void stopAlert() override { played << QStringLiteral("stop"); }
     void playDisconnectSound() override { played << QStringLiteral("disconnected"); }
