@@ -67,8 +67,9 @@ std::shared_ptr<CallManager> makeAppCallManager()
         }
     };
     screens.copyToClipboard = [](const QString &text) {
-        if (QClipboard *clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
+        // Headless runs have no clipboard.
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::clipboard()->setText(text);
     };
     return makeCallManager(std::move(screens));
 }
