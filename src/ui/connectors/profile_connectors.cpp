@@ -645,18 +645,9 @@ ContactProfileConnector::ContactProfileConnector(AppStore *store, ProfileParams 
                                                       this);
         _pendingProfile->start();
     } else {
-        _profile
-            = new ContactProfileState(contact, viewModel().common,
-                                      { .actions = d.actions,
-                                        .callbacks = d.callbacks,
-                                        .dialogs = d.dialogs,
-                                        .restore = d.restore,
-                                        .databaseDirectory = d.databaseDirectory,
-                                        .updateConversationState = _params.updateConversationState,
-                                        .startOutgoingCall = d.startOutgoingCall,
-                                        .callManagerFree = d.callManagerFree,
-                                        .micAvailable = d.micAvailable },
-                                      this);
+        ContactProfileState::Inputs inputs = d;
+        inputs.updateConversationState = _params.updateConversationState;
+        _profile = new ContactProfileState(contact, viewModel().common, std::move(inputs), this);
         _profile->start();
         if (_nested)
             _nested->addObserver(this);

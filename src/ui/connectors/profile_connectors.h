@@ -289,18 +289,10 @@ class ContactProfileConnector : public VX_CONNECTOR(ContactProfileViewModel),
     Q_PROPERTY(vx::ContactProfileState *profile READ profile CONSTANT)
     Q_PROPERTY(vx::PureContactProfileState *pendingProfile READ pendingProfile CONSTANT)
 public:
-    struct Dependencies
+    // What the contact profile takes, and the avatars' cache of the pending-contact profile.
+    struct Dependencies : ContactProfileState::Inputs
     {
-        ContactListActions actions;
-        ContactProfileCallbacks callbacks;
-        std::shared_ptr<ProfileDialogs> dialogs;
-        std::shared_ptr<AvatarRestoreSource> restore;
-        QString databaseDirectory;
         QString avatarsDirectory;
-        std::function<void(ContactState, CallType)> startOutgoingCall;
-        std::function<bool()> callManagerFree;
-        std::function<bool()> micAvailable;
-        std::function<void(QString, QString, QByteArray)> openMediaViewer;
     };
     // The program's store callbacks, dialogs and directories.
     static Dependencies programDependencies(AppStore *store, Navigator *root);
