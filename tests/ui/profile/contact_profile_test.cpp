@@ -419,6 +419,7 @@ TEST_F(ContactProfileTest, ARestoreAfterARemovalDeletesNothing)
     setState(state);
     auto d = dependencies();
     d.restore = std::make_shared<NoPicture>();
+    navigator.pushNamed(QStringLiteral("/conversation"));
     routeId = navigator.pushNamed(QStringLiteral("/contactProfile"));
     connector = std::make_unique<ContactProfileConnector>(&store, ProfileParams { bob, {} },
                                                           &navigator, routeId, d);
@@ -428,6 +429,7 @@ TEST_F(ContactProfileTest, ARestoreAfterARemovalDeletesNothing)
     QCoreApplication::processEvents();
     leave();
     EXPECT_TRUE(made().isEmpty());
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 TEST_F(ContactProfileTest, RowsMakeCardsByTheSituation)
