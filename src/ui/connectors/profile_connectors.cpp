@@ -99,7 +99,20 @@ ContactProfileState::ContactProfileState(ContactState contact, CommonState commo
         };
     }
     _header->setActions(_headerActions);
-    _header->setHooks({ .pickAvatar = {}, .openViewer = _inputs.openMediaViewer, .onExpand = {} });
+    ProfileHeaderState::Hooks hooks { .pickAvatar = {},
+                                      .openViewer = _inputs.openMediaViewer,
+                                      .onExpand = {} };
+    if (_inputs.images) {
+        const QPointer<ProfileHeaderState> header = _header;
+        const std::shared_ptr<ProfileImagePicker> images = _inputs.images;
+        hooks.pickAvatar = [header, images] {
+            images->pickAvatar([header](QByteArray bytes) {
+                if (header)
+                    header->uploadAvatar(std::move(bytes));
+            });
+        };
+    }
+    _header->setHooks(std::move(hooks));
     _header->setInputs(headerInputs());
     setDurationInSeconds(storedLifetime());
 
@@ -363,6 +376,32 @@ void ContactProfileState::clearHistoryHandler(bool clearAll)
             _inputs.actions.clearHistory(chatId, duration);
     }
     _hasChanges = true;
+}
+
+void ContactProfileState::setBackground()
+{
+    if (!isEditable() || !_inputs.images || _inputs.databaseDirectory.isEmpty())
+        return;
+    const QPointer<ContactProfileState> self = this;
+    const double ratio = _inputs.windowRatio ? _inputs.windowRatio() : 1.0;
+    _inputs.images->pickBackground(ratio, [self](QByteArray bytes) {
+        if (self)
+            self->writeBackground(bytes);
+    });
+}
+
+void ContactProfileState::writeBackground(const QByteArray &bytes)
+{
+    QFile file(chatBackgroundPath(_inputs.databaseDirectory, _contact.serverId));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size()) {
+        qWarning().noquote() << "The chat background could not be written:" << file.errorString();
+        return;
+    }
+    file.close();
+    Q_EMIT changed();
+    if (_inputs.updateConversationState)
+        _inputs.updateConversationState();
 }
 
 void ContactProfileState::deleteBackground()

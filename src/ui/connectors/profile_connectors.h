@@ -121,6 +121,10 @@ public:
         std::function<bool()> micAvailable;
         // "/mediaViewer" with the avatar: its id, file name and bytes.
         std::function<void(QString, QString, QByteArray)> openMediaViewer;
+        // The image editors; none: no picture can be chosen.
+        std::shared_ptr<ProfileImagePicker> images;
+        // The window's width and height, for the background's crop ratio.
+        std::function<double()> windowRatio;
     };
 
     ContactProfileState(ContactState contact, CommonState common, Inputs inputs,
@@ -165,7 +169,10 @@ public:
     Q_INVOKABLE void expandSettings();
     Q_INVOKABLE void showLifetimePicker();
     Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE void setBackground();
     Q_INVOKABLE void deleteBackground();
+    // The edited picture becomes the chat's background file.
+    void writeBackground(const QByteArray &bytes);
     Q_INVOKABLE void blockOrUnblock();
     Q_INVOKABLE void runBottomButton(const QString &command);
     Q_INVOKABLE void copyId();

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 namespace vx {
 
@@ -194,6 +195,13 @@ ContactProfileConnector::Dependencies ContactProfileConnector::programDependenci
             QVariantMap { { QStringLiteral("mediaFiles"), QVariantList { file } },
                           { QStringLiteral("subFolder"), QStringLiteral("avatars") },
                           { QStringLiteral("bytes"), bytes } });
+    };
+    d.images = optionalService<ProfileImagePicker>();
+    d.windowRatio = [] {
+        const QWindow *window = QGuiApplication::focusWindow();
+        if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+            window = QGuiApplication::topLevelWindows().first();
+        return window && window->height() > 0 ? double(window->width()) / window->height() : 1.0;
     };
     d.startOutgoingCall = [](ContactState, CallType) {
         qWarning().noquote() << "Outgoing calls start with the call manager's outgoing call";

@@ -50,6 +50,17 @@ public:
     virtual void copyText(QString text) = 0;
 };
 
+// Lets the person choose a picture and edit it: the avatar editor, or the photo editor cut to a
+// ratio (width / height) for a chat background. `onPicked` gets the edited bytes; nothing
+// happens when the person cancels. Bound by the interface that has the editors.
+class ProfileImagePicker
+{
+public:
+    virtual ~ProfileImagePicker() = default;
+    virtual void pickAvatar(std::function<void(QByteArray)> onPicked) = 0;
+    virtual void pickBackground(double ratio, std::function<void(QByteArray)> onPicked) = 0;
+};
+
 // The kept own avatars, newest first; removing one deletes its file. After an addition at most
 // one is kept.
 class CarouselItems

@@ -225,6 +225,8 @@ Rectangle {
             opacity: screen.profile.editable ? 1 : 0.5
             title: screen.profile.hasCustomBackground ? Texts.updateCustomBackground
                                                       : Texts.setCustomBackground
+            showArrow: false
+            tapHandler: screen.profile.editable ? () => screen.profile.setBackground() : null
         }
     }
     Component {

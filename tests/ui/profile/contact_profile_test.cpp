@@ -523,6 +523,60 @@ TEST_F(ContactProfileTest, ACallStartsOnlyWhenNothingStopsIt)
     EXPECT_EQ(made(), QStringList { QStringLiteral("call(bob,%1)").arg(int(CallType::VIDEO)) });
 }
 
+TEST_F(ContactProfileTest, PicturesComeFromTheEditors)
+{
+    struct Picker : ProfileImagePicker
+    {
+        void pickAvatar(std::function<void(QByteArray)> onPicked) override { onPicked("edited"); }
+        void pickBackground(double ratio, std::function<void(QByteArray)> onPicked) override
+        {
+            ratios.append(ratio);
+            onPicked("wall");
+        }
+        QList<double> ratios;
+    };
+    auto picker = std::make_shared<Picker>();
+    const ContactState bob = personWith(Json { { "messagesLifetimeDuration", 86400 } }, "pic");
+    AppState state;
+    state.contactList = state.contactList.withAllContacts(ContactList { ContactRef(bob) });
+    setState(state);
+    auto d = dependencies();
+    d.images = picker;
+    d.windowRatio = [] {
+        return 1.5;
+    };
+    navigator.pushNamed(QStringLiteral("/conversation"));
+    routeId = navigator.pushNamed(QStringLiteral("/contactProfile"));
+    int redrawn = 0;
+    d.updateConversationState = [&redrawn] {
+        ++redrawn;
+    };
+    connector = std::make_unique<ContactProfileConnector>(&store,
+                                                          ProfileParams { bob,
+                                                                          [&redrawn] {
+                                                                              ++redrawn;
+                                                                          } },
+                                                          &navigator, routeId, d);
+    started = int(calls.log.size());
+
+    ASSERT_TRUE(profile().header()->avatarCommandIds().contains(ProfileHeaderState::kGallery));
+    profile().header()->runCommand(ProfileHeaderState::kGallery);
+    EXPECT_EQ(profile().header()->avatarBytes(), QByteArray("edited"));
+
+    profile().expandSettings();
+    profile().setBackground();
+    EXPECT_EQ(picker->ratios, QList<double> { 1.5 });
+    QFile file(chatBackgroundPath(dir.path(), QStringLiteral("bob")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("wall"));
+    EXPECT_EQ(redrawn, 1);
+    EXPECT_TRUE(
+        profile().rows().contains(ProfileRow { profile_rows::kDeleteBackground, false, true }));
+
+    leave();
+    EXPECT_EQ(made(), QStringList { "changeAvatar(bob,-,edited,custom)" });
+}
+
 TEST_F(ContactProfileTest, TheBackgroundRowsFollowTheFile)
 {
     openPerson();
