@@ -170,6 +170,10 @@ protected:
     }
     void grab(const QString &name) const
     {
+        // The whole scene drawn afresh: a partial redraw after a scroll kept stale pixels.
+        window->contentItem()->setOpacity(0.99);
+        QTest::qWait(20);
+        window->contentItem()->setOpacity(1);
         QTest::qWait(50);
         const QString screens = QDir::current().absoluteFilePath(QStringLiteral("screens"));
         QDir().mkpath(screens);
