@@ -7,6 +7,7 @@
 #include "context/localized_documents.h"
 #include "services/services.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
 #include "ui/elements/theme.h"
@@ -141,6 +142,13 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new IdleScreenConnector(c.store);
+          } },
+        { QStringLiteral("ContactProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/ContactProfilePage.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new ContactProfileConnector(
+                  c.store, argumentOf<ProfileParams>(r), n, r.id,
+                  ContactProfileConnector::programDependencies(c.store, c.root));
           } },
     };
     return table;
