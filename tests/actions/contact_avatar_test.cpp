@@ -96,7 +96,9 @@ TEST_F(ContactAvatarTest, TheStoredAvatarIsDownloadedInStoredModeAndAFailureChan
 // downloads it again.
 TEST_F(ContactAvatarTest, AnAvatarThatDoesNotArriveWholeLeavesNoFileAndComesWhenAskedAgain)
 {
-    const QString cut = gateway.model().storeAvatar("a picture cut off on its way");
+    // Large enough to be cut while its body arrives, not before its answer (which is retried).
+    const QByteArray picture(8 << 20, 'p');
+    const QString cut = gateway.model().storeAvatar(picture);
     gateway.fail("GET", QStringLiteral("/api/server/user/avatar/") + cut, Fault::truncate());
     const QString huge
         = gateway.model().storeAvatar(QByteArray(UserHttpAPI::kMaxAvatarBytes + 1, 'x'));
@@ -123,8 +125,7 @@ TEST_F(ContactAvatarTest, AnAvatarThatDoesNotArriveWholeLeavesNoFileAndComesWhen
 
     gateway.clearFaults();
     run(UpdateAvatarAction({ .serverId = kPerson + QStringLiteral("1"), .avatarId = cut }));
-    EXPECT_EQ(row(kPerson + QStringLiteral("1"))->avatar,
-              QByteArray("a picture cut off on its way"));
+    EXPECT_TRUE(row(kPerson + QStringLiteral("1"))->avatar == picture);
     EXPECT_EQ(avatars.entryList(QDir::Files | QDir::Hidden),
               QStringList { cut + QStringLiteral(".jpg") });
 }
