@@ -356,10 +356,9 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
         if (!customAvatar && updateAvatars) {
             std::optional<QByteArray> bytes;
             if (!avatarId.isEmpty())
-                bytes = co_await UserHttpAPI::getAvatar(avatarId);
+                bytes = co_await AvatarCacheMixin::downloadAvatar(avatarId);
             if (bytes && !bytes->isEmpty()) {
                 change.setAvatar(bytes);
-                co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
             } else {
                 // No picture (or none to be had): the old one goes.
                 change.setAvatar(std::nullopt);
