@@ -1,5 +1,6 @@
 #include "app/stand_ins.h"
 
+#include "app/image_chooser.h"
 #include "app/launch_at_login.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
@@ -7,6 +8,7 @@
 #include "services/services.h"
 #include "services/theme_switcher.h"
 #include "system/common_log.h"
+#include "ui/connectors/lists_connectors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -68,7 +70,9 @@ QCoro::Task<> LoggingSettingsShell::setLaunchOnStartup(bool enabled)
 
 void LoggingSettingsShell::showBlackList()
 {
-    note(QStringLiteral("No black list screen yet"));
+    openBlackList(ServiceRegistry::instance().isReady<AppStore>()
+                      ? ServiceRegistry::instance().get<AppStore>().get()
+                      : nullptr);
 }
 
 void LoggingSettingsShell::showDeleteLocally()
@@ -123,6 +127,7 @@ void registerStandIns()
     bindUnlessBound<SettingsShell, LoggingSettingsShell>(registry, QStringLiteral("SettingsShell"));
     bindUnlessBound<LifecycleDuties, LoggingLifecycleDuties>(registry,
                                                              QStringLiteral("LifecycleDuties"));
+    bindUnlessBound<ImageChooser, DesktopImageChooser>(registry, QStringLiteral("ImageChooser"));
 }
 
 } // namespace vx
