@@ -1,5 +1,7 @@
 #include "app/image_chooser.h"
 
+#include "l10n/s.h"
+
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -7,14 +9,13 @@ namespace vx {
 
 QCoro::Task<QStringList> DesktopImageChooser::chooseImages(bool multiple)
 {
-    const QString filter
-        = QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp *.heic *.JPG *.JPEG *.PNG)");
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    // The dialog runs its own loop; the caller resumes once it is closed.
+    const QString filter = QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)")
+                               .arg(S::galleryButtonTitle());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (multiple)
-        co_return QFileDialog::getOpenFileNames(nullptr, QString(), start, filter);
-    const QString file = QFileDialog::getOpenFileName(nullptr, QString(), start, filter);
-    co_return file.isEmpty() ? QStringList() : QStringList { file };
+        co_return QFileDialog::getOpenFileNames(nullptr, QString(), folder, filter);
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), folder, filter);
+    co_return path.isEmpty() ? QStringList() : QStringList { path };
 }
 
 } // namespace vx

@@ -4,7 +4,7 @@
 
 namespace vx {
 
-// The desktop's file dialog for pictures (JPEG, PNG, GIF, WebP, HEIC), over the main window.
+// The desktop's file chooser for pictures.
 class DesktopImageChooser : public ImageChooser
 {
 public:

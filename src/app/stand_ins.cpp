@@ -1,6 +1,5 @@
 #include "app/stand_ins.h"
 
-#include "app/image_chooser.h"
 #include "app/launch_at_login.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
@@ -127,7 +126,6 @@ void registerStandIns()
     bindUnlessBound<SettingsShell, LoggingSettingsShell>(registry, QStringLiteral("SettingsShell"));
     bindUnlessBound<LifecycleDuties, LoggingLifecycleDuties>(registry,
                                                              QStringLiteral("LifecycleDuties"));
-    bindUnlessBound<ImageChooser, DesktopImageChooser>(registry, QStringLiteral("ImageChooser"));
 }
 
 } // namespace vx

@@ -133,10 +133,10 @@ TEST(ContactListActionsTest, MembersDispatchTheirActionsWithTheirFields)
 
     test::await(a.rename("ann", "Anna"));
     EXPECT_EQ(dispatch.last<RenameContactAction>()->alias, "Anna");
-    test::await(a.changeAvatar({ .serverId = "ann", .avatarId = "a1" }));
+    test::await(a.changeAvatar("ann", QStringLiteral("a1"), std::nullopt, true));
     EXPECT_TRUE(dispatch.last<ChangeAvatarAction>()->customAvatar);
     EXPECT_TRUE(dispatch.log->back().waited);
-    a.updateGroupContact({ .serverId = "team", .alias = "T", .messagesLifetimeDuration = 60 });
+    a.updateGroupContact("team", "T", true, true, 60, std::nullopt, std::nullopt);
     EXPECT_EQ(dispatch.last<UpdateGroupContactAction>()->messagesLifetime, 60);
     EXPECT_FALSE(dispatch.log->back().waited);
     a.deleteContacts({ ann }, std::nullopt);

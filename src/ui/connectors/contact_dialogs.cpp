@@ -60,7 +60,7 @@ QCoro::Task<> AddContactDialogState::invite()
         Q_EMIT self->foundChanged();
     };
     // Started in a statement of its own: no braced temporary inside the await.
-    QCoro::Task<> invited = _actions.add(text().trimmed(), onFound, ContactListActions::Done());
+    QCoro::Task<> invited = _actions.add(text().trimmed(), onFound, std::function<void()>());
     co_await std::move(invited);
     if (self)
         self->setProcessing(false);

@@ -20,68 +20,72 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace vx {
 
-// The callbacks of the screens that handle contacts, chats and invitations; each dispatches one
-// action. A connector fills the members its screen calls and leaves the others empty; a screen
-// calls only what its connector filled.
+class AppStore;
+
+// The callbacks that every screen handling contacts, chats and invitations is handed. Each
+// connector fills the members its screen calls and leaves the others empty; a member means the
+// same action wherever it is filled. The awaitable ones complete when the action's work ended.
 struct ContactListActions
 {
     using Contacts = QList<ContactState>;
-    using Done = std::function<void()>;
 
-    struct AvatarChange
-    {
-        QString serverId;
-        std::optional<QString> avatarId;
-        std::optional<QByteArray> avatarData;
-        bool isCustomAvatar = true;
-    };
-    struct GroupUpdate
-    {
-        QString serverId;
-        QString alias;
-        bool isCustomAlias = true;
-        bool isCustomAvatar = true;
-        qint64 messagesLifetimeDuration = 0;
-        std::optional<QByteArray> avatarData;
-        std::optional<QString> avatarId;
-    };
-
-    // Waited for: InviteContactAction.
+    // InviteContactAction.
     std::function<QCoro::Task<>(QString serverId,
                                 std::function<void(std::optional<ContactState>)> onFoundExistent,
-                                Done onSuccess)>
+                                std::function<void()> onSuccess)>
         add;
-    // Waited for: RenameContactAction.
+    // RenameContactAction.
     std::function<QCoro::Task<>(QString serverId, QString alias)> rename;
-    // Waited for: ChangeAvatarAction.
-    std::function<QCoro::Task<>(AvatarChange change)> changeAvatar;
-    std::function<void(GroupUpdate update)> updateGroupContact;
-    std::function<void(Contacts contacts, std::optional<BoolCompleter> completer)> deleteContacts;
-    std::function<void(Contacts contacts, Done onComplete)> toggleBlock;
-    std::function<void(Contacts contacts, Done onComplete)> toggleMute;
-    std::function<void(Contacts groups, std::optional<BoolCompleter> completer, bool saveHistory)>
-        leaveGroups;
-    std::function<void(Contacts chats, std::optional<BoolCompleter> completer)> clearChatHistory;
+    // ChangeAvatarAction.
+    std::function<QCoro::Task<>(QString serverId, std::optional<QString> avatarId,
+                                std::optional<QByteArray> avatarData, bool isCustomAvatar)>
+        changeAvatar;
+    // UpdateGroupContactAction.
+    std::function<void(QString serverId, QString alias, bool isCustomAlias, bool isCustomAvatar,
+                       qint64 messagesLifetimeDuration, std::optional<QByteArray> avatarData,
+                       std::optional<QString> avatarId)>
+        updateGroupContact;
+    // DeleteContactsAction ("delete").
+    std::function<void(Contacts, std::optional<BoolCompleter>)> deleteContacts;
+    // ToggleBlockContactsAction.
+    std::function<void(Contacts, std::function<void()> onComplete)> toggleBlock;
+    // ToggleMuteContactsAction.
+    std::function<void(Contacts, std::function<void()> onComplete)> toggleMute;
+    // LeaveGroupsAction.
+    std::function<void(Contacts, std::optional<BoolCompleter>, bool saveHistory)> leaveGroups;
+    // ClearChatHistoryAction.
+    std::function<void(Contacts, std::optional<BoolCompleter>)> clearChatHistory;
+    // ClearHistoryAction.
     std::function<void(QString chatId, std::optional<qint64> duration)> clearHistory;
-    std::function<void(Contacts contacts)> togglePinChats;
-    std::function<void(ContactState contact)> confirmReadMessage;
-    std::function<void(ContactState contact)> toggleContactMark;
-    std::function<void(Contacts contacts, Done onComplete)> acceptInvites;
-    std::function<void(Contacts contacts, Done onComplete)> rejectInvites;
-    std::function<void(Contacts contacts, Done onComplete)> blockInvites;
-    // For the selected contact of the state the bundle was made from; nothing without one.
+    // TogglePinChatsAction.
+    std::function<void(Contacts)> togglePinChats;
+    // ConfirmReadMessageAction.
+    std::function<void(ContactState)> confirmReadMessage;
+    // ToggleContactMarkAction.
+    std::function<void(ContactState)> toggleContactMark;
+    // AcceptInvitesAction, RejectInvitesAction, BlockInvitesAction.
+    std::function<void(Contacts, std::function<void()> onComplete)> acceptInvites;
+    std::function<void(Contacts, std::function<void()> onComplete)> rejectInvites;
+    std::function<void(Contacts, std::function<void()> onComplete)> blockInvites;
+    // ReportContactAction for the selected contact.
     std::function<void()> report;
-    std::function<void(ContactState contact, std::optional<MessageState> message)> selectContact;
-    std::function<void(ContactState contact)> loadContactAvatar;
+    // SelectContactAction.
+    std::function<void(ContactState, std::optional<MessageState>)> selectContact;
+    // LoadContactAvatarAction.
+    std::function<void(ContactState)> loadContactAvatar;
 
     // The names of the members that are set, in the order above.
     QStringList filledMembers() const;
 };
+
+// The members the contact and pending-contact profiles call, dispatching on the store: add,
+// rename, changeAvatar, delete, toggleBlock, toggleMute, clearChatHistory, clearHistory,
+// acceptInvites, rejectInvites, blockInvites, selectContact, loadContactAvatar.
+ContactListActions contactProfileActions(AppStore *store);
 
 // Dispatches on the store; nothing once the store is gone. `Store` has the two dispatch
 // functions of AppStore (tests record with their own).
@@ -117,28 +121,32 @@ template<typename Dispatch> ContactListActions connectContactListActions(Dispatc
     ContactListActions a;
     a.add = [dispatch](QString serverId,
                        std::function<void(std::optional<ContactState>)> onFoundExistent,
-                       ContactListActions::Done onSuccess) {
+                       std::function<void()> onSuccess) {
         return dispatch.wait(InviteContactAction(
             { .id = serverId, .onFoundExistent = onFoundExistent, .onSuccess = onSuccess }));
     };
     a.rename = [dispatch](QString serverId, QString alias) {
         return dispatch.wait(RenameContactAction({ .serverId = serverId, .alias = alias }));
     };
-    a.changeAvatar = [dispatch](ContactListActions::AvatarChange c) {
-        return dispatch.wait(ChangeAvatarAction({ .serverId = c.serverId,
-                                                  .avatarId = c.avatarId,
-                                                  .avatar = c.avatarData,
-                                                  .customAvatar = c.isCustomAvatar }));
+    a.changeAvatar = [dispatch](QString serverId, std::optional<QString> avatarId,
+                                std::optional<QByteArray> avatarData, bool isCustomAvatar) {
+        return dispatch.wait(ChangeAvatarAction({ .serverId = serverId,
+                                                  .avatarId = avatarId,
+                                                  .avatar = avatarData,
+                                                  .customAvatar = isCustomAvatar }));
     };
-    a.updateGroupContact = [dispatch](ContactListActions::GroupUpdate u) {
-        dispatch(UpdateGroupContactAction({ .serverId = u.serverId,
-                                            .alias = u.alias,
-                                            .customAlias = u.isCustomAlias,
-                                            .avatar = u.avatarData,
-                                            .avatarId = u.avatarId,
-                                            .customAvatar = u.isCustomAvatar,
-                                            .messagesLifetime = u.messagesLifetimeDuration }));
-    };
+    a.updateGroupContact
+        = [dispatch](QString serverId, QString alias, bool isCustomAlias, bool isCustomAvatar,
+                     qint64 messagesLifetimeDuration, std::optional<QByteArray> avatarData,
+                     std::optional<QString> avatarId) {
+              dispatch(UpdateGroupContactAction({ .serverId = serverId,
+                                                  .alias = alias,
+                                                  .customAlias = isCustomAlias,
+                                                  .avatar = avatarData,
+                                                  .avatarId = avatarId,
+                                                  .customAvatar = isCustomAvatar,
+                                                  .messagesLifetime = messagesLifetimeDuration }));
+          };
     a.deleteContacts = [dispatch](ContactListActions::Contacts contacts,
                                   std::optional<BoolCompleter> completer) {
         DeleteContactsAction action;
@@ -165,21 +173,21 @@ template<typename Dispatch> ContactListActions connectContactListActions(Dispatc
         dispatch(ToggleContactMarkAction({ .contact = contact }));
     };
     a.acceptInvites
-        = [dispatch](ContactListActions::Contacts contacts, ContactListActions::Done onComplete) {
+        = [dispatch](ContactListActions::Contacts contacts, std::function<void()> onComplete) {
               AcceptInvitesAction action;
               action.receivers = contacts;
               action.onComplete = onComplete;
               dispatch(std::move(action));
           };
     a.rejectInvites
-        = [dispatch](ContactListActions::Contacts contacts, ContactListActions::Done onComplete) {
+        = [dispatch](ContactListActions::Contacts contacts, std::function<void()> onComplete) {
               RejectInvitesAction action;
               action.receivers = contacts;
               action.onComplete = onComplete;
               dispatch(std::move(action));
           };
     a.blockInvites
-        = [dispatch](ContactListActions::Contacts contacts, ContactListActions::Done onComplete) {
+        = [dispatch](ContactListActions::Contacts contacts, std::function<void()> onComplete) {
               BlockInvitesAction action;
               action.receivers = contacts;
               action.onComplete = onComplete;
@@ -196,7 +204,7 @@ template<typename Dispatch> ContactListActions connectBlackListActions(Dispatch 
 {
     ContactListActions a;
     a.toggleBlock = [dispatch](ContactListActions::Contacts contacts,
-                               ContactListActions::Done onComplete) {
+                               std::function<void()> onComplete) {
         dispatch(ToggleBlockContactsAction({ .contacts = contacts, .onComplete = onComplete }));
     };
     return a;

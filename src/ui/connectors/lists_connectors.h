@@ -8,6 +8,7 @@
 #include "ui/connectors/connector.h"
 #include "ui/connectors/contact_list_actions.h"
 #include "ui/connectors/keyed_list_model.h"
+#include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/elements/contact_avatar.h"
 
@@ -26,14 +27,6 @@ class AppContextHolder;
 class CallManager;
 class ContactAvatarConnector;
 class Throttler;
-
-// The argument of "/contactProfile" and "/groupProfile": the contact and a callback of the opener
-// run after the chat's background changed.
-struct ProfileParams
-{
-    ContactState contact;
-    std::function<void()> updateConversationState;
-};
 
 // The argument of "/settings": the page's title and its settings key.
 struct SettingsParams
