@@ -10,6 +10,8 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ProfilePlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_CallsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 
 int main(int argc, char **argv)
 {

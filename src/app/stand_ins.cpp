@@ -7,6 +7,7 @@
 #include "services/services.h"
 #include "services/theme_switcher.h"
 #include "system/common_log.h"
+#include "ui/connectors/lists_connectors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -68,7 +69,9 @@ QCoro::Task<> LoggingSettingsShell::setLaunchOnStartup(bool enabled)
 
 void LoggingSettingsShell::showBlackList()
 {
-    note(QStringLiteral("No black list screen yet"));
+    openBlackList(ServiceRegistry::instance().isReady<AppStore>()
+                      ? ServiceRegistry::instance().get<AppStore>().get()
+                      : nullptr);
 }
 
 void LoggingSettingsShell::showDeleteLocally()

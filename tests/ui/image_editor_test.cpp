@@ -3,11 +3,14 @@
 #include "test_util.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -288,8 +291,11 @@ TEST_F(ImageEditorTest, DoneRendersOnceAndLooksTheDirectoryUpOnce)
     state->done();
     // The second press and a direct call find it processing.
     test::await(state->completeEdit());
-    for (int i = 0; i < 100 && handed.calls == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QDeadlineTimer deadline(10000);
+    while (handed.calls == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     EXPECT_EQ(handed.calls, 1);
     EXPECT_EQ(dataLookups, 1);
 }

@@ -62,7 +62,7 @@ Window {
                 Component.onCompleted: {
                     const source = root.screens.source(page)
                     if (source.toString().length === 0) {
-                        screen.source = "PlaceholderPage.qml"
+                        screen.setSource("PlaceholderPage.qml", { "page": page })
                         return
                     }
                     screen.setSource(source, {

@@ -12,6 +12,17 @@ Item {
         anchors.fill: parent
         connector: splitPage.connector
         controls: splitPage.connector.controls
+        leftPanel: Component {
+            Loader {
+                id: chats
+                Component.onCompleted: {
+                    const screens = Window.window ? Window.window.screens : null
+                    if (screens)
+                        chats.setSource("qrc:/Vantrelux/Lists/Chats.qml",
+                                        { "connector": screens.createChats(chats) })
+                }
+            }
+        }
         rightPanel: Component {
             Item {
                 id: panel
@@ -30,7 +41,7 @@ Item {
                             const screens = window ? window.screens : null
                             const source = screens ? screens.source(page) : ""
                             if (source.toString().length === 0) {
-                                screen.source = "PlaceholderPage.qml"
+                                screen.setSource("PlaceholderPage.qml", { "page": page })
                                 return
                             }
                             screen.setSource(source, {

@@ -48,25 +48,28 @@ ContactListActions contactProfileActions(AppStore *store)
     ContactListActions a;
     a.add = [s](QString serverId, std::function<void(std::optional<ContactState>)> onFoundExistent,
                 std::function<void()> onSuccess) -> QCoro::Task<> {
+        // Named first: g++ 12 frees a braced temporary inside an await twice.
+        InviteContactAction action({ .id = serverId,
+                                     .onFoundExistent = onFoundExistent,
+                                     .onSuccess = onSuccess,
+                                     .onFailure = {} });
         if (s)
-            co_await s->dispatchFuture(InviteContactAction({ .id = serverId,
-                                                             .onFoundExistent = onFoundExistent,
-                                                             .onSuccess = onSuccess,
-                                                             .onFailure = {} }));
+            co_await s->dispatchFuture(std::move(action));
     };
     a.rename = [s](QString serverId, QString alias) -> QCoro::Task<> {
+        RenameContactAction action({ .serverId = serverId, .alias = alias });
         if (s)
-            co_await s->dispatchFuture(
-                RenameContactAction({ .serverId = serverId, .alias = alias }));
+            co_await s->dispatchFuture(std::move(action));
     };
     a.changeAvatar
         = [s](QString serverId, std::optional<QString> avatarId,
               std::optional<QByteArray> avatarData, bool isCustomAvatar) -> QCoro::Task<> {
+        ChangeAvatarAction action({ .serverId = serverId,
+                                    .avatarId = avatarId,
+                                    .avatar = avatarData,
+                                    .customAvatar = isCustomAvatar });
         if (s)
-            co_await s->dispatchFuture(ChangeAvatarAction({ .serverId = serverId,
-                                                            .avatarId = avatarId,
-                                                            .avatar = avatarData,
-                                                            .customAvatar = isCustomAvatar }));
+            co_await s->dispatchFuture(std::move(action));
     };
     a.deleteContacts = [s](QList<ContactState> contacts, std::optional<BoolCompleter> completer) {
         if (s)

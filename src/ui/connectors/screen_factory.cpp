@@ -5,8 +5,10 @@
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "context/localized_documents.h"
+#include "rtc/call_manager.h"
 #include "services/services.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
@@ -150,6 +152,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
                   c.store, argumentOf<ProfileParams>(r), n, r.id,
                   ContactProfileConnector::programDependencies(c.store, c.root));
           } },
+        { QStringLiteral("FAQ"), QUrl(QStringLiteral("qrc:/Vantrelux/Lists/Faq.qml")),
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
+              const QString language = c.store
+                  ? c.store->state()
+                        .settings.getValue<QString>(QStringLiteral("language"))
+                        .value_or(QString())
+                  : QString();
+              return new FaqConnector(c.store, {}, language, optionalService<CallManager>());
+          } },
     };
     return table;
 }
@@ -180,6 +191,15 @@ ConnectorBase *ScreenFactory::create(QObject *navigatorObject, quint64 routeId,
         return made;
     }
     return nullptr;
+}
+
+ConnectorBase *ScreenFactory::createChats(QObject *owner) const
+{
+    auto *made = new ChatsConnector(
+        _context.store, connectContactListActions(ActionDispatch<AppStore>(_context.store)),
+        _context.nested, _context.root, optionalService<CallManager>());
+    made->setParent(owner);
+    return made;
 }
 
 DocumentConnector::Loader localizedDocuments()

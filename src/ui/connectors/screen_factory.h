@@ -61,6 +61,8 @@ public:
     // null for a page without one.
     Q_INVOKABLE vx::ConnectorBase *create(QObject *navigator, quint64 routeId,
                                           QObject *owner) const;
+    // The left panel's connector, owned by `owner`.
+    Q_INVOKABLE vx::ConnectorBase *createChats(QObject *owner) const;
 
 private:
     ScreenContext _context;

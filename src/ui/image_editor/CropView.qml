@@ -19,9 +19,9 @@ Item {
             return 1
         return Math.max(0.01, Math.min((width - 80) / w, (height - 80) / h))
     }
-    readonly property real scale: fit * editorState.zoom
-    readonly property real handleSide: 30 / scale
-    readonly property real handleThickness: 5 / scale
+    readonly property real zoomScale: fit * editorState.zoom
+    readonly property real handleSide: 30 / zoomScale
+    readonly property real handleThickness: 5 / zoomScale
 
     objectName: "cropView"
     clip: true
@@ -37,8 +37,8 @@ Item {
             Scale {
                 origin.x: stage.width / 2
                 origin.y: stage.height / 2
-                xScale: (view.editorState.flipY ? -1 : 1) * view.scale
-                yScale: (view.editorState.flipX ? -1 : 1) * view.scale
+                xScale: (view.editorState.flipY ? -1 : 1) * view.zoomScale
+                yScale: (view.editorState.flipX ? -1 : 1) * view.zoomScale
             },
             Rotation {
                 origin.x: stage.width / 2
@@ -77,7 +77,7 @@ Item {
             height: view.editorState.crop.height
             color: "transparent"
             border.color: "white"
-            border.width: 0.6 / view.scale
+            border.width: 0.6 / view.zoomScale
 
             MouseArea {
                 property point last
@@ -115,7 +115,7 @@ Item {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        anchors.margins: -20 / view.scale
+                        anchors.margins: -20 / view.zoomScale
                         cursorShape: Qt.CrossCursor
                         onPositionChanged: mouse => {
                             const at = mapToItem(stage, mouse.x, mouse.y)

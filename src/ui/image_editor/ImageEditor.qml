@@ -8,8 +8,9 @@ import Vantrelux.ImageEditor
 Rectangle {
     id: editor
     required property ImageEditorState editorState
+    readonly property CropView cropView: crop.item as CropView
     readonly property bool usable: editorState.hasFile && !editorState.undecodable
-                                   && !(crop.item && crop.item.failed)
+                                   && !(cropView && cropView.failed)
     signal done(var result)
 
     objectName: "imageEditor"

@@ -115,7 +115,7 @@ ImageEditorState::ImageEditorState(Kind kind, ImageEditorParams params, Environm
 {
     if (hasFile()) {
         QImageReader reader(*_params.file);
-        // The size as shown: a JPEG's orientation is applied by the decoder too.
+        // Raw pixels, as the render decodes them and the crop view draws them.
         reader.setAutoTransform(false);
         if (reader.canRead())
             _imageSize = QSizeF(reader.size());
@@ -283,9 +283,12 @@ QCoro::Task<> ImageEditorState::completeEdit()
             if (!self)
                 co_return;
             if (!_avatarDirectory || _avatarDirectory->isEmpty()) {
-                const QString directory = _environment.dataDirectory
-                    ? co_await _environment.dataDirectory()
-                    : QString();
+                QString directory;
+                if (_environment.dataDirectory) {
+                    // In a statement of its own: g++ 12 mishandles an await in a conditional.
+                    QCoro::Task<QString> lookup = _environment.dataDirectory();
+                    directory = co_await std::move(lookup);
+                }
                 if (!self)
                     co_return;
                 _avatarDirectory = directory;
