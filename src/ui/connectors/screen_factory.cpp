@@ -6,6 +6,7 @@
 #include "context/localization_manager.h"
 #include "context/localized_documents.h"
 #include "services/services.h"
+#include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
@@ -141,6 +142,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new IdleScreenConnector(c.store);
+          } },
+        { QStringLiteral("ConversationConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Chat/Conversation.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              std::optional<MessageState> message;
+              if (const auto *at = std::any_cast<MessageState>(&r.argument))
+                  message = *at;
+              return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
+                                               message);
           } },
     };
     return table;
