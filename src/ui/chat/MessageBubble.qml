@@ -87,7 +87,7 @@ RoundedBox {
         text: bubble.text
         showPreview: false
         style: bubble.mine ? Theme.primaryTextTheme.bodyLarge : Theme.textTheme.bodyLarge
-        linkColor: bubble.mine ? Theme.withOpacity("white", 0.5) : "#5b8edc"
+        linkColor: bubble.mine ? Qt.rgba(1, 1, 1, 0.5) : "#5b8edc"
         label.font: bubble.textFont
         label.color: bubble.mine ? "white" : Theme.textTheme.bodyLarge.color
     }

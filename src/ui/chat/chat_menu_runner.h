@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/connectors/chat_connectors.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace vx {
-
-class ConversationConnector;
 
 // Runs an entry of the chat menu: the entries that ask first open the confirmation dialog and
 // run on confirm; the others run at once.

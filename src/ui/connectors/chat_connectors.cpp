@@ -10,6 +10,7 @@
 #include "l10n/s.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "router/navigator.h"
+#include "system/logger.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/elements/contact_rows.h"
 #include "utils/clock.h"

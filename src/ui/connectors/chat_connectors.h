@@ -5,6 +5,7 @@
 #include "ui/connectors/connector.h"
 #include "ui/connectors/messages_list_model.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>

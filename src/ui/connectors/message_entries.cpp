@@ -176,13 +176,16 @@ std::vector<MessageEntry> buildMessageEntries(const MessageEntriesInput &input, 
     // Messages stored out of date order may bring a day back: its second separator gets an id
     // of its own.
     QHash<QString, int> separatorIds;
+    std::optional<QDate> previousDay;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i == 0 || dayOf(rows[i - 1].time) != dayOf(rows[i].time)) {
+        const std::optional<QDate> day = dayOf(rows[i].time);
+        if (i == 0 || previousDay != day) {
             Preprocessed separator = separatorOf(rows[i].time);
             if (const int seen = separatorIds[separator.id]++; seen > 0)
                 separator.id += QLatin1Char('#') + QString::number(seen);
             withDays.push_back(std::move(separator));
         }
+        previousDay = day;
         withDays.push_back(std::move(rows[i]));
     }
 

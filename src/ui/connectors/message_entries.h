@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/app_enums.h"
 #include "redux/state/contact_list_state.h"
 #include "redux/state/message_state.h"
 #include "redux/state/user_state.h"
@@ -12,16 +13,6 @@
 namespace vx {
 
 class Logger;
-
-// The bubble shape of a message row, in this order.
-enum class RenderShape {
-    MINE,
-    MINE_LONG,
-    MINE_WITH_AVATAR,
-    FOREIGN,
-    FOREIGN_WITH_AVATAR,
-    FOREIGN_LONG
-};
 
 bool isMineShape(RenderShape shape);
 bool hasAvatar(RenderShape shape);

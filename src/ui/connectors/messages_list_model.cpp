@@ -2,6 +2,7 @@
 
 #include "mappers/enum_table.h"
 
+#include <QColor>
 #include <QSet>
 
 namespace vx {
@@ -75,7 +76,7 @@ QVariant MessagesListModel::valueOf(const MessageEntry &entry, int role) const
     case SenderAliasRole:
         return entry.senderAlias;
     case SenderColorRole:
-        return entry.senderColor;
+        return QColor::fromRgba(entry.senderColor);
     case SenderAvatarIdRole:
         return entry.senderAvatarId.value_or(QString());
     case PinnedRole:

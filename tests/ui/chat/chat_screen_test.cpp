@@ -2,6 +2,7 @@
 // own and others' messages, replies, day separators, the unread divider and every delivery mark,
 // in a light, a dark and a gradient theme and at the smallest window. Pictures go to screens/.
 #include "chat_fixture.h"
+#include "l10n/s.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "ui/connectors/chat_connectors.h"

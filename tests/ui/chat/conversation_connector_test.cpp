@@ -2,6 +2,8 @@
 // the screen), the header's menu and buttons by chat type and role, the paging of the list and
 // the jump to a message.
 #include "chat_fixture.h"
+#include "l10n/s.h"
+#include "mappers/enum_table.h"
 #include "redux_fixture.h"
 #include "ui/connectors/chat_connectors.h"
 
@@ -245,10 +247,11 @@ TEST_F(ConversationConnectorTest, TheMenuAndButtonsFollowTheChatTypeAndRole)
           true,
           true,
           "/groupProfile" },
+        // Callable by its size: whether a call starts is the call engine's decision.
         { "former member",
           chatContact("g", ContactType::GROUP, former),
           { { I::ClearHistory } },
-          false,
+          true,
           false,
           "/groupProfile" },
         { "29 members",
@@ -328,8 +331,7 @@ TEST_F(ConversationConnectorTest, MenuEntriesAskOrRun)
         actions->calls.clear();
         auto connector = open(stateWith(c.chat, {}));
         EXPECT_EQ(connector->menuItemAsks(int(c.item)), c.asks);
-        if (c.asks)
-            EXPECT_FALSE(connector->confirmationTitle(int(c.item)).isEmpty());
+        EXPECT_EQ(connector->confirmationTitle(int(c.item)).isEmpty(), !c.asks);
         connector->runMenuItem(int(c.item));
         EXPECT_EQ(actions->calls, QStringList({ c.call }));
     }

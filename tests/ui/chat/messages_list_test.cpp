@@ -1,11 +1,14 @@
 // The rows of a chat (divider, day separators, shapes, senders), the bubble rules, and the list
 // model's row diffs checked against a fresh build.
 #include "chat_fixture.h"
+#include "format/date_utils.h"
+#include "l10n/s.h"
 #include "ui/connectors/message_entries.h"
 #include "ui/connectors/messages_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -273,8 +276,9 @@ TEST(MessagesListModel, RowDiffsMatchAFreshBuildThroughRandomChanges)
         } else if (op == 3) { // a receipt
             MessageState &m = messages[random.bounded(messages.size())];
             m = m.upgradeStatus(MessageStatus::READ);
-        } else if (op == 4) { // deletions
-            for (int n = 1 + int(random.bounded(3)); n > 0 && !messages.isEmpty(); --n)
+        } else if (op == 4) { // deletions; many while the chat is long, so that it stays small
+            const int deletions = messages.size() > 150 ? 25 : 1 + int(random.bounded(3));
+            for (int n = deletions; n > 0 && !messages.isEmpty(); --n)
                 messages.removeAt(random.bounded(messages.size()));
         } else { // the divider comes or goes, the layout flips
             input.dividerBeforeId = messages[random.bounded(messages.size())].id;
