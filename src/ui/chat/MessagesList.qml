@@ -85,7 +85,14 @@ Item {
             area.highlightId = area.connector.messages.entryIdAt(row)
             flash.restart()
         }
-        function onChatChanged() { Qt.callLater(area.openAtStart) }
+        function onChatChanged() { settle.restart() }
     }
-    Component.onCompleted: Qt.callLater(openAtStart)
+    // The rows take their heights once the panel's width is known: the list is placed when they
+    // have settled.
+    Timer {
+        id: settle
+        interval: 30
+        onTriggered: area.openAtStart()
+    }
+    Component.onCompleted: settle.start()
 }

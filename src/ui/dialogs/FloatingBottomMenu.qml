@@ -36,9 +36,10 @@ Popup {
     }
 
     contentItem: Column {
+        objectName: "floatingMenuContent"
         Item {
             objectName: "floatingMenuHeader"
-            visible: menu.model.showsHeader
+            visible: menu.model?.showsHeader ?? false
             width: parent.width
             height: visible ? header.implicitHeight + 20 : 0
             BodyText {
@@ -47,7 +48,7 @@ Popup {
                 width: parent.width - 40
                 horizontalAlignment: Text.AlignHCenter
                 style: Theme.textTheme.bodyMedium
-                text: menu.model.headerText.toUpperCase()
+                text: (menu.model?.headerText ?? "").toUpperCase()
             }
             Rectangle {
                 anchors.bottom: parent.bottom
@@ -57,7 +58,7 @@ Popup {
             }
         }
         Repeater {
-            model: menu.model.titles
+            model: menu.model?.titles ?? []
             delegate: ItemDelegate {
                 required property string modelData
                 required property int index

@@ -277,7 +277,7 @@ TEST(MessagesListModel, RowDiffsMatchAFreshBuildThroughRandomChanges)
             MessageState &m = messages[random.bounded(messages.size())];
             m = m.upgradeStatus(MessageStatus::READ);
         } else if (op == 4) { // deletions; many while the chat is long, so that it stays small
-            const int deletions = messages.size() > 150 ? 25 : 1 + int(random.bounded(3));
+            const int deletions = messages.size() > 100 ? 25 : 1 + int(random.bounded(3));
             for (int n = deletions; n > 0 && !messages.isEmpty(); --n)
                 messages.removeAt(random.bounded(messages.size()));
         } else { // the divider comes or goes, the layout flips
