@@ -193,6 +193,14 @@ std::vector<MessageEntry> buildMessageEntries(const MessageEntriesInput &input, 
     const bool oneToOne = !chat || (*chat)->isSingleContactChat();
     const bool wide = isWideLayout(input.availableWidth);
 
+    struct Author
+    {
+        QString id;
+        QString alias;
+        quint32 color = 0;
+        std::optional<QString> avatarId;
+    };
+    QHash<QString, Author> authors;
     std::vector<MessageEntry> entries;
     entries.reserve(withDays.size());
     const std::optional<QString> *previousSender = nullptr;
@@ -226,19 +234,30 @@ std::vector<MessageEntry> buildMessageEntries(const MessageEntriesInput &input, 
             shape = !wide || !firstOfRun ? RenderShape::MINE : RenderShape::MINE_WITH_AVATAR;
         else
             shape = firstOfRun ? RenderShape::FOREIGN_WITH_AVATAR : RenderShape::FOREIGN;
-        const ContactState sender = retrieveSender(input.contactList, input.user, message);
-        const Json avatarId = sender.getInfoOrDefault("avatarId");
+        // One lookup per author and build: a chat has few authors and many messages.
+        const QString authorKey = message.sender.value_or(QString());
+        auto known = authors.constFind(authorKey);
+        if (known == authors.constEnd()) {
+            const ContactState sender = retrieveSender(input.contactList, input.user, message);
+            const Json avatarId = sender.getInfoOrDefault("avatarId");
+            known = authors.insert(
+                authorKey,
+                Author { .id = sender.serverId,
+                         .alias = sender.alias,
+                         .color = sender.color.value_or(randomContactColor(sender.serverId)),
+                         .avatarId = avatarId.is_string() ? std::optional<QString>(
+                                         QString::fromStdString(avatarId.get<std::string>()))
+                                                          : std::nullopt });
+        }
         entries.push_back({
             .kind = kind,
             .id = message.id,
             .message = row.message,
             .shape = shape,
-            .senderId = sender.serverId,
-            .senderAlias = sender.alias,
-            .senderColor = sender.color.value_or(randomContactColor(sender.serverId)),
-            .senderAvatarId = avatarId.is_string()
-                ? std::optional<QString>(QString::fromStdString(avatarId.get<std::string>()))
-                : std::nullopt,
+            .senderId = known->id,
+            .senderAlias = known->alias,
+            .senderColor = known->color,
+            .senderAvatarId = known->avatarId,
         });
     }
     return entries;
