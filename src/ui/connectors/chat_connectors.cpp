@@ -11,6 +11,7 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "router/navigator.h"
 #include "system/logger.h"
+#include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/elements/contact_rows.h"
 #include "utils/clock.h"
@@ -423,8 +424,14 @@ void ConversationConnector::openProfile()
     if (!c || !_nested)
         return;
     const QString route = profileRouteOf(*c);
-    if (!route.isEmpty())
-        _nested->pushNamed(route, std::any(*c));
+    if (route.isEmpty())
+        return;
+    const QPointer<ConversationConnector> self(this);
+    _nested->pushNamed(route,
+                       std::any(ProfileParams { .contact = *c, .updateConversationState = [self] {
+                                                   if (self)
+                                                       self->rebuild();
+                                               } }));
 }
 
 void ConversationConnector::openSearch()
