@@ -27,32 +27,6 @@ namespace {
 
 using namespace test;
 
-class ScreenActions : public ConversationActions
-{
-public:
-    void close() override { calls << "close"; }
-    void addPage(QString chatId) override { calls << "addPage " + chatId; }
-    QCoro::Task<> loadHistoryToMessage(MessageState message) override
-    {
-        calls << "loadHistory " + message.id;
-        co_return;
-    }
-    void updateDraft(QString, QString) override { }
-    void toggleMute(ContactState chat) override { calls << "toggleMute " + chat.serverId; }
-    void toggleBlock(ContactState chat) override { calls << "toggleBlock " + chat.serverId; }
-    void clearHistory(QString chatId) override { calls << "clearHistory " + chatId; }
-    void deleteChat(ContactState chat) override { calls << "delete " + chat.serverId; }
-    void report(ContactState chat) override { calls << "report " + chat.serverId; }
-    void deleteGroup(ContactState group) override { calls << "deleteGroup " + group.serverId; }
-    void acceptInvite(ContactState chat) override { calls << "accept " + chat.serverId; }
-    void rejectInvite(ContactState chat) override { calls << "reject " + chat.serverId; }
-    void startOutgoingCall(QList<ContactState>, CallType, std::optional<QString>) override
-    {
-        calls << "call";
-    }
-    QStringList calls;
-};
-
 MessageState reply(const QString &id, const QString &sender, QDateTime at, const QString &text,
                    const QString &quotedId, const QString &quotedAuthor, const QString &quote)
 {
@@ -190,7 +164,8 @@ protected:
 
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
-    std::shared_ptr<ScreenActions> actions = std::make_shared<ScreenActions>();
+    std::shared_ptr<RecordingConversationActions> actions
+        = std::make_shared<RecordingConversationActions>();
     std::unique_ptr<ConversationConnector> connector;
 };
 

@@ -16,41 +16,6 @@ namespace {
 
 using namespace test;
 
-class RecordingConversationActions : public ConversationActions
-{
-public:
-    void close() override { calls << "close"; }
-    void addPage(QString chatId) override { calls << "addPage " + chatId; }
-    QCoro::Task<> loadHistoryToMessage(MessageState message) override
-    {
-        calls << "loadHistory " + message.id;
-        co_return;
-    }
-    void updateDraft(QString chatId, QString text) override
-    {
-        calls << "draft " + chatId + " " + text;
-    }
-    void toggleMute(ContactState chat) override { calls << "toggleMute " + chat.serverId; }
-    void toggleBlock(ContactState chat) override { calls << "toggleBlock " + chat.serverId; }
-    void clearHistory(QString chatId) override { calls << "clearHistory " + chatId; }
-    void deleteChat(ContactState chat) override { calls << "delete " + chat.serverId; }
-    void report(ContactState chat) override { calls << "report " + chat.serverId; }
-    void deleteGroup(ContactState group) override { calls << "deleteGroup " + group.serverId; }
-    void acceptInvite(ContactState chat) override { calls << "accept " + chat.serverId; }
-    void rejectInvite(ContactState chat) override { calls << "reject " + chat.serverId; }
-    void startOutgoingCall(QList<ContactState> contacts, CallType type,
-                           std::optional<QString> chatId) override
-    {
-        QStringList ids;
-        for (const ContactState &c : contacts)
-            ids << c.serverId;
-        calls << QStringLiteral("call %1 %2 %3")
-                     .arg(ids.join(','), enumText(type), chatId.value_or(QStringLiteral("-")));
-    }
-
-    QStringList calls;
-};
-
 QList<MessageState> manyMessages(int count, const QString &prefix = QStringLiteral("m"))
 {
     QList<MessageState> messages;
