@@ -35,6 +35,7 @@ LIBRARIES = {
     "vx_ui_calls": ["vx_ui"],
     "vx_ui_start": ["vx_ui_shell"],
     "vx_ui_image_editor": ["vx_ui"],
+    "vx_ui_chat": ["vx_ui"],
     "vx_ui_profile": ["vx_ui_image_editor"],
     "vx_ui_lists": ["vx_ui_image_editor", "vx_ui_calls"],
     "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile", "vx_ui_lists"],

@@ -12,6 +12,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ProfilePlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 
 int main(int argc, char **argv)
 {

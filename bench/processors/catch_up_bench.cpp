@@ -10,6 +10,7 @@
 // and the logs (at level info) are copied into the directory it names.
 
 #include "median_reporter.h"
+#include "recording_services.h"
 
 #include "actions/messages/message_resend_queue.h"
 #include "app/realtime_services.h"
@@ -158,8 +159,8 @@ struct Setup
         // As the program binds them: the synchronisation of the state runs to its end.
         registry.registerSingleton<SoundEngine>(makeSoundEngine());
         registry.registerSingleton<NotificationsBridge>(makeNotificationsBridge());
-        registry.registerSingleton<CallManager>(
-            std::make_shared<LoggingCallManager>(loggers->getLogger(Module::CALLS)));
+        // No call comes in: a manager that only remembers.
+        registry.registerSingleton<CallManager>(std::make_shared<test::RecordingCallManager>());
         registry.registerSingleton<RealtimeStateActions>(
             std::make_shared<DispatchingRealtimeStateActions>());
 

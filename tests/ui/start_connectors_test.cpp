@@ -452,6 +452,7 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
         { "IdleScreenConnector", "IdleScreenConnector", nullptr },
         { "SplitViewConnector", "SplitViewConnector", nullptr },
         { "About", "AboutConnector", nullptr },
+        { "ConversationConnector", "ConversationConnector", nullptr },
     };
     QObject owner;
     for (const Case &c : cases) {
@@ -470,7 +471,7 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
               QUrl(QStringLiteral("qrc:/Split.qml")));
     ASSERT_EQ(nested.depth(), 1);
     EXPECT_EQ(nested.top()->name, QStringLiteral("/idleScreen")) << "the right panel's first page";
-    EXPECT_TRUE(factory.source(QStringLiteral("ConversationConnector")).isEmpty());
+    EXPECT_TRUE(factory.source(QStringLiteral("PinnedMessagesListConnector")).isEmpty());
     EXPECT_EQ(factory.create(&navigator, 9999, &owner), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "context/localized_documents.h"
 #include "rtc/call_manager.h"
 #include "services/services.h"
+#include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/profile_connectors.h"
@@ -160,6 +161,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
                         .value_or(QString())
                   : QString();
               return new FaqConnector(c.store, {}, language, optionalService<CallManager>());
+          } },
+        { QStringLiteral("ConversationConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Chat/Conversation.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              std::optional<MessageState> message;
+              if (const auto *at = std::any_cast<MessageState>(&r.argument))
+                  message = *at;
+              return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
+                                               message);
           } },
     };
     return table;

@@ -398,7 +398,12 @@ IdleScreenViewModel IdleScreenConnector::factory(const AppState &state) const
 
 QString IdleScreenConnector::statusText() const
 {
-    switch (viewModel().connectionStatus) {
+    return connectionStatusText(viewModel().connectionStatus);
+}
+
+QString connectionStatusText(ConnectionStatus status)
+{
+    switch (status) {
     case ConnectionStatus::CONNECTED:
         return S::online();
     case ConnectionStatus::CONNECTING:

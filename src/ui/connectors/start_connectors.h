@@ -321,6 +321,9 @@ struct IdleScreenViewModel
     }
 };
 
+// "Online", "Connection to server..." or "No connection".
+QString connectionStatusText(ConnectionStatus status);
+
 // "/idleScreen": the right panel while no chat is open.
 class IdleScreenConnector : public VX_CONNECTOR(IdleScreenViewModel)
 {

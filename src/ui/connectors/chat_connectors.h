@@ -1,0 +1,182 @@
+#pragma once
+
+#include "actions/contacts/conversation_screen.h"
+#include "ui/connectors/chat_menu.h"
+#include "ui/connectors/connector.h"
+#include "ui/connectors/messages_list_model.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QVariantList>
+
+#include <memory>
+
+namespace vx {
+
+class Navigator;
+
+// What the conversation screen does with the store: each call dispatches one action.
+class ConversationActions
+{
+public:
+    virtual ~ConversationActions() = default;
+
+    virtual void close() = 0;
+    virtual void addPage(QString chatId) = 0;
+    // Completes once the store shows the page that holds the message.
+    virtual QCoro::Task<> loadHistoryToMessage(MessageState message) = 0;
+    virtual void updateDraft(QString chatId, QString text) = 0;
+    virtual void toggleMute(ContactState chat) = 0;
+    virtual void toggleBlock(ContactState chat) = 0;
+    virtual void clearHistory(QString chatId) = 0;
+    virtual void deleteChat(ContactState chat) = 0;
+    virtual void report(ContactState chat) = 0;
+    virtual void deleteGroup(ContactState group) = 0;
+    virtual void acceptInvite(ContactState chat) = 0;
+    virtual void rejectInvite(ContactState chat) = 0;
+    virtual void startOutgoingCall(QList<ContactState> contacts, CallType type,
+                                   std::optional<QString> chatId)
+        = 0;
+};
+
+std::shared_ptr<ConversationActions> dispatchingConversationActions(AppStore *store);
+
+// The view model of the open conversation: what the screen shows of the store.
+struct ConversationViewModel
+{
+    UserState user;
+    // The shown pages of the chat, oldest first.
+    MessageList messages;
+    MessageList pinnedMessages;
+    ContactListState contactList;
+    SettingsState settings;
+    CommonState common;
+    DraftState draft;
+    // The window is narrower than 600.
+    bool isCompactMode = false;
+    double navPanelWidth = 270;
+
+    // Everything the screen shows: a change anywhere else (another chat's draft or messages,
+    // the channels) leaves the screen as it is.
+    bool operator==(const ConversationViewModel &other) const = default;
+};
+
+// Builds the view model from a state.
+ConversationViewModel conversationViewModel(const AppState &state);
+
+// "/conversation": the open chat in the right panel. The rows of the list follow the store as
+// row diffs; the list asks for older pages as it nears its top; a jump loads the history up to
+// the message first. The route's argument is the message to open at.
+class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public ConversationScreen
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Connectors are made by the screen factory")
+    Q_PROPERTY(bool hasChat READ hasChat NOTIFY viewModelChanged)
+    Q_PROPERTY(QString chatId READ chatId NOTIFY viewModelChanged)
+    Q_PROPERTY(QString title READ title NOTIFY viewModelChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewModelChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY viewModelChanged)
+    Q_PROPERTY(QString avatarId READ avatarId NOTIFY viewModelChanged)
+    Q_PROPERTY(QColor chatColor READ chatColor NOTIFY viewModelChanged)
+    Q_PROPERTY(bool callAvailable READ callAvailable NOTIFY viewModelChanged)
+    Q_PROPERTY(bool canSendMessage READ canSend NOTIFY viewModelChanged)
+    Q_PROPERTY(bool showsInvitationBar READ showsInvitationBar NOTIFY viewModelChanged)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY viewModelChanged)
+    Q_PROPERTY(QVariantList menuSections READ menuSections NOTIFY viewModelChanged)
+    Q_PROPERTY(bool opensProfile READ opensProfile NOTIFY viewModelChanged)
+    Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY viewModelChanged)
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY
+                   availableWidthChanged)
+    Q_PROPERTY(vx::MessagesListModel *messages READ messages CONSTANT)
+    Q_PROPERTY(double messageTextSize READ messageTextSize NOTIFY viewModelChanged)
+public:
+    static constexpr int kPagingMargin = 30;
+    static constexpr std::chrono::milliseconds kJumpDelay { 150 };
+    static constexpr double kOpenAtMessageAlignment = 0.1;
+
+    ConversationConnector(AppStore *store, std::shared_ptr<ConversationActions> actions,
+                          Navigator *nested, std::optional<MessageState> initialMessage = {},
+                          QObject *parent = nullptr);
+    ~ConversationConnector() override;
+
+    const ContactState *chat() const;
+    bool hasChat() const { return chat() != nullptr; }
+    QString chatId() const;
+    QString title() const;
+    QString subtitle() const;
+    bool muted() const;
+    QString avatarId() const;
+    QColor chatColor() const;
+    bool callAvailable() const;
+    bool canSend() const;
+    bool showsInvitationBar() const;
+    bool blocked() const;
+    QList<QList<ChatMenuItem>> menu() const;
+    QVariantList menuSections() const;
+    bool opensProfile() const;
+    int pinnedCount() const { return int(viewModel().pinnedMessages.size()); }
+    double availableWidth() const { return _availableWidth; }
+    void setAvailableWidth(double width);
+    MessagesListModel *messages() { return &_model; }
+    double messageTextSize() const;
+
+    // Where the list opens: the new-messages divider, else the row the user last left the chat
+    // at, else the newest row. `centred`: the divider goes in the middle of a list taller than
+    // the view.
+    Q_INVOKABLE int initialRow() const;
+    Q_INVOKABLE bool initialRowCentred() const;
+    // The rows the list shows now (0 the newest): asks for one page more when the oldest of
+    // them is within 30 rows of the last row, once per growth of the list.
+    Q_INVOKABLE void reportVisibleRows(int newestRow, int oldestRow);
+    // A tap on a quoted message: loads the history up to it and jumps there.
+    Q_INVOKABLE void goToMessageId(const QString &id, double alignment = 0.5);
+    void goToMessage(const MessageState &message, double alignment) override;
+
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void startCall(bool video);
+    Q_INVOKABLE void openProfile();
+    Q_INVOKABLE void openSearch();
+    // The menu entry: true when it asks first (`confirmationTitle`), else it ran.
+    Q_INVOKABLE bool menuItemAsks(int item) const;
+    Q_INVOKABLE QString confirmationTitle(int item) const;
+    Q_INVOKABLE QString confirmationButton(int item) const;
+    // Runs the entry (after its confirmation, where it has one).
+    Q_INVOKABLE void runMenuItem(int item);
+    Q_INVOKABLE void acceptInvite();
+    Q_INVOKABLE void rejectInvite();
+    Q_INVOKABLE void unblock();
+
+Q_SIGNALS:
+    void availableWidthChanged();
+    // Scroll the list so that the row stands at `alignment` (0 the bottom, 0.5 the middle) and
+    // flash it.
+    void jumpRequested(int row, double alignment);
+    // The chat changed: the list opens at `initialRow` again.
+    void chatChanged();
+
+protected:
+    ConversationViewModel factory(const AppState &state) const override;
+    bool compute(bool force) override;
+
+private:
+    void rebuildRows();
+    QCoro::Task<> jump(MessageState message, double alignment);
+
+    std::shared_ptr<ConversationActions> _actions;
+    QPointer<Navigator> _nested;
+    MessagesListModel _model;
+    double _availableWidth = 0;
+    QString _shownChatId;
+    int _shownUnread = 0;
+    int _requestedLength = 0;
+    int _oldestVisibleRow = -1;
+    int _newestVisibleRow = -1;
+    std::optional<QString> _dividerBeforeId;
+    QHash<QString, int> _savedPositions;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace vx
