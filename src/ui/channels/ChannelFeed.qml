@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Calls
 import Vantrelux.Connectors
 import Vantrelux.Elements
 
@@ -68,10 +69,16 @@ Rectangle {
         visible: !screen.connector.postsLoaded
         size: 50
     }
+    CallStatusBar {
+        id: callBar
+        anchors.top: appbar.bottom
+        visible: connector.shown
+        connector: screen.connector.callBar
+    }
     ListView {
         id: list
         objectName: "postList"
-        anchors.top: appbar.bottom
+        anchors.top: callBar.visible ? callBar.bottom : appbar.bottom
         anchors.bottom: notice.visible ? notice.top : parent.bottom
         width: parent.width
         visible: screen.connector.postsLoaded

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Calls
 import Vantrelux.Connectors
 import Vantrelux.Dialogs
 import Vantrelux.Elements
@@ -33,6 +34,10 @@ Rectangle {
         width: parent.width
         ChannelFilterBar {
             connector: screen.connector
+        }
+        CallStatusBar {
+            visible: connector.shown
+            connector: screen.connector.callBar
         }
     }
     Item {

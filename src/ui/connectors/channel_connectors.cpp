@@ -4,6 +4,7 @@
 #include "http/channel_http_api.h"
 #include "l10n/s.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "utils/clock.h"
 
 namespace vx {
@@ -114,8 +115,10 @@ FilterParamsSource serviceFilterParams()
 {
     return [](QString language) -> QCoro::Task<std::optional<ChannelFilterParams>> {
         auto answer = std::make_shared<std::optional<ChannelFilterParams>>();
-        co_await ChannelHttpApi::getFilterParams(
-            std::move(language), [answer](ChannelFilterParams params) { *answer = params; });
+        SuccessCallback<ChannelFilterParams> keep = [answer](ChannelFilterParams params) {
+            *answer = std::move(params);
+        };
+        co_await ChannelHttpApi::getFilterParams(std::move(language), std::move(keep));
         co_return *answer;
     };
 }
@@ -146,6 +149,7 @@ ChannelsConnector::ChannelsConnector(AppStore *store, std::shared_ptr<ChannelDis
     , _actions(ChannelsActions::of(_dispatcher))
     , _player(AudioPlayerActions::of(_dispatcher))
     , _filterParams(std::move(filterParams))
+    , _callBar(new CallStatusBarConnector(store, optionalService<CallManager>(), this))
     , _subscriptions(new ChannelRowsModel(this))
     , _my(new ChannelRowsModel(this))
     , _all(new ChannelRowsModel(this))

@@ -2,6 +2,7 @@
 
 #include "model/dto/file_data.h"
 #include "router/navigator.h"
+#include "ui/connectors/call_connectors.h"
 #include "ui/connectors/channel_dispatcher.h"
 #include "ui/connectors/channel_rows.h"
 #include "ui/connectors/connector.h"
@@ -97,9 +98,12 @@ class ChannelsConnector : public VX_CONNECTOR(ChannelsViewModel)
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Connectors are made by the screen factory")
-    Q_PROPERTY(QAbstractItemModel *subscriptions READ subscriptions CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *my READ my CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *all READ all CONSTANT)
+    // List models, as QObject for QML's tools.
+    Q_PROPERTY(QObject *subscriptions READ subscriptionsObject CONSTANT)
+    Q_PROPERTY(QObject *my READ myObject CONSTANT)
+    Q_PROPERTY(QObject *all READ allObject CONSTANT)
+    // The running call's bar, over the registered call manager (none: never shown).
+    Q_PROPERTY(vx::CallStatusBarConnector *callBar READ callBar CONSTANT)
     Q_PROPERTY(bool catalogueLoaded READ catalogueLoaded NOTIFY viewModelChanged)
     Q_PROPERTY(bool playerShown READ playerShown NOTIFY viewModelChanged)
     Q_PROPERTY(bool scrollAccel READ scrollAccel NOTIFY viewModelChanged)
@@ -133,7 +137,11 @@ public:
     QAbstractItemModel *subscriptions() const { return _subscriptions; }
     QAbstractItemModel *my() const { return _my; }
     QAbstractItemModel *all() const { return _all; }
+    QObject *subscriptionsObject() const { return _subscriptions; }
+    QObject *myObject() const { return _my; }
+    QObject *allObject() const { return _all; }
     ChannelRowsModel *rows(int tab) const;
+    CallStatusBarConnector *callBar() const { return _callBar; }
     bool catalogueLoaded() const { return viewModel().channelList.all.has_value(); }
     bool playerShown() const;
     bool scrollAccel() const { return viewModel().scrollAccel; }
@@ -198,6 +206,7 @@ private:
     ChannelsActions _actions;
     AudioPlayerActions _player;
     FilterParamsSource _filterParams;
+    CallStatusBarConnector *_callBar;
     ChannelRowsModel *_subscriptions;
     ChannelRowsModel *_my;
     ChannelRowsModel *_all;
@@ -269,7 +278,9 @@ class ChannelFeedConnector : public VX_CONNECTOR(ChannelFeedViewModel)
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Connectors are made by the screen factory")
-    Q_PROPERTY(QAbstractItemModel *posts READ posts CONSTANT)
+    // A list model, as QObject for QML's tools.
+    Q_PROPERTY(QObject *posts READ postsObject CONSTANT)
+    Q_PROPERTY(vx::CallStatusBarConnector *callBar READ callBar CONSTANT)
     Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY viewModelChanged)
     Q_PROPERTY(bool postsLoaded READ postsLoaded NOTIFY viewModelChanged)
     Q_PROPERTY(QString alias READ alias NOTIFY viewModelChanged)
@@ -296,7 +307,9 @@ public:
     ~ChannelFeedConnector() override;
 
     QAbstractItemModel *posts() const { return _posts; }
+    QObject *postsObject() const { return _posts; }
     PostRowsModel *postRows() const { return _posts; }
+    CallStatusBarConnector *callBar() const { return _callBar; }
     bool hasChannel() const { return viewModel().channel.has_value(); }
     bool postsLoaded() const { return viewModel().posts.has_value(); }
     QString alias() const;
@@ -355,6 +368,7 @@ private:
     std::shared_ptr<ChannelDispatcher> _dispatcher;
     AudioPlayerActions _player;
     QPointer<Navigator> _navigator;
+    CallStatusBarConnector *_callBar;
     PostRowsModel *_posts;
     std::shared_ptr<AsyncLock> _lock;
     PostCollector *_viewed = nullptr;

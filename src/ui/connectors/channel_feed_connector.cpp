@@ -4,6 +4,7 @@
 #include "http/base/async_lock.h"
 #include "l10n/s.h"
 #include "redux/store.h"
+#include "services/services.h"
 #include "ui/connectors/channel_connectors.h"
 #include "utils/clock.h"
 
@@ -100,6 +101,7 @@ ChannelFeedConnector::ChannelFeedConnector(AppStore *store,
     , _dispatcher(std::move(dispatcher))
     , _player(AudioPlayerActions::of(_dispatcher))
     , _navigator(navigator)
+    , _callBar(new CallStatusBarConnector(store, optionalService<CallManager>(), this))
     , _posts(new PostRowsModel(this))
     , _lock(std::make_shared<AsyncLock>())
     , _pageTimer(Clock::instance().createTimer(true))

@@ -1,8 +1,11 @@
 // The channel connectors headless: what each callback sets off, the order of the channel load,
 // the catalogue's paging and filter, and the feed's paging, reports and flags.
+#include "modules/service_registry.h"
 #include "recording_channel_dispatcher.h"
 #include "redux_fixture.h"
+#include "services/navigator_keys.h"
 #include "ui/connectors/channel_connectors.h"
+#include "ui/connectors/navigating_channel_screens.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -703,6 +706,35 @@ TEST_F(ChannelFeedLogicTest, SharingCopiesThePostsWebAddress)
     prepare(2, true);
     feed->runPostAction(0, QStringLiteral("remove"));
     EXPECT_EQ(dispatcher->count(QStringLiteral("DeletePost")), 1);
+}
+
+class PanelKeys : public NavigatorKeys
+{
+public:
+    Navigator *root() override { return nullptr; }
+    Navigator *nested() override { return &panel; }
+    Navigator panel;
+};
+
+TEST(NavigatingChannelScreens, TheFeedOpensAndThePostEditorClosesOnTheRightPanel)
+{
+    NavigatingChannelScreens screens;
+    screens.openChannelFeed(); // no navigators yet: nothing happens
+    auto keys = std::make_shared<PanelKeys>();
+    keys->panel.setRouteFactory([](const QString &name, std::any) -> std::optional<Route> {
+        Route route;
+        route.name = name;
+        route.page = name;
+        return route;
+    });
+    keys->panel.pushNamed(QStringLiteral("/channelList"));
+    ServiceRegistry::instance().registerSingleton<NavigatorKeys>(keys);
+    screens.openChannelFeed();
+    EXPECT_TRUE(keys->panel.isCurrent(QStringLiteral("/channelFeed")));
+    keys->panel.pushNamed(QStringLiteral("/createPost"));
+    screens.closePostEditor();
+    EXPECT_TRUE(keys->panel.isCurrent(QStringLiteral("/channelFeed")));
+    ServiceRegistry::instance().reset();
 }
 
 } // namespace
