@@ -1,6 +1,7 @@
 import QtQuick
 import Vantrelux.Calls
 import Vantrelux.Connectors
+import Vantrelux.Dialogs
 import Vantrelux.Elements
 
 // "/channelFeed": the selected channel's posts, the newest at the bottom; older ones load as the
@@ -108,8 +109,10 @@ Rectangle {
             readonly property real shown: height > 0
                 ? Math.max(0, Math.min(viewTop + height, list.height) - Math.max(viewTop, 0)) / height
                 : 0
-            onShownChanged: screen.connector.postVisible(index, shown)
-            Component.onCompleted: screen.connector.postVisible(index, shown)
+            // Reported as it comes into view, not on every scrolled pixel.
+            readonly property bool seen: shown > 0
+            onSeenChanged: if (seen) screen.connector.postVisible(index, shown)
+            Component.onCompleted: if (seen) screen.connector.postVisible(index, shown)
             width: list.width
             height: view.implicitHeight
             PostView {
@@ -124,10 +127,12 @@ Rectangle {
                 views: entry.views
                 media: entry.media
                 reactions: screen.connector.reactionsShown
-                menuEntries: screen.connector.postActions(entry.index).map(
-                                 action => ({ icon: action.icon, title: action.title,
-                                              onTap: () => screen.connector.runPostAction(
-                                                         entry.index, action.key) }))
+                hasMenu: screen.connector.hasChannel
+                onMenuRequested: at => {
+                    postMenu.row = entry.index
+                    const local = postMenu.mapFromItem(null, at)
+                    postMenu.openAt(local.x, local.y)
+                }
                 onLikeTapped: screen.connector.like(entry.index)
             }
         }
@@ -158,6 +163,18 @@ Rectangle {
             flickable: list
             accelerate: screen.connector.scrollAccel
         }
+    }
+    // One menu for every post: a post asks for it with its row.
+    ContextMenu {
+        id: postMenu
+        property int row: -1
+        objectName: "postMenu"
+        anchors.fill: list
+        enabled: false
+        entryBuilder: () => [screen.connector.postActions(postMenu.row).map(
+                                 action => ({ icon: action.icon, title: action.title,
+                                              onTap: () => screen.connector.runPostAction(
+                                                         postMenu.row, action.key) }))]
     }
     Rectangle {
         id: notice

@@ -14,63 +14,68 @@ Item {
     required property double views
     required property var media
     property bool reactions: true
-    // Context-menu entries { icon, title, onTap }; none: no menu.
-    property var menuEntries: null
+    // Whether a secondary click on the card asks for the post's menu.
+    property bool hasMenu: false
     signal likeTapped
+    // At the click, in the window's coordinates.
+    signal menuRequested(point at)
 
     objectName: "postView"
     implicitHeight: card.height + (reactionRow.visible ? reactionRow.height : 0) + 10
 
-    ContextMenu {
-        id: menu
+    Rectangle {
+        id: card
+        objectName: "postCard"
         width: post.width
-        height: card.height
-        entryBuilder: () => post.menuEntries && post.menuEntries.length > 0 ? [post.menuEntries] : []
-        Rectangle {
-            id: card
-            objectName: "postCard"
-            width: post.width
-            height: cardColumn.implicitHeight + 20
-            radius: 16
-            color: Theme.withOpacity(Theme.colorScheme.background, 0.7)
-            clip: true
-            Column {
-                id: cardColumn
-                x: 10
-                y: 10
-                width: card.width - 20
-                spacing: 6
-                Text {
-                    objectName: "postHeader"
-                    width: parent.width
-                    text: post.header
-                    wrapMode: Text.Wrap
-                    font: Theme.textTheme.titleLarge.font
-                    color: Theme.textTheme.titleLarge.color
-                    textFormat: Text.PlainText
-                }
-                PostMedia {
-                    objectName: "postMedia"
-                    visible: post.media.length > 0
-                    width: parent.width
-                    files: post.media
-                }
-                CustomLinkify {
-                    objectName: "postContent"
-                    width: parent.width
-                    text: post.content
-                    style: Theme.textTheme.bodyLarge
-                    showPreview: false
-                }
-                Text {
-                    objectName: "postDate"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignRight
-                    text: post.date
-                    font: Theme.textTheme.labelSmall.font
-                    color: Theme.textTheme.labelSmall.color
-                    textFormat: Text.PlainText
-                }
+        height: cardColumn.implicitHeight + 20
+        radius: 16
+        color: Theme.withOpacity(Theme.colorScheme.background, 0.7)
+        clip: true
+        TapHandler {
+            objectName: "postMenuHandler"
+            enabled: post.hasMenu
+            acceptedButtons: Qt.RightButton
+            onPressedChanged: {
+                if (pressed)
+                    post.menuRequested(card.mapToItem(null, point.position))
+            }
+        }
+        Column {
+            id: cardColumn
+            x: 10
+            y: 10
+            width: card.width - 20
+            spacing: 6
+            Text {
+                objectName: "postHeader"
+                width: parent.width
+                text: post.header
+                wrapMode: Text.Wrap
+                font: Theme.textTheme.titleLarge.font
+                color: Theme.textTheme.titleLarge.color
+                textFormat: Text.PlainText
+            }
+            PostMedia {
+                objectName: "postMedia"
+                visible: post.media.length > 0
+                width: parent.width
+                files: post.media
+            }
+            CustomLinkify {
+                objectName: "postContent"
+                width: parent.width
+                text: post.content
+                style: Theme.textTheme.bodyLarge
+                showPreview: false
+            }
+            Text {
+                objectName: "postDate"
+                width: parent.width
+                horizontalAlignment: Text.AlignRight
+                text: post.date
+                font: Theme.textTheme.labelSmall.font
+                color: Theme.textTheme.labelSmall.color
+                textFormat: Text.PlainText
             }
         }
     }

@@ -272,6 +272,10 @@ void ChannelFeedConnector::setLoadStatus(const QString &status)
 
 void ChannelFeedConnector::reloadMediaIfNeeded(const PostState &post)
 {
+    // The row found every thumbnail when it was built: nothing to look at again.
+    const int row = _posts->rowOf(post.id);
+    if (row >= 0 && !_posts->rows()[row].media.contains(QString()))
+        return;
     const QList<MediaFile> media = getPostMedia(post);
     const bool missing = std::any_of(media.cbegin(), media.cend(), [](const MediaFile &file) {
         const auto path = mediaCachePath(file, false, false);

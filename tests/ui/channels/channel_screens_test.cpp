@@ -119,11 +119,11 @@ protected:
         collect(screen, QString::fromLatin1(name), found);
         return found;
     }
-    void click(QQuickItem *target)
+    void click(QQuickItem *target, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(target);
         QTest::mouseClick(
-            &window, Qt::LeftButton, {},
+            &window, button, {},
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
     void grabBoth(const QString &name)
@@ -288,6 +288,23 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     ASSERT_FALSE(likes.isEmpty());
     click(likes.first());
     EXPECT_EQ(dispatcher->count(QStringLiteral("PostReaction")), 1);
+    // A secondary click on a post opens its menu: Copy and Share for a subscriber.
+    QQuickItem *card = nullptr;
+    for (QQuickItem *candidate : items("postCard")) {
+        const QPointF centre
+            = candidate->mapToScene(QPointF(candidate->width() / 2, candidate->height() / 2));
+        if (centre.y() > 80 && centre.y() < window.height() - 40)
+            card = candidate;
+    }
+    ASSERT_TRUE(card);
+    click(card, Qt::RightButton);
+    QObject *menu = item("postMenu")->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    QTRY_VERIFY(menu->property("visible").toBool());
+    QList<QQuickItem *> menuRows;
+    collect(window.contentItem(), QStringLiteral("menuRow"), menuRows);
+    EXPECT_EQ(menuRows.size(), 2);
+    QTest::keyClick(&window, Qt::Key_Escape);
     // Visible posts are collected for their counters (all of them are read).
     clock.advance(std::chrono::seconds(2));
     QTest::qWait(20);
