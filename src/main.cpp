@@ -10,6 +10,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChannelsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 
 int main(int argc, char **argv)
 {

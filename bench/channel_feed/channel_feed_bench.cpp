@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChannelsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 
 namespace {
 

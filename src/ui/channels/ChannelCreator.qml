@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrelux.Channels
 import Vantrelux.Connectors
 import Vantrelux.Dialogs
 import Vantrelux.Elements
@@ -17,6 +18,10 @@ Rectangle {
     color: Theme.dialogBackground
     radius: Theme.dialogRadius
 
+    ChannelAvatarPicker {
+        id: picker
+        creator: dialog.connector
+    }
     Connections {
         target: dialog.connector
         function onCreated() {
@@ -81,10 +86,20 @@ Rectangle {
                 ContextMenu {
                     objectName: "avatarMenu"
                     openOnPrimaryPress: true
-                    entryBuilder: () => dialog.connector.hasAvatar
-                                  ? [[{ icon: "trash_20", title: Texts.removeAvatarButton,
-                                        onTap: () => dialog.connector.removeAvatar() }]]
-                                  : []
+                    beforeOpen: () => {
+                        const focused = dialog.Window.activeFocusItem
+                        if (focused)
+                            focused.focus = false
+                        return true
+                    }
+                    entryBuilder: () => {
+                        const entries = [{ icon: "image_20", title: Texts.galleryButtonTitle,
+                                           onTap: () => picker.pick() }]
+                        if (dialog.connector.hasAvatar)
+                            entries.push({ icon: "trash_20", title: Texts.removeAvatarButton,
+                                           onTap: () => dialog.connector.removeAvatar() })
+                        return [entries]
+                    }
                     CustomAvatar {
                         objectName: "creatorAvatar"
                         size: 230

@@ -6,10 +6,12 @@
 #include "recording_channel_dispatcher.h"
 #include "redux_fixture.h"
 #include "system/version.h"
+#include "ui/channels/channel_avatar_picker.h"
 #include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/elements/theme.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -386,6 +388,31 @@ TEST_F(ChannelScreensTest, TheChannelCreatorTakesItsFieldsAndCreates)
     connector->chooseCategory(1);
     QTest::qWait(20);
     grabBoth(QStringLiteral("channel_creator"));
+
+    // The avatar offers the gallery; the editor's result becomes the avatar, which "Remove"
+    // takes away again.
+    click(item("creatorAvatar"));
+    QObject *menu = item("avatarMenu")->property("menu").value<QObject *>();
+    QTRY_VERIFY(menu->property("visible").toBool());
+    QList<QQuickItem *> rows;
+    collect(window.contentItem(), QStringLiteral("menuRow"), rows);
+    EXPECT_EQ(rows.size(), 1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    auto *picker = screen->findChild<ChannelAvatarPicker *>();
+    ASSERT_TRUE(picker);
+    QImage picked(64, 64, QImage::Format_RGB32);
+    picked.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picked.save(&buffer, "PNG");
+    picker->take(png);
+    EXPECT_TRUE(connector->hasAvatar());
+    QTest::qWait(20);
+    EXPECT_EQ(item("avatarText")->property("text").toString(), QStringLiteral("Remove"));
+    click(item("avatarText"));
+    EXPECT_FALSE(connector->hasAvatar());
     click(item("createChannelConfirm"));
     ASSERT_EQ(dispatcher->count(QStringLiteral("CreateChannel")), 1);
     EXPECT_EQ(dispatcher->last<CreateChannelAction>(QStringLiteral("CreateChannel")).category,
