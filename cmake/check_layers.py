@@ -35,8 +35,9 @@ LIBRARIES = {
     "vx_ui_calls": ["vx_ui"],
     "vx_ui_start": ["vx_ui_shell"],
     "vx_ui_image_editor": ["vx_ui"],
+    "vx_ui_profile": ["vx_ui_image_editor"],
     "vx_ui_channels": ["vx_ui_image_editor", "vx_ui_calls", "vx_ui_start"],
-    "vx_app": ["vx_ui_start", "vx_ui_calls"],
+    "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile"],
     "vantrelux": ["vx_app"],
 }
 
