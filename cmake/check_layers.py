@@ -38,7 +38,8 @@ LIBRARIES = {
     "vx_ui_chat": ["vx_ui"],
     "vx_ui_profile": ["vx_ui_image_editor"],
     "vx_ui_lists": ["vx_ui_image_editor", "vx_ui_calls"],
-    "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile", "vx_ui_lists"],
+    "vx_ui_channels": ["vx_ui_image_editor", "vx_ui_calls", "vx_ui_start"],
+    "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile", "vx_ui_lists", "vx_ui_channels"],
     "vantrelux": ["vx_app"],
 }
 

@@ -21,6 +21,7 @@
 #include "services/services.h"
 #include "system/common_log.h"
 #include "system/logger_factory.h"
+#include "ui/connectors/navigating_channel_screens.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/shell_notices.h"
 #include "ui/dialogs/toast_model.h"
@@ -117,6 +118,8 @@ void initModules()
         &RealtimeStartupHooks::create, QStringLiteral("StartupHooks"));
     registry.registerSingleton<PostRestoreStart>(std::make_shared<InitAppPostRestoreStart>(),
                                                  QStringLiteral("PostRestoreStart"));
+    registry.registerSingleton<ChannelScreens>(std::make_shared<NavigatingChannelScreens>(),
+                                               QStringLiteral("ChannelScreens"));
     // Last: whatever a screen or a later layer has not bound yet.
     registerStandIns();
     registry.registerSingletonAsync<LifecycleObserver, AppStore, AppContextHolder, BaseHttpClient,

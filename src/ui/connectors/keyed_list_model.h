@@ -6,7 +6,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 namespace vx {
@@ -37,6 +39,12 @@ public:
     QHash<int, QByteArray> roleNames() const override { return Traits::roleNames(); }
 
     const std::vector<Row> &rows() const { return _rows; }
+    // The row's key, or an empty text outside the rows.
+    QString keyAt(int row) const
+    {
+        return row >= 0 && std::size_t(row) < _rows.size() ? Traits::key(_rows[std::size_t(row)])
+                                                           : QString();
+    }
     int indexOf(const QString &key) const
     {
         for (std::size_t i = 0; i < _rows.size(); ++i)
@@ -124,5 +132,21 @@ public:
 private:
     std::vector<Row> _rows;
 };
+
+// The roles whose values differ between two rows, read through `Traits::data`: for traits whose
+// rows have no cheaper comparison.
+template<typename Traits, typename Row>
+QList<int> rolesThatDiffer(const Row &before, const Row &after)
+{
+    QList<int> changed;
+    if (before == after)
+        return changed;
+    const QHash<int, QByteArray> roles = Traits::roleNames();
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        if (Traits::data(before, it.key()) != Traits::data(after, it.key()))
+            changed << it.key();
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
 
 } // namespace vx

@@ -5,8 +5,10 @@
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "context/localized_documents.h"
+#include "context/media_helpers.h"
 #include "rtc/call_manager.h"
 #include "services/services.h"
+#include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
 #include "ui/connectors/lists_connectors.h"
@@ -23,6 +25,11 @@ namespace {
 QUrl startScreen(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Vantrelux/Start/") + QLatin1String(file));
+}
+
+QUrl channelScreen(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Vantrelux/Channels/") + QLatin1String(file));
 }
 
 // The route's argument as a T; a default T when it holds none or another type.
@@ -170,6 +177,20 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
                   message = *at;
               return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
                                                message);
+          } },
+        { QStringLiteral("ChannelsConnector"), channelScreen("Channels.qml"),
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new ChannelsConnector(c.store, storeChannelDispatcher(c.store),
+                                           serviceFilterParams(), { n, c.root, c.documents });
+          } },
+        { QStringLiteral("ChannelFeedConnector"), channelScreen("ChannelFeed.qml"),
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new ChannelFeedConnector(c.store, storeChannelDispatcher(c.store), n);
+          } },
+        { QStringLiteral("CreatePostConnector"), channelScreen("PostEditor.qml"),
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new CreatePostConnector(c.store, storeChannelDispatcher(c.store),
+                                             optionalService<ImageChooser>(), cachePostImage(), n);
           } },
     };
     return table;

@@ -1,0 +1,32 @@
+import QtQuick
+import Vantrelux.Elements
+
+// The pictures of a post: one at the card's width, more in rows of two; a file not yet in the
+// cache shows a placeholder until it arrives.
+Flow {
+    id: grid
+    property var files: []
+    readonly property real tile: files.length === 1 ? width : (width - spacing) / 2
+
+    spacing: 4
+    Repeater {
+        model: grid.files
+        delegate: Rectangle {
+            required property string modelData
+            objectName: "postPicture"
+            width: grid.tile
+            height: grid.files.length === 1 ? Math.min(grid.width * 0.75, 360) : grid.tile * 0.75
+            radius: 8
+            color: Theme.withOpacity(Theme.colorScheme.onSurface, 0.08)
+            clip: true
+            Image {
+                anchors.fill: parent
+                visible: parent.modelData.length > 0
+                source: parent.modelData.length > 0 ? "file://" + parent.modelData : ""
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                sourceSize.width: 400
+            }
+        }
+    }
+}
