@@ -6,7 +6,9 @@
 #include "context/localization_manager.h"
 #include "context/localized_documents.h"
 #include "services/services.h"
+#include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
 #include "ui/elements/theme.h"
@@ -19,6 +21,11 @@ namespace {
 QUrl startScreen(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Vantrelux/Start/") + QLatin1String(file));
+}
+
+QUrl settingsScreen(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Vantrelux/Settings/") + QLatin1String(file));
 }
 
 // The route's argument as a T; a default T when it holds none or another type.
@@ -141,6 +148,18 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new IdleScreenConnector(c.store);
+          } },
+        { QStringLiteral("Settings"), settingsScreen("SettingsPage.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              const SettingsParams params = argumentOf<SettingsParams>(r);
+              return new SettingsListConnector(
+                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), n,
+                  { .key = params.key, .onChanged = params.onRefresh });
+          } },
+        { QStringLiteral("BackupCreatorConnector"), settingsScreen("BackupCreator.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new BackupCreatorConnector(c.store, n, r.id,
+                                                argumentOf<BackupCreatorParams>(r));
           } },
     };
     return table;
