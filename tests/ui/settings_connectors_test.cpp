@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 namespace vx::test {
@@ -163,26 +164,28 @@ TEST_F(SettingsConnectorsTest, TopLevelAndPagesShowTheTree)
 TEST_F(SettingsConnectorsTest, SearchReachesTheStoreAfterTypingPausesAndMovesTheSelection)
 {
     SettingsTopLevelConnector top(store.get(), updater, &nested);
-    top.typeSearch(QStringLiteral("  BACK"));
-    top.typeSearch(QStringLiteral("  BACKUP  "));
+    top.typeSearch(QStringLiteral("  SENT"));
+    top.typeSearch(QStringLiteral("  SENT MESSAGES "));
     advance(std::chrono::milliseconds(299));
     EXPECT_FALSE(store->state().settings.searchFilter);
     advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(store->state().settings.searchFilter, QStringLiteral("backup"));
+    EXPECT_EQ(store->state().settings.searchFilter, QStringLiteral("sent messages"));
     EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("advancedSettings"));
-    // The top level lists the node holding the matches; 100 ms later the page opens on it.
-    EXPECT_EQ(rowKeys(*top.list()), QStringList { "backup" });
+    // The top level lists the node holding the match, wherever it lies; 100 ms later the page
+    // opens on it.
+    EXPECT_EQ(rowKeys(*top.list()), QStringList { "notifications" });
     advance(std::chrono::milliseconds(100));
     EXPECT_EQ(routeNames(), (QStringList { "/idleScreen", "/settings" }));
-    EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("backup"));
+    EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("notifications"));
     const auto matches = page(std::nullopt);
-    EXPECT_EQ(rowKeys(*matches), (QStringList { "backupCreate", "backupSchedule", "backupDelete" }));
+    EXPECT_EQ(rowKeys(*matches), QStringList { "enableSendingSound" });
+    EXPECT_EQ(matches->rows()->rows().first().highlight, QStringLiteral("sent messages"));
 
     // A search for nothing changes neither the route nor the selection.
     top.typeSearch(QStringLiteral("zzz"));
     advance(std::chrono::milliseconds(400));
     EXPECT_TRUE(rowKeys(*top.list()).isEmpty());
-    EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("backup"));
+    EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("notifications"));
     EXPECT_EQ(nested.depth(), 2);
 }
 

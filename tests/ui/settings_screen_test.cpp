@@ -11,7 +11,6 @@
 #include "redux/reducers/settings_reducers.h"
 #include "services/theme_switcher.h"
 #include "ui/connectors/backup_connectors.h"
-#include "ui/connectors/screen_factory.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/elements/theme.h"
 
@@ -94,16 +93,18 @@ protected:
         own.alias = QStringLiteral("Ada Lovelace");
         own.personalId = QStringLiteral("ADA-1815");
         store->dispatch(SetUserReducer({ .user = own }));
-        SettingsItems items = await(loadSettingsItems(Json::object(), "en", std::nullopt));
+        SettingsItems items
+            = await(loadSettingsItems(Json::object(), "en", QStringLiteral("ADA-1815")));
         store->dispatch(SetUserSettingsReducer({ .data = std::move(items) }));
         engine.addImportPath(QStringLiteral("qrc:/"));
         nested.setRouteFactory(&anyRoute);
         nested.pushNamed(QStringLiteral("/idleScreen"));
         updater = std::make_shared<StoreUpdater>(store.get());
         window.resize(700, 640);
-        window.setColor(Theme::instance()->scaffoldBackground());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     void TearDown() override
     {
@@ -187,15 +188,24 @@ TEST_P(SettingsScreenTest, TopLevelAndSearch)
     QQuickItem *field = item(QStringLiteral("settingsSearchInput"));
     ASSERT_TRUE(field);
     field->forceActiveFocus();
-    QTest::keyClicks(&window, QStringLiteral("Sound"));
+    QTest::keyClicks(&window, QStringLiteral("Sent"));
     advance(std::chrono::milliseconds(300));
-    EXPECT_EQ(store->state().settings.searchFilter, QStringLiteral("sound"));
+    EXPECT_EQ(store->state().settings.searchFilter, QStringLiteral("sent"));
     EXPECT_FALSE(item(QStringLiteral("settingsRow_node_advancedSettings")));
     EXPECT_TRUE(item(QStringLiteral("settingsRow_node_notifications")));
     grab(QStringLiteral("settings_search"));
+    advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("notifications"));
     // A 51st character is refused.
     QTest::keyClicks(&window, QString(60, QLatin1Char('x')));
     EXPECT_EQ(field->property("text").toString().size(), 50);
+    // The page the search opened shows the match, marked.
+    SettingsListConnector *found = page(std::nullopt);
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(found) } }));
+    found->setParent(screen);
+    EXPECT_TRUE(item(QStringLiteral("settingsRow_check_enableSendingSound")));
+    grab(QStringLiteral("settings_search_page"));
 }
 
 TEST_P(SettingsScreenTest, PagesOfEachControl)
@@ -226,6 +236,7 @@ TEST_P(SettingsScreenTest, PagesOfEachControl)
 
 TEST_P(SettingsScreenTest, ControlsChangeTheirSettings)
 {
+    window.resize(700, 1400);
     SettingsListConnector *list = page(QStringLiteral("appearance"));
     ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
                      { { "connector", QVariant::fromValue<QObject *>(list) } }));
@@ -258,6 +269,7 @@ TEST_P(SettingsScreenTest, ControlsChangeTheirSettings)
 
 TEST_P(SettingsScreenTest, ChatBackgroundRow)
 {
+    window.resize(700, 1400);
     SettingsListConnector *list = page(QStringLiteral("appearance"));
     ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
                      { { "connector", QVariant::fromValue<QObject *>(list) } }));
@@ -281,6 +293,7 @@ TEST_P(SettingsScreenTest, ChatBackgroundRow)
 
 TEST_P(SettingsScreenTest, BackupCreator)
 {
+    window.resize(700, 900);
     struct Case
     {
         const char *picture;
