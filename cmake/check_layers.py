@@ -34,6 +34,7 @@ LIBRARIES = {
     "vx_ui_shell": ["vx_ui"],
     "vx_ui_calls": ["vx_ui"],
     "vx_ui_start": ["vx_ui_shell"],
+    "vx_ui_image_editor": ["vx_ui"],
     "vx_app": ["vx_ui_start", "vx_ui_calls"],
     "vantrelux": ["vx_app"],
 }

@@ -170,6 +170,9 @@ TEST_F(NotificationsEndToEnd, AMessageWhileMinimisedIsNotifiedAndItsActionsReach
     runB(a, "send");
     if (!pumpUntil([&] { return stub.notified.size() == 2; }, 60s))
         fail("no second notification at A");
+    // The program learns the notification's id from the reply to its request: an action on it
+    // before then is not its own.
+    pumpUntil([] { return false; }, 2s);
     const uint second = stub.open.last();
     stub.invoke(second, QStringLiteral("0"));
     if (!pumpUntil([&] { return stub.closed.contains(second); }, 60s))

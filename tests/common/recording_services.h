@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vx::test {
@@ -20,9 +21,11 @@ public:
     void closeToasts(const QString &chatId) override { calls << QStringLiteral("close:") + chatId; }
     void setBadgesUnread() override { calls << QStringLiteral("unread"); }
     void setBadgesRead() override { calls << QStringLiteral("read"); }
-    void showIncomingMessage(const MessageDO &, const ContactState &contact) override
+    void showIncomingMessage(const MessageDO &row, const ContactState &contact) override
     {
         calls << QStringLiteral("popup:") + contact.serverId;
+        if (onPopup)
+            onPopup(row);
     }
     void flashTaskbar() override { calls << QStringLiteral("flash"); }
     void setBadges(int totalUnread) override
@@ -33,6 +36,7 @@ public:
 
     QStringList calls;
     bool trayIconVisible = false;
+    std::function<void(const MessageDO &)> onPopup;
 };
 
 // Records what it was asked and the call signals it takes, one line each ("hangup", "screen",

@@ -5,7 +5,11 @@
 
 #include "fake_clock.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +236,66 @@ TEST(CustomLinkify, NetworkTextsAreNeverMarkup)
     // Only web and e-mail addresses are opened.
     EXPECT_FALSE(openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_FALSE(openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+}
+
+// Styled text places inline pictures before it elides: a text with smileys is cut before layout,
+// so the picture never lands on letters of the last line.
+TEST(CustomLinkify, ATextWithPicturesIsCutToItsLines)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const auto linesOf = [&](const QString &styled) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setTextWidth(220);
+        doc.setHtml(styled);
+        doc.documentLayout()->documentSize();
+        int lines = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        return lines;
+    };
+    const QString longText = QStringLiteral("A long message that runs on and on :) so that it "
+                                            "needs more than two lines of the column, with more "
+                                            "words after it that are never shown :( at all");
+    struct Case
+    {
+        QString text;
+        int maxLines;
+        bool cut;
+    };
+    const Case cases[] = {
+        { QStringLiteral("short :) text"), 2, false },
+        { longText, 0, false },
+        // Without pictures the text's own elision does it.
+        { QStringLiteral("no pictures here, only words that go on for more than two lines of "
+                         "this narrow column, and on"),
+          2, false },
+        { longText, 2, true },
+        { longText, 1, true },
+        { QString::fromUtf8(":) \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80").repeated(12), 2,
+          true },
+    };
+    for (const Case &c : cases) {
+        const QList<LinkElement> elements = findLinks(c.text);
+        const QString whole = linkifiedStyledText(elements, true, &smiles());
+        const QString shown = cutStyledText(elements, true, &smiles(), font, 220, c.maxLines);
+        SCOPED_TRACE(c.text.toStdString() + " in " + std::to_string(c.maxLines));
+        if (!c.cut) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QLatin1String("&#8230;")));
+        const QString kept = shown.chopped(7);
+        EXPECT_TRUE(whole.startsWith(kept));
+        EXPECT_GT(kept.size(), 10);
+        EXPECT_LE(linesOf(shown), c.maxLines);
+        EXPECT_FALSE(kept.back().isHighSurrogate());
+    }
+    // The smiley past the cut is not drawn.
+    const QString twoLines = cutStyledText(findLinks(longText), true, &smiles(), font, 220, 2);
+    EXPECT_EQ(twoLines.count(QLatin1String("<img ")), 1);
 }
 
 TEST(CustomLinkify, PreviewsFollowTheSettingAndTheSwitch)

@@ -210,6 +210,18 @@ TEST_F(LiveMessages, AMessageThatComesAgainIsTakenOnce)
     EXPECT_EQ(storedMessages().size(), 1u);
 }
 
+// The notification's "Read" and "Go to chat" look the message up: it is stored before it shows.
+TEST_F(LiveMessages, TheNotificationShowsAStoredMessage)
+{
+    context->setWindowActive(false);
+    std::optional<bool> storedWhenShown;
+    notifications->onPopup = [&](const MessageDO &row) {
+        storedWhenShown = stored(row.id).has_value();
+    };
+    deliver(common(QStringLiteral("look me up")));
+    EXPECT_EQ(storedWhenShown, true);
+}
+
 TEST_F(LiveMessages, AFailedReceiptLeavesTheRowProcessedButUnconfirmed)
 {
     gateway.fail("PUT", kReceiptPath, Fault::status(400), 2);

@@ -24,6 +24,9 @@ Column {
         text: linkify.text
         showPreview: linkify.showPreview
         smileyPictures: linkify.smileyPictures
+        maxLines: linkify.maxLines
+        lineWidth: linkify.width
+        font: linkify.style.font
     }
     Text {
         id: label

@@ -6,8 +6,14 @@
 #include "redux/store.h"
 #include "ui/elements/smiling_text.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vx {
 
@@ -143,26 +149,104 @@ QList<LinkElement> findLinks(const QString &text)
     return elements;
 }
 
-QString linkifiedStyledText(const QList<LinkElement> &elements, bool useRaderidSmiles,
-                            const SmilesLoader *smiles)
+namespace {
+
+// The styled text of the elements up to `budget` shown units (a character, a line break or a
+// smiley; -1: all).
+QString styledUpTo(const QList<LinkElement> &elements, bool useRaderidSmiles,
+                   const SmilesLoader *smiles, qsizetype budget)
 {
     QString result;
+    // A prefix never ends inside a surrogate pair.
+    const auto take = [&budget](const QString &text) {
+        if (budget < 0 || text.size() <= budget) {
+            budget = budget < 0 ? budget : budget - text.size();
+            return text;
+        }
+        qsizetype n = budget;
+        if (n > 0 && text.at(n - 1).isHighSurrogate())
+            --n;
+        budget = 0;
+        return text.left(n);
+    };
     for (const LinkElement &element : elements) {
+        if (budget == 0)
+            break;
         if (element.link) {
+            const QString shown = take(element.text);
             result += QLatin1String("<a href=\"") + escaped(element.target) + QLatin1String("\">")
-                + escaped(element.text) + QLatin1String("</a>");
+                + escaped(shown) + QLatin1String("</a>");
             continue;
         }
         const SmilingTextSplitter splitter(element.text, useRaderidSmiles, smiles);
         for (const TextPart &part : splitter.getTextParts()) {
-            if (part.kind == TextPart::Kind::Smiley)
+            if (budget == 0)
+                break;
+            if (part.kind == TextPart::Kind::Smiley) {
                 result += QLatin1String("<img src=\"qrc:/") + part.asset
                     + QLatin1String("\" width=\"20\" height=\"20\" align=\"middle\">");
-            else
-                result += escaped(part.text);
+                if (budget > 0)
+                    --budget;
+                continue;
+            }
+            result += escaped(take(part.text));
         }
     }
     return result;
+}
+
+// Lays `styled` out in `width` and tells its line count; `end` gets the document position where
+// line `line` (0-based) ends, when it exists.
+int layOut(QTextDocument &doc, const QString &styled, int line = -1, int *end = nullptr)
+{
+    doc.setHtml(styled);
+    doc.documentLayout()->documentSize();
+    int lines = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i, ++lines) {
+            if (lines == line && end) {
+                const QTextLine shown = layout->lineAt(i);
+                *end = block.position() + shown.textStart() + shown.textLength();
+            }
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+QString linkifiedStyledText(const QList<LinkElement> &elements, bool useRaderidSmiles,
+                            const SmilesLoader *smiles)
+{
+    return styledUpTo(elements, useRaderidSmiles, smiles, -1);
+}
+
+QString cutStyledText(const QList<LinkElement> &elements, bool useRaderidSmiles,
+                      const SmilesLoader *smiles, const QFont &font, qreal width, int maxLines)
+{
+    const QString whole = styledUpTo(elements, useRaderidSmiles, smiles, -1);
+    // Without inline pictures the text's own elision is right.
+    if (maxLines <= 0 || width <= 0 || !whole.contains(QLatin1String("<img ")))
+        return whole;
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font);
+    doc.setTextWidth(width);
+    int end = 0;
+    if (layOut(doc, whole, maxLines - 1, &end) <= maxLines)
+        return whole;
+    // From the end of the last line shown, back until the ellipsis fits on it; the step grows so
+    // a long line takes few layouts.
+    const QString ellipsis = QStringLiteral("&#8230;");
+    qsizetype keep = end;
+    for (qsizetype step = 1; keep > 0; step = std::min<qsizetype>(step * 2, 16)) {
+        const QString shown = styledUpTo(elements, useRaderidSmiles, smiles, keep) + ellipsis;
+        if (layOut(doc, shown) <= maxLines)
+            return shown;
+        keep -= step;
+    }
+    return ellipsis;
 }
 
 bool openLink(const QUrl &url)
@@ -205,6 +289,41 @@ void LinkifiedText::setSmileyPictures(int use)
     refresh();
 }
 
+void LinkifiedText::setMaxLines(int lines)
+{
+    if (lines == _maxLines)
+        return;
+    _maxLines = lines;
+    Q_EMIT layoutChanged();
+    _built = false;
+    refresh();
+}
+
+void LinkifiedText::setLineWidth(qreal width)
+{
+    if (qFuzzyCompare(width, _lineWidth))
+        return;
+    _lineWidth = width;
+    Q_EMIT layoutChanged();
+    // Only a cut text depends on the width.
+    if (_maxLines > 0) {
+        _built = false;
+        refresh();
+    }
+}
+
+void LinkifiedText::setFont(const QFont &font)
+{
+    if (font == _font)
+        return;
+    _font = font;
+    Q_EMIT layoutChanged();
+    if (_maxLines > 0) {
+        _built = false;
+        refresh();
+    }
+}
+
 void LinkifiedText::setShowPreview(bool show)
 {
     if (show == _showPreview)
@@ -227,7 +346,7 @@ void LinkifiedText::refresh()
     }
     if (_built && pictures == _builtWithPictures && previews == _previewLinks)
         return;
-    _styledText = linkifiedStyledText(_elements, pictures, smilesLoader());
+    _styledText = cutStyledText(_elements, pictures, smilesLoader(), _font, _lineWidth, _maxLines);
     _builtWithPictures = pictures;
     _previewLinks = previews;
     _built = true;

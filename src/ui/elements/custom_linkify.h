@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -32,6 +33,12 @@ QList<LinkElement> findLinks(const QString &text);
 QString linkifiedStyledText(const QList<LinkElement> &elements, bool useRaderidSmiles,
                             const SmilesLoader *smiles);
 
+// The same, cut with an ellipsis to at most `maxLines` lines of `width` in `font` when it holds
+// inline pictures: styled text places its pictures before it elides, so such a text is cut here,
+// before it is laid out. Without pictures, or with no limit, it is the whole text.
+QString cutStyledText(const QList<LinkElement> &elements, bool useRaderidSmiles,
+                      const SmilesLoader *smiles, const QFont &font, qreal width, int maxLines);
+
 // Opens a web or e-mail address in the desktop's program for it; other schemes and addresses the
 // desktop cannot open do nothing. True when it was handed over.
 bool openLink(const QUrl &url);
@@ -48,6 +55,10 @@ class LinkifiedText : public QObject
     Q_PROPERTY(
         int smileyPictures READ smileyPictures WRITE setSmileyPictures NOTIFY smileyPicturesChanged)
     Q_PROPERTY(bool showPreview READ showPreview WRITE setShowPreview NOTIFY showPreviewChanged)
+    // Above 0: the styled text is cut to that many lines of `lineWidth` in `font`.
+    Q_PROPERTY(int maxLines READ maxLines WRITE setMaxLines NOTIFY layoutChanged)
+    Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY layoutChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY layoutChanged)
     Q_PROPERTY(QString styledText READ styledText NOTIFY contentChanged)
     // The addresses whose preview cards follow the text, in element order.
     Q_PROPERTY(QStringList previewLinks READ previewLinks NOTIFY contentChanged)
@@ -62,6 +73,12 @@ public:
     void setSmileyPictures(int use);
     bool showPreview() const { return _showPreview; }
     void setShowPreview(bool show);
+    int maxLines() const { return _maxLines; }
+    void setMaxLines(int lines);
+    qreal lineWidth() const { return _lineWidth; }
+    void setLineWidth(qreal width);
+    QFont font() const { return _font; }
+    void setFont(const QFont &font);
     QString styledText() const { return _styledText; }
     QStringList previewLinks() const { return _previewLinks; }
     const QList<LinkElement> &elements() const { return _elements; }
@@ -75,11 +92,15 @@ Q_SIGNALS:
     void smileyPicturesChanged();
     void showPreviewChanged();
     void contentChanged();
+    void layoutChanged();
 
 private:
     QString _text;
     int _smileyPictures = -1;
     bool _showPreview = true;
+    int _maxLines = 0;
+    qreal _lineWidth = 0;
+    QFont _font;
     QList<LinkElement> _elements;
     QString _styledText;
     QStringList _previewLinks;

@@ -40,15 +40,18 @@ QCoro::Task<> AbstractMessageProcessor::receiveForeign(ServerMessage message, bo
     if (apply) {
         decryptContent(row, *contact);
         const bool unread = !read;
+        bool popup = false;
         if (unread) {
             const bool muted = contact->getOptionsOrDefault("isMuted", false) == Json(true);
-            if (!muted && !_services.context->isWindowActive())
-                showIncomingMessagePopup(row);
+            popup = !muted && !_services.context->isWindowActive();
             _services.store->dispatch(IncrementUnreadCountReducer({ .id = row.chatId }), false);
             _services.notifications->setBadges(totalUnreadCount());
         }
         row.status = unread ? MessageStatus::RECEIVED : MessageStatus::READ;
         co_await commonMessageLogic(row, *contact);
+        // Shown once the message is stored: its "Read" and "Go to chat" find it.
+        if (popup)
+            showIncomingMessagePopup(row);
     }
     co_await commitProcessing(std::move(message));
 }
