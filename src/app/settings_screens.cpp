@@ -8,6 +8,7 @@
 #include "system/package_info.h"
 #include "ui/connectors/backup_connectors.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/elements/texts_refresh.h"
 
 #include <QDebug>
 
@@ -30,7 +31,8 @@ QCoro::Task<> openDeletionDialog(QString file, bool dismissible, bool withDeleti
     std::unique_ptr<LocalDeletionConnector> deletion;
     DialogRequest request { .source = QUrl(kSettingsModule + file),
                             .barrierDismissible = dismissible };
-    request.properties.insert(QStringLiteral("backup"), QVariant::fromValue<QObject *>(backup.get()));
+    request.properties.insert(QStringLiteral("backup"),
+                              QVariant::fromValue<QObject *>(backup.get()));
     if (withDeletion) {
         deletion = std::make_unique<LocalDeletionConnector>(store.get());
         request.properties.insert(QStringLiteral("deletion"),
@@ -58,6 +60,11 @@ void WindowSettingsShell::showDeleteBackupConfirmation()
 void WindowSettingsShell::openBackupCreator(BackupCreatorParams params)
 {
     nestedNavigatorKey().pushNamed(QStringLiteral("/createBackup"), std::move(params));
+}
+
+void WindowSettingsShell::textsChanged()
+{
+    refreshTexts();
 }
 
 void AppLocalDataTeardown::stopRunning()

@@ -14,6 +14,7 @@ public:
     void showDeleteLocally() override;
     void showDeleteBackupConfirmation() override;
     void openBackupCreator(BackupCreatorParams params) override;
+    void textsChanged() override;
 };
 
 // Before the local data goes: the service registry closes its waits (the realtime connection

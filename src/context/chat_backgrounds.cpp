@@ -16,8 +16,7 @@ QString path(const QString &directory, const std::optional<QString> &chatId)
     return QDir(directory).filePath(name + QStringLiteral(".jpg"));
 }
 
-bool write(const QString &directory, const std::optional<QString> &chatId,
-           const QByteArray &bytes)
+bool write(const QString &directory, const std::optional<QString> &chatId, const QByteArray &bytes)
 {
     const QImage image = QImage::fromData(bytes);
     if (image.isNull())

@@ -14,8 +14,7 @@ QString path(const QString &directory, const std::optional<QString> &chatId = st
 
 // Replaces the picture with the image `bytes` hold, written as JPEG; false when they are no
 // image or the file cannot be written (the old picture then stays).
-bool write(const QString &directory, const std::optional<QString> &chatId,
-           const QByteArray &bytes);
+bool write(const QString &directory, const std::optional<QString> &chatId, const QByteArray &bytes);
 // Deletes the picture; true when none is left.
 bool remove(const QString &directory, const std::optional<QString> &chatId);
 

@@ -2,7 +2,9 @@
 
 #include "../db/fake_secret_store.h"
 
+#include "actions/backup/backup_actions.h"
 #include "actions/backup/local_data_deletion.h"
+#include "actions/settings/settings_actions.h"
 #include "actions/startup/startup_values.h"
 #include "app/settings_screens.h"
 #include "context/chat_backgrounds.h"
@@ -81,7 +83,7 @@ protected:
         shell = std::make_shared<RecordingShell>();
         ServiceRegistry::instance().registerSingleton<SettingsShell>(shell);
         ServiceRegistry::instance().registerSingleton<ThemeSwitcher>(
-            std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) { }));
+            std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) {}));
         secrets = std::make_shared<FakeSecretStore>();
         ServiceRegistry::instance().registerSingleton<SecretStore>(secrets);
         Theme::instance()->start(0);
@@ -132,7 +134,10 @@ protected:
         return item ? item->value : Json();
     }
     // Lets the dispatched settings action store its value.
-    void settle() { pumpUntil([] { return false; }, std::chrono::milliseconds(60)); }
+    void settle()
+    {
+        pumpUntil([] { return false; }, std::chrono::milliseconds(60));
+    }
 
     std::shared_ptr<RecordingShell> shell;
     std::shared_ptr<FakeSecretStore> secrets;
@@ -293,8 +298,7 @@ TEST_F(SettingsConnectorsTest, FilteredOptionStoresTheValueOfItsTitle)
     store->dispatch(SetSettingsViewReducer({ .searchFilter = QStringLiteral("portugu") }));
     nested.pushNamed(QStringLiteral("/settings"), SettingsParams { .key = "language" });
     const auto language = page(QStringLiteral("language"));
-    ASSERT_EQ(language->optionTitles(),
-              (QStringList { "Português", "Português (Brasil)" }));
+    ASSERT_EQ(language->optionTitles(), (QStringList { "Português", "Português (Brasil)" }));
     language->chooseOption(1);
     ASSERT_TRUE(pumpUntil([this] { return stateValue("language") == "pt_BR"; }));
     EXPECT_EQ(nested.depth(), 1);
@@ -388,9 +392,19 @@ TEST(BackupForm, FirstUnmetCondition)
     const std::vector<Case> cases = {
         { "empty", "", "", false, {}, true, l10n::Key::passwordErrorIsEmpty },
         { "spaces only", "   ", "   ", false, {}, true, l10n::Key::passwordErrorIsEmpty },
-        { "three letters in spaces", " abc ", " abc ", false, {}, true,
+        { "three letters in spaces",
+          " abc ",
+          " abc ",
+          false,
+          {},
+          true,
           l10n::Key::passwordErrorWrongLength },
-        { "repeat with a trailing space", "abcd", "abcd ", false, {}, true,
+        { "repeat with a trailing space",
+          "abcd",
+          "abcd ",
+          false,
+          {},
+          true,
           l10n::Key::passwordErrorMismatch },
         { "no period", "abcd", "abcd", true, {}, true, l10n::Key::backupExpirationPeriodError },
         { "schedule needs no period", "abcd", "abcd", false, {}, true, std::nullopt },
@@ -442,7 +456,9 @@ protected:
 TEST_F(BackupConnectorsTest, OneOffBackupClosesOnlyOnTheServicesAnswer)
 {
     int completions = 0;
-    auto page = creator({ .onComplete = [&completions] { ++completions; } });
+    auto page = creator({ .onComplete = [&completions] {
+        ++completions;
+    } });
     EXPECT_TRUE(page->needsExpiration());
     EXPECT_EQ(page->serverId(), kServerId);
     // Refused without a period: the toast of the first unmet condition.
@@ -549,7 +565,9 @@ TEST_F(BackupConnectorsTest, LocalDataDeletionLeavesNothingOfTheAccount)
     ASSERT_FALSE(localDataPaths(directory).isEmpty());
 
     std::optional<QStringList> failed;
-    run(DeleteLocalDataAction({ .onDone = [&failed](QStringList list) { failed = list; } }));
+    run(DeleteLocalDataAction({ .onDone = [&failed](QStringList list) {
+        failed = list;
+    } }));
     ASSERT_TRUE(failed);
     EXPECT_TRUE(failed->isEmpty()) << failed->join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(localDataPaths(directory), QStringList());

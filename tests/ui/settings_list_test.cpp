@@ -89,15 +89,35 @@ TEST(SettingsList, VisibleKeysFollowTreeRulesAndTheFilter)
     };
     const std::vector<Case> cases = {
         { "top level", true, std::nullopt, "", true, { "top", "other" } },
-        { "page, dependency on", true, "top", "", false,
+        { "page, dependency on",
+          true,
+          "top",
+          "",
+          false,
           { "alpha", "dep", "depLevel", "level", "orphan" } },
-        { "page, dependency off", false, "top", "", false,
+        { "page, dependency off",
+          false,
+          "top",
+          "",
+          false,
           { "alpha", "depOff", "depLevel", "level", "orphan" } },
-        { "a zero counts as off", 0, "top", "", false,
+        { "a zero counts as off",
+          0,
+          "top",
+          "",
+          false,
           { "alpha", "depOff", "depLevel", "level", "orphan" } },
-        { "an empty text counts as off", "", "top", "", false,
+        { "an empty text counts as off",
+          "",
+          "top",
+          "",
+          false,
           { "alpha", "depOff", "depLevel", "level", "orphan" } },
-        { "filter at the top: the nodes holding a match", true, std::nullopt, "alpha", true,
+        { "filter at the top: the nodes holding a match",
+          true,
+          std::nullopt,
+          "alpha",
+          true,
           { "top", "other" } },
         { "filter on a page: its matches", true, "other", "alpha", false, { "beta" } },
         { "filter matches headers", true, "other", "sect", false, { "headed" } },
@@ -185,8 +205,8 @@ TEST(SettingsList, OwnRowsAndTheSelectedNode)
         = entry("chatBackground", ItemType::ACTION, std::nullopt, "Background", nullptr);
     background.header = QStringLiteral("Chats");
     SettingsState state
-        = stateOf({ entry("advancedSettings", ItemType::NODE, std::nullopt, "Settings"),
-                    background, entry("backupDelete", ItemType::ACTION, std::nullopt, "Delete") });
+        = stateOf({ entry("advancedSettings", ItemType::NODE, std::nullopt, "Settings"), background,
+                    entry("backupDelete", ItemType::ACTION, std::nullopt, "Delete") });
     state.selectedKey = QStringLiteral("advancedSettings");
     const auto rows = settings_list::generateItems(
         state, { "advancedSettings", "chatBackground", "backupDelete" }, QString(), true);
@@ -200,7 +220,8 @@ TEST(SettingsList, OwnRowsAndTheSelectedNode)
 
 TEST(SettingsList, OptionTitlesAndTheirValues)
 {
-    SettingsItemState language = entry("language", ItemType::SELECT, std::nullopt, "Language", "en");
+    SettingsItemState language
+        = entry("language", ItemType::SELECT, std::nullopt, "Language", "en");
     language.keys = { "en", "de", "pt", "pt_BR" };
     language.valuesTitles = QStringList { "English", "Deutsch", "Português", "Português (Brasil)" };
     EXPECT_EQ(settings_list::optionTitles(language, QStringLiteral("portu")),
@@ -257,10 +278,16 @@ TEST(SettingsList, MessageEntriesCommit)
         std::optional<QStringList> expected;
     };
     const std::vector<Case> cases = {
-        { "the default row unchanged", {}, settings_list::kDefaultRow,
-          "I'm busy, I'll call you later", QStringList { busy } },
+        { "the default row unchanged",
+          {},
+          settings_list::kDefaultRow,
+          "I'm busy, I'll call you later",
+          QStringList { busy } },
         { "added in front", { "b" }, settings_list::kAddRow, "  a ", QStringList { "a", "b" } },
-        { "never more than three", { "b", "c", "d" }, settings_list::kAddRow, "a",
+        { "never more than three",
+          { "b", "c", "d" },
+          settings_list::kAddRow,
+          "a",
           QStringList { "a", "b", "c" } },
         { "an entry replaced", { "a", "b" }, 1, "B", QStringList { "a", "B" } },
         { "a blank text stores nothing", { "a" }, 0, "   ", std::nullopt },
@@ -296,18 +323,17 @@ TEST(SettingsList, RowsModelUpdatesChangedRows)
     SettingsState state = visibilityTree(true);
     const auto rowsOf = [&state, &top] {
         return settings_list::generateItems(
-            state, settings_list::visibleItemsKeys(state, top, QString(), false), QString(),
-            false);
+            state, settings_list::visibleItemsKeys(state, top, QString(), false), QString(), false);
     };
     model.setRows(rowsOf());
     ASSERT_EQ(model.rowCount(), 5);
     QList<int> changedRows;
-    QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                     [&changedRows](const QModelIndex &from, const QModelIndex &,
-                                    const QList<int> &roles) {
-                         changedRows.append(from.row());
-                         EXPECT_TRUE(roles.contains(SettingsRowsModel::ValueRole));
-                     });
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged,
+        [&changedRows](const QModelIndex &from, const QModelIndex &, const QList<int> &roles) {
+            changedRows.append(from.row());
+            EXPECT_TRUE(roles.contains(SettingsRowsModel::ValueRole));
+        });
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     // "orphan" is switched on: only its row changes.

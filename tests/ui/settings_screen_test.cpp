@@ -2,6 +2,8 @@
 
 #include "../db/fake_secret_store.h"
 
+#include "actions/backup/backup_actions.h"
+#include "actions/settings/settings_actions.h"
 #include "actions/startup/startup_values.h"
 #include "app/settings_screens.h"
 #include "context/chat_backgrounds.h"
@@ -47,6 +49,13 @@ QUrl settingsFile(const char *name)
     return QUrl(QStringLiteral("qrc:/Vantrelux/Settings/") + QLatin1String(name));
 }
 
+// Types the text into the window's focused item, one key at a time.
+void typeText(QWindow &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&window, c.toLatin1());
+}
+
 void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
 {
     if (root->objectName() == name && root->isVisible())
@@ -85,7 +94,7 @@ protected:
         ServiceRegistry::instance().registerSingleton<SettingsShell>(
             std::make_shared<WindowSettingsShell>());
         ServiceRegistry::instance().registerSingleton<ThemeSwitcher>(
-            std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) { }));
+            std::shared_ptr<ThemeSwitcher>(Theme::instance(), [](ThemeSwitcher *) {}));
         ServiceRegistry::instance().registerSingleton<SecretStore>(
             std::make_shared<FakeSecretStore>());
         store->setToast([this](const QString &text) { toasts << text; });
@@ -141,9 +150,9 @@ protected:
     void click(QQuickItem *target)
     {
         ASSERT_TRUE(target);
-        QTest::mouseClick(&window, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2))
-                              .toPoint());
+        QTest::mouseClick(
+            &window, Qt::LeftButton, {},
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
     void grab(const QString &name)
     {
@@ -188,7 +197,7 @@ TEST_P(SettingsScreenTest, TopLevelAndSearch)
     QQuickItem *field = item(QStringLiteral("settingsSearchInput"));
     ASSERT_TRUE(field);
     field->forceActiveFocus();
-    QTest::keyClicks(&window, QStringLiteral("Sent"));
+    typeText(window, QStringLiteral("Sent"));
     advance(std::chrono::milliseconds(300));
     EXPECT_EQ(store->state().settings.searchFilter, QStringLiteral("sent"));
     EXPECT_FALSE(item(QStringLiteral("settingsRow_node_advancedSettings")));
@@ -197,7 +206,7 @@ TEST_P(SettingsScreenTest, TopLevelAndSearch)
     advance(std::chrono::milliseconds(100));
     EXPECT_EQ(store->state().settings.selectedKey, QStringLiteral("notifications"));
     // A 51st character is refused.
-    QTest::keyClicks(&window, QString(60, QLatin1Char('x')));
+    typeText(window, QString(60, QLatin1Char('x')));
     EXPECT_EQ(field->property("text").toString().size(), 50);
     // The page the search opened shows the match, marked.
     SettingsListConnector *found = page(std::nullopt);
@@ -217,12 +226,9 @@ TEST_P(SettingsScreenTest, PagesOfEachControl)
     };
     store->dispatch(UpdateUserSettingsItemReducer({ .key = "useAccessCode", .value = true }));
     const std::vector<Case> cases = {
-        { "advancedSettings", "settings_nodes" },
-        { "appearance", "settings_appearance" },
-        { "privacy", "settings_privacy" },
-        { "backup", "settings_backup" },
-        { "language", "settings_options" },
-        { "account", "settings_text" },
+        { "advancedSettings", "settings_nodes" }, { "appearance", "settings_appearance" },
+        { "privacy", "settings_privacy" },        { "backup", "settings_backup" },
+        { "language", "settings_options" },       { "account", "settings_text" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -302,7 +308,8 @@ TEST_P(SettingsScreenTest, BackupCreator)
     };
     const std::vector<Case> cases = {
         { "backup_creator", {}, false },
-        { "backup_creator_scheduled", { .title = QStringLiteral("Confirm"), .period = "week" },
+        { "backup_creator_scheduled",
+          { .title = QStringLiteral("Confirm"), .period = "week" },
           false },
         { "backup_creator_running", {}, true },
     };

@@ -23,7 +23,8 @@ QStringList localDataPaths(const QString &directory)
 {
     QStringList files;
     QStringList directories;
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(directory,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -48,8 +49,8 @@ QStringList deleteAll(const QString &directory)
         return failed;
     for (const QString &path : localDataPaths(directory)) {
         const QFileInfo info(path);
-        const bool removed = info.isDir() && !info.isSymLink() ? QDir().rmdir(path)
-                                                               : QFile::remove(path);
+        const bool removed
+            = info.isDir() && !info.isSymLink() ? QDir().rmdir(path) : QFile::remove(path);
         if (!removed && QFileInfo::exists(path))
             failed.append(path);
     }

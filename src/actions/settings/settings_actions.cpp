@@ -454,8 +454,10 @@ QCoro::Task<std::optional<AppState>> UpdateSettingsLocaleAction::reduce()
         }
     }
     store().dispatch(SetUserSettingsReducer({ .data = std::move(items) }));
-    if (const auto shell = optionalService<SettingsShell>())
+    if (const auto shell = optionalService<SettingsShell>()) {
         shell->resetTrayMenu();
+        shell->textsChanged();
+    }
     co_return std::nullopt;
 }
 

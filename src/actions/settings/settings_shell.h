@@ -40,6 +40,8 @@ public:
 
     virtual void initToastNotifications(bool enabled) = 0;
     virtual void resetTrayMenu() = 0;
+    // The interface's language changed: the screens draw their texts again.
+    virtual void textsChanged() { }
     virtual QCoro::Task<> setLaunchOnStartup(bool enabled) = 0;
 
     virtual void showBlackList() = 0;

@@ -6,12 +6,15 @@
 #include "format/date_utils.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
+#include "ui/dialogs/wheel_picker.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QTimer>
+
 #include <QGuiApplication>
+#include <algorithm>
 
 namespace vx {
 
@@ -85,6 +88,61 @@ void BackupCreatorConnector::markInfoSeen()
     Q_EMIT infoSeenChanged();
 }
 
+namespace {
+
+// The picker lives while its sheet is open.
+QCoro::Task<> openPicker(std::unique_ptr<WheelPicker> picker)
+{
+    DialogService *dialogs = DialogService::instance();
+    if (!dialogs)
+        co_return;
+    try {
+        co_await dialogs->showVxDialog(wheelPickerRequest(picker.get()));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The expiry picker could not be opened:" << e.what();
+    }
+    picker->dismiss();
+}
+
+} // namespace
+
+void BackupCreatorConnector::showPicker()
+{
+    const QPointer<BackupCreatorConnector> self(this);
+    const auto period = [](const WheelPicker::Values &values) {
+        return std::array<int, 3> { values.value(0), values.value(1), values.value(2) / 5 };
+    };
+    WheelPicker::Handlers handlers {
+        .onChanged =
+            [self, period](WheelPicker::Values values) {
+                if (self) {
+                    const auto [days, hours, steps] = period(values);
+                    self->pickPeriod(days, hours, steps);
+                }
+            },
+        // Accept takes what the wheels show.
+        .onAccept =
+            [self, period](WheelPicker::Values values) {
+                if (!self)
+                    return;
+                const auto [days, hours, steps] = period(values);
+                self->pickPeriod(days, hours, steps);
+                self->acceptPeriod();
+            },
+        .onCancel =
+            [self] {
+                if (self)
+                    self->cancelPeriod();
+            },
+    };
+    QList<WheelColumn> columns {
+        { .from = 0, .to = 30, .step = 1, .suffix = S::timeUnitDay(), .value = _period[0] },
+        { .from = 0, .to = 23, .step = 1, .suffix = S::timeUnitHour(), .value = _period[1] },
+        { .from = 0, .to = 60, .step = 5, .suffix = S::timeUnitMinute(), .value = _period[2] * 5 },
+    };
+    openPicker(std::make_unique<WheelPicker>(std::move(columns), std::move(handlers)));
+}
+
 void BackupCreatorConnector::pickPeriod(int days, int hours, int fiveMinutes)
 {
     _pendingPeriod = { qBound(0, days, 30), qBound(0, hours, 23), qBound(0, fiveMinutes, 12) };
@@ -131,7 +189,7 @@ bool BackupCreatorConnector::create(const QString &password, const QString &repe
     const quint64 routeId = _routeId;
     const auto onProgress = [page](qint64 done, qint64 total) {
         if (page && total > 0)
-            page->setProgress(int(qBound<qint64>(0, done * 100 / total, 100)));
+            page->setProgress(int(std::clamp<qint64>(done * 100 / total, 0, 100)));
     };
     const auto onFailure = [page] {
         if (page)
@@ -208,7 +266,10 @@ void BackupDateConnector::load()
         Q_EMIT self->loadingChanged();
     };
     store()->dispatch(LoadBackupDateAction({ .onLoaded = [finished] { finished(false); },
-                                             .onFailure = [finished] { finished(true); } }));
+                                             .onFailure =
+                                                 [finished] {
+                                                     finished(true);
+                                                 } }));
 }
 
 void BackupDateConnector::retry()

@@ -66,7 +66,9 @@ public:
     Q_INVOKABLE void copyId() const;
     // The end of the information texts came into view; it stays seen.
     Q_INVOKABLE void markInfoSeen();
-    // The expiry picker: a wheel's selection, Accept and Cancel.
+    // Opens the expiry picker: days, hours and minutes in steps of 5, from the accepted period.
+    Q_INVOKABLE void showPicker();
+    // The expiry picker's reports: a wheel's selection, Accept and Cancel.
     Q_INVOKABLE void pickPeriod(int days, int hours, int fiveMinutes);
     Q_INVOKABLE void acceptPeriod();
     Q_INVOKABLE void cancelPeriod();

@@ -156,6 +156,12 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
                   c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), n,
                   { .key = params.key, .onChanged = params.onRefresh });
           } },
+        // The left panel's Settings tab: the right panel's navigator shows its pages.
+        { QStringLiteral("SettingsTopLevelConnector"), settingsScreen("SettingsTopLevel.qml"),
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
+              return new SettingsTopLevelConnector(
+                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), c.nested);
+          } },
         { QStringLiteral("BackupCreatorConnector"), settingsScreen("BackupCreator.qml"),
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new BackupCreatorConnector(c.store, n, r.id,

@@ -1,14 +1,14 @@
 #include "ui/connectors/settings_connectors.h"
 
-#include "redux/state/settings_slider.h"
 #include "db/db_provider.h"
 #include "format/text_utils.h"
-#include "services/services.h"
-#include "ui/connectors/backup_connectors.h"
-#include "ui/connectors/chat_background_connector.h"
 #include "l10n/s.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/state/contact_state.h"
+#include "redux/state/settings_slider.h"
+#include "services/services.h"
+#include "ui/connectors/backup_connectors.h"
+#include "ui/connectors/chat_background_connector.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,8 +36,7 @@ QVariant rowData(const Row &row, int role)
     case SettingsRowsModel::ValueRole:
         return settingToVariant(item.value);
     case SettingsRowsModel::ValueTitleRole:
-        return item.type == ItemType::SELECT ? item.getValueTitle().value_or(QString())
-                                             : QString();
+        return item.type == ItemType::SELECT ? item.getValueTitle().value_or(QString()) : QString();
     case SettingsRowsModel::AssetRole:
         return item.asset.value_or(QString());
     case SettingsRowsModel::HeaderRole:
@@ -245,8 +244,8 @@ QStringList SettingsListConnector::entries() const
 void SettingsListConnector::rebuildRows()
 {
     const SettingsState &settings = viewModel().settings;
-    const QStringList keys = settings_list::visibleItemsKeys(settings, selectedKey(), filter(),
-                                                             _inputs.isTopLevel);
+    const QStringList keys
+        = settings_list::visibleItemsKeys(settings, selectedKey(), filter(), _inputs.isTopLevel);
     _rows->setRows(settings_list::generateItems(settings, keys, filter(), _inputs.isTopLevel));
 }
 
@@ -306,10 +305,10 @@ void SettingsListConnector::tapNode(const QString &key)
         const SettingsParams *shown = top && top->name == kSettingsRoute
             ? std::any_cast<SettingsParams>(&top->argument)
             : nullptr;
-        const QString shownKey = shown && shown->key ? *shown->key
-                                                     : viewModel().settings.selectedKey;
-        const bool alreadyShown = (shown && shownKey == key)
-            || (item.hasPath() && top && top->name == *item.path);
+        const QString shownKey
+            = shown && shown->key ? *shown->key : viewModel().settings.selectedKey;
+        const bool alreadyShown
+            = (shown && shownKey == key) || (item.hasPath() && top && top->name == *item.path);
         if (!alreadyShown) {
             // A node below the top level opens its own page; a top-level one the store's
             // selected key, which the selection below sets.
@@ -487,8 +486,9 @@ SettingsTopLevelConnector::SettingsTopLevelConnector(AppStore *store,
                                                      QPointer<Navigator> nested, QObject *parent)
     : Connector(store, parent)
 {
-    SettingsListConnector::Inputs inputs { .isTopLevel = true,
-                                           .onSelect = [this](QString key) { selectKey(key); } };
+    SettingsListConnector::Inputs inputs { .isTopLevel = true, .onSelect = [this](QString key) {
+                                              selectKey(key);
+                                          } };
     _list = new SettingsListConnector(store, std::move(updater), nested, std::move(inputs), this);
     _profile = new EmbeddedProfileConnector(store, nested, this);
     connectToStore();
@@ -499,8 +499,8 @@ SettingsTopLevelConnector::~SettingsTopLevelConnector()
     // Leaving the settings column resets the search and the selection.
     _debounce.cancel();
     if (store()) {
-        store()->dispatch(SetSettingsViewReducer(
-            { .selectedKey = kTopSettingsKey, .searchFilter = QString() }));
+        store()->dispatch(
+            SetSettingsViewReducer({ .selectedKey = kTopSettingsKey, .searchFilter = QString() }));
     }
 }
 

@@ -188,6 +188,7 @@ class EmbeddedProfileConnector : public VX_CONNECTOR(EmbeddedProfileViewModel)
     Q_PROPERTY(QColor color READ color NOTIFY viewModelChanged)
     Q_PROPERTY(QString shownId READ shownId NOTIFY viewModelChanged)
     Q_PROPERTY(QByteArray avatar READ avatar NOTIFY viewModelChanged)
+    Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY viewModelChanged)
 public:
     EmbeddedProfileConnector(AppStore *store, QPointer<Navigator> nested,
                              QObject *parent = nullptr);
@@ -198,6 +199,7 @@ public:
     // The personal id, else the server id.
     QString shownId() const;
     QByteArray avatar() const;
+    bool hasAvatar() const { return !avatar().isEmpty(); }
 
     Q_INVOKABLE void copyId() const;
     // Pushes "/editProfile" unless it is on top already.

@@ -10,9 +10,6 @@ Rectangle {
     required property BackupCreatorConnector connector
     property bool obscurePassword: true
     property bool obscureRepeat: true
-    // The expiry picker, when the window offers one: called with the current period and the
-    // handlers of a selection, Accept and Cancel.
-    property var showPicker: null
     readonly property bool running: connector.progress >= 0
 
     objectName: "backupCreator"
@@ -177,13 +174,10 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.connector.periodText
-                    pressHandler: page.showPicker ? () => {
+                    pressHandler: () => {
                         page.releaseFocus()
-                        page.showPicker(page.connector.period,
-                                        (d, h, m) => page.connector.pickPeriod(d, h, m),
-                                        () => page.connector.acceptPeriod(),
-                                        () => page.connector.cancelPeriod())
-                    } : null
+                        page.connector.showPicker()
+                    }
                 }
             }
             CircularProgress {

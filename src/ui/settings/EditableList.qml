@@ -13,14 +13,15 @@ Column {
 
     component Entry: RowBox {
         id: entry
+        required property SettingsListConnector list
         property int position: 0
         property string text
         property string trailing
         property color textColor: Theme.textTheme.bodyMedium.color
         property bool deletable: false
-        readonly property bool isEditing: page.list.editing && page.list.editingPosition === position
+        readonly property bool isEditing: entry.list.editing && entry.list.editingPosition === position
 
-        width: page.width
+        width: parent ? parent.width : 0
         Text {
             objectName: "entryText"
             visible: !entry.isEditing
@@ -48,12 +49,12 @@ Column {
             onClicked: mouse => {
                 if (mouse.button === Qt.RightButton) {
                     if (entry.deletable)
-                        page.list.deleteEntry(entry.position)
+                        entry.list.deleteEntry(entry.position)
                     return
                 }
-                page.list.toggleEditing(entry.position)
+                entry.list.toggleEditing(entry.position)
             }
-            onPressAndHold: if (entry.position !== -1) page.list.copyText(entry.text)
+            onPressAndHold: if (entry.position !== -1) entry.list.copyText(entry.text)
         }
         TextInput {
             id: field
@@ -69,12 +70,12 @@ Column {
             color: Theme.textTheme.bodyMedium.color
             selectionColor: Theme.selectionBackground
             onVisibleChanged: if (visible) {
-                text = page.list.editText
+                text = entry.list.editText
                 forceActiveFocus()
             }
-            Keys.onReturnPressed: page.list.commitEditing(text)
-            Keys.onEnterPressed: page.list.commitEditing(text)
-            Keys.onEscapePressed: page.list.stopEditing()
+            Keys.onReturnPressed: entry.list.commitEditing(text)
+            Keys.onEnterPressed: entry.list.commitEditing(text)
+            Keys.onEscapePressed: entry.list.stopEditing()
         }
         Rectangle {
             id: commit
@@ -94,13 +95,14 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: page.list.commitEditing(field.text)
+                onClicked: entry.list.commitEditing(field.text)
             }
         }
     }
 
     Entry {
         objectName: "addEntry"
+        list: page.list
         visible: page.list.canAddEntry
         position: -1
         isFirst: true
@@ -110,6 +112,7 @@ Column {
     }
     Entry {
         objectName: "defaultEntry"
+        list: page.list
         visible: page.list.entries.length === 0
         position: -2
         isFirst: false
@@ -121,6 +124,7 @@ Column {
         model: page.list.entries
         delegate: Entry {
             required property int index
+            list: page.list
             required property string modelData
             objectName: "entry_" + index
             position: index

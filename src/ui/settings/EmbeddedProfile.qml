@@ -17,7 +17,7 @@ Item {
         x: 10
         anchors.verticalCenter: parent.verticalCenter
         size: 100
-        imageBytes: card.connector.avatar.length > 0 ? card.connector.avatar : undefined
+        imageBytes: card.connector.hasAvatar ? card.connector.avatar : undefined
         initials: card.connector.initials
         backgroundColor: card.connector.color
         hideStatus: true

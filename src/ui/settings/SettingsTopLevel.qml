@@ -28,7 +28,7 @@ Rectangle {
                 width: parent.width - 10
                 maximumLength: column.connector.maxSearchLength
                 onTyped: text => column.connector.typeSearch(text)
-                Component.onCompleted: focusField()
+                Component.onCompleted: search.focusField()
             }
         }
     }
