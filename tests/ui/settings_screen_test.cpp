@@ -8,6 +8,7 @@
 #include "app/settings_screens.h"
 #include "context/chat_backgrounds.h"
 #include "db/dao/service_dao.h"
+#include "l10n/s.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
@@ -215,6 +216,22 @@ TEST_P(SettingsScreenTest, TopLevelAndSearch)
     found->setParent(screen);
     EXPECT_TRUE(item(QStringLiteral("settingsRow_check_enableSendingSound")));
     grab(QStringLiteral("settings_search_page"));
+}
+
+// German from the option page: the texts on screen follow at once.
+TEST_P(SettingsScreenTest, LanguageRedrawsTheScreen)
+{
+    auto *top = new SettingsTopLevelConnector(store.get(), updater, &nested);
+    ASSERT_TRUE(show(settingsFile("SettingsTopLevel.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(top) } }, QSizeF(330, 640)));
+    top->setParent(screen);
+    QQuickItem *hint = item(QStringLiteral("settingsSearchHint"));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("Search"));
+    std::unique_ptr<SettingsListConnector> language(page(QStringLiteral("language")));
+    language->chooseOption(int(language->optionTitles().indexOf(QStringLiteral("Deutsch"))));
+    ASSERT_TRUE(pumpUntil([hint] { return hint->property("text") == QStringLiteral("Suchen"); }));
+    S::load(l10n::Locale(QStringLiteral("en"), QString()));
 }
 
 TEST_P(SettingsScreenTest, PagesOfEachControl)

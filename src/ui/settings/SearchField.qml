@@ -39,6 +39,7 @@ Rectangle {
         selectionColor: Theme.selectionBackground
         onTextEdited: search.typed(text)
         Text {
+            objectName: "settingsSearchHint"
             visible: input.text.length === 0
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.search
