@@ -5,6 +5,7 @@
 #include "db/secret_store.h"
 #include "db/service_secrets.h"
 #include "http/backup_http_api.h"
+#include "http/base/call_outcome.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -211,23 +212,18 @@ QCoro::Task<std::optional<AppState>> ConfigureBackupScheduleAction::reduce()
 
 QCoro::Task<std::optional<AppState>> LoadBackupDateAction::reduce()
 {
-    std::optional<QDateTime> date;
-    bool failed = false;
-    const FailureCallback onInfoFailure = [&failed](std::exception_ptr, const QStringList &) {
-        failed = true;
-    };
-    const SuccessCallback<QDateTime> onFound = [&date](QDateTime value) {
-        date = value;
-    };
+    CallOutcome<QDateTime> outcome;
     NotFoundCases cases;
-    cases.onNotFound = [&date] {
+    cases.onNotFound = outcome.onCase(QStringLiteral("notFound"));
+    co_await BackupHttpApi::getBackupInfo(outcome.failure(), outcome.success(), std::move(cases));
+    // No backup reads as the epoch.
+    std::optional<QDateTime> date = outcome.value;
+    if (!outcome.caseName.isEmpty())
         date = QDateTime::fromMSecsSinceEpoch(0);
-    };
-    co_await BackupHttpApi::getBackupInfo(onInfoFailure, onFound, std::move(cases));
     if (date) {
         store().dispatch(SetLastBackupDateReducer({ .date = date }));
         callIf(onLoaded);
-    } else if (failed) {
+    } else if (outcome.failed()) {
         callIf(onFailure);
     }
     co_return std::nullopt;
@@ -235,23 +231,13 @@ QCoro::Task<std::optional<AppState>> LoadBackupDateAction::reduce()
 
 QCoro::Task<std::optional<AppState>> DeleteBackupAction::reduce()
 {
-    std::exception_ptr failure;
-    QStringList failureStack;
-    bool deleted = false;
-    const FailureCallback onDeleteFailure
-        = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-              failure = error;
-              failureStack = stack;
-          };
-    const SuccessCallback<void> onDeleted = [&deleted] {
-        deleted = true;
-    };
-    co_await BackupHttpApi::deleteBackup(onDeleteFailure, onDeleted);
-    if (deleted) {
+    CallOutcome<> outcome;
+    co_await BackupHttpApi::deleteBackup(outcome.failure(), outcome.success());
+    if (outcome.succeeded()) {
         store().dispatch(SetLastBackupDateReducer({ .date = QDateTime::fromMSecsSinceEpoch(0) }));
         store().showToast(l10n::text(l10n::Key::backupDeleteSuccess));
-    } else if (failure) {
-        handleError(failure, failureStack);
+    } else if (outcome.failed()) {
+        handleError(outcome.error, outcome.stack);
     }
     co_return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
+#include "redux/state/contact_list_state.h"
 #include "redux/store.h"
 #include "rtc/sound_engine.h"
 #include "services/services.h"
@@ -78,6 +79,31 @@ bool qualifiesForResend(const std::exception_ptr &error)
     } catch (...) {
     }
     return false;
+}
+
+ReceiversByKind receiversByKind(const ContactListState &list,
+                                const std::optional<QList<ContactState>> &receivers,
+                                const std::optional<MessageDO> &dbMessage)
+{
+    QList<ContactState> chats;
+    if (receivers) {
+        chats = *receivers;
+    } else if (dbMessage) {
+        if (const std::optional<ContactRef> chat = list.findById(dbMessage->receiver))
+            chats.append(**chat);
+    } else if (list.selectedContact) {
+        chats.append(**list.selectedContact);
+    }
+    ReceiversByKind kinds;
+    for (const ContactState &chat : std::as_const(chats)) {
+        if (chat.type == ContactType::PERSON)
+            kinds.persons.append(chat);
+        else if (chat.type == ContactType::GROUP)
+            kinds.groups.append(chat);
+        else if (chat.type == ContactType::STATIC)
+            kinds.statics.append(chat);
+    }
+    return kinds;
 }
 
 AbstractMessageAction::AbstractMessageAction(MessageSendingArgs args)

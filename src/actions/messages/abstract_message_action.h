@@ -17,6 +17,7 @@
 namespace vx {
 
 class AppStore;
+class ContactListState;
 class MessageResendQueue;
 
 // A message that must not leave the device: its chat has no usable key.
@@ -37,6 +38,18 @@ struct MessageSendingArgs
     std::optional<qint64> ttl;
     MessageType type = MessageType::TEXT;
 };
+
+// The chats a text or file goes to, by kind: the given receivers, else the chat of the stored
+// row sent again, else the selected chat. Other kinds (channels, archived groups) get nothing.
+struct ReceiversByKind
+{
+    QList<ContactState> persons;
+    QList<ContactState> groups;
+    QList<ContactState> statics;
+};
+ReceiversByKind receiversByKind(const ContactListState &list,
+                                const std::optional<QList<ContactState>> &receivers,
+                                const std::optional<MessageDO> &dbMessage);
 
 // The steps every sending follows: build one row per receiver, show and store them as pending,
 // lift each chat, send, turn each pending row into the sent one when the service answers, and

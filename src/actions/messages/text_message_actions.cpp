@@ -32,26 +32,7 @@ QString requestMetadata(const MessageDO &row, const ContactState &receiver)
 
 QCoro::Task<std::optional<AppState>> SendTextMessageAction::reduce()
 {
-    QList<ContactState> chats;
-    if (receivers) {
-        chats = *receivers;
-    } else if (dbMessage) {
-        if (const std::optional<ContactRef> chat = contactList().findById(dbMessage->receiver))
-            chats.append(**chat);
-    } else if (contactList().selectedContact) {
-        chats.append(**contactList().selectedContact);
-    }
-    QList<ContactState> persons;
-    QList<ContactState> groups;
-    QList<ContactState> statics;
-    for (const ContactState &chat : chats) {
-        if (chat.type == ContactType::PERSON)
-            persons.append(chat);
-        else if (chat.type == ContactType::GROUP)
-            groups.append(chat);
-        else if (chat.type == ContactType::STATIC)
-            statics.append(chat);
-    }
+    const auto [persons, groups, statics] = receiversByKind(contactList(), receivers, dbMessage);
     std::optional<QList<MessageDO>> stored;
     if (dbMessage)
         stored = QList<MessageDO> { *dbMessage };

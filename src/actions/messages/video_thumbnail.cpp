@@ -1,6 +1,7 @@
 #include "actions/messages/video_thumbnail.h"
 
 #include "context/app_context_holder.h"
+#include "http/base/call_outcome.h"
 #include "http/file_message_http_api.h"
 #include "model/path_extension.h"
 #include "modules/service_registry.h"
@@ -37,36 +38,24 @@ QCoro::Task<> fetch(QPointer<AppStore> store, QString localFile, QString mediaId
     for (int attempt = 0;; ++attempt) {
         if (!store)
             co_return;
-        bool written = false;
-        bool missing = false;
-        std::exception_ptr failure;
-        QStringList stack;
-        SuccessCallback<void> got = [&written] {
-            written = true;
-        };
-        FailureCallback failed = [&failure, &stack](std::exception_ptr e, const QStringList &s) {
-            failure = std::move(e);
-            stack = s;
-        };
-        CaseCallback notYet = [&missing] {
-            missing = true;
-        };
+        CallOutcome<> outcome;
         // Streamed into the thumbnail file, which is whole or absent.
         QCoro::Task<> download = FileMessageHttpAPI::downloadThumbnail(
-            mediaId, videoThumbnailPath(localFile), std::move(failed), std::move(got),
-            NotFoundCases { .onNotFound = notYet });
+            mediaId, videoThumbnailPath(localFile), outcome.failure(), outcome.success(),
+            NotFoundCases { .onNotFound = outcome.onCase(QStringLiteral("notFound")) });
         co_await std::move(download);
         if (!store)
             co_return;
-        if (failure) {
-            logErrorInterceptor(store->logger(), QStringLiteral("VideoThumbnail"), failure, stack);
+        if (outcome.failed()) {
+            logErrorInterceptor(store->logger(), QStringLiteral("VideoThumbnail"), outcome.error,
+                                outcome.stack);
             co_return;
         }
-        if (written) {
+        if (outcome.succeeded()) {
             store->dispatch(IncrementForceRepaintCounter());
             co_return;
         }
-        if (!missing)
+        if (outcome.caseName.isEmpty())
             co_return;
         if (attempt >= kRetries) {
             store->logger().e(QStringLiteral("Thumbnail for ") + mediaId

@@ -5,6 +5,7 @@
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "format/text_utils.h"
+#include "http/base/call_outcome.h"
 #include "http/message_http_api.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
@@ -96,28 +97,18 @@ QCoro::Task<bool> AbstractMessageProcessor::sendReceipt(ServerMessageType status
                                                         QStringList confirmable,
                                                         OrderedMap<QStringList> notifiable)
 {
-    bool confirmed = false;
-    std::exception_ptr failure;
-    QStringList stack;
-    SuccessCallback<void> onSuccess = [&confirmed] {
-        confirmed = true;
-    };
-    AwaitedFailureCallback onFailure = [&failure, &stack](std::exception_ptr e, QStringList s) {
-        failure = e;
-        stack = std::move(s);
-    };
+    CallOutcome<> outcome;
     if (status == ServerMessageType::READ_CONFIRM) {
         co_await MessageHttpAPI::sendReadMessagesConfirmation(
-            std::move(onSuccess), std::move(confirmable), std::move(notifiable),
-            std::move(onFailure));
+            outcome.success(), std::move(confirmable), std::move(notifiable), outcome.failure());
     } else {
         co_await MessageHttpAPI::sendReceiveMessagesConfirmation(
-            std::move(confirmable), std::move(notifiable), std::move(onFailure),
-            std::move(onSuccess));
+            std::move(confirmable), std::move(notifiable), outcome.failure(), outcome.success());
     }
-    if (!confirmed)
-        logConfirmationError(QStringLiteral("Message confirmation error"), failure, stack);
-    co_return confirmed;
+    if (!outcome.succeeded())
+        logConfirmationError(QStringLiteral("Message confirmation error"), outcome.error,
+                             outcome.stack);
+    co_return outcome.succeeded();
 }
 
 QCoro::Task<bool> AbstractMessageProcessor::acknowledge(ServerMessage message)

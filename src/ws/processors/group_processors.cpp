@@ -47,6 +47,19 @@ QCoro::Task<MessageDO> GroupEventProcessor::addNotice(QString id, QString chatId
     co_return notice;
 }
 
+QCoro::Task<MessageDO>
+GroupEventProcessor::addNotices(ServerMessage event, QString chatId, QStringList followers,
+                                std::function<QString(const QString &)> textOf, QDateTime date)
+{
+    if (followers.isEmpty())
+        throw FormatException(QStringLiteral("No member to write about"));
+    std::optional<MessageDO> last;
+    int index = 0;
+    for (const QString &follower : std::as_const(followers))
+        last = co_await addNotice(noticeId(event, index++), chatId, textOf(follower), date);
+    co_return std::move(*last);
+}
+
 QString GroupEventProcessor::aliasOf(const QString &id) const
 {
     const std::optional<ContactState> contact = contactOf(id);
@@ -169,26 +182,24 @@ QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
     if (followers.isEmpty())
         throw FormatException(QStringLiteral("Nobody was removed"));
     const QString own = userServerId();
-    std::optional<MessageDO> last;
-    int index = 0;
-    for (const QString &follower : followers) {
-        QString text;
-        if (follower == leader)
-            text = l10n::text(l10n::Key::userLeftChat, { aliasOf(follower) });
-        else if (leader == own)
-            text = l10n::text(l10n::Key::youKickMemberChat, { aliasOf(follower) });
-        else if (follower == own)
-            text = l10n::text(l10n::Key::userKickYouChat, { aliasOf(leader) });
-        else
-            text
-                = l10n::text(l10n::Key::userKickMemberChat, { aliasOf(leader), aliasOf(follower) });
-        last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
-    }
+    const MessageDO last = co_await addNotices(
+        message, chatId, followers,
+        [&](const QString &follower) {
+            if (follower == leader)
+                return l10n::text(l10n::Key::userLeftChat, { aliasOf(follower) });
+            if (leader == own)
+                return l10n::text(l10n::Key::youKickMemberChat, { aliasOf(follower) });
+            if (follower == own)
+                return l10n::text(l10n::Key::userKickYouChat, { aliasOf(leader) });
+            return l10n::text(l10n::Key::userKickMemberChat,
+                              { aliasOf(leader), aliasOf(follower) });
+        },
+        message.createDate);
     ContactChange change;
     change.removeFromInfoList("members", followers).removeFromInfoList("moderators", followers);
     co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
-        UpdateChatMembersReducer({ .chatId = chatId, .message = *last, .remove = followers }));
+        UpdateChatMembersReducer({ .chatId = chatId, .message = last, .remove = followers }));
     if (followers.contains(own)) {
         UpdateClearHistoryDurationAction lifetime { .chatId = chatId, .duration = 0 };
         co_await _services.store->dispatchFuture(std::move(lifetime));
@@ -247,18 +258,16 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
         co_return;
     }
     const QString own = userServerId();
-    std::optional<MessageDO> last;
-    int index = 0;
-    for (const QString &follower : followers) {
-        QString text;
-        if (leader == own)
-            text = l10n::text(l10n::Key::youAddedModerator, { aliasOf(follower) });
-        else if (follower == own)
-            text = l10n::text(l10n::Key::youBecameModerator);
-        else
-            text = l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
-        last = co_await addNotice(noticeId(message, index++), chatId, text, message.createDate);
-    }
+    const MessageDO last = co_await addNotices(
+        message, chatId, followers,
+        [&](const QString &follower) {
+            if (leader == own)
+                return l10n::text(l10n::Key::youAddedModerator, { aliasOf(follower) });
+            if (follower == own)
+                return l10n::text(l10n::Key::youBecameModerator);
+            return l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
+        },
+        message.createDate);
     ContactChange change;
     // A moderator renames the group for everyone: the local alias gives way.
     if (followers.contains(own))
@@ -266,7 +275,7 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
     change.addToInfoList("moderators", followers);
     co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
-        UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .add = followers }));
+        UpdateChatModeratorsReducer({ .chatId = chatId, .message = last, .add = followers }));
     co_await commitProcessing(std::move(message));
 }
 
@@ -284,24 +293,21 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
     if (followers.isEmpty())
         throw FormatException(QStringLiteral("Nobody lost the moderator rights"));
     const QString own = userServerId();
-    std::optional<MessageDO> last;
-    int index = 0;
-    for (const QString &follower : followers) {
-        QString text;
-        if (leader == own)
-            text = l10n::text(l10n::Key::youKickedModerator, { aliasOf(follower) });
-        else if (follower == own)
-            text = l10n::text(l10n::Key::youLostModerator);
-        else
-            text = l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
-        last
-            = co_await addNotice(noticeId(message, index++), chatId, text, Clock::instance().now());
-    }
+    const MessageDO last = co_await addNotices(
+        message, chatId, followers,
+        [&](const QString &follower) {
+            if (leader == own)
+                return l10n::text(l10n::Key::youKickedModerator, { aliasOf(follower) });
+            if (follower == own)
+                return l10n::text(l10n::Key::youLostModerator);
+            return l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
+        },
+        Clock::instance().now());
     ContactChange change;
     change.removeFromInfoList("moderators", followers);
     co_await _contactDAO.change(chatId, std::move(change), true);
     _services.store->dispatch(
-        UpdateChatModeratorsReducer({ .chatId = chatId, .message = *last, .remove = followers }));
+        UpdateChatModeratorsReducer({ .chatId = chatId, .message = last, .remove = followers }));
     co_await commitProcessing(std::move(message));
 }
 

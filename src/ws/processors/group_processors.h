@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 namespace vx {
 
 // The steps the group events share. Their sender is the group; who acted is named in the
@@ -17,6 +19,11 @@ public:
 protected:
     // A service line of the chat, stored and shown as its newest message; gives the row.
     QCoro::Task<MessageDO> addNotice(QString id, QString chatId, QString text, QDateTime date);
+    // One notice per follower (`textOf` it), numbered after the event; gives the last. Throws
+    // FormatException without followers.
+    QCoro::Task<MessageDO> addNotices(ServerMessage event, QString chatId, QStringList followers,
+                                      std::function<QString(const QString &)> textOf,
+                                      QDateTime date);
     // The alias of that contact, else the id itself.
     QString aliasOf(const QString &id) const;
     QCoro::Task<std::optional<ContactDO>> findGroup(QString chatId) const;

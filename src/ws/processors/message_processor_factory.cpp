@@ -1,6 +1,7 @@
 #include "ws/processors/message_processor_factory.h"
 
 #include "http/base/base_http_client.h"
+#include "http/base/call_outcome.h"
 #include "http/message_http_api.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
@@ -457,23 +458,14 @@ QCoro::Task<QList<ServerMessage>> MessageProcessorFactory::batchReceipt(QList<Se
             confirmable.append(message.id);
         }
     }
-    bool confirmed = false;
-    std::exception_ptr failure;
-    QStringList stack;
-    SuccessCallback<void> onSuccess = [&confirmed] {
-        confirmed = true;
-    };
-    AwaitedFailureCallback onFailure = [&failure, &stack](std::exception_ptr e, QStringList s) {
-        failure = e;
-        stack = std::move(s);
-    };
+    CallOutcome<> outcome;
     co_await MessageHttpAPI::sendReceiveMessagesConfirmation(
-        std::move(confirmable), std::move(notifiable), std::move(onFailure), std::move(onSuccess));
+        std::move(confirmable), std::move(notifiable), outcome.failure(), outcome.success());
 
     QList<ServerMessage> toProcess;
-    if (!confirmed) {
+    if (!outcome.succeeded()) {
         _logger->e(QStringLiteral("Batch messages confirmation error"),
-                   failure ? LogError(failure) : LogError(), stack);
+                   outcome.error ? LogError(outcome.error) : LogError(), outcome.stack);
         for (const ServerMessage &message : total) {
             if (!message.isProcessed)
                 toProcess.append(message);

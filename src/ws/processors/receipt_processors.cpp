@@ -1,6 +1,7 @@
 #include "ws/processors/receipt_processors.h"
 
 #include "context/app_context_holder.h"
+#include "http/base/call_outcome.h"
 #include "http/message_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"
@@ -98,22 +99,14 @@ std::vector<MessageDO> ReceiptProcessor::sentByTheUser(std::vector<MessageDO> ro
 
 QCoro::Task<ServerMessage> ReceiptProcessor::acknowledgeReceipt(ServerMessage receipt)
 {
-    bool confirmed = false;
-    std::exception_ptr failure;
-    QStringList stack;
-    SuccessCallback<void> onSuccess = [&confirmed] {
-        confirmed = true;
-    };
-    AwaitedFailureCallback onFailure = [&failure, &stack](std::exception_ptr e, QStringList s) {
-        failure = e;
-        stack = std::move(s);
-    };
+    CallOutcome<> outcome;
     const QStringList ids { receipt.id };
     const OrderedMap<QStringList> none;
-    co_await MessageHttpAPI::sendReadMessagesConfirmation(std::move(onSuccess), ids, none,
-                                                          std::move(onFailure));
-    if (!confirmed) {
-        logConfirmationError(QStringLiteral("Delete protocol message error"), failure, stack);
+    co_await MessageHttpAPI::sendReadMessagesConfirmation(outcome.success(), ids, none,
+                                                          outcome.failure());
+    if (!outcome.succeeded()) {
+        logConfirmationError(QStringLiteral("Delete protocol message error"), outcome.error,
+                             outcome.stack);
         co_return receipt;
     }
     co_await commitConfirming(receipt);
