@@ -111,6 +111,7 @@ protected:
         nested.pushNamed(QStringLiteral("/idleScreen"));
         updater = std::make_shared<StoreUpdater>(store.get());
         window.resize(700, 640);
+        window.setColor(Theme::instance()->scaffoldBackground());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.requestActivate();
@@ -209,7 +210,11 @@ TEST_P(SettingsScreenTest, TopLevelAndSearch)
     // A 51st character is refused.
     typeText(window, QString(60, QLatin1Char('x')));
     EXPECT_EQ(field->property("text").toString().size(), 50);
-    // The page the search opened shows the match, marked.
+    // The page the search opened shows the match, marked; the column stays (leaving it would
+    // clear the search).
+    std::unique_ptr<QQuickItem> column(screen);
+    column->setVisible(false);
+    screen = nullptr;
     SettingsListConnector *found = page(std::nullopt);
     ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
                      { { "connector", QVariant::fromValue<QObject *>(found) } }));

@@ -60,6 +60,9 @@ Json fitToKeys(const SettingsItemState &item, Json stored, const Json &fallback)
     if (item.type != ItemType::SELECT && item.type != ItemType::RADIO)
         return stored;
     QString option;
+    // A RADIO item holds a number, a SELECT item a text.
+    if (item.type == ItemType::RADIO && !stored.is_number_integer())
+        return fallback;
     if (stored.is_string()) {
         option = QString::fromStdString(stored.get<std::string>());
         // "ru_d" is the option "ru".

@@ -21,8 +21,18 @@ Item {
                                                   : Theme.colorScheme.onSurface)
         : Theme.colorScheme.surface
 
+    // The content's own heights, not its place: a child centred in the row does not feed back.
+    readonly property real contentHeight: {
+        let tallest = 0
+        for (let i = 0; i < inner.children.length; ++i) {
+            const child = inner.children[i]
+            if (child.visible)
+                tallest = Math.max(tallest, child.implicitHeight)
+        }
+        return tallest
+    }
     implicitHeight: gapAbove + gapBelow
-                    + Math.max(minimumHeight, inner.childrenRect.height + padTop + padBottom)
+                    + Math.max(minimumHeight, contentHeight + padTop + padBottom)
     readonly property real padTop: topPadding - (isFirst ? 0 : 2)
     readonly property real padBottom: 10 - (isLast ? 0 : 2)
 

@@ -29,7 +29,7 @@ Item {
     required property real slideTo
 
     objectName: "settingsRow_" + kind + "_" + key + (option >= 0 ? "_" + option : "")
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitHeight: loader.implicitHeight
 
     Loader {
         id: loader
