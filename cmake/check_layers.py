@@ -35,7 +35,8 @@ LIBRARIES = {
     "vx_ui_calls": ["vx_ui"],
     "vx_ui_start": ["vx_ui_shell"],
     "vx_ui_image_editor": ["vx_ui"],
-    "vx_app": ["vx_ui_start", "vx_ui_calls"],
+    "vx_ui_profile": ["vx_ui_image_editor"],
+    "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile"],
     "vantrelux": ["vx_app"],
 }
 

@@ -8,6 +8,8 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 
 int main(int argc, char **argv)

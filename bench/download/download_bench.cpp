@@ -2,9 +2,10 @@
 // buffers are not counted: DownloadManager (streamed through BaseHttpClient into a temporary file
 // renamed into place) against a bare QNetworkAccessManager writing the same answer to a file as it
 // arrives, with the same read buffer, in the same run; once with a length and once sent chunked,
-// without one. Targets, printed after the table, for both: the manager's median throughput at
-// least 0.8 of the bare manager's, and its median peak resident-memory growth during one download
-// under 32 MB.
+// without one. The bare manager runs the chunked file once more with Qt's read buffer unbounded,
+// as the client has it for an answer without a length. Targets, printed after the table, for
+// both: the manager's median throughput at least 0.8 of the bare manager's, and its median peak
+// resident-memory growth during one download under 32 MB.
 
 #include "gateway_process.h"
 #include "median_reporter.h"
@@ -178,7 +179,8 @@ void record(benchmark::State &state, const char *name, const PeakRss &rss)
     state.counters["peak_rss_growth_MB"] = growth;
 }
 
-void bareDownloads(benchmark::State &state, const QString &id, const char *name)
+void bareDownloads(benchmark::State &state, const QString &id, const char *name,
+                   qint64 readBuffer = kReadBuffer)
 {
     auto &s = setup();
     const QString path = s.target + QStringLiteral("/bare");
@@ -196,7 +198,7 @@ void bareDownloads(benchmark::State &state, const QString &id, const char *name)
         QNetworkReply *reply = s.manager.get(request);
         // Bounded as the client's stream is: unbounded, Qt buffers what the file has not taken
         // yet and readAll() copies ever larger blocks (seconds and hundreds of MB here).
-        reply->setReadBufferSize(kReadBuffer);
+        reply->setReadBufferSize(readBuffer);
         QObject::connect(reply, &QNetworkReply::readyRead, [&file, reply] {
             while (reply->bytesAvailable() > 0)
                 file.write(reply->read(kReadBuffer));
@@ -226,6 +228,13 @@ void BM_BareNetworkAccessManager(benchmark::State &state)
 void BM_BareNetworkAccessManagerUnsized(benchmark::State &state)
 {
     bareDownloads(state, kUnsizedFileId, "BM_BareNetworkAccessManagerUnsized");
+}
+
+// Qt's own read buffer unbounded, as the client has it for an answer without a length: Qt's
+// HTTP thread reads ahead of the event loop and holds what the file has not taken yet.
+void BM_BareNetworkAccessManagerUnsizedUnbounded(benchmark::State &state)
+{
+    bareDownloads(state, kUnsizedFileId, "BM_BareNetworkAccessManagerUnsizedUnbounded", 0);
 }
 
 // One download of `id` through the manager, as one measured iteration each.
@@ -275,6 +284,11 @@ BENCHMARK(BM_BareNetworkAccessManagerUnsized)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
+    ->UseRealTime();
+BENCHMARK(BM_BareNetworkAccessManagerUnsizedUnbounded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->UseRealTime();
 BENCHMARK(BM_DownloadManager)
     ->Unit(benchmark::kMillisecond)

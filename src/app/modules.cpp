@@ -1,11 +1,11 @@
 #include "app/modules.h"
-
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/contacts/selecting_chat_navigator.h"
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "actions/startup/init_app_action.h"
 #include "app/hot_keys.h"
+#include "app/image_chooser.h"
 #include "app/realtime_services.h"
 #include "app/stand_ins.h"
 #include "app/window_services.h"
@@ -25,6 +25,7 @@
 #include "ui/dialogs/shell_notices.h"
 #include "ui/dialogs/toast_model.h"
 #include "ui/elements/theme.h"
+#include "ui/profile/profile_image_picker.h"
 #include "ws/realtime_startup_hooks.h"
 #include "ws/ws_connect_provider.h"
 
@@ -105,6 +106,11 @@ void initModules()
     registry.registerSingleton<UpdateRequiredDialogs>(
         std::make_shared<ShellUpdateDialogs>(DialogService::instance()),
         QStringLiteral("UpdateRequiredDialogs"));
+    // The profiles' pictures: the desktop's file chooser, then the image editors.
+    registry.registerSingleton<ImageChooser>(std::make_shared<DesktopImageChooser>(),
+                                             QStringLiteral("ImageChooser"));
+    registry.registerSingleton<ProfileImagePicker>(std::make_shared<EditorImagePicker>(),
+                                                   QStringLiteral("ProfileImagePicker"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

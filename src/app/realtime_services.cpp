@@ -5,6 +5,7 @@
 #include "actions/contacts/read_confirmation_actions.h"
 #include "actions/contacts/sync_actions.h"
 #include "app/desktop_notifications_bridge.h"
+#include "app/routes.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
 #include "db/db_provider.h"
@@ -12,6 +13,7 @@
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "rtc/call_services.h"
 #include "rtc/qt_audio_player.h"
 #include "rtc/sound_engine_audioplayers.h"
 #include "services/services.h"
@@ -20,7 +22,9 @@
 #include "ws/processors/message_processor_factory.h"
 #include "ws/ws_connect_provider.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 namespace vx {
@@ -49,19 +53,25 @@ void DispatchingRealtimeStateActions::typingSignal(QString chatId, QString sende
             TypingSignalAction({ .chatId = std::move(chatId), .senderId = std::move(senderId) }));
 }
 
-LoggingCallManager::LoggingCallManager(std::shared_ptr<Logger> logger)
-    : _logger(std::move(logger))
+std::shared_ptr<CallManager> makeAppCallManager()
 {
-}
-
-void LoggingCallManager::hangup()
-{
-    _logger->d(QStringLiteral("No call engine: nothing to hang up"));
-}
-
-void LoggingCallManager::initCallIfExists()
-{
-    _logger->d(QStringLiteral("No call engine: a running call is not restored"));
+    CallScreens screens;
+    screens.show = [] {
+        navigatorKey().pushNamed(QStringLiteral("/callDialog"));
+    };
+    screens.close = [] {
+        for (const QString &name :
+             { QStringLiteral("/callMemberViewExpanded"), QStringLiteral("/callDialog") }) {
+            if (const std::optional<quint64> id = namedRoutesObserver().routeOf(name))
+                navigatorKey().removeRoute(*id);
+        }
+    };
+    screens.copyToClipboard = [](const QString &text) {
+        // Headless runs have no clipboard.
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::clipboard()->setText(text);
+    };
+    return makeCallManager(std::move(screens));
 }
 
 std::shared_ptr<SoundEngine> makeSoundEngine()
@@ -128,10 +138,7 @@ void registerRealtimeServices()
         QStringLiteral("SoundEngine"));
     registry.registerSingletonAsync<CallManager, AppStore, LoggerFactory, SoundEngine,
                                     AppContextHolder, LocalizationManager, BaseHttpClient>(
-        []() -> QCoro::Task<std::shared_ptr<CallManager>> {
-            co_return std::make_shared<LoggingCallManager>(
-                ServiceRegistry::instance().get<LoggerFactory>()->getLogger(Module::CALLS));
-        },
+        []() -> QCoro::Task<std::shared_ptr<CallManager>> { co_return makeAppCallManager(); },
         QStringLiteral("CallManager"));
     registry.registerSingletonAsync<NotificationsBridge, LoggerFactory, AppContextHolder,
                                     LocalizationManager, AppStore>(

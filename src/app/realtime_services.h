@@ -21,19 +21,8 @@ public:
     void typingSignal(QString chatId, QString senderId) override;
 };
 
-// A stand-in until the call engine exists: it logs what it was asked and does nothing; its
-// state stays FREE.
-class LoggingCallManager : public CallManager
-{
-public:
-    explicit LoggingCallManager(std::shared_ptr<Logger> logger);
-    void hangup() override;
-    void initCallIfExists() override;
-
-private:
-    std::shared_ptr<Logger> _logger;
-};
-
+// The call manager with the call screens of the root navigator and the system clipboard.
+std::shared_ptr<CallManager> makeAppCallManager();
 // The sound engine over Qt Multimedia, with the alerts from the packaged sounds.
 std::shared_ptr<SoundEngine> makeSoundEngine();
 // The desktop's notifications, tray and launcher badge on the session bus.

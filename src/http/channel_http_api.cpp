@@ -1,5 +1,7 @@
 #include "http/channel_http_api.h"
 
+#include "http/user_http_api.h"
+
 namespace vx {
 
 namespace {
@@ -100,7 +102,8 @@ QCoro::Task<> ChannelHttpApi::getAvatar(QString avatarId, QString targetPath,
 {
     return deliver<void>(
         [avatarId, targetPath] {
-            return httpClient()->saveFile(QStringLiteral("user/avatar"), avatarId, targetPath);
+            return httpClient()->saveFile(QStringLiteral("user/avatar"), avatarId, targetPath,
+                                          { .maxBytes = UserHttpAPI::kMaxAvatarBytes });
         },
         std::move(onSuccess), std::move(onFailure));
 }

@@ -2,6 +2,12 @@
 
 #include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
+#include "system/caches_locator.h"
+#include "system/private_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace vx {
 
@@ -110,17 +116,32 @@ QCoro::Task<> UserHttpAPI::getLastVisitDate(QString serverId, FailureCallback on
 
 QCoro::Task<std::optional<QByteArray>> UserHttpAPI::getAvatar(QString avatarId)
 {
-    try {
-        co_return co_await httpClient()->downloadFile(kAvatarPath, avatarId);
-    } catch (...) {
+    const QString parent
+        = QDir(CachesLocator::getCacheDirectory()).filePath(QStringLiteral("httptmp"));
+    if (!makePrivatePath(parent))
         co_return std::nullopt;
-    }
+    const QTemporaryDir folder(QDir(parent).filePath(QStringLiteral("avatar-XXXXXX")));
+    if (!folder.isValid())
+        co_return std::nullopt;
+    co_return co_await fetchAvatar(avatarId, folder.filePath(QStringLiteral("avatar")));
+}
+
+QCoro::Task<std::optional<QByteArray>> UserHttpAPI::fetchAvatar(QString avatarId,
+                                                                QString targetPath)
+{
+    if (!co_await saveAvatar(avatarId, targetPath))
+        co_return std::nullopt;
+    QFile file(targetPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAvatarBytes)
+        co_return std::nullopt;
+    co_return file.readAll();
 }
 
 QCoro::Task<bool> UserHttpAPI::saveAvatar(QString avatarId, QString targetPath)
 {
     try {
-        co_await httpClient()->saveFile(kAvatarPath, avatarId, targetPath);
+        co_await httpClient()->saveFile(kAvatarPath, avatarId, targetPath,
+                                        { .maxBytes = kMaxAvatarBytes });
         co_return true;
     } catch (...) {
         co_return false;

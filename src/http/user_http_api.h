@@ -48,9 +48,17 @@ public:
     static QCoro::Task<> getLastVisitDate(QString serverId, FailureCallback onFailure,
                                           SuccessCallback<std::optional<qint64>> onSuccess);
 
-    // The avatar's bytes; none on any failure.
+    // The largest avatar picture taken; a longer answer fails like a broken one.
+    static constexpr qint64 kMaxAvatarBytes = 16LL << 20;
+
+    // The avatar's bytes, streamed through a temporary file of its own that is gone afterwards;
+    // none on any failure.
     static QCoro::Task<std::optional<QByteArray>> getAvatar(QString avatarId);
-    // The avatar streamed into `targetPath` (BaseHttpClient::saveFile); false on any failure.
+    // The avatar streamed into `targetPath` (BaseHttpClient::saveFile: a temporary file beside it
+    // renamed into place when whole) and read back from there; none on any failure, which leaves
+    // nothing at the target.
+    static QCoro::Task<std::optional<QByteArray>> fetchAvatar(QString avatarId, QString targetPath);
+    // The avatar streamed into `targetPath` as fetchAvatar does; false on any failure.
     static QCoro::Task<bool> saveAvatar(QString avatarId, QString targetPath);
 
     // Multipart POST "user/avatar": the new avatar, told to `receiverIds`. Gives the new avatar

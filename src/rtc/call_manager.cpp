@@ -2,6 +2,27 @@
 
 namespace vx {
 
+l10n::Key callMembersWord(qsizetype count)
+{
+    if (count == 1)
+        return l10n::Key::member;
+    if (count >= 10 && count <= 20)
+        return l10n::Key::membersFromFive;
+    if (count % 10 == 1)
+        return l10n::Key::membersOne;
+    if (count % 10 >= 2 && count % 10 <= 4)
+        return l10n::Key::membersBeforeFive;
+    return l10n::Key::membersFromFive;
+}
+
+QList<ContactState> CallManager::members() const
+{
+    QList<ContactState> contacts;
+    for (const auto &[contact, record] : _state.value().members)
+        contacts.append(contact);
+    return contacts;
+}
+
 bool CallManager::isOfCurrentCall(const CallSignal &signal) const
 {
     const std::optional<CurrentCall> call = currentCall();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "l10n/keys.h"
 #include "model/wire/rtc.h"
 #include "model/wire_enums.h"
+#include "rtc/call_engine.h"
 #include "rtc/call_manager_state_notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -37,6 +40,9 @@ struct CurrentCall
     // made before belongs to an earlier call.
     QDateTime since;
 };
+
+// The word after a count of call members: "member", or the plural form the count takes.
+l10n::Key callMembersWord(qsizetype count);
 
 // The call engine, as the actions and the call signals reach it; the calls layer implements it.
 // The signal operations apply a signal only to the call it belongs to (isOfCurrentCall): one of
@@ -79,6 +85,35 @@ public:
     }
     // A contact asked to be called back at that time (epoch milliseconds).
     virtual void addCallbackRequest(const ContactState & /*contact*/, qint64 /*requestedAtMs*/) { }
+
+    // Calls those contacts (the others); `chatId` names the group of a group call. `onSuccess`
+    // runs once the call is set up here.
+    virtual void startOutgoingCall(QList<ContactState> /*contacts*/, CallType /*callType*/,
+                                   std::optional<QString> /*chatId*/ = std::nullopt,
+                                   std::function<void()> /*onSuccess*/ = {})
+    {
+    }
+    // Takes the call that rings here, or rejoins the restored one.
+    virtual void acceptCall() { }
+    // The other members, in the order the state shows them.
+    virtual QList<ContactState> members() const;
+    virtual void addMembersToCall(QList<ContactState> /*contacts*/) { }
+    virtual void kickMembersFromCall(QList<ContactState> /*contacts*/) { }
+    virtual void toggleCamera() { }
+    virtual void toggleScreenSharing() { }
+    virtual void toggleMemberAudio(const ContactState &contact)
+    {
+        _state.toggleMemberAudio(contact);
+    }
+    // Copies the call's guest link to the clipboard, then runs `onCopied`.
+    virtual void getGuestLink(std::function<void()> /*onCopied*/) { }
+    // The received video by member server id, the own id mapped to the local video (or none).
+    virtual QHash<QString, RendererPtr> renderers() const { return {}; }
+    // That member's voice levels, or none.
+    virtual AudioLevelStreamPtr audioLevelStream(const QString & /*serverId*/) const
+    {
+        return nullptr;
+    }
 
     // --- the signals of the current call
     // The media server's new offer, as its session description text.

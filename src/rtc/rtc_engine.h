@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/wire/config.h"
+#include "rtc/call_engine.h"
 #include "rtc/call_manager_state_notifier.h"
 #include "rtc/media/media_engine.h"
 #include "rtc/rtc_signalling.h"
@@ -20,31 +21,9 @@ class Logger;
 class Timer;
 class AppContextHolder;
 
-// The voice levels (0 to 1) of one member, to every listener.
-class AudioLevelStream
-{
-public:
-    using Listener = std::function<void(double)>;
-
-    int listen(Listener listener);
-    void cancel(int id);
-    void add(double level);
-    // Drops every listener; later levels go nowhere.
-    void close();
-    bool isClosed() const { return _closed; }
-    double last() const { return _last; }
-
-private:
-    QList<std::pair<int, Listener>> _listeners;
-    int _next = 0;
-    double _last = 0;
-    bool _closed = false;
-};
-using AudioLevelStreamPtr = std::shared_ptr<AudioLevelStream>;
-
 // The media side of a call: one peer connection to the media server, which answers the client's
 // offers over the call-manager service and sends offers and candidates of its own.
-class RtcEngine : public QObject
+class RtcEngine : public QObject, public CallEngine
 {
     Q_OBJECT
 public:
@@ -84,29 +63,28 @@ public:
                                      const std::optional<QString> &audioOut,
                                      const std::optional<QString> &camera);
 
-    QCoro::Task<> startCall(CallType callType, std::optional<QString> chatId);
-    QCoro::Task<> acceptCall();
-    QCoro::Task<> initLocalStream(CallType callType);
-    QCoro::Task<> processOffer(QString sdp);
-    QCoro::Task<> processCandidate(Candidate candidate);
-    void muteMic(bool muted);
-    // The new enabled flag of that member's audio; false when it has none.
-    bool muteRemoteAudio(const ContactState &contact, bool muted);
-    QCoro::Task<> enableVideo(bool fromScreenSharing = false);
-    QCoro::Task<> disableVideo();
+    QCoro::Task<> startCall(CallType callType, std::optional<QString> chatId) override;
+    QCoro::Task<> acceptCall() override;
+    QCoro::Task<> initLocalStream(CallType callType) override;
+    QCoro::Task<> processOffer(QString sdp) override;
+    QCoro::Task<> processCandidate(Candidate candidate) override;
+    void muteMic(bool muted) override;
+    bool muteRemoteAudio(const ContactState &contact, bool muted) override;
+    QCoro::Task<> enableVideo(bool fromScreenSharing = false) override;
+    QCoro::Task<> disableVideo() override;
     QCoro::Task<> enableScreenSharing(std::function<QCoro::Task<>()> beforeShare = {},
-                                      bool fromVideoCall = false);
-    QCoro::Task<> disableScreenSharing();
-    QCoro::Task<> dispose();
-    void disposeUserMedia();
+                                      bool fromVideoCall = false) override;
+    QCoro::Task<> disableScreenSharing() override;
+    QCoro::Task<> dispose() override;
+    void disposeUserMedia() override;
 
-    const QHash<QString, RendererPtr> &renderers() const { return _renderers; }
-    RendererPtr localRenderer() const { return _localRenderer; }
-    AudioLevelStreamPtr audioLevelStream(const QString &streamId) const
+    const QHash<QString, RendererPtr> &renderers() const override { return _renderers; }
+    RendererPtr localRenderer() const override { return _localRenderer; }
+    AudioLevelStreamPtr audioLevelStream(const QString &streamId) const override
     {
         return _audioLevels.value(streamId);
     }
-    bool hasPeerConnection() const { return _pc != nullptr; }
+    bool hasPeerConnection() const override { return _pc != nullptr; }
     StreamPtr localStream() const { return _localStream; }
     // Peer connections made for the current call, the first one included.
     int peerConnectionsMade() const { return _connectionsMade; }

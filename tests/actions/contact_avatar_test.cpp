@@ -3,6 +3,7 @@
 #include "actions/contacts/contact_avatar_actions.h"
 #include "context/avatar_files.h"
 #include "db/dao/contact_dao.h"
+#include "http/user_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"
 
 #include <QDir>
@@ -89,6 +90,44 @@ TEST_F(ContactAvatarTest, TheStoredAvatarIsDownloadedInStoredModeAndAFailureChan
     run(UpdateAvatarAction({ .serverId = QStringLiteral("person-3"), .storedAvatar = true }));
     EXPECT_EQ(row(QStringLiteral("person-3"))->avatar, QByteArray("kept"));
     EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in Action UpdateAvatarAction")));
+}
+
+// A picture reaches its cache file only whole; a failed one leaves nothing, and the next change
+// downloads it again.
+TEST_F(ContactAvatarTest, AnAvatarThatDoesNotArriveWholeLeavesNoFileAndComesWhenAskedAgain)
+{
+    // Large enough to be cut while its body arrives, not before its answer (which is retried).
+    const QByteArray picture(8 << 20, 'p');
+    const QString cut = gateway.model().storeAvatar(picture);
+    gateway.fail("GET", QStringLiteral("/api/server/user/avatar/") + cut, Fault::truncate());
+    const QString huge
+        = gateway.model().storeAvatar(QByteArray(UserHttpAPI::kMaxAvatarBytes + 1, 'x'));
+    const struct
+    {
+        const char *name;
+        QString avatarId;
+    } cases[] = {
+        { "cut off", cut },
+        { "larger than an avatar may be", huge },
+    };
+    const QDir avatars(context->systemPaths().avatarsPath);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = kPerson + QString::number(++n);
+        personWithAvatar(id, std::nullopt, std::nullopt);
+        run(UpdateAvatarAction({ .serverId = id, .avatarId = c.avatarId }));
+        EXPECT_EQ(row(id)->getInfo()["avatarId"], c.avatarId.toStdString());
+        EXPECT_FALSE(row(id)->avatar);
+        EXPECT_FALSE(stateOf(id)->avatar);
+        EXPECT_EQ(avatars.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    gateway.clearFaults();
+    run(UpdateAvatarAction({ .serverId = kPerson + QStringLiteral("1"), .avatarId = cut }));
+    EXPECT_TRUE(row(kPerson + QStringLiteral("1"))->avatar == picture);
+    EXPECT_EQ(avatars.entryList(QDir::Files | QDir::Hidden),
+              QStringList { cut + QStringLiteral(".jpg") });
 }
 
 // An avatar id comes from the network: one that is no plain file name never names a file.

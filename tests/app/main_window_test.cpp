@@ -15,6 +15,7 @@
 #include "services/navigator_keys.h"
 #include "services/notices.h"
 #include "test_util.h"
+#include "ui/connectors/profile_connectors.h"
 #include "ws/processors/message_processor_factory.h"
 
 #include <QQmlEngine>
@@ -35,6 +36,8 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StartPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 
 namespace vx {
 
@@ -211,6 +214,56 @@ TEST(MainWindow, ShowsTheScreenOfTheCurrentRoute)
     EXPECT_TRUE(findItem(window->contentItem(), QStringLiteral("splitView")));
     EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("startPage")));
     EXPECT_TRUE(nestedNavigatorKey().isCurrent(QStringLiteral("/idleScreen")));
+}
+
+// "/contactProfile" opens the profile of the contact it is given in the right panel: the
+// pending-contact profile for a user who is not a contact, else the contact profile; the back
+// arrow takes it off again.
+TEST(MainWindow, OpensTheProfileOfTheRouteContact)
+{
+    ServiceRegistry::instance().reset();
+    test::TempHome home;
+    FinishedStartup startup;
+    QSignalSpy shown(&startup, &StartupSequence::windowShown);
+    startup.start();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    QQuickWindow *window = startup.window();
+    ASSERT_TRUE(window);
+    navigatorKey().pushNamedAndRemoveAll(QStringLiteral("/splitView"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return findItem(window->contentItem(), QStringLiteral("idleScreen")); }, 5000));
+
+    struct Case
+    {
+        ContactType type;
+        const char *screen;
+    };
+    for (const Case &c : { Case { ContactType::TEMPORARY, "pureContactProfile" },
+                           Case { ContactType::PERSON, "contactProfile" } }) {
+        ContactState contact = ContactState::createTempContact(QStringLiteral("stranger"));
+        contact.alias = QStringLiteral("Stranger");
+        contact.type = c.type;
+        nestedNavigatorKey().pushNamed(QStringLiteral("/contactProfile"),
+                                       ProfileParams { contact, {} });
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                page = findItem(window->contentItem(), QString::fromLatin1(c.screen));
+                return page && page->isVisible();
+            },
+            5000))
+            << c.screen;
+        QQuickItem *alias = findItem(page, QStringLiteral("headerAlias"));
+        ASSERT_TRUE(alias);
+        EXPECT_EQ(alias->property("text").toString(), QStringLiteral("Stranger"));
+        QQuickItem *back = findItem(page, QStringLiteral("appbarBack"));
+        ASSERT_TRUE(back);
+        QTest::mouseClick(
+            window, Qt::LeftButton, {},
+            back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return nestedNavigatorKey().isCurrent(QStringLiteral("/idleScreen")); }, 5000));
+    }
 }
 
 // The actions' notices reach the window: a toast over the page, and a dialog over the page

@@ -2,11 +2,15 @@
 #include "http_fixture.h"
 
 #include "http/base/api_exceptions.h"
+#include "http/base/multipart_form.h"
 #include "system/caches_locator.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 namespace vx::test {
 namespace {
@@ -124,6 +128,26 @@ TEST_F(FilesTest, BytesUnderTheirGroupKeyLeaveNoTemporaryFile)
         }
         EXPECT_TRUE(temporaryFiles().isEmpty()) << c.name;
     }
+}
+
+// They are copies of the user's pictures, kept in the cache while they go up.
+TEST_F(FilesTest, BytesWaitForTheirUploadInOwnerOnlyFiles)
+{
+    const mode_t previous = ::umask(022);
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    const auto modeOf = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777)
+                                                                       : -1;
+    };
+    const UploadTempFiles files(CachesLocator::getCacheDirectory(),
+                                { { QStringLiteral("avatar"), QByteArray("picture") } });
+    ASSERT_EQ(files.files().size(), 1);
+    EXPECT_EQ(modeOf(files.files().first().path), 0600);
+    EXPECT_EQ(modeOf(files.directory()), 0700);
+    EXPECT_EQ(modeOf(CachesLocator::getCacheDirectory() + QStringLiteral("/httptmp")), 0700);
 }
 
 TEST_F(FilesTest, UploadsAtTheSameTimeKeepTheirOwnBytes)

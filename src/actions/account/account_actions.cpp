@@ -183,15 +183,15 @@ QCoro::Task<std::optional<AppState>> ActualizeOwnAvatar::reduce()
         store().dispatch(UpdateAvatarReducer({ .avatar = std::nullopt, .avatarId = QString() }));
         co_return std::nullopt;
     }
-    const std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*avatarId);
+    const QString folder = co_await DBProvider::retrieveDirectory();
+    // Streamed straight into its history file, whole or not at all.
+    const std::optional<QByteArray> bytes
+        = co_await UserHttpAPI::fetchAvatar(*avatarId, own_avatar_files::newFileName(folder));
     if (!bytes)
         throw StateError(QStringLiteral("The own avatar did not download"));
     Json fields = Json::object();
     fields["avatarRefId"] = avatarId->toStdString();
     co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
-    const QString folder = co_await DBProvider::retrieveDirectory();
-    if (!own_avatar_files::write(own_avatar_files::newFileName(folder), *bytes))
-        logger().w(QStringLiteral("Cannot write the own avatar's history file"));
     own_avatar_files::normalize(folder);
     store().dispatch(UpdateAvatarReducer({ .avatar = *bytes, .avatarId = *avatarId }));
     co_return std::nullopt;

@@ -32,12 +32,6 @@ bool hasOwnPicture(const ContactDO &row)
     return row.getOptionsOrDefault<bool>(QStringLiteral("customAvatar")) == true;
 }
 
-QCoro::Task<> writeAvatar(QString avatarId, QByteArray bytes)
-{
-    co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
-    co_await getAvatarThumb(*appContext(), avatarId, bytes, true);
-}
-
 // A download-manager task: an unknown user becomes a TEMPORARY contact; its picture goes into
 // the cache, not into the row.
 QCoro::Task<bool> loadTemporaryContact(QString id)
@@ -86,7 +80,8 @@ QCoro::Task<std::optional<AppState>> UpdateAvatarAction::reduce()
         throw StateError(QStringLiteral("No stored avatar id to download"));
     std::optional<QByteArray> bytes;
     if (currentId) {
-        bytes = co_await UserHttpAPI::getAvatar(*currentId);
+        // Streamed into the picture file, whole or not at all.
+        bytes = co_await AvatarCacheMixin::downloadAvatar(*currentId);
         if (!bytes || bytes->isEmpty()) {
             if (storedAvatar)
                 throw StateError(QStringLiteral("The stored avatar could not be downloaded"));
@@ -94,10 +89,14 @@ QCoro::Task<std::optional<AppState>> UpdateAvatarAction::reduce()
         }
         // The user may have given the chat a picture of his own while this one downloaded.
         const std::optional<ContactDO> now = co_await rows.findById(serverId);
-        if (!now || hasOwnPicture(*now))
+        if (!now || hasOwnPicture(*now)) {
+            // The picture just downloaded is shown nowhere.
+            if (bytes && currentId != previousId)
+                AvatarCacheMixin::deleteAvatarFile(currentId);
             co_return std::nullopt;
+        }
         if (bytes)
-            co_await writeAvatar(*currentId, *bytes);
+            co_await getAvatarThumb(*appContext(), *currentId, *bytes, true);
     }
     // The picture, and the avatar id unless the stored one was downloaded, go into the row and
     // the state as they are now: what changed during the download (another avatar id recorded,

@@ -40,6 +40,15 @@ QCoro::Task<bool> AvatarCacheMixin::createAvatarFile(std::optional<QString> avat
     co_return avatarAsImage(*appContext(), *avatarId, *bytes).has_value();
 }
 
+QCoro::Task<std::optional<QByteArray>> AvatarCacheMixin::downloadAvatar(QString avatarId)
+{
+    const std::optional<QString> path = avatarFile(avatarId);
+    // A refused id names no file: its picture is had without one.
+    if (!path)
+        co_return co_await UserHttpAPI::getAvatar(avatarId);
+    co_return co_await UserHttpAPI::fetchAvatar(avatarId, *path);
+}
+
 void AvatarCacheMixin::deleteAvatarFile(const std::optional<QString> &avatarId)
 {
     if (const std::optional<QString> path = avatarFile(avatarId))

@@ -20,6 +20,10 @@ struct AvatarCacheMixin
     // Deletes the avatar's picture when there is one.
     static void deleteAvatarFile(const std::optional<QString> &avatarId);
     static bool hasAvatarFile(const QString &avatarId);
+    // Streams the avatar into its picture file (a temporary file beside it renamed into place
+    // when whole) and gives the bytes read back from it; none when the download fails, which
+    // leaves no picture behind. A refused id is streamed through a temporary file only.
+    static QCoro::Task<std::optional<QByteArray>> downloadAvatar(QString avatarId);
     // Queues the download of a picture that is not cached yet in the download manager (one task
     // per avatar id); a cached or refused id queues nothing.
     static void queueDownload(const QString &avatarId);

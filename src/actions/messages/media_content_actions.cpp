@@ -198,4 +198,14 @@ void LoadMediaContentAction::markMetadata(Json changes)
     mergeStoredMetadata(_message.id, std::move(changes));
 }
 
+QCoro::Task<std::optional<AppState>> MarkContentExpiredAction::reduce()
+{
+    Json changes = Json::object();
+    changes[metadata::kIsContentExpired] = true;
+    store().dispatch(UpdateMessageMetadataReducer(
+        { .chatId = message.chatId, .messageId = message.id, .metadata = changes }));
+    co_await mergeStoredMetadata(message.id, std::move(changes));
+    co_return std::nullopt;
+}
+
 } // namespace vx

@@ -63,4 +63,12 @@ private:
     std::shared_ptr<Throttler> _rebuild;
 };
 
+// Marks the message "isContentExpired" in the state and in its stored row: the service no
+// longer holds its media, so the media lists leave it out from then on.
+struct MarkContentExpiredAction : Action
+{
+    MessageState message;
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
 } // namespace vx

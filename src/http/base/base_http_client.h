@@ -63,6 +63,8 @@ struct DownloadOptions
     HttpHeaders headers;
     // (bytes received, total; -1 when unknown).
     ProgressCallback onProgress;
+    // saveFile: the most bytes the file may have (0: no bound); a longer one fails.
+    qint64 maxBytes = 0;
 };
 
 // A streamed download: chunks as they arrive. Must outlive each next() it is given.
@@ -208,7 +210,8 @@ public:
     // the target is whole or untouched, and the body is never held whole in memory. A file that
     // appeared at the target meanwhile stays and counts as this one. Throws what openDownload
     // throws, RequestCancelledException once cancelled, and DownloadException for an answer
-    // without bytes or a file that cannot be written; a failure leaves no file behind.
+    // without bytes, one over `maxBytes` or a file that cannot be written; a failure leaves no
+    // file behind.
     QCoro::Task<> saveFile(QString areaPath, QString id, QString targetPath,
                            DownloadOptions options = {});
     // GET of an absolute https address, without token; `cancel` (may be null) gives it up, its

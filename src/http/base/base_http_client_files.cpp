@@ -296,9 +296,15 @@ QCoro::Task<> BaseHttpClient::saveFile(QString areaPath, QString id, QString tar
 {
     auto alive = _alive;
     const std::shared_ptr<CancelToken> token = options.cancelToken;
+    const qint64 maxBytes = options.maxBytes;
     std::unique_ptr<DownloadStream> stream
         = co_await openDownload(std::move(areaPath), std::move(id), std::move(options));
     ensureAlive(alive);
+    const auto tooLarge = [] {
+        return DownloadException(QStringLiteral("The file is too large"));
+    };
+    if (maxBytes > 0 && stream->total() > maxBytes)
+        throw tooLarge();
     const QFileInfo target(targetPath);
     if (!makePrivatePath(target.absolutePath()))
         throw DownloadException(QStringLiteral("Cannot create the download directory"));
@@ -309,9 +315,11 @@ QCoro::Task<> BaseHttpClient::saveFile(QString areaPath, QString id, QString tar
                                 + part.errorString());
     qint64 written = 0;
     while (std::optional<QByteArray> chunk = co_await stream->next()) {
+        written += chunk->size();
+        if (maxBytes > 0 && written > maxBytes)
+            throw tooLarge();
         if (part.write(*chunk) != chunk->size())
             throw DownloadException(QStringLiteral("Cannot write the file: ") + part.errorString());
-        written += chunk->size();
     }
     // Whatever arrived after a cancellation is not kept.
     if (!*alive || (token && token->isCancelled()))

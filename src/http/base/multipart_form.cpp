@@ -1,5 +1,6 @@
 #include "http/base/multipart_form.h"
 
+#include "system/private_files.h"
 #include "utils/file_name_sanitizer.h"
 #include "utils/uuid.h"
 
@@ -39,7 +40,8 @@ UploadTempFiles::UploadTempFiles(const QString &cacheDirectory,
     if (binaryFiles.isEmpty())
         return;
     _directory = cacheDirectory + QStringLiteral("/httptmp/") + uuidV1();
-    if (!QDir().mkpath(_directory))
+    // Copies of the user's pictures: the owner's alone, as every cached file.
+    if (!makePrivatePath(_directory))
         throw UploadFileException(QStringLiteral("Cannot create ") + _directory);
     for (const auto &[name, bytes] : binaryFiles) {
         QString fileName = sanitizeFileName(name);
@@ -48,8 +50,8 @@ UploadTempFiles::UploadTempFiles(const QString &cacheDirectory,
             fileName = sanitizeFileName(name) + QLatin1Char('-') + QString::number(n);
         const QString path = _directory + QLatin1Char('/') + fileName;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFileMode)
+            || file.write(bytes) != bytes.size() || !file.flush()) {
             const QString error = file.errorString();
             file.close();
             QDir(_directory).removeRecursively();

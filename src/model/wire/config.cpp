@@ -3,6 +3,8 @@
 #include "mappers/json_field_table.h"
 #include "system/deployment_config.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -40,8 +42,21 @@ TurnServer TurnServer::fallback()
 Json PCConfiguration::toMap() const
 {
     Json map = json::write(*this);
-    if (!map.contains("iceServers")) {
-        map["iceServers"] = Json::array({ TurnServer::fallback().toMap() });
+    // Relayed candidates need a TURN server: without a usable one of its own (none listed, an
+    // empty list, only STUN or empty addresses) the fallback server is added.
+    const auto isTurn = [](const QString &url) {
+        return url.startsWith(QLatin1String("turn:")) || url.startsWith(QLatin1String("turns:"));
+    };
+    const bool usable = iceServers
+        && std::any_of(iceServers->begin(), iceServers->end(), [&](const TurnServer &server) {
+                            return std::any_of(server.urls.begin(), server.urls.end(), isTurn);
+                        });
+    if (!usable) {
+        Json servers = map.contains("iceServers") && map["iceServers"].is_array()
+            ? map["iceServers"]
+            : Json::array();
+        servers.push_back(TurnServer::fallback().toMap());
+        map["iceServers"] = std::move(servers);
     }
     return map;
 }

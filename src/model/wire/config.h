@@ -51,7 +51,7 @@ struct PCConfiguration
     QString iceTransportPolicy = QStringLiteral("relay");
     QString rtcpMuxPolicy = QStringLiteral("require");
 
-    // The object form; without ICE servers of its own it names the fallback TURN server.
+    // The object form; without a TURN server of its own it also names the fallback one.
     Json toMap() const;
 
     bool operator==(const PCConfiguration &other) const = default;

@@ -11,16 +11,10 @@ QString callMembersText(const QStringList &aliases)
     if (aliases.size() == 1)
         return aliases.first();
     const qsizetype k = aliases.size() - 1;
-    l10n::Key word = l10n::Key::membersFromFive;
-    if (k == 1)
-        word = l10n::Key::member;
-    else if (k >= 10 && k <= 20)
-        word = l10n::Key::membersFromFive;
-    else if (k % 10 == 1)
-        word = l10n::Key::membersOne;
-    else if (k % 10 >= 2 && k % 10 <= 4)
-        word = l10n::Key::membersBeforeFive;
-    return QStringLiteral("%1 + %2 %3").arg(aliases.first()).arg(k).arg(l10n::text(word));
+    return QStringLiteral("%1 + %2 %3")
+        .arg(aliases.first())
+        .arg(k)
+        .arg(l10n::text(callMembersWord(k)));
 }
 
 CallStatusBarViewModel CallStatusBarViewModel::of(const CallManager &calls)

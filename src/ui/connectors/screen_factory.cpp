@@ -8,6 +8,7 @@
 #include "services/services.h"
 #include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
@@ -148,6 +149,13 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
         { QStringLiteral("IdleScreenConnector"), startScreen("IdleScreen.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
               return new IdleScreenConnector(c.store);
+          } },
+        { QStringLiteral("ContactProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/ContactProfilePage.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new ContactProfileConnector(
+                  c.store, argumentOf<ProfileParams>(r), n, r.id,
+                  ContactProfileConnector::programDependencies(c.store, c.root));
           } },
         { QStringLiteral("Settings"), settingsScreen("SettingsPage.qml"),
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {

@@ -182,19 +182,17 @@ QCoro::Task<> DeleteUserFromChatProcessor::processForeign(ServerMessage message)
     if (followers.isEmpty())
         throw FormatException(QStringLiteral("Nobody was removed"));
     const QString own = userServerId();
-    const MessageDO last = co_await addNotices(
-        message, chatId, followers,
-        [&](const QString &follower) {
-            if (follower == leader)
-                return l10n::text(l10n::Key::userLeftChat, { aliasOf(follower) });
-            if (leader == own)
-                return l10n::text(l10n::Key::youKickMemberChat, { aliasOf(follower) });
-            if (follower == own)
-                return l10n::text(l10n::Key::userKickYouChat, { aliasOf(leader) });
-            return l10n::text(l10n::Key::userKickMemberChat,
-                              { aliasOf(leader), aliasOf(follower) });
-        },
-        message.createDate);
+    const std::function<QString(const QString &)> textOf = [&](const QString &follower) {
+        if (follower == leader)
+            return l10n::text(l10n::Key::userLeftChat, { aliasOf(follower) });
+        if (leader == own)
+            return l10n::text(l10n::Key::youKickMemberChat, { aliasOf(follower) });
+        if (follower == own)
+            return l10n::text(l10n::Key::userKickYouChat, { aliasOf(leader) });
+        return l10n::text(l10n::Key::userKickMemberChat, { aliasOf(leader), aliasOf(follower) });
+    };
+    const MessageDO last
+        = co_await addNotices(message, chatId, followers, textOf, message.createDate);
     ContactChange change;
     change.removeFromInfoList("members", followers).removeFromInfoList("moderators", followers);
     co_await _contactDAO.change(chatId, std::move(change), true);
@@ -258,16 +256,15 @@ QCoro::Task<> AddModeratorToChatProcessor::processForeign(ServerMessage message)
         co_return;
     }
     const QString own = userServerId();
-    const MessageDO last = co_await addNotices(
-        message, chatId, followers,
-        [&](const QString &follower) {
-            if (leader == own)
-                return l10n::text(l10n::Key::youAddedModerator, { aliasOf(follower) });
-            if (follower == own)
-                return l10n::text(l10n::Key::youBecameModerator);
-            return l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
-        },
-        message.createDate);
+    const std::function<QString(const QString &)> textOf = [&](const QString &follower) {
+        if (leader == own)
+            return l10n::text(l10n::Key::youAddedModerator, { aliasOf(follower) });
+        if (follower == own)
+            return l10n::text(l10n::Key::youBecameModerator);
+        return l10n::text(l10n::Key::userBecameModerator, { aliasOf(follower) });
+    };
+    const MessageDO last
+        = co_await addNotices(message, chatId, followers, textOf, message.createDate);
     ContactChange change;
     // A moderator renames the group for everyone: the local alias gives way.
     if (followers.contains(own))
@@ -293,16 +290,15 @@ QCoro::Task<> DeleteModeratorFromChatProcessor::processForeign(ServerMessage mes
     if (followers.isEmpty())
         throw FormatException(QStringLiteral("Nobody lost the moderator rights"));
     const QString own = userServerId();
-    const MessageDO last = co_await addNotices(
-        message, chatId, followers,
-        [&](const QString &follower) {
-            if (leader == own)
-                return l10n::text(l10n::Key::youKickedModerator, { aliasOf(follower) });
-            if (follower == own)
-                return l10n::text(l10n::Key::youLostModerator);
-            return l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
-        },
-        Clock::instance().now());
+    const std::function<QString(const QString &)> textOf = [&](const QString &follower) {
+        if (leader == own)
+            return l10n::text(l10n::Key::youKickedModerator, { aliasOf(follower) });
+        if (follower == own)
+            return l10n::text(l10n::Key::youLostModerator);
+        return l10n::text(l10n::Key::userLostModerator, { aliasOf(follower) });
+    };
+    const MessageDO last
+        = co_await addNotices(message, chatId, followers, textOf, Clock::instance().now());
     ContactChange change;
     change.removeFromInfoList("moderators", followers);
     co_await _contactDAO.change(chatId, std::move(change), true);
@@ -360,10 +356,9 @@ QCoro::Task<> UpdateChatOptionsProcessor::processForeign(ServerMessage message)
         if (!customAvatar && updateAvatars) {
             std::optional<QByteArray> bytes;
             if (!avatarId.isEmpty())
-                bytes = co_await UserHttpAPI::getAvatar(avatarId);
+                bytes = co_await AvatarCacheMixin::downloadAvatar(avatarId);
             if (bytes && !bytes->isEmpty()) {
                 change.setAvatar(bytes);
-                co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
             } else {
                 // No picture (or none to be had): the old one goes.
                 change.setAvatar(std::nullopt);

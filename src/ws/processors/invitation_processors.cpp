@@ -378,10 +378,9 @@ ChatInviteProcessor::groupAvatar(std::optional<QString> avatarId)
 {
     if (!avatarId || avatarId->isEmpty())
         co_return std::nullopt;
-    std::optional<QByteArray> bytes = co_await UserHttpAPI::getAvatar(*avatarId);
+    std::optional<QByteArray> bytes = co_await AvatarCacheMixin::downloadAvatar(*avatarId);
     if (!bytes)
         throw StateError(QStringLiteral("The group's avatar cannot be downloaded"));
-    co_await AvatarCacheMixin::createAvatarFile(avatarId, bytes);
     co_return bytes;
 }
 
