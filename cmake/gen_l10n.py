@@ -300,25 +300,36 @@ def qml_texts_header(keys):
              "#include <QtQml/qqmlregistration.h>", "", "namespace vx {", "",
              "// The texts of the current language for the screens, named as in S: a property per",
              "// fixed text, a method per template with its arguments as texts. QML sees it as",
-             "// `Texts`.",
+             "// `Texts`. A change of the language (refreshAll) redraws every fixed text.",
              "class Texts : public QObject", "{", "    Q_OBJECT", "    QML_ELEMENT",
              "    QML_SINGLETON"]
     for k in keys:
         if not k["template"]:
             name = member_name(k["key"])
-            lines.append(f"    Q_PROPERTY(QString {name} READ {name} CONSTANT)")
-    lines += ["public:", "    using QObject::QObject;", ""]
+            lines.append(f"    Q_PROPERTY(QString {name} READ {name} NOTIFY changed)")
+    lines += ["public:", "    explicit Texts(QObject *parent = nullptr);", "    ~Texts() override;",
+              "", "    // The language changed: every engine's texts are read again.",
+              "    static void refreshAll();", ""]
     # A template's member is a method, a fixed text's the reader of its property.
     for k in keys:
         invokable = "Q_INVOKABLE " if k["template"] else ""
         lines.append(f"    {invokable}QString {member_name(k['key'])}"
                      f"({parameters(k, 'const QString &')}) const;")
-    lines += ["};", "", "} // namespace vx", ""]
+    lines += ["", "Q_SIGNALS:", "    void changed();", "};", "", "} // namespace vx", ""]
     return "\n".join(lines)
 
 
 def qml_texts_source(keys):
-    lines = [HEADER, '#include "texts.h"', "", '#include "l10n/s.h"', "", "namespace vx {", ""]
+    lines = [HEADER, '#include "texts.h"', "", '#include "l10n/s.h"', "", "#include <QList>", "",
+             "namespace vx {", "",
+             "namespace {", "", "// The engines' instances, on the event loop's thread.",
+             "QList<Texts *> &instances()", "{", "    static QList<Texts *> all;", "    return all;",
+             "}", "", "} // namespace", "",
+             "Texts::Texts(QObject *parent)", "    : QObject(parent)", "{",
+             "    instances().append(this);", "}", "",
+             "Texts::~Texts()", "{", "    instances().removeOne(this);", "}", "",
+             "void Texts::refreshAll()", "{", "    for (Texts *texts : QList<Texts *>(instances()))",
+             "        Q_EMIT texts->changed();", "}", ""]
     for k in keys:
         name = member_name(k["key"])
         lines += [f"QString Texts::{name}({parameters(k, 'const QString &')}) const", "{",

@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChannelsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 #include "app/stand_ins.h"
 
 #include "app/launch_at_login.h"
+#include "app/settings_screens.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "services/notifications_bridge.h"
@@ -84,9 +85,7 @@ void LoggingSettingsShell::showStickersManager()
     note(QStringLiteral("No sticker manager yet"));
 }
 
-void LoggingSettingsShell::showDeleteBackupConfirmation(std::optional<QDateTime>,
-                                                        std::function<void(std::function<void()>)>,
-                                                        std::function<void()>)
+void LoggingSettingsShell::showDeleteBackupConfirmation()
 {
     note(QStringLiteral("No backup deletion dialog yet"));
 }
@@ -123,7 +122,9 @@ void WindowDesktopStartup::initDesktopSpecific()
 void registerStandIns()
 {
     auto &registry = ServiceRegistry::instance();
-    bindUnlessBound<SettingsShell, LoggingSettingsShell>(registry, QStringLiteral("SettingsShell"));
+    bindUnlessBound<SettingsShell, WindowSettingsShell>(registry, QStringLiteral("SettingsShell"));
+    bindUnlessBound<LocalDataTeardown, AppLocalDataTeardown>(registry,
+                                                             QStringLiteral("LocalDataTeardown"));
     bindUnlessBound<LifecycleDuties, LoggingLifecycleDuties>(registry,
                                                              QStringLiteral("LifecycleDuties"));
 }

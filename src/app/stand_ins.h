@@ -16,8 +16,9 @@ namespace vx {
 // each logs what it was asked and shows nothing.
 
 // Passes the theme to the window's theme switcher, the notifications and the tray menu to the
-// notifications bridge, and sets launch at log-in; the dialogs and the backup screen are not there
-// yet.
+// notifications bridge, and sets launch at log-in; the black list, the sticker manager and the
+// audio devices dialog are not there yet (the window's shell, settings_screens.h, shows the
+// settings' own dialogs and the backup screen).
 class LoggingSettingsShell : public SettingsShell
 {
 public:
@@ -30,9 +31,7 @@ public:
     void showBlackList() override;
     void showDeleteLocally() override;
     void showStickersManager() override;
-    void showDeleteBackupConfirmation(std::optional<QDateTime> lastBackup,
-                                      std::function<void(std::function<void()>)> load,
-                                      std::function<void()> confirm) override;
+    void showDeleteBackupConfirmation() override;
     void showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
                           std::function<void(AudioDeviceChoice)> onInput) override;
     void openBackupCreator(BackupCreatorParams params) override;

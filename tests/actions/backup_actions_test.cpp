@@ -456,9 +456,21 @@ TEST_F(BackupTest, FailedUploadKeepsTheEncryptedFileButNeverTheDump)
 {
     gateway.fail("POST", QStringLiteral("/api/server/backup"), Fault::logical(40000));
     int failures = 0;
-    run(CreateBackupAction({ .password = QStringLiteral("pw"), .onFailure = [&failures] {
-                                ++failures;
-                            } }));
+    int successes = 0;
+    bool lastByteSent = false;
+    run(CreateBackupAction({ .password = QStringLiteral("pw"),
+                             .onProgress =
+                                 [&lastByteSent](qint64 done, qint64 total) {
+                                     lastByteSent = lastByteSent || (total > 0 && done == total);
+                                 },
+                             .onFailure = [&failures] { ++failures; },
+                             .onSuccess =
+                                 [&successes] {
+                                     ++successes;
+                                 } }));
+    // Every byte went out, and yet the service refused: no success.
+    EXPECT_TRUE(lastByteSent);
+    EXPECT_EQ(successes, 0);
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(QFile::exists(file(backup_files::kEncryptedName)));
     EXPECT_FALSE(QFile::exists(file(backup_files::kDumpName)));
@@ -548,16 +560,20 @@ TEST_F(BackupTest, ScheduleWithoutPasswordMakesNoBackupAndNeverRemovesIt)
 TEST_F(BackupTest, ConfiguringAScheduleKeepsThePasswordAndStartsABackup)
 {
     qint64 done = 0;
-    run(ConfigureBackupScheduleAction(
-        { .password = QStringLiteral("pw"), .onProgress = [&done](qint64 d, qint64) {
-             done = d;
-         } }));
+    int successes = 0;
+    run(ConfigureBackupScheduleAction({ .password = QStringLiteral("pw"),
+                                        .onProgress = [&done](qint64 d, qint64) { done = d; },
+                                        .onSuccess =
+                                            [&successes] {
+                                                ++successes;
+                                            } }));
     EXPECT_EQ(secrets->entries.value(QStringLiteral("user")), QStringLiteral("pw"));
     ASSERT_TRUE(pumpUntil([this] {
         return gateway.model().service().backup(kServerId) != nullptr
             && !store->state().user.backupInProgress;
     }));
     EXPECT_GT(done, 0);
+    EXPECT_EQ(successes, 1);
 }
 
 TEST_F(BackupTest, DeletionAndDateLookup)

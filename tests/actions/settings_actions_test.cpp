@@ -34,12 +34,7 @@ public:
     void showBlackList() override { calls << QStringLiteral("blackList"); }
     void showDeleteLocally() override { calls << QStringLiteral("deleteLocally"); }
     void showStickersManager() override { calls << QStringLiteral("stickers"); }
-    void showDeleteBackupConfirmation(std::optional<QDateTime>,
-                                      std::function<void(std::function<void()>)>,
-                                      std::function<void()>) override
-    {
-        calls << QStringLiteral("deleteBackup");
-    }
+    void showDeleteBackupConfirmation() override { calls << QStringLiteral("deleteBackup"); }
     void showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
                           std::function<void(AudioDeviceChoice)> onInput) override
     {

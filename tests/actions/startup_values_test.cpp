@@ -106,3 +106,56 @@ TEST(StartupValues, StickerPacksFromTheRow)
 }
 
 } // namespace vx::test
+
+namespace vx::test {
+
+// A stored value the item cannot hold: sliders go to the nearest stop, options to the default.
+TEST(StartupValues, StoredValuesOutsideTheKeysAreFitted)
+{
+    const Json tree = Json::parse(R"({
+      "lock": {"type": "slide", "value": 300.0, "keys": [-1, 60, 300, 900]},
+      "schedule": {"type": "select", "value": "never", "keys": ["never", "day", "pt_BR"]},
+      "theme": {"type": "radio", "value": -1, "keys": [-1, 0, 1]},
+      "language": {"type": "select", "value": null, "keys": ["en", "ru", "pt_BR"]}
+    })");
+    struct Case
+    {
+        const char *name;
+        const char *key;
+        Json stored;
+        Json expected;
+    };
+    const std::vector<Case> cases = {
+        { "slider on a stop", "lock", 60, 60.0 },
+        { "slider between stops", "lock", 500, 300.0 },
+        { "slider tie goes low", "lock", 180, 60.0 },
+        { "slider above the last stop", "lock", 5000, 900.0 },
+        { "slider below the first stop", "lock", -40, -1.0 },
+        { "slider holding a text", "lock", "fast", 300.0 },
+        { "option among the keys", "schedule", "day", "day" },
+        { "option with a suffix of a key", "schedule", "day_x", "day_x" },
+        { "option outside the keys", "schedule", "hourly", "never" },
+        { "option of another type", "schedule", 2, "never" },
+        { "radio among the keys", "theme", 1, 1 },
+        { "radio outside the keys", "theme", 7, -1 },
+        { "radio holding a text", "theme", "1", -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json stored = Json::object();
+        stored[c.key] = c.stored;
+        const SettingsItems items
+            = buildSettingsItems(tree, stored, Json::object(), "en", std::nullopt);
+        EXPECT_EQ(item(items, c.key).value, c.expected);
+    }
+    const std::vector<std::pair<const char *, const char *>> languages
+        = { { "ru_d", "ru_d" }, { "pt_BR", "pt_BR" }, { "xx", "en" } };
+    for (const auto &[language, expected] : languages) {
+        SCOPED_TRACE(language);
+        const SettingsItems items
+            = buildSettingsItems(tree, Json::object(), Json::object(), language, std::nullopt);
+        EXPECT_EQ(item(items, "language").value, expected);
+    }
+}
+
+} // namespace vx::test

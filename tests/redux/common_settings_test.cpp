@@ -1,5 +1,6 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/reducers/settings_reducers.h"
+#include "redux/state/settings_slider.h"
 #include "redux_fixture.h"
 #include "utils/uuid.h"
 
@@ -160,6 +161,28 @@ TEST(SettingsStateTest, ValuesAndTitles)
     language.keys = { "en", "de" };
     language.valuesTitles = QStringList { "English", "Deutsch" };
     EXPECT_EQ(language.getValueTitle(), QStringLiteral("Deutsch"));
+    // A key holding "_" is an option of its own, not the one before it.
+    language.keys = { "pt", "pt_BR" };
+    language.valuesTitles = QStringList { "Português", "Português (Brasil)" };
+    EXPECT_EQ(language.withValue("pt_BR").getValueTitle(), QStringLiteral("Português (Brasil)"));
+    EXPECT_EQ(language.withValue("pt_PT").getValueTitle(), QStringLiteral("Português"));
+}
+
+// Keys 12, 14, 16, 18: a tie goes to the lower stop; beyond the ends the end stop.
+TEST(SettingsItem, SliderSnapsToItsStops)
+{
+    SettingsItemState slider;
+    slider.type = ItemType::SLIDE;
+    slider.keys = { "12", "14", "16", "18" };
+    const std::vector<std::pair<double, double>> cases = { { 13, 12 }, { 13.01, 14 }, { 18, 18 },
+                                                           { 12, 12 }, { 15.5, 16 },  { 11, 12 },
+                                                           { 30, 18 } };
+    for (const auto &[x, expected] : cases) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(roundToSliderPoints(slider, x), expected);
+    }
+    slider.keys.clear();
+    EXPECT_EQ(roundToSliderPoints(slider, 7.5), 7.5);
 }
 
 using SettingsReducersTest = test::StoreFixture;

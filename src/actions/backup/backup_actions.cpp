@@ -115,6 +115,7 @@ QCoro::Task<std::optional<AppState>> CreateBackupAction::reduce()
         store().dispatch(SetLastBackupDateReducer({ .date = created }));
         store().dispatch(SetBackupInProgressReducer({ .inProgress = false }));
         logger().i(QStringLiteral("Backup successfully created"));
+        callIf(onSuccess);
         co_return std::nullopt;
     }
     if (!failure)
@@ -201,8 +202,10 @@ QCoro::Task<std::optional<AppState>> ConfigureBackupScheduleAction::reduce()
         co_await secrets->remove(service_secrets::kBackupPasswordEntry);
     if (password && !password->isEmpty()) {
         // Not awaited: the screen follows the upload through onProgress.
-        store().dispatch(CreateBackupAction(
-            { .password = *password, .onProgress = onProgress, .onFailure = onFailure }));
+        store().dispatch(CreateBackupAction({ .password = *password,
+                                              .onProgress = onProgress,
+                                              .onFailure = onFailure,
+                                              .onSuccess = onSuccess }));
     }
     co_return std::nullopt;
 }

@@ -33,6 +33,8 @@ struct CreateBackupAction : Action
     // The backup's lifetime on the service, in seconds; none: kept until replaced.
     std::optional<qint64> ttl;
     std::function<void()> onFailure;
+    // The service took the backup (its answer, not the last byte sent).
+    std::function<void()> onSuccess;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
@@ -50,6 +52,8 @@ struct ConfigureBackupScheduleAction : Action
     std::optional<QString> password;
     ProgressCallback onProgress;
     std::function<void()> onFailure;
+    // The first backup was taken by the service.
+    std::function<void()> onSuccess;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 

@@ -1,5 +1,6 @@
 #include "actions/messages/abstract_message_action.h"
 
+#include "actions/messages/history_actions.h"
 #include "actions/messages/message_actions.h"
 #include "actions/messages/message_metadata.h"
 #include "actions/messages/message_resend_queue.h"
@@ -300,9 +301,10 @@ void AbstractMessageAction::startExpiryTimer()
         sent.append(MessageState::fromModel(row));
     AppStore *owner = &store();
     // The store outlives every timer it owns.
-    Clock::instance().singleShot(std::chrono::seconds(*_args.ttl), owner, [owner, sent] {
-        owner->dispatch(DeleteMessagesAction({ .messages = sent, .onlyLocal = true }));
-    });
+    Clock::instance().singleShot(
+        std::chrono::seconds(*_args.ttl), messageExpiryTimers(store()), [owner, sent] {
+            owner->dispatch(DeleteMessagesAction({ .messages = sent, .onlyLocal = true }));
+        });
 }
 
 void AbstractMessageAction::onFailure(std::exception_ptr error, const QStringList &stack)

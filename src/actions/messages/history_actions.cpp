@@ -109,6 +109,25 @@ QCoro::Task<std::optional<AppState>> ClearHistoryAction::reduce()
     co_return std::nullopt;
 }
 
+namespace {
+const QString kExpiryTimers = QStringLiteral("messageExpiryTimers");
+}
+
+QObject *messageExpiryTimers(AppStore &store)
+{
+    QObject *timers = store.findChild<QObject *>(kExpiryTimers, Qt::FindDirectChildrenOnly);
+    if (!timers) {
+        timers = new QObject(&store);
+        timers->setObjectName(kExpiryTimers);
+    }
+    return timers;
+}
+
+void stopMessageExpiryTimers(AppStore &store)
+{
+    delete store.findChild<QObject *>(kExpiryTimers, Qt::FindDirectChildrenOnly);
+}
+
 QCoro::Task<std::optional<AppState>> HandleMessagesWithExpirationDate::reduce()
 {
     const std::vector<MessageDO> rows = co_await MessageDAO().getMessagesWithExpirationDate();
@@ -129,11 +148,12 @@ QCoro::Task<std::optional<AppState>> HandleMessagesWithExpirationDate::reduce()
         co_await store().dispatchFuture(std::move(expired));
     }
     AppStore *owner = &store();
+    QObject *timers = messageExpiryTimers(store());
     for (const MessageDO &row : later) {
         const QList<MessageState> one { MessageState::fromModel(row) };
         const auto delay = std::chrono::milliseconds(now.msecsTo(*row.expirationDate));
         // The store outlives every timer it owns.
-        Clock::instance().singleShot(delay, owner, [owner, one] {
+        Clock::instance().singleShot(delay, timers, [owner, one] {
             owner->dispatch(DeleteMessagesAction({ .messages = one, .onlyLocal = true }));
         });
     }

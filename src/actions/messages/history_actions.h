@@ -19,6 +19,10 @@ struct ClearHistoryAction : Action
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
+// The owner of a store's expiry timers (made on first use); deleting it stops them all.
+QObject *messageExpiryTimers(AppStore &store);
+void stopMessageExpiryTimers(AppStore &store);
+
 // Deletes the messages whose expiration date has passed, at once and from every chat, and arms
 // one timer for each of the others, which deletes it locally when its date comes, whatever chat
 // is open then. Fails (nothing deleted, no timer armed) when the rows cannot be read.

@@ -188,20 +188,8 @@ QCoro::Task<bool> backupScheduleHook(HookCall call)
 
 QCoro::Task<bool> backupDeleteHook(HookCall call)
 {
-    const StoreRef &store = call.store;
-    const std::shared_ptr<SettingsShell> &shell = call.shell;
-    if (shell) {
-        shell->showDeleteBackupConfirmation(
-            store->state().user.lastBackupDate,
-            [store](std::function<void()> loaded) {
-                if (AppStore *alive = store.lock())
-                    alive->dispatch(LoadBackupDateAction({ .onLoaded = std::move(loaded) }));
-            },
-            [store] {
-                if (AppStore *alive = store.lock())
-                    alive->dispatch(DeleteBackupAction {});
-            });
-    }
+    if (call.shell)
+        call.shell->showDeleteBackupConfirmation();
     co_return false;
 }
 
@@ -466,8 +454,10 @@ QCoro::Task<std::optional<AppState>> UpdateSettingsLocaleAction::reduce()
         }
     }
     store().dispatch(SetUserSettingsReducer({ .data = std::move(items) }));
-    if (const auto shell = optionalService<SettingsShell>())
+    if (const auto shell = optionalService<SettingsShell>()) {
         shell->resetTrayMenu();
+        shell->textsChanged();
+    }
     co_return std::nullopt;
 }
 

@@ -40,16 +40,15 @@ public:
 
     virtual void initToastNotifications(bool enabled) = 0;
     virtual void resetTrayMenu() = 0;
+    // The interface's language changed: the screens draw their texts again.
+    virtual void textsChanged() { }
     virtual QCoro::Task<> setLaunchOnStartup(bool enabled) = 0;
 
     virtual void showBlackList() = 0;
     virtual void showDeleteLocally() = 0;
     virtual void showStickersManager() = 0;
-    // `load` is called with the dialog's own callback for when the date is there.
-    virtual void showDeleteBackupConfirmation(std::optional<QDateTime> lastBackup,
-                                              std::function<void(std::function<void()>)> load,
-                                              std::function<void()> confirm)
-        = 0;
+    // The dialog loads the backup's date and deletes the backup through its own connector.
+    virtual void showDeleteBackupConfirmation() = 0;
     virtual void showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
                                   std::function<void(AudioDeviceChoice)> onInput)
         = 0;

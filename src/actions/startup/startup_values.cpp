@@ -4,6 +4,7 @@
 #include "context/asset_files.h"
 #include "l10n/s.h"
 #include "model/app_enums.h"
+#include "redux/state/settings_slider.h"
 
 namespace vx {
 
@@ -42,6 +43,37 @@ std::optional<quint32> parseColor(const std::optional<QString> &text)
     if (!ok || rgb > 0xFFFFFF)
         return std::nullopt;
     return 0xFF000000u | rgb;
+}
+
+// A stored value that the item cannot hold: a slider's number between or beyond its stops goes to
+// the nearest stop, an option that is none of the keys (or no number) gives the default.
+Json fitToKeys(const SettingsItemState &item, Json stored, const Json &fallback)
+{
+    if (item.keys.isEmpty())
+        return stored;
+    if (item.type == ItemType::SLIDE) {
+        if (!stored.is_number())
+            return fallback;
+        const double value = stored.get<double>();
+        return Json(roundToSliderPoints(item, value));
+    }
+    if (item.type != ItemType::SELECT && item.type != ItemType::RADIO)
+        return stored;
+    QString option;
+    // A RADIO item holds a number, a SELECT item a text.
+    if (item.type == ItemType::RADIO && !stored.is_number_integer())
+        return fallback;
+    if (stored.is_string()) {
+        option = QString::fromStdString(stored.get<std::string>());
+        // "ru_d" is the option "ru".
+        if (!item.keys.contains(option))
+            option = option.section(QLatin1Char('_'), 0, 0);
+    } else if (stored.is_number_integer()) {
+        option = QString::number(stored.get<qint64>());
+    } else {
+        return fallback;
+    }
+    return item.keys.contains(option) ? stored : fallback;
 }
 
 } // namespace
@@ -89,14 +121,15 @@ SettingsItems buildSettingsItems(const Json &tree, const Json &stored, const Jso
         item.title = textOf(texts, "title");
         item.subTitle = textOf(texts, "subTitle");
         item.valuesTitles = textsOf(texts, "keys");
+        const Json fallback = member.value("value", Json());
         if (key == "language") {
-            item.value = language.toStdString();
+            item.value = fitToKeys(item, language.toStdString(), "en");
         } else if (key == "currentPersonalId") {
             item.value = personalId.value_or(QString()).toStdString();
         } else if (stored.is_object() && stored.contains(key)) {
-            item.value = stored[key];
+            item.value = fitToKeys(item, stored[key], fallback);
         } else {
-            item.value = member.value("value", Json());
+            item.value = fallback;
         }
         items.append({ item.key, std::move(item) });
     }

@@ -1,4 +1,5 @@
 #include "redux/state/settings_state.h"
+#include "redux/state/settings_slider.h"
 
 namespace vx {
 
@@ -45,7 +46,10 @@ std::optional<QString> SettingsItemState::getValueTitle() const
         return std::nullopt;
     QString current;
     if (value.is_string()) {
-        current = QString::fromStdString(value.get<std::string>()).section(QLatin1Char('_'), 0, 0);
+        // "pt_BR" is an option of its own; "ru_d" shows the option "ru".
+        current = QString::fromStdString(value.get<std::string>());
+        if (!keys.contains(current))
+            current = current.section(QLatin1Char('_'), 0, 0);
     } else if (value.is_number_integer()) {
         current = QString::number(value.get<qint64>());
     } else if (value.is_boolean()) {
@@ -57,6 +61,27 @@ std::optional<QString> SettingsItemState::getValueTitle() const
     if (index < 0 || index >= valuesTitles->size())
         return std::nullopt;
     return valuesTitles->at(index);
+}
+
+double roundToSliderPoints(const SettingsItemState &item, double x)
+{
+    std::optional<double> previous;
+    for (const QString &key : item.keys) {
+        bool ok = false;
+        const double stop = key.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (stop == x)
+            return stop;
+        if (stop < x) {
+            previous = stop;
+            continue;
+        }
+        if (!previous)
+            return stop;
+        return x - *previous > stop - x ? stop : *previous;
+    }
+    return previous.value_or(x);
 }
 
 SettingsItemState SettingsItemState::withValue(Json newValue) const

@@ -16,6 +16,7 @@
 #include "ui/connectors/avatar_connectors.h"
 #include "ui/connectors/call_connectors.h"
 #include "ui/connectors/contact_dialogs.h"
+#include "ui/connectors/settings_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/dialog_states.h"
 #include "ui/elements/contact_rows.h"
@@ -482,13 +483,7 @@ void ChatsConnector::selectTab(int index)
         // The settings opener: the first page of the settings unless it is shown already.
         const QString key = QStringLiteral("advancedSettings");
         if (_nested && !_nested->isCurrent(QStringLiteral("/settings"))) {
-            const SettingsItemState *item = viewModel().settings.item(key);
-            SettingsParams params { QString(), key };
-            if (item && item->type == ItemType::TEXT && item->value.is_string())
-                params.title = QString::fromStdString(item->value.get<std::string>());
-            else if (item)
-                params.title = item->title.value_or(QString());
-            _nested->pushNamed(QStringLiteral("/settings"), params);
+            _nested->pushNamed(QStringLiteral("/settings"), SettingsParams { .key = key });
         }
     } else {
         popToConversation();

@@ -28,13 +28,6 @@ class CallManager;
 class ContactAvatarConnector;
 class Throttler;
 
-// The argument of "/settings": the page's title and its settings key.
-struct SettingsParams
-{
-    QString title;
-    QString key;
-};
-
 // The argument of "/globalSearch": the one callback that ends the search of the lists.
 using GlobalSearchParams = QList<std::function<void()>>;
 

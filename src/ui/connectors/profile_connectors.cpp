@@ -1,5 +1,6 @@
 #include "ui/connectors/profile_connectors.h"
 
+#include "context/chat_backgrounds.h"
 #include "l10n/s.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/wheel_picker.h"
@@ -66,8 +67,8 @@ std::optional<QString> callBlocker(ConnectionStatus status, bool callManagerFree
 
 QString chatBackgroundPath(const QString &databaseDirectory, const QString &chatId)
 {
-    return QDir(databaseDirectory)
-        .filePath(QStringLiteral("chatBackground_") + chatId + QStringLiteral(".jpg"));
+    // The chat id came from the network: one safe file name.
+    return chat_backgrounds::path(databaseDirectory, chatId);
 }
 
 // --- ContactProfileState

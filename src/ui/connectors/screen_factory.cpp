@@ -8,11 +8,13 @@
 #include "context/media_helpers.h"
 #include "rtc/call_manager.h"
 #include "services/services.h"
+#include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/profile_connectors.h"
+#include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
 #include "ui/elements/theme.h"
@@ -30,6 +32,11 @@ QUrl startScreen(const char *file)
 QUrl channelScreen(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Vantrelux/Channels/") + QLatin1String(file));
+}
+
+QUrl settingsScreen(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Vantrelux/Settings/") + QLatin1String(file));
 }
 
 // The route's argument as a T; a default T when it holds none or another type.
@@ -191,6 +198,24 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
               return new CreatePostConnector(c.store, storeChannelDispatcher(c.store),
                                              optionalService<ImageChooser>(), cachePostImage(), n);
+          } },
+        { QStringLiteral("Settings"), settingsScreen("SettingsPage.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              const SettingsParams params = argumentOf<SettingsParams>(r);
+              return new SettingsListConnector(
+                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), n,
+                  { .key = params.key, .onChanged = params.onRefresh });
+          } },
+        // The left panel's Settings tab: the right panel's navigator shows its pages.
+        { QStringLiteral("SettingsTopLevelConnector"), settingsScreen("SettingsTopLevel.qml"),
+          [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
+              return new SettingsTopLevelConnector(
+                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), c.nested);
+          } },
+        { QStringLiteral("BackupCreatorConnector"), settingsScreen("BackupCreator.qml"),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new BackupCreatorConnector(c.store, n, r.id,
+                                                argumentOf<BackupCreatorParams>(r));
           } },
     };
     return table;

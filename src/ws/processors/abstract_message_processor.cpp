@@ -1,5 +1,6 @@
 #include "ws/processors/abstract_message_processor.h"
 
+#include "actions/messages/history_actions.h"
 #include "actions/messages/message_actions.h"
 #include "context/app_context_holder.h"
 #include "context/localization_manager.h"
@@ -277,8 +278,9 @@ bool AbstractMessageProcessor::handleTtl(MessageDO &row)
     row.expirationDate = expiry;
     const QString chatId = row.chatId;
     const QString id = row.id;
+    // With the store's other expiry timers, which the local data deletion stops.
     Clock::instance().singleShot(
-        std::chrono::milliseconds(now.msecsTo(expiry)), this,
+        std::chrono::milliseconds(now.msecsTo(expiry)), messageExpiryTimers(*_services.store),
         [store = _services.store, chatId, id] { deleteMessages(store, chatId, { id }); });
     return true;
 }

@@ -1,0 +1,12 @@
+#include "ui/elements/texts_refresh.h"
+
+#include "texts.h"
+
+namespace vx {
+
+void refreshTexts()
+{
+    Texts::refreshAll();
+}
+
+} // namespace vx
