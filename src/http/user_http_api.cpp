@@ -129,7 +129,8 @@ QCoro::Task<std::optional<QByteArray>> UserHttpAPI::getAvatar(QString avatarId)
 QCoro::Task<std::optional<QByteArray>> UserHttpAPI::fetchAvatar(QString avatarId,
                                                                 QString targetPath)
 {
-    if (!co_await saveAvatar(avatarId, targetPath))
+    const bool saved = co_await saveAvatar(avatarId, targetPath);
+    if (!saved)
         co_return std::nullopt;
     QFile file(targetPath);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAvatarBytes)
@@ -140,8 +141,8 @@ QCoro::Task<std::optional<QByteArray>> UserHttpAPI::fetchAvatar(QString avatarId
 QCoro::Task<bool> UserHttpAPI::saveAvatar(QString avatarId, QString targetPath)
 {
     try {
-        co_await httpClient()->saveFile(kAvatarPath, avatarId, targetPath,
-                                        { .maxBytes = kMaxAvatarBytes });
+        const DownloadOptions options { .maxBytes = kMaxAvatarBytes };
+        co_await httpClient()->saveFile(kAvatarPath, avatarId, targetPath, options);
         co_return true;
     } catch (...) {
         co_return false;

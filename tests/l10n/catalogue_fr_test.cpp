@@ -240,14 +240,14 @@ void frenchPunctuation(const CheckedText &t)
     static const QSet<QString> exclamations
         = keySet({ "attention", "donationGreetings", "receiveInviteTitle", "welcomeMessage",
                    "inviteFriendText1", "deleteLocallyWarnNoBackup" });
-    static const QSet<QString> blankColons
-        = keySet({ "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "lastBackupDate",
-                   "lastBackupFound", "pinnedMessageInList", "wizardSteps" });
+    static const QSet<QString> blankColons = keySet(
+        { "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "lastBackupDate",
+          "lastBackupFound", "pinnedMessageInList", "wizardSteps", "deleteLocallyFailed" });
     static const QSet<QString> colons = keySet(
         { "vantreluxIdLabel", "yourMessageMark", "personalIdDescription", "draftMessageMark",
-          "editMessageStatus", "justWroteInChat", "lastVisit", "yourVantreluxIdLabel",
-          "lastBackupDate", "lastBackupFound", "pinnedMessageInList", "wizardSteps",
-          "quoteMessageStatus", "closeIn", "deleteChannelTitle", "inviteFriendText2",
+          "deleteLocallyFailed", "editMessageStatus", "justWroteInChat", "lastVisit",
+          "yourVantreluxIdLabel", "lastBackupDate", "lastBackupFound", "pinnedMessageInList",
+          "wizardSteps", "quoteMessageStatus", "closeIn", "deleteChannelTitle", "inviteFriendText2",
           "inviteFriendText3", "inviteFriendText4" });
     const QString name = QString::fromUtf8(t.key);
     const QString &text = t.text;

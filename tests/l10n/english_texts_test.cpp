@@ -64,6 +64,7 @@ TEST_F(EnglishTexts, EveryTemplatePlacesItsArguments)
           "To confirm the deletion enter Ann to the input below and press DELETE" },
         { "deleteChannelTitle", S::deleteChannelTitle("Ann"),
           "You are about to delete the channel: Ann" },
+        { "deleteLocallyFailed", S::deleteLocallyFailed("Ann"), "Could not be deleted: Ann" },
         { "descriptionWithMaxLength", S::descriptionWithMaxLength(3), "Description (3 symbols)" },
         { "fileIsTooLarge", S::fileIsTooLarge(3), "File should be less than 3 MB" },
         { "groupChatInviteMessage", S::groupChatInviteMessage("Ann"),
@@ -182,8 +183,8 @@ TEST_F(EnglishTexts, KeySetMatchesTheCatalogueForm)
             EXPECT_LT(QString::fromLatin1(kKeys[k - 1].name), QString::fromLatin1(kKeys[k].name));
         }
     }
-    EXPECT_EQ(kKeyCount, 603u);
-    EXPECT_EQ(templates, 78u);
+    EXPECT_EQ(kKeyCount, 604u);
+    EXPECT_EQ(templates, 79u);
 }
 
 // The English catalogue and the defaults of S are one text for every key and argument.

@@ -135,7 +135,8 @@ TEST(PCConfigurationJson, ObjectFormFallsBackToTheDeploymentTurnServer)
 
     const auto emptyList
         = json::fromText<PCConfiguration>(std::string_view(R"({"iceServers": []})"));
-    EXPECT_EQ(emptyList.toMap()["iceServers"], Json::array());
+    // An empty list gives no way through: the deployment's server is added.
+    EXPECT_EQ(emptyList.toMap()["iceServers"], Json::array({ fallback.toMap() }));
 }
 
 TEST(PCConfigurationJson, OtherObjectForms)

@@ -25,7 +25,7 @@ Rectangle {
         CustomAvatar {
             anchors.verticalCenter: parent.verticalCenter
             size: 40
-            initials: header.connector.title.length > 0 ? header.connector.title[0].toUpperCase() : ""
+            initials: header.connector.title.substring(0, 1).toUpperCase()
             backgroundColor: header.connector.chatColor
         }
         Column {

@@ -71,7 +71,7 @@ Item {
             objectName: "senderAvatar"
             visible: row.showAvatar
             size: 40
-            initials: row.senderAlias.length > 0 ? row.senderAlias[0].toUpperCase() : ""
+            initials: row.senderAlias.substring(0, 1).toUpperCase()
             backgroundColor: row.senderColor
         }
         Item {

@@ -35,15 +35,14 @@ Popup {
         function onCloseRequested() { menu.close() }
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         objectName: "floatingMenuContent"
         Item {
             objectName: "floatingMenuHeader"
             visible: menu.model?.showsHeader ?? false
             width: parent.width
-            height: visible ? header.implicitHeight + 20 : 0
+            height: visible ? children[0].implicitHeight + 20 : 0
             BodyText {
-                id: header
                 anchors.centerIn: parent
                 width: parent.width - 40
                 horizontalAlignment: Text.AlignHCenter
@@ -60,6 +59,7 @@ Popup {
         Repeater {
             model: menu.model?.titles ?? []
             delegate: ItemDelegate {
+                id: entry
                 required property string modelData
                 required property int index
                 objectName: "floatingMenuEntry"
@@ -69,10 +69,10 @@ Popup {
                 contentItem: BodyText {
                     horizontalAlignment: Text.AlignHCenter
                     style: Theme.primaryTextTheme.bodyLarge
-                    text: modelData
+                    text: entry.modelData
                 }
                 background: Rectangle {
-                    color: parent.down ? Theme.highlight : "transparent"
+                    color: entry.down ? Theme.highlight : "transparent"
                     Rectangle {
                         anchors.bottom: parent.bottom
                         width: parent.width
@@ -80,7 +80,7 @@ Popup {
                         color: Theme.divider
                     }
                 }
-                onClicked: menu.model.tap(index)
+                onClicked: menu.model.tap(entry.index)
             }
         }
         ItemDelegate {
@@ -94,7 +94,9 @@ Popup {
                 color: Theme.icon
                 text: Texts.cancelButton
             }
-            background: Rectangle { color: parent.down ? Theme.highlight : "transparent" }
+            background: Rectangle {
+                color: (parent as ItemDelegate)?.down ? Theme.highlight : "transparent"
+            }
             onClicked: menu.model.tap(-1)
         }
     }

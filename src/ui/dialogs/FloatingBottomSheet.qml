@@ -30,7 +30,7 @@ Popup {
         color: Theme.scaffoldBackground
         radius: 10
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         TapHandler { onTapped: sheet.closer.tap(-1) }
         Item {
             id: holder

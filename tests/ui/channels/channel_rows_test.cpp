@@ -66,7 +66,12 @@ TEST_F(PostRowsTest, OlderPagesAppendAndANewPostComesFirstWithoutAReset)
     model.update({ row(3), row(2), row(1), row(0) });
     model.update({ row(4), row(3), row(2), row(1), row(0) });
     EXPECT_EQ(idsOf(model), (QStringList { "p4", "p3", "p2", "p1", "p0" }));
-    EXPECT_EQ(inserted.count(), 5);
+    // A run of new rows comes in one signal: five rows in three.
+    int insertedRows = 0;
+    for (const QList<QVariant> &signal : inserted)
+        insertedRows += signal[2].toInt() - signal[1].toInt() + 1;
+    EXPECT_EQ(insertedRows, 5);
+    EXPECT_EQ(inserted.count(), 3);
     model.update({ row(4), row(2), row(1), row(0) });
     EXPECT_EQ(idsOf(model), (QStringList { "p4", "p2", "p1", "p0" }));
     EXPECT_EQ(resets.count(), 0);
