@@ -7,26 +7,13 @@
 #include "db/db_provider.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
+#include "run_task.h"
 #include "system/logger_factory.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
 
 namespace vx::bench {
-
-template<typename T> inline T awaitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    auto run = [](QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop) -> QCoro::Task<> {
-        out->emplace(co_await std::move(task));
-        loop->quit();
-    };
-    auto runner = run(std::move(task), &result, &loop);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 inline void awaitVoid(QCoro::Task<> task)
 {
@@ -87,7 +74,7 @@ struct Env
         qputenv("HOME", QFile::encodeName(home.path()));
         loggers = LoggerFactory::create(home.path());
         ServiceRegistry::instance().registerSingleton(loggers);
-        provider = awaitTask(DBProvider::init());
+        provider = run(DBProvider::init());
         ServiceRegistry::instance().registerSingleton(provider);
         store = std::make_shared<AppStore>(loggers->getLogger(Module::STATE));
         std::vector<MessageDO> big = chatRows(kBig, kBigCount);

@@ -7,6 +7,7 @@
 #include "median_reporter.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux/store.h"
+#include "run_task.h"
 #include "system/logger_factory.h"
 #include "ui/connectors/settings_connectors.h"
 
@@ -30,20 +31,6 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 
 namespace vx {
 namespace {
-
-template<typename T> T awaitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    auto run = [](QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop) -> QCoro::Task<> {
-        out->emplace(co_await std::move(task));
-        loop->quit();
-    };
-    auto runner = run(std::move(task), &result, &loop);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 class NoUpdates : public SettingsUpdater
 {
@@ -83,7 +70,7 @@ int main(int argc, char **argv)
     const auto loggers = LoggerFactory::create(dir.path());
     AppStore store(loggers->getLogger(Module::STATE));
     store.dispatch(SetUserSettingsReducer(
-        { .data = awaitTask(loadSettingsItems(Json::object(), "en", std::nullopt)) }));
+        { .data = bench::run(loadSettingsItems(Json::object(), "en", std::nullopt)) }));
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
