@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vx::test {
 
@@ -71,24 +74,30 @@ struct ScreenReport
     }
 };
 
-class WindowEndToEnd : public ::testing::Test
+// One person at the program's window: a HOME of their own, a virtual display of their own (so
+// two people's windows never cover each other) and the program on it, against a shared test
+// gateway. A test drives it only through the window and reads what it shows from its reports.
+class ProgramWindow
 {
-protected:
-    WindowEndToEnd()
+public:
+    ProgramWindow(gateway::TestGateway &gateway, QString name)
+        : _gateway(gateway)
+        , name(std::move(name))
     {
-        gateway.listen();
         for (const char *sub : { "config", "data", "cache", "runtime", "Downloads" })
             QDir(home.path()).mkpath(QLatin1String(sub));
         QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    ~WindowEndToEnd() override
+    ~ProgramWindow()
     {
         if (program && program->state() != QProcess::NotRunning) {
             program->kill();
             program->waitForFinished();
         }
     }
+    ProgramWindow(const ProgramWindow &) = delete;
+    ProgramWindow &operator=(const ProgramWindow &) = delete;
 
     QProcessEnvironment environment() const
     {
@@ -126,7 +135,7 @@ protected:
         report.reset();
         routes.clear();
         program->start(QStringLiteral(VANTRELUX_BINARY),
-                       { QStringLiteral("--gateway"), gateway.url().toString() });
+                       { QStringLiteral("--gateway"), _gateway.url().toString() });
         if (!program->waitForStarted(30000))
             fail("the program did not start: " + program->errorString().toStdString());
     }
@@ -154,7 +163,8 @@ protected:
     {
         if (program)
             readOutput();
-        ADD_FAILURE() << what << "; screenshot " << screenshot().toStdString()
+        ADD_FAILURE() << (name.isEmpty() ? std::string() : name.toStdString() + ": ") << what
+                      << "; screenshot " << screenshot().toStdString()
                       << "\n--- program output ---\n"
                       << output.right(20000).toStdString() << "\n--- its log ---\n"
                       << logTail().toStdString();
@@ -211,7 +221,9 @@ protected:
 
     QString screenshot() const
     {
-        const QString path = QDir::current().absoluteFilePath(QStringLiteral("window_e2e.xwd"));
+        const QString path = QDir::current().absoluteFilePath(
+            name.isEmpty() ? QStringLiteral("window_e2e.xwd")
+                           : QStringLiteral("window_e2e_%1.xwd").arg(name));
         QProcess xwd;
         xwd.setProcessEnvironment(environment());
         xwd.start(
@@ -342,7 +354,7 @@ protected:
         driver.setProcessEnvironment(env);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(program,
-                     QStringList { QStringLiteral("--gateway"), gateway.url().toString() }
+                     QStringList { QStringLiteral("--gateway"), _gateway.url().toString() }
                          + arguments);
         if (!driver.waitForStarted(30000))
             fail("the driver did not start: " + driver.errorString().toStdString());
@@ -379,7 +391,9 @@ protected:
                   "{\"accessCode\": \"set\"}");
     }
 
-    gateway::TestGateway gateway;
+    gateway::TestGateway &_gateway;
+    // Whose window this is, in failures and screenshot names ("" for a test's only person).
+    QString name;
     QTemporaryDir home;
     // A session bus the test runs for the program; none: an address where no bus listens.
     QString sessionBus;
@@ -389,6 +403,34 @@ protected:
     QByteArray pending;
     std::optional<ScreenReport> report;
     QStringList routes;
+};
+
+// The test's gateway, up before the people who use it.
+struct ListeningGateway
+{
+    ListeningGateway() { gateway.listen(); }
+    gateway::TestGateway gateway;
+};
+
+// A test with one person at their window (the fixture's own members), and as many more as it
+// adds, each with their own HOME and display, against one gateway.
+class WindowEndToEnd : public ::testing::Test, protected ListeningGateway, public ProgramWindow
+{
+protected:
+    WindowEndToEnd()
+        : ProgramWindow(gateway, QString())
+    {
+    }
+
+    // Another person, with their own HOME and display; they live as long as the test.
+    ProgramWindow &addPerson(const QString &who)
+    {
+        others.push_back(std::make_unique<ProgramWindow>(gateway, who));
+        return *others.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<ProgramWindow>> others;
 };
 
 } // namespace vx::test
