@@ -45,7 +45,7 @@ protected:
             .contains("_NET_WM_STATE_MAXIMIZED_VERT");
     }
     // A drag with the left button from `from` (window coordinates) by the given steps, at the
-    // pace of a hand: the window manager takes the pointer over once the program asks it to.
+    // pace of a hand.
     void drag(const ScreenReport &shown, QPoint from, const std::vector<QPoint> &steps)
     {
         xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
@@ -87,15 +87,15 @@ TEST_F(DesktopEndToEnd, OneTitleBarThatMovesMaximisesAndResizesTheWindow)
               QByteArray("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
     EXPECT_EQ(shown.items.value(QStringLiteral("titleBar")).y(), 16);
 
-    // Dragging the bar moves the window with the pointer, once the pointer has moved enough to
-    // tell a drag from a click (the first step).
+    // Dragging the bar moves the window by the pointer's whole travel, once it has moved enough
+    // to tell a drag from a click.
     const QRect before = geometry(shown.window);
     drag(shown, shown.items.value(QStringLiteral("productName")) + QPoint(40, 0),
-         { { 10, 0 }, { 60, 40 }, { 30, 20 } });
+         { { 10, 0 }, { 40, 30 }, { 20, 20 } });
     const QRect moved = waitForGeometry(
         shown.window,
-        [&](const QRect &now) { return now.topLeft() == before.topLeft() + QPoint(90, 60); },
-        "moved by 90,60 from " + text(before));
+        [&](const QRect &now) { return now.topLeft() == before.topLeft() + QPoint(70, 50); },
+        "moved by 70,50 from " + text(before));
     EXPECT_EQ(moved.size(), before.size());
 
     // A double click on the bar maximises, the next restores: every time.
@@ -117,7 +117,8 @@ TEST_F(DesktopEndToEnd, OneTitleBarThatMovesMaximisesAndResizesTheWindow)
             "restored to " + text(moved) + " on double click " + std::to_string(round));
     }
 
-    // The bottom right corner resizes.
+    // The bottom right corner resizes (inside the screen: the window manager resists an edge
+    // pushed past the screen's).
     const ScreenReport restored = splitViewSettled();
     drag(restored, QPoint(moved.width() - 3, moved.height() - 3),
          { { 10, 10 }, { 50, 30 }, { 20, 20 } });

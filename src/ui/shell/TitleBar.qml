@@ -17,23 +17,13 @@ Item {
         objectName: "titleBarFill"
         anchors.fill: parent
     }
-    MouseArea {
+    WindowDragArea {
         id: dragArea
         objectName: "titleBarDrag"
         anchors.left: parent.left
         anchors.right: buttons.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        property point pressedAt
-        // The window manager takes the pointer once a move starts, so the move starts only when
-        // the pointer really drags: a click, and so a double click, stays the bar's.
-        onPressed: (mouse) => pressedAt = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: (mouse) => {
-            if (!pressed || !bar.window || bar.window.visibility === Window.Maximized)
-                return
-            if (Math.abs(mouse.x - pressedAt.x) + Math.abs(mouse.y - pressedAt.y) >= 4)
-                bar.window.startSystemMove()
-        }
         onDoubleClicked: {
             if (!bar.window)
                 return
