@@ -13,6 +13,16 @@ function(vx_target_pch target)
         <nlohmann/json.hpp> <memory> <optional> <string> <vector> <functional>)
 endfunction()
 
+# Precompiled headers of a QML module's target: what every file qmlcachegen writes for it
+# includes, which otherwise costs seconds per QML file.
+function(vx_qml_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QtQml/qqmlprivate.h> <QtQml/qqmlengine.h> <QtQml/qqmlcomponent.h> <QtQml/qqmlcontext.h>
+        <QtQml/qjsengine.h> <QtQml/qjsvalue.h> <QtQml/qjsprimitivevalue.h> <QtCore/qobject.h>
+        <QtCore/qstring.h> <QtCore/qstringlist.h> <QtCore/qurl.h> <QtCore/qvariant.h>
+        <QtCore/qdatetime.h> <type_traits>)
+endfunction()
+
 # vx_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest binary per area.
 function(vx_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
