@@ -45,8 +45,8 @@ LIBRARIES = {
 
 # The top folders of the headless client from the bottom up: the order its parts are built in.
 CLIENT = "vx_client"
-CLIENT_ORDER = ["services", "model", "format", "db", "http", "redux", "context", "actions", "ws",
-                "rtc"]
+CLIENT_ORDER = ["services", "model", "app_context", "format", "db", "http", "redux", "context",
+                "actions", "ws", "rtc"]
 
 TARGET_CALL = re.compile(
     r"\b(target_sources|add_library|add_executable|qt_add_qml_module)\s*\(\s*([A-Za-z0-9_]+)([^)]*)\)",

@@ -4,7 +4,7 @@
 // renderer. Each frame is one scroll step of 40 pixels, timed from the step to the frame's swap.
 // Prints the median and the 99th percentile of both and their ratio (goal: the feed's 99th
 // percentile at most 2 times the bare list's), and the longest frame.
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"

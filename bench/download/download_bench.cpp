@@ -11,7 +11,7 @@
 #include "median_reporter.h"
 #include "run_task.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "http/base/base_http_client.h"
 #include "system/logger.h"

@@ -8,7 +8,7 @@
 #include "test_gateway.h"
 
 #include "actions/messages/file_message_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/db_provider.h"

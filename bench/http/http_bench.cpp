@@ -7,7 +7,7 @@
 #include "run_task.h"
 #include "test_gateway.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/base_http_client.h"
 #include "system/logger.h"
 

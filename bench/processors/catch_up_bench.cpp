@@ -14,8 +14,8 @@
 
 #include "actions/messages/message_resend_queue.h"
 #include "app/realtime_services.h"
-#include "context/app_context_holder.h"
-#include "context/localization_manager.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "db/dao/contact_dao.h"
 #include "db/db_provider.h"
 #include "http/base/base_http_client.h"

@@ -2,8 +2,8 @@
 
 #include "app/desktop_icons.h"
 #include "app/toast_content.h"
-#include "context/app_context_holder.h"
-#include "context/localization_manager.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "format/text_utils.h"
 #include "l10n/text_lookup.h"
 #include "model/dto/message_do.h"

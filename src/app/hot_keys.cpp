@@ -2,7 +2,7 @@
 
 #include "actions/contacts/sync_actions.h"
 #include "app/routes.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "ui/dialogs/custom_overlay.h"

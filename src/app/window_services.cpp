@@ -3,7 +3,7 @@
 #include "actions/contacts/read_confirmation_actions.h"
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "app/routes.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 

@@ -1,6 +1,6 @@
 #include "context/avatar_files.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "system/common_log.h"
 #include "system/private_files.h"

@@ -1,6 +1,6 @@
 #include "context/contact_functions.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/api_call.h"
 #include "http/contacts_http_api.h"
 #include "modules/service_registry.h"

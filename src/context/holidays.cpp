@@ -1,6 +1,6 @@
 #include "context/holidays.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "utils/clock.h"
 
 namespace vx {

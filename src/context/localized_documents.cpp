@@ -1,6 +1,6 @@
 #include "context/localized_documents.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/asset_files.h"
 #include "http/base/api_call.h"
 #include "system/common_log.h"

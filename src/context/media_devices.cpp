@@ -1,6 +1,6 @@
 #include "context/media_devices.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 
 #include <QAudioDevice>
 #include <QCameraDevice>

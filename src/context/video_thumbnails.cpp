@@ -1,6 +1,6 @@
 #include "context/video_thumbnails.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "http/file_message_http_api.h"
 #include "system/common_log.h"

@@ -1,6 +1,6 @@
 #include "format/text_utils.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "l10n/plural.h"
 #include "l10n/s.h"
 #include "mappers/json_mapper.h"

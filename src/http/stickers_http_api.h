@@ -2,7 +2,7 @@
 
 #include "http/base/api_call.h"
 #include "http/base/api_exceptions.h"
-#include "redux/state/user_state.h"
+#include "model/sticker_pack_state.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "redux/reducer.h"
 #include "redux/state/app_state.h"
 #include "redux/state_accessor.h"

@@ -1,6 +1,6 @@
 #include "rtc/call_services.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/call_permissions.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"

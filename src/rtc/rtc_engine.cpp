@@ -1,6 +1,6 @@
 #include "rtc/rtc_engine.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 

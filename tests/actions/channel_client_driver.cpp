@@ -12,7 +12,7 @@
 #include "actions/channels/channel_services.h"
 #include "actions/channels/post_actions.h"
 #include "actions/channels/post_loading_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "db/dao/post_dao.h"
 #include "db/db_provider.h"

@@ -1,6 +1,6 @@
 #include "contact_action_fixture.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "modules/service_registry.h"

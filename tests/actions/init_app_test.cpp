@@ -2,9 +2,9 @@
 
 #include "actions/common/highlight_actions.h"
 #include "actions/startup/init_app_action.h"
+#include "app_context/localization_manager.h"
 #include "context/connectivity_source.h"
 #include "context/inet_connection_observer.h"
-#include "context/localization_manager.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/service_dao.h"
 #include "db/db_worker.h"

@@ -4,8 +4,8 @@
 
 #include "app/desktop_notifications_bridge.h"
 #include "app/toast_content.h"
-#include "context/app_context_holder.h"
-#include "context/localization_manager.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "model/dto/message_do.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"

@@ -1,5 +1,5 @@
 #include "app/hot_keys.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "ui/dialogs/custom_overlay.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/call_permissions.h"
 #include "context/ice_servers.h"
 #include "context/media_devices.h"

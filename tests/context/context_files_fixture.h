@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "test_gateway.h"
 #include "test_util.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "http/base/base_http_client.h"
 #include "system/logger.h"

@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/holidays.h"
 #include "fake_clock.h"
 

@@ -1,4 +1,4 @@
-#include "context/localization_manager.h"
+#include "app_context/localization_manager.h"
 #include "l10n/catalogue.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"

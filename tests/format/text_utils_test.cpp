@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "format/text_utils.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"

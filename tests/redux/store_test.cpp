@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
 #include "model/wire/config.h"
 #include "redux/reducers/common_reducers.h"

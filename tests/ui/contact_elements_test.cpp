@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "model/contact_color.h"
 #include "redux_fixture.h"

@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/smiles_loader.h"
 #include "element_samples.h"
 #include "modules/service_registry.h"

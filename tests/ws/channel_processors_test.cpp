@@ -1,7 +1,7 @@
 #include "processor_fixture.h"
 
 #include "actions/channels/channel_list_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "db/dao/channel_dao.h"
 #include "db/dao/post_dao.h"

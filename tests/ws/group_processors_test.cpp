@@ -1,7 +1,7 @@
 #include "processor_fixture.h"
 
 #include "actions/groups/avatar_cache.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "redux/reducers/contact_list_reducers.h"
 

@@ -1,6 +1,6 @@
 #include "processor_fixture.h"
 
-#include "context/localization_manager.h"
+#include "app_context/localization_manager.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/server_message_dao.h"
 #include "modules/service_registry.h"

@@ -1,6 +1,6 @@
 #include "actions/channels/channel_values.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/store.h"
 #include "utils/network_file_name.h"

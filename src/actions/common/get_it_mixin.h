@@ -1,9 +1,9 @@
 #pragma once
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "context/download_manager.h"
 #include "context/inet_connection_observer.h"
-#include "context/localization_manager.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "rtc/call_manager.h"

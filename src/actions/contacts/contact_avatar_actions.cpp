@@ -1,7 +1,7 @@
 #include "actions/contacts/contact_avatar_actions.h"
 
 #include "actions/groups/avatar_cache.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "context/download_manager.h"
 #include "db/dao/contact_dao.h"

@@ -3,7 +3,7 @@
 #include "actions/contacts/contact_list_actions.h"
 #include "actions/contacts/read_confirmation_actions.h"
 #include "actions/messages/file_message_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "context/video_thumbnails.h"
 #include "redux/store.h"

@@ -1,6 +1,6 @@
 #include "actions/contacts/presence_actions.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/contact_dao.h"
 #include "http/base/call_outcome.h"
 #include "http/contacts_http_api.h"

@@ -3,7 +3,7 @@
 #include "actions/contacts/contact_list_hooks.h"
 #include "actions/contacts/file_sharing_hooks.h"
 #include "actions/messages/text_message_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/draft_dao.h"
 #include "http/base/api_call.h"
 #include "l10n/s.h"

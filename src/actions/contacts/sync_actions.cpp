@@ -17,7 +17,7 @@
 #include "utils/async_event.h"
 
 #ifdef Q_OS_WIN
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "actions/groups/avatar_cache.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "context/download_manager.h"
 #include "http/base/api_call.h"

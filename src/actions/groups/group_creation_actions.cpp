@@ -2,7 +2,7 @@
 
 #include "actions/groups/group_action_queue.h"
 #include "actions/messages/message_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "context/contact_functions.h"
 #include "db/dao/contact_dao.h"

@@ -2,7 +2,7 @@
 
 #include "actions/lock/hot_keys.h"
 #include "actions/lock/preferences.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
 #include "redux/store_ref.h"

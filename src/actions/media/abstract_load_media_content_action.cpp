@@ -1,6 +1,6 @@
 #include "actions/media/abstract_load_media_content_action.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"

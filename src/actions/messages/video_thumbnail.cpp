@@ -1,6 +1,6 @@
 #include "actions/messages/video_thumbnail.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/call_outcome.h"
 #include "http/file_message_http_api.h"
 #include "model/path_extension.h"

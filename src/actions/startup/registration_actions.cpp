@@ -4,7 +4,7 @@
 #include "actions/contacts/presence_actions.h"
 #include "actions/messages/history_actions.h"
 #include "actions/startup/startup_hooks.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "db/dao/service_dao.h"
 #include "db/data_migrations.h"
 #include "http/base/base_http_client.h"

@@ -1,6 +1,6 @@
 #include "actions/stickers/sticker_pack_actions.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "db/dao/service_dao.h"
 #include "http/base/call_outcome.h"

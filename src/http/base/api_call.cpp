@@ -1,6 +1,6 @@
 #include "http/base/api_call.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "utils/exception.h"

@@ -1,6 +1,6 @@
 #include "http/base/base_http_client.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/api_exceptions.h"
 #include "http/base/response_envelope.h"
 #include "http/base/update_dialogs.h"

@@ -2,7 +2,7 @@
 
 #include "actions/common/highlight_actions.h"
 #include "actions/contacts/contact_avatar_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "utils/clock.h"
 

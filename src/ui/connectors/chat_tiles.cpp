@@ -1,6 +1,6 @@
 #include "ui/connectors/chat_tiles.h"
 
-#include "context/localization_manager.h"
+#include "app_context/localization_manager.h"
 #include "format/date_utils.h"
 #include "format/text_utils.h"
 #include "format/view_colors.h"

@@ -4,7 +4,7 @@
 #include "actions/contacts/sync_actions.h"
 #include "actions/groups/group_creation_actions.h"
 #include "actions/settings/settings_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/contact_functions.h"
 #include "http/faq_http_api.h"
 #include "l10n/s.h"

@@ -5,7 +5,7 @@
 #include "actions/contacts/contact_management_actions.h"
 #include "actions/messages/media_content_actions.h"
 #include "actions/messages/message_list_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_devices.h"
 #include "rtc/call_manager.h"
 #include "services/services.h"

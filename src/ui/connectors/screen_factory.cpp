@@ -2,8 +2,8 @@
 
 #include "actions/contacts/sync_actions.h"
 #include "actions/settings/settings_actions.h"
-#include "context/app_context_holder.h"
-#include "context/localization_manager.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "context/localized_documents.h"
 #include "context/media_helpers.h"
 #include "rtc/call_manager.h"

@@ -1,6 +1,6 @@
 #include "ui/elements/contact_avatar.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/avatar_files.h"
 #include "format/text_utils.h"
 #include "model/contact_color.h"

@@ -1,6 +1,6 @@
 #include "ui/elements/custom_linkify.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/smiles_loader.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"

@@ -1,6 +1,6 @@
 #include "ui/elements/scroll_accelerator.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "services/services.h"
 
 #include <QInputDevice>

@@ -1,6 +1,6 @@
 #include "ui/image_editor/image_edit.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/file_helpers.h"
 #include "context/media_helpers.h"
 #include "context/own_avatar_files.h"

@@ -2,8 +2,8 @@
 
 #include "actions/messages/history_actions.h"
 #include "actions/messages/message_actions.h"
-#include "context/app_context_holder.h"
-#include "context/localization_manager.h"
+#include "app_context/app_context_holder.h"
+#include "app_context/localization_manager.h"
 #include "format/text_utils.h"
 #include "http/base/call_outcome.h"
 #include "http/message_http_api.h"

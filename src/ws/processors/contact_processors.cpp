@@ -2,7 +2,7 @@
 
 #include "actions/account/account_actions.h"
 #include "actions/contacts/contact_avatar_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "model/wire/contacts.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/reducers/conversation_reducers.h"

@@ -5,7 +5,7 @@
 #include "actions/groups/avatar_cache.h"
 #include "actions/groups/group_leave_actions.h"
 #include "actions/messages/message_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/user_http_api.h"
 #include "l10n/text_lookup.h"
 #include "redux/reducers/contact_list_reducers.h"

@@ -1,7 +1,7 @@
 #include "ws/processors/message_processors.h"
 
 #include "actions/messages/media_content_actions.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "redux/state/message_state.h"
 #include "redux/store.h"

@@ -1,6 +1,6 @@
 #include "ws/processors/receipt_processors.h"
 
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "http/base/call_outcome.h"
 #include "http/message_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"

@@ -1,6 +1,6 @@
 // The post editor and the channel creator headless: their checks and limits, the pictures of a
 // post, and what creating sets off.
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "modules/service_registry.h"
 #include "recording_channel_dispatcher.h"

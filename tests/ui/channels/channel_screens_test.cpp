@@ -1,6 +1,6 @@
 // The channel screens offscreen, each with its connector on a prepared state: what they show and
 // what a tap sets off, with pictures in a light and a dark theme.
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "modules/service_registry.h"
 #include "recording_channel_dispatcher.h"

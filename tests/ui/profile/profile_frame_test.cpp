@@ -1,5 +1,5 @@
 #include "actions/messages/message_metadata.h"
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "fake_clock.h"
 #include "modules/service_registry.h"
 #include "system/version.h"

@@ -1,4 +1,4 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "redux_fixture.h"
 #include "system/version.h"

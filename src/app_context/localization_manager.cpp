@@ -1,4 +1,4 @@
-#include "context/localization_manager.h"
+#include "app_context/localization_manager.h"
 
 #include "mappers/json_mapper.h"
 #include "model/wire/messages.h"

@@ -1,4 +1,4 @@
-#include "context/device_id.h"
+#include "app_context/device_id.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "context/app_context_holder.h"
+#include "app_context/app_context_holder.h"
 
-#include "context/device_id.h"
+#include "app_context/device_id.h"
 #include "router/navigator.h"
 #include "system/caches_locator.h"
 #include "system/package_info.h"
