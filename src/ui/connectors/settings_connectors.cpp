@@ -9,9 +9,11 @@
 #include "services/services.h"
 #include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/chat_background_connector.h"
+#include "ui/connectors/profile_frame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace vx {
 
@@ -401,9 +403,14 @@ void SettingsListConnector::chooseOption(int index)
         return;
     const std::optional<Json> value = settings_list::optionValue(*item, titles.at(index));
     const QString key = item->key;
+    // This page goes, not whatever is on top after the change: a change whose pre-step opens a
+    // page of its own (a backup schedule opens the backup creator) may have pushed it already.
+    const quint64 pageId
+        = _nested && _nested->depth() > 1 && _nested->top() ? _nested->top()->id : 0;
     if (value)
         changeItem(key, settingToVariant(*value));
-    close();
+    if (pageId && _nested)
+        _nested->removeRoute(pageId);
 }
 
 void SettingsListConnector::toggleEditing(int position)
@@ -477,8 +484,14 @@ BackupDateConnector *SettingsListConnector::makeBackupRow(QObject *owner) const
 ChatBackgroundConnector *SettingsListConnector::makeChatBackgroundRow(QObject *owner) const
 {
     const auto database = optionalService<DBProvider>();
+    const auto windowRatio = [] {
+        const QWindow *window = QGuiApplication::focusWindow();
+        if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+            window = QGuiApplication::topLevelWindows().first();
+        return window && window->height() > 0 ? double(window->width()) / window->height() : 1.0;
+    };
     return new ChatBackgroundConnector(store(), database ? database->directory() : QString(),
-                                       owner);
+                                       optionalService<ProfileImagePicker>(), windowRatio, owner);
 }
 
 SettingsTopLevelConnector::SettingsTopLevelConnector(AppStore *store,
