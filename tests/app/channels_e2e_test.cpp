@@ -26,8 +26,21 @@ protected:
     // Opens the channels screen from the chats list's channels entry.
     static void openChannels(ProgramWindow &person)
     {
-        const ScreenReport split
-            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatTile") });
+        ScreenReport split
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") });
+        // A new account's first start greets it; the channels entry is on the Chats tab.
+        pumpFor(2s);
+        person.readOutput();
+        if (person.report->items.contains(QStringLiteral("welcomeDialog"))) {
+            person.click(*person.report, QStringLiteral("closeButton"));
+            person.waitFor(
+                [](const ScreenReport &shown) {
+                    return !shown.items.contains(QStringLiteral("welcomeDialog"));
+                },
+                "closed the welcome");
+        }
+        person.click(*person.report, QStringLiteral("navItem1"));
+        split = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatTile") });
         person.click(split, QStringLiteral("chatTile"));
         person.waitForReport(
             QStringLiteral("/splitView"),

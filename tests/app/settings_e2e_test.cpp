@@ -162,7 +162,7 @@ protected:
     bool hasChatWithBea()
     {
         auto db = Database::open(mainDatabaseOf(home.path()), true);
-        return !db->query({ QStringLiteral("SELECT server_id FROM contacts WHERE server_id = ?"),
+        return !db->query({ QStringLiteral("SELECT serverId FROM contacts WHERE serverId = ?"),
                             { kBea } })
                     .empty();
     }
@@ -329,11 +329,16 @@ TEST_F(SettingsEndToEnd, ByKeysThemeLanguageBackupThenDeletionAndRestore)
     EXPECT_EQ(program->exitCode(), 0) << output.right(5000).toStdString();
 
     // What is left: no database, log, picture, preference or any file of the program's folders.
+    // The virtual desktop's own files (its window manager's log, the display's cookie) and the
+    // graphics stack's shader caches hold nothing of the account.
     const QStringList left = filesOfHome();
     std::cout << "Left under the HOME after the deletion:" << std::endl;
     for (const QString &file : left)
         std::cout << "  " << file.toStdString() << std::endl;
     for (const QString &file : left) {
+        if (file.startsWith(QLatin1String(".cache/openbox/"))
+            || file == QLatin1String("Xauthority"))
+            continue;
         EXPECT_FALSE(file.contains(QLatin1String("antrelux"), Qt::CaseInsensitive)
                      || file.contains(QLatin1String(".db")) || file.endsWith(QLatin1String(".log"))
                      || file.endsWith(QLatin1String("db.version")))
