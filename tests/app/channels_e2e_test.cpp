@@ -60,8 +60,16 @@ protected:
             = waitForItems({ QStringLiteral("postEditor"), QStringLiteral("postTitle") });
         click(editor, QStringLiteral("postTitle"));
         type(editor, title);
-        click(editor, QStringLiteral("postContent"));
-        type(editor, text);
+        // With a title the only hint left is the text's, at the top of its field.
+        const ScreenReport titled = waitFor(
+            [&](const ScreenReport &shown) {
+                return shown.items.contains(QStringLiteral("editorHint"))
+                    && shown.items.value(QStringLiteral("editorHint")).y()
+                    > shown.items.value(QStringLiteral("postTitle")).y() + 20;
+            },
+            "took the title");
+        click(titled, QStringLiteral("editorHint"));
+        type(titled, text);
         if (!image.isEmpty()) {
             click(editor, QStringLiteral("attachButton"));
             chooseFile(image);
@@ -116,6 +124,13 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     b.startDisplay();
     registerByDriver();
     b.registerByDriver();
+    // Windows tall enough for the "New channel" dialog.
+    for (ProgramWindow *person : { static_cast<ProgramWindow *>(this), &b })
+        person->writeLayout(Json { { "windowWidth", 1100 },
+                                   { "windowHeight", 950 },
+                                   { "windowLeft", 40 },
+                                   { "windowTop", 40 },
+                                   { "windowMaximized", false } });
     const QString avatar = picture(QStringLiteral("avatar.png"), QColor(0x30, 0x80, 0xC0));
     const QString photo = picture(QStringLiteral("harbour.png"), QColor(0xC0, 0x60, 0x20));
 
