@@ -218,7 +218,15 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     b.startProgram();
     openChannels(b);
     b.click(*b.report, QStringLiteral("channelsTab1"));
-    b.click(b.waitForItems({ QStringLiteral("channelTile") }), QStringLiteral("channelTile"));
+    // Once the tab has slid into place.
+    const ScreenReport catalogue = b.waitFor(
+        [](const ScreenReport &shown) {
+            return shown.items.contains(QStringLiteral("channelTile"))
+                && shown.items.value(QStringLiteral("allTab"))
+                == shown.items.value(QStringLiteral("channelPages"));
+        },
+        "showed the catalogue with the channel");
+    b.click(catalogue, QStringLiteral("channelTile"));
     const ScreenReport feedOfB
         = b.waitForItems({ QStringLiteral("post_") + tides, QStringLiteral("post_") + harbour,
                            QStringLiteral("appbarAction") });
