@@ -318,6 +318,19 @@ TEST_F(SettingsConnectorsTest, ChangesTakeEffect)
     settle();
     EXPECT_EQ(stateValue("lockDuration"), 900.0);
     EXPECT_EQ(privacy->snapLabel(QStringLiteral("lockDuration"), 100), QStringLiteral("60"));
+
+    // The keyboard steps from stop to stop (-1, 60, 300, 900, 1800, 3600) and stops at the ends.
+    const struct
+    {
+        double from;
+        int direction;
+        double to;
+    } steps[] = { { 60, 1, 300 },   { 60, -1, -1 },   { -1, -1, -1 }, { 3600, 1, 3600 },
+                  { 700, 1, 1800 }, { 700, -1, 300 }, { 13.5, 1, 60 } };
+    for (const auto &step : steps)
+        EXPECT_EQ(privacy->stepSlider(QStringLiteral("lockDuration"), step.from, step.direction),
+                  step.to)
+            << step.from << " " << step.direction;
 }
 
 TEST_F(SettingsConnectorsTest, FilteredOptionStoresTheValueOfItsTitle)

@@ -358,6 +358,21 @@ TEST_P(SettingsScreenTest, NewItemsCarryTheDotAndKeysActOnRows)
     ASSERT_TRUE(pumpUntil([&] { return stateValue("theme") == Json(1); }));
     Theme::instance()->start(GetParam() ? 1 : 0);
 
+    // The focused slider steps to the next stop on Right and back on Left.
+    store->dispatch(UpdateUserSettingsItemReducer({ .key = "useAccessCode", .value = true }));
+    store->dispatch(UpdateUserSettingsItemReducer({ .key = "lockDuration", .value = 60.0 }));
+    SettingsListConnector *privacy = page(QStringLiteral("privacy"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(privacy) } }));
+    privacy->setParent(screen);
+    QQuickItem *slider = item(QStringLiteral("sliderItem"));
+    ASSERT_TRUE(slider);
+    slider->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("lockDuration") == Json(300.0); }));
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("lockDuration") == Json(60.0); }));
+
     // An option page takes Return on the focused option, stores it and closes.
     nested.pushNamed(QStringLiteral("/settings"));
     const qsizetype withPage = nested.depth();

@@ -347,6 +347,26 @@ void SettingsListConnector::releaseSlider(const QString &key, double x)
     changeItem(key, snap(key, x));
 }
 
+double SettingsListConnector::stepSlider(const QString &key, double x, int direction) const
+{
+    const SettingsItemState *item = viewModel().settings.item(key);
+    if (!item)
+        return x;
+    const double at = roundToSliderPoints(*item, x);
+    std::optional<double> next;
+    for (const QString &text : item->keys) {
+        bool ok = false;
+        const double stop = text.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (direction > 0 && stop > at && (!next || stop < *next))
+            next = stop;
+        if (direction < 0 && stop < at && (!next || stop > *next))
+            next = stop;
+    }
+    return next.value_or(at);
+}
+
 void SettingsListConnector::chooseRadio(const QString &key, int option)
 {
     const SettingsItemState *item = viewModel().settings.item(key);
