@@ -15,6 +15,7 @@
 #include "context/inet_connection_observer.h"
 #include "context/smiles_loader.h"
 #include "db/db_provider.h"
+#include "db/secret_store.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "redux/store.h"
@@ -112,6 +113,9 @@ void initModules()
                                              QStringLiteral("ImageChooser"));
     registry.registerSingleton<ProfileImagePicker>(std::make_shared<EditorImagePicker>(),
                                                    QStringLiteral("ProfileImagePicker"));
+    // The backup and telephony passwords: the desktop's credential store, never a file.
+    registry.registerSingleton<SecretStore>(std::make_shared<KeychainSecretStore>(),
+                                            QStringLiteral("SecretStore"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

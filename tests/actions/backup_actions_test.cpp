@@ -576,6 +576,23 @@ TEST_F(BackupTest, ConfiguringAScheduleKeepsThePasswordAndStartsABackup)
     EXPECT_EQ(successes, 1);
 }
 
+TEST_F(BackupTest, AScheduleWhosePasswordCannotBeKeptFailsWithoutABackup)
+{
+    secrets->available = false;
+    int failures = 0;
+    int successes = 0;
+    run(ConfigureBackupScheduleAction({ .password = QStringLiteral("pw"),
+                                        .onFailure = [&failures] { ++failures; },
+                                        .onSuccess =
+                                            [&successes] {
+                                                ++successes;
+                                            } }));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(gateway.count("POST", QStringLiteral("/api/server/backup")), 0);
+    EXPECT_FALSE(store->state().user.backupInProgress);
+}
+
 TEST_F(BackupTest, DeletionAndDateLookup)
 {
     ASSERT_TRUE(backUp(QStringLiteral("pw")));

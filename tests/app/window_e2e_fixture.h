@@ -212,6 +212,91 @@ public:
             "with " + items.join(QLatin1Char(',')).toStdString());
     }
 
+    // Waits until the shown screen, whatever its route, passes `test`.
+    const ScreenReport &waitFor(const std::function<bool(const ScreenReport &)> &test,
+                                const std::string &what)
+    {
+        const auto shown = [&] {
+            readOutput();
+            return report && test(*report);
+        };
+        pumpUntil([&] { return shown() || program->state() == QProcess::NotRunning; },
+                  kScreenLimit);
+        if (!shown())
+            fail("never " + what + "; last report: " + (report ? describe(*report) : "none"));
+        return *report;
+    }
+    // Waits until the window shows all of `items`, whatever its route.
+    const ScreenReport &waitForItems(const QStringList &items)
+    {
+        return waitFor(
+            [&items](const ScreenReport &shown) {
+                return std::all_of(items.begin(), items.end(), [&shown](const QString &item) {
+                    return shown.items.contains(item);
+                });
+            },
+            "showed " + items.join(QLatin1Char(',')).toStdString());
+    }
+    // Tab until the named item has the keyboard focus.
+    void tabTo(const QString &item)
+    {
+        for (int presses = 0; presses < 80; ++presses) {
+            readOutput();
+            if (report && report->focus == item)
+                return;
+            const QString before = report ? report->focus : QString();
+            keys({ QStringLiteral("Tab") });
+            pumpUntil(
+                [&] {
+                    readOutput();
+                    return report && report->focus != before;
+                },
+                5s);
+        }
+        fail("Tab never reached " + item.toStdString());
+    }
+    // The keyboard's way of a tap on a named item: Tab to it, then Return.
+    void enter(const QString &item)
+    {
+        tabTo(item);
+        keys({ QStringLiteral("Return") });
+    }
+    // Picks `file` in the desktop's file chooser that the program opened over its window: waits
+    // for the chooser to take the focus, types the path into its name field and accepts.
+    void chooseFile(const QString &file)
+    {
+        const QString window = report ? report->window : QString();
+        QString active;
+        const bool opened = pumpUntil(
+            [&] {
+                active = QString::fromLatin1(
+                    query(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") })
+                        .trimmed());
+                return !active.isEmpty() && active != window;
+            },
+            60s);
+        if (!opened)
+            fail("no file chooser took the focus");
+        pumpFor(1s);
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), file });
+        pumpFor(500ms);
+        // A Return may first only take the name field's completion.
+        for (int presses = 0; presses < 3; ++presses) {
+            keys({ QStringLiteral("Return") });
+            const bool closed = pumpUntil(
+                [&] {
+                    return QString::fromLatin1(query(QStringLiteral("xdotool"),
+                                                     { QStringLiteral("getactivewindow") })
+                                                   .trimmed())
+                        != active;
+                },
+                3s);
+            if (closed)
+                return;
+        }
+        fail("the file chooser did not take " + file.toStdString());
+    }
+
     // The end of the program's own log.
     QByteArray logTail() const
     {

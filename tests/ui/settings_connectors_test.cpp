@@ -17,6 +17,7 @@
 #include "services/theme_switcher.h"
 #include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/chat_background_connector.h"
+#include "ui/connectors/profile_frame.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/elements/theme.h"
 
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSignalSpy>
 
 namespace vx::test {
 
@@ -56,9 +58,34 @@ public:
     {
         calls << QStringLiteral("backupCreator");
         creator = std::move(params);
+        // As the window's shell does: on the right panel, at once.
+        if (panel)
+            panel->pushNamed(QStringLiteral("/createBackup"));
     }
     QStringList calls;
     std::optional<BackupCreatorParams> creator;
+    Navigator *panel = nullptr;
+};
+
+// Stands for the file chooser and photo editor: keeps the crop ratio asked for and hands over the
+// prepared bytes (none: the person cancelled).
+class HandingPicker : public ProfileImagePicker
+{
+public:
+    void pickAvatar(std::function<void(QByteArray)>) override { }
+    void pickBackground(double ratio, std::function<void(QByteArray)> onPicked) override
+    {
+        ratios << ratio;
+        if (holdBack)
+            pending = std::move(onPicked);
+        else if (!edited.isEmpty())
+            onPicked(edited);
+    }
+    QList<double> ratios;
+    QByteArray edited;
+    // Keeps the hand-over for later, as an editor still open does.
+    bool holdBack = false;
+    std::function<void(QByteArray)> pending;
 };
 
 std::optional<Route> anyRoute(const QString &name, std::any argument)
@@ -291,6 +318,19 @@ TEST_F(SettingsConnectorsTest, ChangesTakeEffect)
     settle();
     EXPECT_EQ(stateValue("lockDuration"), 900.0);
     EXPECT_EQ(privacy->snapLabel(QStringLiteral("lockDuration"), 100), QStringLiteral("60"));
+
+    // The keyboard steps from stop to stop (-1, 60, 300, 900, 1800, 3600) and stops at the ends.
+    const struct
+    {
+        double from;
+        int direction;
+        double to;
+    } steps[] = { { 60, 1, 300 },   { 60, -1, -1 },   { -1, -1, -1 }, { 3600, 1, 3600 },
+                  { 700, 1, 1800 }, { 700, -1, 300 }, { 13.5, 1, 60 } };
+    for (const auto &step : steps)
+        EXPECT_EQ(privacy->stepSlider(QStringLiteral("lockDuration"), step.from, step.direction),
+                  step.to)
+            << step.from << " " << step.direction;
 }
 
 TEST_F(SettingsConnectorsTest, FilteredOptionStoresTheValueOfItsTitle)
@@ -374,6 +414,45 @@ TEST_F(SettingsConnectorsTest, ChatBackgroundIsSetReplacedAndDeleted)
     // A chat's own picture lies under its id made a safe name.
     EXPECT_EQ(QFileInfo(chat_backgrounds::path(directory, QStringLiteral("../x/y"))).dir(),
               QDir(directory));
+}
+
+TEST_F(SettingsConnectorsTest, ChatBackgroundIsChosenAndCutToTheWindowsShape)
+{
+    const QString directory = database->directory();
+    EXPECT_FALSE(ChatBackgroundConnector(store.get(), directory).canPick());
+    auto picker = std::make_shared<HandingPicker>();
+    ChatBackgroundConnector row(store.get(), directory, picker, [] { return 1.6; });
+    ASSERT_TRUE(row.canPick());
+    QSignalSpy changed(&row, &ChatBackgroundConnector::changed);
+
+    // Cancelled in the chooser or the editor: nothing is written.
+    row.pick();
+    EXPECT_EQ(picker->ratios, QList<double> { 1.6 });
+    EXPECT_FALSE(row.hasBackground());
+    EXPECT_EQ(changed.count(), 0);
+
+    QImage picture(16, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QBuffer buffer(&picker->edited);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const int revision = row.revision();
+    row.pick();
+    EXPECT_TRUE(row.hasBackground());
+    EXPECT_EQ(QImage(chat_backgrounds::path(directory)).size(), QSize(16, 10));
+    EXPECT_GT(row.revision(), revision) << "views load the new picture";
+    EXPECT_EQ(changed.count(), 1);
+
+    // The row closed while the editor was open: the late hand-over writes nothing.
+    ASSERT_TRUE(chat_backgrounds::remove(directory, std::nullopt));
+    picker->holdBack = true;
+    auto closing = std::make_unique<ChatBackgroundConnector>(store.get(), directory, picker);
+    closing->pick();
+    EXPECT_EQ(picker->ratios.last(), 1.0) << "without a window's shape the editor cuts a square";
+    closing.reset();
+    ASSERT_TRUE(picker->pending);
+    picker->pending(picker->edited);
+    EXPECT_FALSE(QFile::exists(chat_backgrounds::path(directory)));
 }
 
 TEST(BackupForm, FirstUnmetCondition)
@@ -486,6 +565,19 @@ TEST_F(BackupConnectorsTest, OneOffBackupClosesOnlyOnTheServicesAnswer)
     EXPECT_TRUE(hasBackupDate(store->state().user.lastBackupDate));
     const auto *backup = gateway.model().service().backup(kServerId);
     ASSERT_TRUE(backup);
+}
+
+TEST_F(BackupConnectorsTest, AScheduleChosenOnItsPageOpensTheCreatorOverTheList)
+{
+    shell->panel = &nested;
+    nested.pushNamed(QStringLiteral("/settings"));
+    const auto list = nested.depth();
+    nested.pushNamed(QStringLiteral("/settings"));
+    const auto backupPage = page(QStringLiteral("backupSchedule"));
+    backupPage->chooseOption(int(backupPage->optionTitles().indexOf(QStringLiteral("Every day"))));
+    ASSERT_TRUE(pumpUntil([this] { return shell->creator.has_value(); }));
+    EXPECT_EQ(nested.depth(), list + 1);
+    EXPECT_EQ(nested.top()->name, QStringLiteral("/createBackup"));
 }
 
 TEST_F(BackupConnectorsTest, ScheduleIsStoredOnlyOnceTheFirstBackupIsTaken)

@@ -295,6 +295,98 @@ TEST_P(SettingsScreenTest, ControlsChangeTheirSettings)
     Theme::instance()->start(GetParam() ? 1 : 0);
 }
 
+// A new item carries the dot until it is tapped: the tap marks it seen, then acts as the row
+// does (a node opens after its ripple, a switch flips); the keyboard acts on rows the same way.
+TEST_P(SettingsScreenTest, NewItemsCarryTheDotAndKeysActOnRows)
+{
+    window.resize(700, 1400);
+    store->dispatch(
+        SetHighlightReducer({ .ids = { QStringLiteral("appearance"),
+                                       QStringLiteral("settings/showChannelMetaContact") } }));
+    SettingsListConnector *top = page(QStringLiteral("advancedSettings"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(top) } }));
+    top->setParent(screen);
+    const auto dotOf = [this](const char *row) {
+        QList<QQuickItem *> dots;
+        if (QQuickItem *found = item(QString::fromLatin1(row)))
+            collect(found, QStringLiteral("highlighterDot"), dots);
+        return dots.size();
+    };
+    EXPECT_EQ(dotOf("settingsRow_node_appearance"), 1);
+    EXPECT_EQ(dotOf("settingsRow_node_privacy"), 0);
+    grab(QStringLiteral("settings_new_item"));
+    const qsizetype before = nested.depth();
+    click(item(QStringLiteral("settingsRow_node_appearance")));
+    // The node opens after its ripple.
+    advance(std::chrono::milliseconds(149));
+    EXPECT_EQ(nested.depth(), before);
+    advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return nested.depth() == before + 1; }));
+
+    // A highlighted switch flips on a tap anywhere on its row and loses its dot.
+    SettingsListConnector *chats = page(QStringLiteral("chatsSettings"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(chats) } }));
+    chats->setParent(screen);
+    QQuickItem *meta = item(QStringLiteral("settingsRow_check_showChannelMetaContact"));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(dotOf("settingsRow_check_showChannelMetaContact"), 1);
+    const Json was = stateValue("showChannelMetaContact");
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      meta->mapToScene(QPointF(40, meta->height() / 2)).toPoint());
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("showChannelMetaContact") != was; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return !store->state().highlight.contains(QStringLiteral("showChannelMetaContact"));
+    }));
+    QTest::qWait(30);
+    EXPECT_EQ(dotOf("settingsRow_check_showChannelMetaContact"), 0);
+
+    // By keys: Space on the focused switch flips it back; a radio option takes Return.
+    meta->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("showChannelMetaContact") == was; }));
+    SettingsListConnector *appearance = page(QStringLiteral("appearance"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(appearance) } }));
+    appearance->setParent(screen);
+    QQuickItem *dark = item(QStringLiteral("settingsRow_radio_theme_2"));
+    ASSERT_TRUE(dark);
+    EXPECT_TRUE(dark->activeFocusOnTab());
+    dark->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("theme") == Json(1); }));
+    Theme::instance()->start(GetParam() ? 1 : 0);
+
+    // The focused slider steps to the next stop on Right and back on Left.
+    store->dispatch(UpdateUserSettingsItemReducer({ .key = "useAccessCode", .value = true }));
+    store->dispatch(UpdateUserSettingsItemReducer({ .key = "lockDuration", .value = 60.0 }));
+    SettingsListConnector *privacy = page(QStringLiteral("privacy"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(privacy) } }));
+    privacy->setParent(screen);
+    QQuickItem *slider = item(QStringLiteral("sliderItem"));
+    ASSERT_TRUE(slider);
+    slider->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("lockDuration") == Json(300.0); }));
+    QTest::keyClick(&window, Qt::Key_Left);
+    ASSERT_TRUE(pumpUntil([&] { return stateValue("lockDuration") == Json(60.0); }));
+
+    // An option page takes Return on the focused option, stores it and closes.
+    nested.pushNamed(QStringLiteral("/settings"));
+    const qsizetype withPage = nested.depth();
+    SettingsListConnector *schedule = page(QStringLiteral("backupSchedule"));
+    ASSERT_TRUE(show(settingsFile("SettingsPage.qml"),
+                     { { "connector", QVariant::fromValue<QObject *>(schedule) } }));
+    schedule->setParent(screen);
+    QQuickItem *daily = item(QStringLiteral("option_1"));
+    ASSERT_TRUE(daily);
+    daily->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(nested.depth(), withPage - 1);
+}
+
 TEST_P(SettingsScreenTest, ChatBackgroundRow)
 {
     window.resize(700, 1400);

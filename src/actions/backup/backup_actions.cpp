@@ -11,6 +11,7 @@
 #include "redux/reducers/common_reducers.h"
 #include "redux/store.h"
 #include "redux/store_ref.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/vantrelux_crypto_utils.h"
@@ -195,12 +196,28 @@ QCoro::Task<std::optional<AppState>> CreateBackupByScheduleAction::reduce()
 
 QCoro::Task<std::optional<AppState>> ConfigureBackupScheduleAction::reduce()
 {
-    const std::shared_ptr<SecretStore> secrets = ServiceRegistry::instance().get<SecretStore>();
-    if (password && !password->isEmpty())
-        co_await secrets->write(service_secrets::kBackupPasswordEntry, *password);
-    else
-        co_await secrets->remove(service_secrets::kBackupPasswordEntry);
-    if (password && !password->isEmpty()) {
+    const std::shared_ptr<SecretStore> secrets = optionalService<SecretStore>();
+    const bool keep = password && !password->isEmpty();
+    std::exception_ptr failure;
+    try {
+        if (!secrets)
+            throw SecretStoreException(QStringLiteral("No credential store"));
+        if (keep)
+            co_await secrets->write(service_secrets::kBackupPasswordEntry, *password);
+        else
+            co_await secrets->remove(service_secrets::kBackupPasswordEntry);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A schedule whose password could not be kept would never back up: the page hears of it.
+    if (failure) {
+        callIf(onFailure);
+        if (keep)
+            store().showToast(l10n::text(l10n::Key::backupCreateError));
+        logError(failure, {});
+        co_return std::nullopt;
+    }
+    if (keep) {
         // Not awaited: the screen follows the upload through onProgress.
         store().dispatch(CreateBackupAction({ .password = *password,
                                               .onProgress = onProgress,

@@ -70,7 +70,7 @@ Rectangle {
                 label: Texts.language
                 current: dialog.connector.languageTitle
                 items: dialog.connector.languageTitles
-                onChosen: index => dialog.connector.chooseLanguage(index)
+                choose: dialog.connector.chooseLanguage
             }
             FilterRow {
                 objectName: "creatorCategory"
@@ -78,7 +78,7 @@ Rectangle {
                 label: Texts.category
                 current: dialog.connector.categoryTitle
                 items: dialog.connector.categoryTitles
-                onChosen: index => dialog.connector.chooseCategory(index)
+                choose: dialog.connector.chooseCategory
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -98,6 +98,7 @@ Rectangle {
         delegate: Item {
             id: entry
             required property int index
+            required property string postId
             required property string header
             required property string content
             required property string date
@@ -113,12 +114,14 @@ Rectangle {
             readonly property bool seen: shown > 0
             onSeenChanged: if (seen) screen.connector.postVisible(index, shown)
             Component.onCompleted: if (seen) screen.connector.postVisible(index, shown)
+            objectName: "post_" + postId
             width: list.width
             height: view.implicitHeight
             PostView {
                 id: view
                 x: 10
                 width: Math.min(entry.width - 20, 640)
+                tag: entry.postId
                 header: entry.header
                 content: entry.content
                 date: entry.date

@@ -37,7 +37,7 @@ SpoilerBar {
                 label: Texts.category
                 current: bar.connector.categoryTitle
                 items: bar.connector.categoryTitles
-                onChosen: index => bar.connector.chooseCategory(index)
+                choose: bar.connector.chooseCategory
             }
             FilterRow {
                 objectName: "languageRow"
@@ -45,7 +45,7 @@ SpoilerBar {
                 label: Texts.language
                 current: bar.connector.languageTitle
                 items: bar.connector.languageTitles
-                onChosen: index => bar.connector.chooseLanguage(index)
+                choose: bar.connector.chooseLanguage
             }
         }
     }

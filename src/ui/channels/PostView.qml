@@ -14,6 +14,8 @@ Item {
     required property double views
     required property var media
     property bool reactions: true
+    // Names the post's like control and counts for the screen report ("" : unnamed).
+    property string tag
     // Whether a secondary click on the card asks for the post's menu.
     property bool hasMenu: false
     signal likeTapped
@@ -102,6 +104,11 @@ Item {
                     objectName: "likeCount"
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(post.likes)
+                    Item {
+                        objectName: post.tag.length > 0 ? "likes_" + post.tag + "_" + post.likes
+                                                        : ""
+                        anchors.fill: parent
+                    }
                     font: Theme.textTheme.bodyMedium.font
                     color: Theme.textTheme.bodyMedium.color
                     textFormat: Text.PlainText
@@ -112,6 +119,11 @@ Item {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: post.likeTapped()
+                Item {
+                    objectName: post.tag.length > 0 ? (post.liked ? "liked_" : "like_") + post.tag
+                                                    : ""
+                    anchors.fill: parent
+                }
             }
         }
         Row {
@@ -124,6 +136,11 @@ Item {
                 objectName: "viewCount"
                 anchors.verticalCenter: parent.verticalCenter
                 text: String(post.views)
+                Item {
+                    objectName: post.tag.length > 0 ? "views_" + post.tag + "_" + post.views
+                                                    : ""
+                    anchors.fill: parent
+                }
                 font: Theme.textTheme.bodyMedium.font
                 color: Theme.textTheme.bodyMedium.color
                 textFormat: Text.PlainText

@@ -22,25 +22,32 @@ void ChannelAvatarPicker::setCreator(ChannelCreatorConnector *creator)
 
 void ChannelAvatarPicker::pick()
 {
-    [](QPointer<ChannelAvatarPicker> self) -> QCoro::Task<> {
+    // The creator, not this picker: the dialog's view is loaded anew while the editor is open
+    // over it, and its picker with it.
+    [](QPointer<ChannelCreatorConnector> creator) -> QCoro::Task<> {
         const std::optional<QString> file
             = co_await selectImageFromFile(optionalService<ImageChooser>());
-        if (!file || !self)
+        if (!file || !creator)
             co_return;
         ImageEditorParams params;
         params.file = file;
-        params.uploadHandler = [self](QByteArray image, std::optional<QString>) {
-            if (self)
-                self->take(image);
+        params.uploadHandler = [creator](QByteArray image, std::optional<QString>) {
+            handOver(creator, image);
         };
         co_await showImageEditor(ImageEditorState::Kind::Avatar, std::move(params));
-    }(this);
+    }(_creator);
 }
 
 void ChannelAvatarPicker::take(const QByteArray &image)
 {
-    if (_creator)
-        _creator->setAvatar(image);
+    handOver(_creator, image);
+}
+
+void ChannelAvatarPicker::handOver(const QPointer<ChannelCreatorConnector> &creator,
+                                   const QByteArray &image)
+{
+    if (creator)
+        creator->setAvatar(image);
     // The editor is the dialog on top of the window's navigator.
     if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
         keys->root()->pop();

@@ -32,6 +32,8 @@ Q_SIGNALS:
     void creatorChanged();
 
 private:
+    static void handOver(const QPointer<ChannelCreatorConnector> &creator, const QByteArray &image);
+
     QPointer<ChannelCreatorConnector> _creator;
 };
 

@@ -3,6 +3,7 @@
 #include "context/chat_backgrounds.h"
 #include "l10n/s.h"
 #include "redux/store.h"
+#include "ui/connectors/profile_frame.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/dialog_states.h"
 
@@ -38,11 +39,27 @@ QCoro::Task<> confirmDeletion(QPointer<ChatBackgroundConnector> row)
 } // namespace
 
 ChatBackgroundConnector::ChatBackgroundConnector(AppStore *store, QString directory,
+                                                 std::shared_ptr<ProfileImagePicker> picker,
+                                                 std::function<double()> windowRatio,
                                                  QObject *parent)
     : QObject(parent)
     , _store(store)
     , _directory(std::move(directory))
+    , _picker(std::move(picker))
+    , _windowRatio(std::move(windowRatio))
 {
+}
+
+void ChatBackgroundConnector::pick()
+{
+    if (!_picker)
+        return;
+    const double ratio = _windowRatio ? _windowRatio() : 1.0;
+    const QPointer<ChatBackgroundConnector> self(this);
+    _picker->pickBackground(ratio > 0 ? ratio : 1.0, [self](QByteArray bytes) {
+        if (self)
+            self->store(bytes);
+    });
 }
 
 QString ChatBackgroundConnector::path() const

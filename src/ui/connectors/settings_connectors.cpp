@@ -9,9 +9,11 @@
 #include "services/services.h"
 #include "ui/connectors/backup_connectors.h"
 #include "ui/connectors/chat_background_connector.h"
+#include "ui/connectors/profile_frame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace vx {
 
@@ -345,6 +347,26 @@ void SettingsListConnector::releaseSlider(const QString &key, double x)
     changeItem(key, snap(key, x));
 }
 
+double SettingsListConnector::stepSlider(const QString &key, double x, int direction) const
+{
+    const SettingsItemState *item = viewModel().settings.item(key);
+    if (!item)
+        return x;
+    const double at = roundToSliderPoints(*item, x);
+    std::optional<double> next;
+    for (const QString &text : item->keys) {
+        bool ok = false;
+        const double stop = text.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (direction > 0 && stop > at && (!next || stop < *next))
+            next = stop;
+        if (direction < 0 && stop < at && (!next || stop > *next))
+            next = stop;
+    }
+    return next.value_or(at);
+}
+
 void SettingsListConnector::chooseRadio(const QString &key, int option)
 {
     const SettingsItemState *item = viewModel().settings.item(key);
@@ -401,9 +423,14 @@ void SettingsListConnector::chooseOption(int index)
         return;
     const std::optional<Json> value = settings_list::optionValue(*item, titles.at(index));
     const QString key = item->key;
+    // This page goes, not whatever is on top after the change: a change whose pre-step opens a
+    // page of its own (a backup schedule opens the backup creator) may have pushed it already.
+    const quint64 pageId
+        = _nested && _nested->depth() > 1 && _nested->top() ? _nested->top()->id : 0;
     if (value)
         changeItem(key, settingToVariant(*value));
-    close();
+    if (pageId && _nested)
+        _nested->removeRoute(pageId);
 }
 
 void SettingsListConnector::toggleEditing(int position)
@@ -477,8 +504,14 @@ BackupDateConnector *SettingsListConnector::makeBackupRow(QObject *owner) const
 ChatBackgroundConnector *SettingsListConnector::makeChatBackgroundRow(QObject *owner) const
 {
     const auto database = optionalService<DBProvider>();
+    const auto windowRatio = [] {
+        const QWindow *window = QGuiApplication::focusWindow();
+        if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+            window = QGuiApplication::topLevelWindows().first();
+        return window && window->height() > 0 ? double(window->width()) / window->height() : 1.0;
+    };
     return new ChatBackgroundConnector(store(), database ? database->directory() : QString(),
-                                       owner);
+                                       optionalService<ProfileImagePicker>(), windowRatio, owner);
 }
 
 SettingsTopLevelConnector::SettingsTopLevelConnector(AppStore *store,

@@ -130,6 +130,9 @@ public:
     Q_INVOKABLE double snap(const QString &key, double x) const;
     Q_INVOKABLE QString snapLabel(const QString &key, double x) const;
     Q_INVOKABLE void releaseSlider(const QString &key, double x);
+    // The keyboard's step of a slider: the stop after (`direction` > 0) or before the stop
+    // nearest to `x`; that stop itself at either end.
+    Q_INVOKABLE double stepSlider(const QString &key, double x, int direction) const;
     // A radio option: stores it unless it is the stored one.
     Q_INVOKABLE void chooseRadio(const QString &key, int option);
     // The colour chooser: a group's colours as {stored, start, end}; the group and position of

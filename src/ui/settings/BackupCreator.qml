@@ -117,6 +117,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 50
                         clip: true
+                        activeFocusOnTab: true
                         echoMode: fieldBox.obscured ? TextInput.Password : TextInput.Normal
                         passwordCharacter: "•"
                         selectByMouse: false

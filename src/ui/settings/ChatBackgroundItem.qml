@@ -3,13 +3,12 @@ import Vantrelux.Connectors
 import Vantrelux.Elements
 
 // The row "chatBackground": without a picture "Set custom background"; with one "Update custom
-// background" and "Delete" in the error colour, which asks first. `pickImage` is the opener's
-// image picker: it hands the chosen file to `onPicked`.
+// background" and "Delete" in the error colour, which asks first. Setting one chooses a file
+// and cuts it to the window's shape in the photo editor.
 RowBox {
     id: item
     required property SettingsListConnector list
     property string highlight
-    property var pickImage: null
     readonly property ChatBackgroundConnector background: list.makeChatBackgroundRow(item)
 
     objectName: "chatBackgroundItem"
@@ -20,19 +19,24 @@ RowBox {
             objectName: "chatBackgroundSet"
             width: parent.width
             height: 45
+            activeFocusOnTab: item.background.canPick
+            Keys.onReturnPressed: item.background.pick()
+            Keys.onEnterPressed: item.background.pick()
+            Keys.onSpacePressed: item.background.pick()
+            FocusRing {}
             TextWithColoredSelection {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 fullText: item.background.hasBackground ? Texts.updateCustomBackground
                                                         : Texts.setCustomBackground
                 search: item.highlight
-                color: item.pickImage ? Theme.textTheme.bodyMedium.color : Theme.hintText
+                color: item.background.canPick ? Theme.textTheme.bodyMedium.color : Theme.hintText
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: !!item.pickImage
+                enabled: item.background.canPick
                 cursorShape: Qt.PointingHandCursor
-                onClicked: item.pickImage(file => item.background.setFromFile(file))
+                onClicked: item.background.pick()
             }
         }
         Item {
@@ -40,6 +44,11 @@ RowBox {
             visible: item.background.hasBackground
             width: parent.width
             height: 45
+            activeFocusOnTab: visible
+            Keys.onReturnPressed: item.background.askDelete()
+            Keys.onEnterPressed: item.background.askDelete()
+            Keys.onSpacePressed: item.background.askDelete()
+            FocusRing {}
             TextWithColoredSelection {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width

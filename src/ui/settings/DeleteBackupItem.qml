@@ -70,6 +70,11 @@ Item {
         height: parent.height
         enabled: item.backup.canDelete
         cursorShape: Qt.PointingHandCursor
+        activeFocusOnTab: enabled
+        Keys.onReturnPressed: item.list.changeItem(item.key, true)
+        Keys.onEnterPressed: item.list.changeItem(item.key, true)
+        Keys.onSpacePressed: item.list.changeItem(item.key, true)
         onClicked: item.list.changeItem(item.key, true)
+        FocusRing {}
     }
 }

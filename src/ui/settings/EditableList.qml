@@ -22,6 +22,15 @@ Column {
         readonly property bool isEditing: entry.list.editing && entry.list.editingPosition === position
 
         width: parent ? parent.width : 0
+        activeFocusOnTab: visible && !isEditing
+        Keys.onReturnPressed: entry.list.toggleEditing(entry.position)
+        Keys.onEnterPressed: entry.list.toggleEditing(entry.position)
+        Keys.onSpacePressed: entry.list.toggleEditing(entry.position)
+        Keys.onDeletePressed: if (entry.deletable) entry.list.deleteEntry(entry.position)
+        FocusRing {
+            target: entry
+            gap: 0
+        }
         Text {
             objectName: "entryText"
             visible: !entry.isEditing

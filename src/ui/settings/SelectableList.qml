@@ -19,6 +19,10 @@ Column {
             readonly property bool selected: modelData === options.list.valueTitle
             objectName: "option_" + index
             width: options.width
+            activeFocusOnTab: true
+            Keys.onReturnPressed: options.list.chooseOption(option.index)
+            Keys.onEnterPressed: options.list.chooseOption(option.index)
+            Keys.onSpacePressed: options.list.chooseOption(option.index)
             isFirst: index === 0
             isLast: index === options.list.optionTitles.length - 1
             TextWithColoredSelection {
@@ -50,6 +54,10 @@ Column {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: options.list.chooseOption(option.index)
+            }
+            FocusRing {
+                target: option
+                gap: 0
             }
         }
     }

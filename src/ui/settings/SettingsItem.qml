@@ -28,25 +28,83 @@ Item {
     required property real slideFrom
     required property real slideTo
 
+    // Rows that act take the keyboard focus: Return, Enter or Space acts as a tap does.
+    // The stored radio option stays in the chain too, and takes no key.
+    readonly property bool actsOnKeys: kind === "node" || kind === "check" || kind === "text"
+                                       || kind === "radio"
+
+    function act() {
+        switch (row.kind) {
+        case "node":
+            row.list.tapNode(row.key)
+            break
+        case "check":
+            row.list.changeItem(row.key, row.value !== true)
+            break
+        case "text":
+            row.list.copyText(row.label)
+            break
+        case "radio":
+            if (!row.optionChecked)
+                row.list.chooseRadio(row.key, row.option)
+            break
+        }
+    }
+
     objectName: "settingsRow_" + kind + "_" + key + (option >= 0 ? "_" + option : "")
     implicitHeight: loader.implicitHeight
+    activeFocusOnTab: actsOnKeys
+    Keys.onReturnPressed: act()
+    Keys.onEnterPressed: act()
+    Keys.onSpacePressed: act()
 
-    Loader {
-        id: loader
+    FocusRing {
+        target: row
+        gap: 0
+    }
+
+    // Node and leaf rows carry the new-feature dot under their key while it is highlighted: a
+    // tap then marks it seen and acts as the row's own tap (a node opens after a ripple, a
+    // switch flips, other leaves only lose the dot).
+    readonly property bool highlightable: kind !== "header" && kind !== "subtitle"
+                                          && kind !== "backupDelete" && kind !== "chatBackground"
+    readonly property bool isNode: kind === "node"
+
+    HighlighterConnector {
+        id: highlight
+        highlightId: row.highlightable ? row.key : ""
+        rippleOnTap: row.isNode
+        onActivated: {
+            if (row.kind === "node" || row.kind === "check")
+                row.act()
+        }
+    }
+
+    Highlighter {
         width: parent.width
-        sourceComponent: {
-            switch (row.kind) {
-            case "header": return headerRow
-            case "subtitle": return subtitleRow
-            case "node": return nodeRow
-            case "check": return checkRow
-            case "slide": return slideRow
-            case "text": return textRow
-            case "color": return colorRow
-            case "radio": return radioRow
-            case "backupDelete": return backupRow
-            case "chatBackground": return backgroundRow
-            default: return leafRow
+        height: loader.implicitHeight
+        connector: highlight
+        dotAlignment: row.isNode ? (Qt.AlignVCenter | Qt.AlignRight) : (Qt.AlignTop | Qt.AlignLeft)
+        dotRightMargin: row.isNode ? 40 : 0
+        dotTopMargin: row.isNode ? 0 : 8
+
+        Loader {
+            id: loader
+            width: row.width
+            sourceComponent: {
+                switch (row.kind) {
+                case "header": return headerRow
+                case "subtitle": return subtitleRow
+                case "node": return nodeRow
+                case "check": return checkRow
+                case "slide": return slideRow
+                case "text": return textRow
+                case "color": return colorRow
+                case "radio": return radioRow
+                case "backupDelete": return backupRow
+                case "chatBackground": return backgroundRow
+                default: return leafRow
+                }
             }
         }
     }

@@ -10,6 +10,28 @@ Flickable {
     required property SettingsListConnector list
     default property alias leading: leadingColumn.data
     readonly property real inset: list.showsItem && Window.window ? Window.window.width * 0.05 : 0
+    readonly property Item focused: Window.activeFocusItem
+
+    // A row that takes the keyboard focus is scrolled into view.
+    function showFocused() {
+        let inside = false
+        for (let item = flick.focused; item; item = item.parent) {
+            if (item === column) {
+                inside = true
+                break
+            }
+        }
+        if (!inside)
+            return
+        const top = flick.focused.mapToItem(column, 0, 0).y
+        const bottom = top + flick.focused.height
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(bottom - flick.height,
+                                      Math.max(0, flick.contentHeight - flick.height))
+    }
+    onFocusedChanged: showFocused()
 
     objectName: "settingsList"
     contentWidth: width

@@ -4,7 +4,8 @@ import Vantrelux.Elements
 
 // The slider of a SLIDE item: from its first to its last stop, the handle at the dragged value
 // (the stored one before any drag), and beside it the snapped value as a whole number. A
-// release stores the snapped value.
+// release stores the snapped value. With the keyboard focus, Left and Right (Down and Up) store
+// the stop before or after.
 Item {
     id: slider
     required property SettingsListConnector list
@@ -18,9 +19,24 @@ Item {
     readonly property real fraction: to > from ? Math.max(0, Math.min(1, (shown - from) / (to - from)))
                                                : 0
 
+    function step(direction) {
+        const next = slider.list.stepSlider(slider.key, slider.shown, direction)
+        slider.dragged = next
+        slider.list.releaseSlider(slider.key, next)
+    }
+
     objectName: "sliderItem"
     implicitHeight: 32
     implicitWidth: 200
+    activeFocusOnTab: true
+    Keys.onLeftPressed: step(-1)
+    Keys.onDownPressed: step(-1)
+    Keys.onRightPressed: step(1)
+    Keys.onUpPressed: step(1)
+
+    FocusRing {
+        target: slider
+    }
 
     Item {
         id: track
