@@ -125,6 +125,12 @@ TEST_F(QmlWindowTest, DialogRouteShowsItsViewAndEndsWithItsResult)
     EXPECT_EQ(item("noticeText")->property("text").toString(), QStringLiteral("Try later"));
     EXPECT_EQ(item("dialogBox")->width(), 460);
     grab(QStringLiteral("notice_dialog_light.png"));
+    // Another dialog opening and closing leaves this one's view as it is (what was typed stays).
+    QQuickItem *shown = item("noticeDialog");
+    auto other = open(false);
+    dialogs->close(navigator.top()->id, 0);
+    test::await(std::move(other));
+    EXPECT_EQ(item("noticeDialog"), shown);
     click(item("gotItButton"));
     std::optional<QVariant> result = test::await(std::move(task));
     ASSERT_TRUE(result);

@@ -18,9 +18,15 @@ FocusScope {
                                                 height, request.heightFactor, request.width)
 
     objectName: "dialogFrame"
+    // The route and source shown: the request is read again whenever any dialog opens or
+    // closes, and the view is not loaded anew (losing what was typed into it) for the same ones.
+    property string loaded
     function load() {
-        if (request.source)
-            view.setSource(request.source, request.properties || {})
+        const key = String(routeId) + " " + String(request.source)
+        if (!request.source || key === loaded)
+            return
+        loaded = key
+        view.setSource(request.source, request.properties || {})
     }
     onRequestChanged: load()
     Component.onCompleted: load()
