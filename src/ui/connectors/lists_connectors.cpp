@@ -715,6 +715,20 @@ int ChatsConnector::letterRow(int index) const
     return at < 0 ? -1 : at + 1;
 }
 
+bool ChatsConnector::contactRowIsSeparator(int row) const
+{
+    const auto &rows = _contacts->rows();
+    return row >= 0 && std::size_t(row) < rows.size() && rows[std::size_t(row)].separator;
+}
+
+QString ChatsConnector::contactRowServerId(int row) const
+{
+    const auto &rows = _contacts->rows();
+    if (row < 0 || std::size_t(row) >= rows.size() || rows[std::size_t(row)].separator)
+        return {};
+    return rows[std::size_t(row)].serverId;
+}
+
 ContactAvatarState *ChatsConnector::avatarOf(const QString &serverId)
 {
     const std::optional<ContactRef> contact = find(serverId);

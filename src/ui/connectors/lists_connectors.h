@@ -201,6 +201,10 @@ public:
     Q_INVOKABLE void runMenu(const QString &serverId, bool chatsPage, int command);
     // The row of the first contact under the letter item, or -1.
     Q_INVOKABLE int letterRow(int index) const;
+    // Row `row` of the contacts page: whether it is a letter bar; its contact's server id ("" for
+    // a bar or a row out of range).
+    Q_INVOKABLE bool contactRowIsSeparator(int row) const;
+    Q_INVOKABLE QString contactRowServerId(int row) const;
     Q_INVOKABLE vx::ContactAvatarState *avatarOf(const QString &serverId);
 
     Q_INVOKABLE void openSip();

@@ -236,7 +236,7 @@ QVariantList ContactProfileState::rowsForView() const
 
 QVariantList ContactProfileState::bottomButtons() const
 {
-    QVariantList buttons { button("chat", "message_24") };
+    QVariantList buttons { button("search", "search_24"), button("chat", "message_24") };
     if (isEditable() && !blocked()) {
         buttons.append(button("videoCall", "camera_24"));
         buttons.append(button("call", "call_24"));
@@ -439,7 +439,17 @@ void ContactProfileState::blockOrUnblock()
 
 void ContactProfileState::runBottomButton(const QString &command)
 {
-    if (command == QLatin1String("chat")) {
+    if (command == QLatin1String("search")) {
+        if (!_inputs.openMessagesSearch)
+            return;
+        const ContactListActions actions = _inputs.actions;
+        const ContactState contact = _contact;
+        _inputs.openMessagesSearch(
+            { .chatId = _contact.serverId, .onMessageSelected = [actions, contact](MessageState m) {
+                 if (actions.selectContact)
+                     actions.selectContact(contact, m);
+             } });
+    } else if (command == QLatin1String("chat")) {
         if (_inputs.actions.selectContact)
             _inputs.actions.selectContact(_contact, std::nullopt);
     } else if (isEditable() && !blocked()) {
@@ -687,6 +697,13 @@ ContactProfileConnector::ContactProfileConnector(AppStore *store, ProfileParams 
     } else {
         ContactProfileState::Inputs inputs = d;
         inputs.updateConversationState = _params.updateConversationState;
+        if (!inputs.openMessagesSearch) {
+            const QPointer<Navigator> navigator = nested;
+            inputs.openMessagesSearch = [navigator](MessagesSearchParams params) {
+                if (navigator)
+                    navigator->pushNamed(QStringLiteral("/messagesSearch"), std::any(params));
+            };
+        }
         _profile = new ContactProfileState(contact, viewModel().common, std::move(inputs), this);
         _profile->start();
         if (_nested)
