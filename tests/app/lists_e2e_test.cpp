@@ -33,6 +33,11 @@ protected:
     {
         return waitForReport(QStringLiteral("/splitView"), test, what);
     }
+    // Whether the focus is on `name`; a name ending in '*' stands for every name it begins.
+    static bool focusIs(const QString &focus, const QString &name)
+    {
+        return name.endsWith(QLatin1Char('*')) ? focus.startsWith(name.chopped(1)) : focus == name;
+    }
     // Presses Tab until the named item has the keyboard focus; gives every name passed on the
     // way.
     QStringList tabTo(const QString &name, int limit = 40)
@@ -43,7 +48,7 @@ protected:
             pumpFor(300ms);
             readOutput();
             seen << report->focus;
-            if (report->focus == name)
+            if (focusIs(report->focus, name))
                 return seen;
         }
         fail("Tab never reached " + name.toStdString() + "; it passed "
@@ -55,8 +60,29 @@ protected:
     {
         pumpFor(300ms);
         readOutput();
-        if (report->focus != name)
+        if (!focusIs(report->focus, name))
             tabTo(name);
+    }
+    // On the focused chats list, the arrows to the tile of `chat` (Up while it is above the
+    // current one, else Down), then Enter.
+    void openByKeys(const QString &chat)
+    {
+        const QString row = QStringLiteral("row_") + chat;
+        QStringList passed;
+        for (int i = 0; i < 12; ++i) {
+            readOutput();
+            passed << report->focus;
+            if (report->focus == row)
+                break;
+            const QString current = QStringLiteral("chat_") + report->focus.mid(4);
+            const bool above = report->items.value(QStringLiteral("chat_") + chat).y()
+                < report->items.value(current).y();
+            key(above ? QStringLiteral("Up") : QStringLiteral("Down"));
+        }
+        if (report->focus != row)
+            fail("the arrows never reached " + row.toStdString() + "; the focus went "
+                 + passed.join(QLatin1Char(',')).toStdString());
+        key(QStringLiteral("Return"));
     }
     void key(const QString &name)
     {
@@ -151,17 +177,15 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
         },
         "with the group joined");
 
-    // By keyboard alone. The chats page: the search label, the list and the navigation items.
+    // By keyboard alone. The chats page: the search label, the list (its current tile has the
+    // focus) and the navigation items.
     activate(shown);
-    QStringList passed = tabTo(QStringLiteral("chatList"));
+    QStringList passed = tabTo(QStringLiteral("row_*"));
     passed += tabTo(QStringLiteral("navItem2"));
     passed += tabTo(QStringLiteral("searchLabel"));
     for (const char *name : { "navItem0", "navItem1", "navItem2" })
         EXPECT_TRUE(passed.contains(QLatin1String(name))) << passed.join(',').toStdString();
-    // The arrows over the tiles, Enter opens the current one: the first tile, then the second.
-    const bool groupFirst = shown.items.value(groupTile).y() < shown.items.value(tile).y();
-    const QString first = groupFirst ? group : kB;
-    const QString second = groupFirst ? kB : group;
+    // The arrows move over the tiles and Enter opens the current one.
     const auto selected = [this](const QString &chat, const std::string &what) {
         waitForPanel(
             [&](const ScreenReport &s) {
@@ -169,35 +193,22 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
             },
             what);
     };
-    tabTo(QStringLiteral("chatList"));
-    key(QStringLiteral("Up"));
-    key(QStringLiteral("Up"));
-    key(QStringLiteral("Return"));
-    selected(first, "with the first tile opened by Enter");
-    focusOn(QStringLiteral("chatList"));
-    key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    selected(second, "with the second tile opened by Enter");
-    focusOn(QStringLiteral("chatList"));
-    key(QStringLiteral("Up"));
-    key(QStringLiteral("Return"));
-    selected(first, "with the first tile opened again");
-    if (first == kB) {
-        focusOn(QStringLiteral("chatList"));
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
-        selected(group, "with the group opened");
+    for (const QString &chat : { group, kB, group }) {
+        focusOn(QStringLiteral("row_*"));
+        openByKeys(chat);
+        selected(chat, "with " + chat.toStdString() + " opened by Enter");
     }
     // Enter on a navigation item shows its page; the contacts page's rows and list by Tab, and
-    // Enter on the list opens its current contact (B, the only one).
-    tabTo(QStringLiteral("navItem0"));
+    // Enter on the list's current contact (B, the only one) opens its chat.
+    focusOn(QStringLiteral("navItem0"));
     key(QStringLiteral("Return"));
     waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("sipCall") });
-    passed = tabTo(QStringLiteral("contactList"));
+    passed = tabTo(QStringLiteral("contactRow_*"));
     for (const char *name : { "sipCall", "invite", "groupCreate" })
         EXPECT_TRUE(passed.contains(QLatin1String(name))) << passed.join(',').toStdString();
+    EXPECT_EQ(report->focus, QStringLiteral("contactRow_") + kB);
     key(QStringLiteral("Return"));
-    tabTo(QStringLiteral("navItem1"));
+    focusOn(QStringLiteral("navItem1"));
     key(QStringLiteral("Return"));
     selected(kB, "with B's chat opened from the contacts page");
     endProgram();

@@ -21,10 +21,20 @@ protected:
     {
         return shown.items.contains(name);
     }
+    // Waits for a report that passes `test`, whatever the window's route (the picker and the
+    // dialogs are routes of their own over the split view).
     const ScreenReport &waitForPanel(const std::function<bool(const ScreenReport &)> &test,
                                      const std::string &what)
     {
-        return waitForReport(QStringLiteral("/splitView"), test, what);
+        const auto shown = [&] {
+            readOutput();
+            return report && test(*report);
+        };
+        pumpUntil([&] { return shown() || program->state() == QProcess::NotRunning; },
+                  kScreenLimit);
+        if (!shown())
+            fail("no screen " + what + "; last report: " + (report ? describe(*report) : "none"));
+        return *report;
     }
     const ScreenReport &clickAndWait(const ScreenReport &shown, const QString &item,
                                      const std::function<bool(const ScreenReport &)> &test,
@@ -144,7 +154,11 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
     ASSERT_FALSE(a.isEmpty());
     addContactToA(kB, QStringLiteral("Bea"));
     startProgram();
-    waitForPanel([](const ScreenReport &s) { return !hasItem(s, "statusChip"); }, "connected");
+    waitForPanel(
+        [](const ScreenReport &s) {
+            return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
+        },
+        "connected");
     if (!pumpUntil([&] { return gateway.realtime().subscribedDevices(a) > 0; }, 60s))
         fail("A never subscribed to its messages");
     pumpFor(3s);

@@ -125,6 +125,8 @@ Item {
             id: row
             required property var model
             required property int index
+            objectName: row.model.separator ? "letter_" + row.model.letter
+                                            : "contactRow_" + row.model.serverId
             width: list.width
             height: row.model.separator ? separator.height : contactBox.height + (row.model.divider ? 1 : 0)
             Rectangle {
