@@ -63,6 +63,7 @@ struct Env
     std::vector<double> alone;
     std::vector<double> withList;
     qint64 sequence = 0;
+    QString lastChat;
 };
 
 Env &env()
@@ -77,6 +78,7 @@ void arrive(AppStore &store)
     const ContactRef &bottom = store.state().contactList.chats.last();
     const QString chat = bottom->serverId;
     const qint64 n = ++env().sequence;
+    env().lastChat = chat;
     LastMessageState last;
     last.id = QStringLiteral("arrival-%1").arg(n);
     last.sender = chat;
@@ -126,7 +128,8 @@ void BM_ArrivalToChatsListSignal(benchmark::State &state)
         env().withList.push_back(us);
         state.SetIterationTime(us / 1e6);
     }
-    if (chats.chatsModel().rows().front().counter != 1)
+    const ChatTile &top = chats.chatsModel().rows().front();
+    if (top.serverId != env().lastChat || top.counter < 1)
         state.SkipWithError("the arrived chat is not on top with its count");
 }
 

@@ -178,9 +178,12 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
         "with the name being edited");
     keys({ QStringLiteral("ctrl+a") });
     type(shown, QStringLiteral("Bobby"));
+    shown = waitForPanel(
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("aliasField_Bobby")); },
+        "with the new name typed");
     shown = clickAndWait(
         shown, QStringLiteral("aliasCheck"),
-        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("headerAlias")); },
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("headerAliasText_Bobby")); },
         "with the name edited");
 
     // A self-deleting time of one day: the days wheel one step on.

@@ -56,6 +56,70 @@ public:
     // Rows with a key already seen are left out.
     void update(std::vector<Row> next)
     {
+        // The usual change of a long list: no row came or went, and at most one moved (a chat
+        // lifted to the top). Found by one pass over the keys, without the sets below.
+        if (!moveAtMostOne(next))
+            updateStructure(next);
+
+        // Changed values in place.
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            const QList<int> roles = Traits::changedRoles(_rows[i], next[i]);
+            if (roles.isEmpty())
+                continue;
+            _rows[i] = std::move(next[i]);
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at, roles);
+        }
+    }
+
+private:
+    // When `next` holds the keys of the rows in their order but for one row moved elsewhere,
+    // moves it (one signal) and gives true; false, changing nothing, otherwise.
+    bool moveAtMostOne(const std::vector<Row> &next)
+    {
+        const std::size_t n = _rows.size();
+        if (next.size() != n)
+            return false;
+        std::size_t first = 0;
+        while (first < n && Traits::key(_rows[first]) == Traits::key(next[first]))
+            ++first;
+        if (first == n)
+            return true;
+        std::size_t last = n - 1;
+        while (last > first && Traits::key(_rows[last]) == Traits::key(next[last]))
+            --last;
+        // Within [first, last] one row moved from one end of the span to the other.
+        const auto shifted = [&](std::size_t rowsFrom, std::size_t nextFrom, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k)
+                if (Traits::key(_rows[rowsFrom + k]) != Traits::key(next[nextFrom + k]))
+                    return false;
+            return true;
+        };
+        const std::size_t span = last - first;
+        int from = -1;
+        int to = -1;
+        if (Traits::key(_rows[last]) == Traits::key(next[first])
+            && shifted(first, first + 1, span)) {
+            from = int(last);
+            to = int(first);
+        } else if (Traits::key(_rows[first]) == Traits::key(next[last])
+                   && shifted(first + 1, first, span)) {
+            from = int(first);
+            to = int(last);
+        } else {
+            return false;
+        }
+        // Qt's move names the row before which the moved one lands, in the old numbering.
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        Row moved = std::move(_rows[std::size_t(from)]);
+        _rows.erase(_rows.begin() + from);
+        _rows.insert(_rows.begin() + to, std::move(moved));
+        endMoveRows();
+        return true;
+    }
+
+    void updateStructure(std::vector<Row> &next)
+    {
         QSet<QString> nextKeys;
         nextKeys.reserve(qsizetype(next.size()));
         std::size_t kept = 0;
@@ -117,19 +181,8 @@ public:
                 present.insert(Traits::key(next[k]));
             i = last;
         }
-
-        // Changed values in place.
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            const QList<int> roles = Traits::changedRoles(_rows[i], next[i]);
-            if (roles.isEmpty())
-                continue;
-            _rows[i] = std::move(next[i]);
-            const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at, roles);
-        }
     }
 
-private:
     std::vector<Row> _rows;
 };
 

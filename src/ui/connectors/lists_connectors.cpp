@@ -194,6 +194,26 @@ QList<int> ContactRowTraits::changedRoles(const ContactRow &a, const ContactRow 
     return roles;
 }
 
+bool sameRowInputs(const ContactList &contacts, const QList<ContactRef> &before)
+{
+    if (contacts.size() != before.size())
+        return false;
+    qsizetype i = 0;
+    for (const ContactRef &ref : contacts) {
+        const ContactState &a = *ref;
+        const ContactState &b = *before[i++];
+        if (&a == &b)
+            continue;
+        // What a row shows: its letter and title, its status line, its avatar.
+        if (a.serverId != b.serverId || a.alias != b.alias || a.personalId != b.personalId
+            || a.type != b.type || a.onlineStatus != b.onlineStatus
+            || !(a.extendedStatus == b.extendedStatus) || a.lastVisitTime != b.lastVisitTime
+            || a.info != b.info)
+            return false;
+    }
+    return true;
+}
+
 std::vector<ContactRow> contactRowsOf(const ContactList &contacts, const QString &searchText)
 {
     const SeparatedContacts separated = separateContacts(contacts);
@@ -260,7 +280,9 @@ std::vector<ChatTile> chatTilesOf(const AppState &state, const QString &searchTe
     std::vector<ChatTile> tiles;
     tiles.reserve(std::size_t(list.chats.size()));
     QSet<QString> seen;
+    seen.reserve(list.chats.size());
     QHash<QString, TileCache::Entry> kept;
+    kept.reserve(list.chats.size());
     for (const ContactRef &chat : list.chats) {
         if (!showChannels && chat->serverId == QLatin1String(ContactListState::kChannelMetaContact))
             continue;
@@ -339,11 +361,11 @@ ContactAvatarState *RowAvatars::avatarOf(const ContactState &contact, const AppS
     return made->avatar();
 }
 
-void RowAvatars::refresh(const AppState &state, const QSet<QString> &listed)
+void RowAvatars::refresh(const AppState &state, const std::function<bool(const QString &)> &listed)
 {
     for (auto it = _avatars.begin(); it != _avatars.end();) {
         const std::optional<ContactRef> contact
-            = listed.contains(it->first) ? state.contactList.findById(it->first) : std::nullopt;
+            = listed(it->first) ? state.contactList.findById(it->first) : std::nullopt;
         if (!contact || !it->second) {
             if (it->second)
                 it->second->deleteLater();
@@ -434,10 +456,16 @@ void ChatsConnector::rebuildLists()
         : std::nullopt;
     const int before = selected ? _chats->indexOf(*selected) : -1;
     _chats->update(chatTilesOf(state, _searchText, conversationShown, &_tiles));
-    _contacts->update(contactRowsOf(state.contactList.contacts, _searchText));
-    _letters.clear();
-    for (const SeparatorItem &item : separateContacts(state.contactList.contacts).separators)
-        _letters << item.letter;
+    const ContactList &contacts = state.contactList.contacts;
+    if (!_rowsBuilt || _rowsSearch != _searchText || !sameRowInputs(contacts, _rowsSource)) {
+        _contacts->update(contactRowsOf(contacts, _searchText));
+        _letters.clear();
+        for (const SeparatorItem &item : separateContacts(contacts).separators)
+            _letters << item.letter;
+        _rowsSource = contacts.toList();
+        _rowsSearch = _searchText;
+        _rowsBuilt = true;
+    }
     // The open chat moved (a message lifted it): the list keeps it in view, counted in rows.
     if (_selectedTab == 1 && selected && selected == _lastSelectedId) {
         const int after = _chats->indexOf(*selected);
@@ -445,13 +473,9 @@ void ChatsConnector::rebuildLists()
             Q_EMIT keepInView(after);
     }
     _lastSelectedId = selected;
-    QSet<QString> listed;
-    for (const ChatTile &tile : _chats->rows())
-        listed.insert(tile.serverId);
-    for (const ContactRow &row : _contacts->rows())
-        if (!row.separator)
-            listed.insert(row.serverId);
-    _avatars->refresh(state, listed);
+    _avatars->refresh(state, [this](const QString &id) {
+        return _chats->indexOf(id) >= 0 || _contacts->indexOf(id) >= 0;
+    });
     Q_EMIT listsChanged();
 }
 

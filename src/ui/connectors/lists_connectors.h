@@ -88,6 +88,9 @@ struct ContactRowTraits
 };
 using ContactRowsModel = KeyedListModel<ContactRow, ContactRowTraits>;
 
+// Whether the contacts page's rows of `contacts` are those of `before`: the same contacts in the
+// same order, alike in all that a row shows.
+bool sameRowInputs(const ContactList &contacts, const QList<ContactRef> &before);
 // The rows of the contacts page for the contacts list and the search text.
 std::vector<ContactRow> contactRowsOf(const ContactList &contacts, const QString &searchText);
 // Tiles kept from the last build: a person's tile is made again only when its contact (by
@@ -121,7 +124,7 @@ public:
     ~RowAvatars();
     ContactAvatarState *avatarOf(const ContactState &contact, const AppState &state);
     // New inputs for the kept avatars; those of contacts no longer listed go.
-    void refresh(const AppState &state, const QSet<QString> &listed);
+    void refresh(const AppState &state, const std::function<bool(const QString &)> &listed);
 
 private:
     QPointer<AppStore> _store;
@@ -249,6 +252,10 @@ private:
     bool _searchMode = false;
     QString _searchText;
     std::optional<QString> _lastSelectedId;
+    // What the contacts page was last built from: rebuilt only when what its rows show changed.
+    QList<ContactRef> _rowsSource;
+    QString _rowsSearch;
+    bool _rowsBuilt = false;
 };
 
 // One row of the black list and of the group creator's members.

@@ -332,7 +332,7 @@ public:
 
     void didPush(const Route &route, const Route *previous) override;
     void didPop(const Route &route, const Route *previous) override;
-    void didRemove(const Route &, const Route *) override { }
+    void didRemove(const Route &route, const Route *previous) override;
     void didReplace(const Route *, const Route *) override { }
 
 protected:

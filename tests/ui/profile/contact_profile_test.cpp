@@ -369,6 +369,26 @@ TEST_F(ContactProfileTest, APushAndAPopSaveOnce)
     EXPECT_EQ(made(), (QStringList { "changeAvatar(bob,-,new,custom)", "rename(bob,Robert)" }));
 }
 
+// The back arrow removes the profile's route rather than popping it, and the screen goes at
+// once: what was edited is saved all the same, the lifetime after the awaited rename included.
+TEST_F(ContactProfileTest, LeavingByTheBackArrowSavesEverything)
+{
+    openPerson();
+    profile().header()->setFieldText(QStringLiteral("Robert"));
+    profile().onLifetimePicked({ 1, 0, 0 });
+    profile().onLifetimeAccepted();
+    calls.holdAwaited = true;
+    navigator.removeRoute(routeId);
+    connector.reset();
+    calls.release();
+    QCoreApplication::processEvents();
+    // The picker stores its lifetime at once; the save repeats it, the stored option being
+    // still the old one here.
+    EXPECT_EQ(made(),
+              (QStringList { "updateClearHistoryDuration(bob,86400)", "clearHistory(bob,86400)",
+                             "rename(bob,Robert)", "updateClearHistoryDuration(bob,86400)" }));
+}
+
 TEST_F(ContactProfileTest, APickedLifetimeIsStoredBeforeOlderMessagesGo)
 {
     openPerson(Json { { "messagesLifetimeDuration", 86400 } });
