@@ -112,8 +112,10 @@ protected:
     void sendFromB(PeerDriver &b, const QString &a)
     {
         b.start(QStringLiteral("send"), a, pairKey, { QStringLiteral("--count"), "1" });
+        // What B holds of its texts to A, this one last: on its way to the service.
         const Json sent = b.finish();
-        EXPECT_EQ(sent["sent"].size(), 1u) << sent.dump();
+        ASSERT_FALSE(sent["sent"].empty()) << sent.dump();
+        EXPECT_EQ(sent["sent"].back(), "SENT") << sent.dump();
     }
     // Opens B's profile from the chat's header; the chat is open.
     const ScreenReport &openProfile()
@@ -131,6 +133,23 @@ protected:
                     && hasItem(s, QStringLiteral("headerAlias"));
             },
             "with B's profile");
+    }
+    // Scrolls the profile by the mouse wheel until `item` stands well inside the window.
+    const ScreenReport &scrollTo(const QString &item)
+    {
+        for (int i = 0; i < 15; ++i) {
+            readOutput();
+            const QRect window = geometry(report->window);
+            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
+            if (at.y() < window.height() - 60)
+                return *report;
+            const QPoint over = report->items.value(QStringLiteral("profileScroll"));
+            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                      QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
+                      QStringLiteral("5") });
+            pumpFor(400ms);
+        }
+        fail("the profile never scrolled " + item.toStdString() + " into the window");
     }
     const ScreenReport &expandSettings(const ScreenReport &profile)
     {
@@ -227,7 +246,8 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
         "with the new name in the chats list");
 
     // Blocked from the profile: B's next text does not come.
-    shown = expandSettings(openProfile());
+    expandSettings(openProfile());
+    shown = scrollTo(QStringLiteral("row_block"));
     shown = clickAndWait(
         shown, QStringLiteral("row_block"),
         [](const ScreenReport &s) { return hasItem(s, QStringLiteral("blockUserDialog")); },
@@ -244,9 +264,9 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
     EXPECT_EQ(textsFromB(), before) << "a blocked contact's text reached the chat";
 
     // Unblocked from the same row (at once, without a question): the next text comes.
-    shown = waitForPanel(
-        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("row_block")); },
-        "with the block row");
+    waitForPanel([](const ScreenReport &s) { return hasItem(s, QStringLiteral("row_block")); },
+                 "with the block row");
+    shown = scrollTo(QStringLiteral("row_block"));
     click(shown, QStringLiteral("row_block"));
     waitForRow([](const Row &row) { return row.type == QLatin1String("PERSON"); },
                "turned PERSON again");
