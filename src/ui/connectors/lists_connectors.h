@@ -111,6 +111,17 @@ struct TileCache
     QHash<QString, Entry> entries;
 };
 
+// What every chat tile of a state is made with besides its contact.
+struct TileInputs
+{
+    TileContext context;
+    bool showChannels = false;
+    // The own account's ids, for the cache.
+    QString userKey;
+    QDate day;
+};
+TileInputs tileInputsOf(const AppState &state, bool conversationShown);
+
 // The rows of the chats page: the chats list without the channels entry unless the settings show
 // it, filtered by the search text.
 std::vector<ChatTile> chatTilesOf(const AppState &state, const QString &searchText,
@@ -252,6 +263,26 @@ private:
     bool _searchMode = false;
     QString _searchText;
     std::optional<QString> _lastSelectedId;
+    // What the chats page was last built from, so that a change of a few chats (a message
+    // arriving) changes their rows in place instead of building every tile again.
+    struct ChatSources
+    {
+        bool valid = false;
+        QString userKey;
+        QString language;
+        QDate day;
+        std::optional<QString> selectedId;
+        bool showChannels = false;
+        StateMap<DraftState> drafts;
+        QList<ContactRef> chats;
+    };
+    ChatSources _sources;
+    // The chats list's entries as the page shows them, before any search.
+    static QList<ContactRef> shownChats(const AppState &state, bool showChannels);
+    void rememberChatSources(const AppState &state, bool conversationShown);
+    // The rows changed in place when the chats are those of the last build but for changed
+    // contacts and at most one moved; false when a full build is needed.
+    bool updateChatsInPlace(const AppState &state, bool conversationShown);
     // What the contacts page was last built from: rebuilt only when what its rows show changed.
     QList<ContactRef> _rowsSource;
     QString _rowsSearch;
