@@ -179,7 +179,9 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
 
     // By keyboard alone. The chats page: the search label, the list (its current tile has the
     // focus) and the navigation items.
-    activate(shown);
+    // A click on the Chats item gives it the keyboard; from there Tab goes on.
+    click(shown, QStringLiteral("navItem1"));
+    focusOn(QStringLiteral("navItem1"));
     QStringList passed = tabTo(QStringLiteral("row_*"));
     passed += tabTo(QStringLiteral("navItem2"));
     passed += tabTo(QStringLiteral("searchLabel"));

@@ -335,7 +335,10 @@ Rectangle {
                                                                           : Theme.navigationUnselected
                     }
                     TapHandler {
-                        onTapped: panel.connector.selectTab(item.index)
+                        onTapped: {
+                            item.forceActiveFocus()
+                            panel.connector.selectTab(item.index)
+                        }
                     }
                     HoverHandler {
                         cursorShape: Qt.PointingHandCursor
