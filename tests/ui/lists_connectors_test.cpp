@@ -662,6 +662,9 @@ TEST_F(ChatsConnectorTest, RandomChangesMatchAFreshBuildWithoutReset)
         change(changed);
         ASSERT_EQ(chats->chatsModel().rows(), chatTilesOf(store.state(), QString(), false))
             << "after step " << step;
+        ASSERT_EQ(chats->contactsModel().rows(),
+                  contactRowsOf(store.state().contactList.contacts, QString()))
+            << "after step " << step;
     }
     EXPECT_EQ(resets.count(), 0);
 }

@@ -1,5 +1,6 @@
 // The left panel, the black list, the group creator, the help screen and the avatar editor
 // offscreen over prepared states, with their pictures in a light and a dark theme.
+#include "ui/connectors/find_channel_dialogs.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/elements/theme.h"
 #include "ui/image_editor/image_edit.h"
@@ -198,6 +199,32 @@ TEST_F(ListsScreenTest, BlackListAndGroupCreatorAndHelp)
     EXPECT_EQ(visible("faqItem").size(), 2);
     EXPECT_EQ(visible("faqAnswer").size(), 1);
     grabBoth("help");
+    window.reset();
+}
+
+TEST_F(ListsScreenTest, FindChannelAndChannelDeletionDialogs)
+{
+    FindChannelDialogState find(FindChannelDialogState::Mode::Subscribe, {}, {}, {}, {});
+    show("FindChannelDialog { width: 460; findState: root.subject }", &find, 460, 260);
+    EXPECT_TRUE(visible("findChannelButton").isEmpty());
+    find.setText(QStringLiteral("news-channel"));
+    QTest::qWait(20);
+    EXPECT_EQ(visible("findChannelButton").size(), 1);
+    grabBoth("find_channel_dialog");
+
+    DeleteChannelConfirmationDialogState remove(
+        { .alias = QStringLiteral("Weekend news"), .onConfirm = {}, .onCancel = {} });
+    show("DeleteChannelConfirmationDialog { width: 460; deleteState: root.subject }", &remove, 460,
+         420);
+    EXPECT_EQ(visible("deleteChannelField").size(), 1);
+    EXPECT_TRUE(visible("removeButton").isEmpty());
+    grabBoth("delete_channel_dialog");
+    remove.setText(QStringLiteral("YES"));
+    QTest::qWait(20);
+    EXPECT_TRUE(visible("deleteChannelField").isEmpty());
+    EXPECT_EQ(visible("removeButton").size(), 1);
+    EXPECT_EQ(visible("dialogCancel").size(), 1);
+    grabBoth("delete_channel_dialog_confirmed");
     window.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "driver_steps_contacts.h"
 
 #include "actions/contacts/invitation_actions.h"
+#include "actions/groups/group_creation_actions.h"
 #include "actions/messages/message_actions.h"
 #include "actions/messages/text_message_actions.h"
 #include "db/dao/message_dao.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace vx::driver {
@@ -205,24 +207,107 @@ QCoro::Task<Json> accept(QString self, QString peer, std::shared_ptr<AppStore> s
     co_return co_await report(store, peer);
 }
 
+void tell(const char *line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+QCoro::Task<bool> ownTextsRead(QString chatId, QString self, int count)
+{
+    const std::vector<MessageDO> rows = co_await textsOf(chatId);
+    co_return std::count_if(rows.begin(), rows.end(), [&](const MessageDO &row) {
+        return row.sender == self && row.status == MessageStatus::READ;
+    }) >= count;
+}
+
+QCoro::Task<bool> groupHasMember(std::shared_ptr<AppStore> store, QString groupId, QString member)
+{
+    const std::optional<ContactState> group = contactOf(*store, groupId);
+    if (!group)
+        co_return false;
+    const Json members = group->getInfoOrDefault("members", Json::array());
+    co_return members.is_array()
+        && std::find(members.begin(), members.end(), Json(member.toStdString())) != members.end();
+}
+
+// What the left panel of the peer's window is to show in turn: an invitation, a chat with unread
+// texts and a group. Invites the peer, waits until it accepted, sends three texts, waits until
+// the peer read them, then makes the group "Club" with the peer and waits until it joined. Tells
+// each stage on a line of its own ("invited", "sent", "group <id>").
+QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<AppStore> store)
+{
+    bool invited = false;
+    for (auto waited = 0ms; !invited && waited < 30s; waited += 200ms) {
+        InviteContactAction action { .id = peer, .onSuccess = [&invited] {
+                                        invited = true;
+                                    } };
+        co_await store->dispatchFuture(std::move(action));
+        if (!invited)
+            co_await pause(200ms);
+    }
+    if (!invited)
+        co_return Json { { "error", "not invited" } };
+    tell("invited");
+    const auto accepted = [store, peer] {
+        return hasType(store, peer, ContactType::PERSON);
+    };
+    const bool isPerson = co_await waitUntil(accepted, 150s);
+    if (!isPerson)
+        co_return Json { { "error", "not accepted" } };
+    constexpr int kTexts = 3;
+    for (int i = 0; i < kTexts; ++i)
+        co_await send(store, *contactOf(*store, peer), QStringLiteral("hello %1").arg(i));
+    tell("sent");
+    const auto read = [peer, self] {
+        return ownTextsRead(peer, self, kTexts);
+    };
+    const bool seen = co_await waitUntil(read, 150s);
+    if (!seen)
+        co_return Json { { "error", "not read" } };
+
+    CreateGroupAction create;
+    create.alias = QStringLiteral("Club");
+    create.members = { peer };
+    co_await store->dispatchFuture(std::move(create));
+    QString groupId;
+    for (const ContactRef &contact : store->state().contactList.allContacts())
+        if (contact->type == ContactType::GROUP && contact->alias == QLatin1String("Club"))
+            groupId = contact->serverId;
+    if (groupId.isEmpty())
+        co_return Json { { "error", "no group" } };
+    tell(("group " + groupId.toStdString()).c_str());
+    const auto joined = [store, groupId, peer] {
+        return groupHasMember(store, groupId, peer);
+    };
+    const bool member = co_await waitUntil(joined, 150s);
+    Json result = co_await report(store, peer);
+    result["group"] = groupId.toStdString();
+    result["joined"] = member;
+    co_return result;
+}
+
 } // namespace
 
 bool isContactsStep(const QString &step)
 {
-    return step == QLatin1String("invite") || step == QLatin1String("accept");
+    return step == QLatin1String("invite") || step == QLatin1String("accept")
+        || step == QLatin1String("invite-chat-group");
 }
 
 QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
                                   std::shared_ptr<AppStore> store)
 {
     UserState own = store->state().user;
-    own.alias = self;
+    own.alias = step == QLatin1String("invite-chat-group") ? QStringLiteral("Bea") : self;
     store->dispatch(SetUserReducer({ .user = own }));
     const bool keys = co_await waitUntil(keysStored, 30s);
     if (!keys)
         co_return Json { { "error", "no keys" } };
     if (step == QLatin1String("invite"))
         co_return co_await invite(self, peer, store);
+    if (step == QLatin1String("invite-chat-group"))
+        co_return co_await inviteChatGroup(self, peer, store);
     co_return co_await accept(self, peer, store);
 }
 

@@ -44,77 +44,7 @@ QStringList ContactListActions::filledMembers() const
 
 ContactListActions contactProfileActions(AppStore *store)
 {
-    const QPointer<AppStore> s = store;
-    ContactListActions a;
-    a.add = [s](QString serverId, std::function<void(std::optional<ContactState>)> onFoundExistent,
-                std::function<void()> onSuccess) -> QCoro::Task<> {
-        // Named first: g++ 12 frees a braced temporary inside an await twice.
-        InviteContactAction action({ .id = serverId,
-                                     .onFoundExistent = onFoundExistent,
-                                     .onSuccess = onSuccess,
-                                     .onFailure = {} });
-        if (s)
-            co_await s->dispatchFuture(std::move(action));
-    };
-    a.rename = [s](QString serverId, QString alias) -> QCoro::Task<> {
-        RenameContactAction action({ .serverId = serverId, .alias = alias });
-        if (s)
-            co_await s->dispatchFuture(std::move(action));
-    };
-    a.changeAvatar
-        = [s](QString serverId, std::optional<QString> avatarId,
-              std::optional<QByteArray> avatarData, bool isCustomAvatar) -> QCoro::Task<> {
-        ChangeAvatarAction action({ .serverId = serverId,
-                                    .avatarId = avatarId,
-                                    .avatar = avatarData,
-                                    .customAvatar = isCustomAvatar });
-        if (s)
-            co_await s->dispatchFuture(std::move(action));
-    };
-    a.deleteContacts = [s](QList<ContactState> contacts, std::optional<BoolCompleter> completer) {
-        if (s)
-            s->dispatch(DeleteContactsAction({ {}, std::move(contacts), std::move(completer) }));
-    };
-    a.toggleBlock = [s](QList<ContactState> contacts, std::function<void()> onComplete) {
-        if (s)
-            s->dispatch(ToggleBlockContactsAction(
-                { .contacts = std::move(contacts), .onComplete = std::move(onComplete) }));
-    };
-    a.toggleMute = [s](QList<ContactState> contacts, std::function<void()> onComplete) {
-        if (s)
-            s->dispatch(ToggleMuteContactsAction(
-                { .contacts = std::move(contacts), .onComplete = std::move(onComplete) }));
-    };
-    a.clearChatHistory = [s](QList<ContactState> contacts, std::optional<BoolCompleter> completer) {
-        if (s)
-            s->dispatch(ClearChatHistoryAction(
-                { .contacts = std::move(contacts), .completer = std::move(completer) }));
-    };
-    a.clearHistory = [s](QString chatId, std::optional<qint64> duration) {
-        if (s)
-            s->dispatch(ClearHistoryAction({ .chatId = chatId, .duration = duration }));
-    };
-    a.acceptInvites = [s](QList<ContactState> contacts, std::function<void()> onComplete) {
-        if (s)
-            s->dispatch(AcceptInvitesAction({ {}, std::move(contacts), std::move(onComplete) }));
-    };
-    a.rejectInvites = [s](QList<ContactState> contacts, std::function<void()> onComplete) {
-        if (s)
-            s->dispatch(RejectInvitesAction({ {}, std::move(contacts), std::move(onComplete) }));
-    };
-    a.blockInvites = [s](QList<ContactState> contacts, std::function<void()> onComplete) {
-        if (s)
-            s->dispatch(BlockInvitesAction({ {}, std::move(contacts), std::move(onComplete) }));
-    };
-    a.selectContact = [s](ContactState contact, std::optional<MessageState> message) {
-        if (s)
-            s->dispatch(SelectContactAction({ .contact = std::move(contact), .message = message }));
-    };
-    a.loadContactAvatar = [s](ContactState contact) {
-        if (s)
-            s->dispatch(LoadContactAvatarAction({ .contact = std::move(contact) }));
-    };
-    return a;
+    return connectContactProfileActions(ActionDispatch<AppStore>(store));
 }
 
 } // namespace vx

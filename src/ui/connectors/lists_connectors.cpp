@@ -194,6 +194,26 @@ QList<int> ContactRowTraits::changedRoles(const ContactRow &a, const ContactRow 
     return roles;
 }
 
+bool sameRowInputs(const ContactList &contacts, const QList<ContactRef> &before)
+{
+    if (contacts.size() != before.size())
+        return false;
+    qsizetype i = 0;
+    for (const ContactRef &ref : contacts) {
+        const ContactState &a = *ref;
+        const ContactState &b = *before[i++];
+        if (&a == &b)
+            continue;
+        // What a row shows: its letter and title, its status line, its avatar.
+        if (a.serverId != b.serverId || a.alias != b.alias || a.personalId != b.personalId
+            || a.type != b.type || a.onlineStatus != b.onlineStatus
+            || !(a.extendedStatus == b.extendedStatus) || a.lastVisitTime != b.lastVisitTime
+            || a.info != b.info)
+            return false;
+    }
+    return true;
+}
+
 std::vector<ContactRow> contactRowsOf(const ContactList &contacts, const QString &searchText)
 {
     const SeparatedContacts separated = separateContacts(contacts);
@@ -231,36 +251,46 @@ std::vector<ContactRow> contactRowsOf(const ContactList &contacts, const QString
     return rows;
 }
 
+TileInputs tileInputsOf(const AppState &state, bool conversationShown)
+{
+    const ContactListState &list = state.contactList;
+    TileInputs in;
+    in.showChannels = settingOn(state.settings, QStringLiteral("showChannelMetaContact"))
+        && !settingOn(state.settings, QStringLiteral("useParentControlCode"));
+    in.context.allContacts = &list.allContacts();
+    in.context.user = state.user;
+    in.context.drafts = &state.drafts;
+    if (conversationShown && list.selectedContact)
+        in.context.selectedId = (*list.selectedContact)->serverId;
+    in.context.language
+        = state.settings.getValue<QString>(QStringLiteral("language")).value_or(QString());
+    in.userKey = state.user.serverId + QLatin1Char('/') + state.user.personalId.value_or(QString());
+    in.day = Clock::instance().now().date();
+    return in;
+}
+
 std::vector<ChatTile> chatTilesOf(const AppState &state, const QString &searchText,
                                   bool conversationShown, TileCache *cache)
 {
     const ContactListState &list = state.contactList;
-    const bool showChannels = settingOn(state.settings, QStringLiteral("showChannelMetaContact"))
-        && !settingOn(state.settings, QStringLiteral("useParentControlCode"));
-    TileContext context;
-    context.allContacts = &list.allContacts();
-    context.user = state.user;
-    context.drafts = &state.drafts;
-    if (conversationShown && list.selectedContact)
-        context.selectedId = (*list.selectedContact)->serverId;
-    context.language
-        = state.settings.getValue<QString>(QStringLiteral("language")).value_or(QString());
-    const QDate today = Clock::instance().now().date();
+    const TileInputs in = tileInputsOf(state, conversationShown);
+    const TileContext &context = in.context;
+    const bool showChannels = in.showChannels;
+    const QDate today = in.day;
     if (cache
-        && (cache->user
-                != state.user.serverId + QLatin1Char('/')
-                    + state.user.personalId.value_or(QString())
-            || cache->language != context.language || cache->day != today)) {
+        && (cache->user != in.userKey || cache->language != context.language
+            || cache->day != today)) {
         cache->entries.clear();
-        cache->user
-            = state.user.serverId + QLatin1Char('/') + state.user.personalId.value_or(QString());
+        cache->user = in.userKey;
         cache->language = context.language;
         cache->day = today;
     }
     std::vector<ChatTile> tiles;
     tiles.reserve(std::size_t(list.chats.size()));
     QSet<QString> seen;
+    seen.reserve(list.chats.size());
     QHash<QString, TileCache::Entry> kept;
+    kept.reserve(list.chats.size());
     for (const ContactRef &chat : list.chats) {
         if (!showChannels && chat->serverId == QLatin1String(ContactListState::kChannelMetaContact))
             continue;
@@ -339,11 +369,11 @@ ContactAvatarState *RowAvatars::avatarOf(const ContactState &contact, const AppS
     return made->avatar();
 }
 
-void RowAvatars::refresh(const AppState &state, const QSet<QString> &listed)
+void RowAvatars::refresh(const AppState &state, const std::function<bool(const QString &)> &listed)
 {
     for (auto it = _avatars.begin(); it != _avatars.end();) {
         const std::optional<ContactRef> contact
-            = listed.contains(it->first) ? state.contactList.findById(it->first) : std::nullopt;
+            = listed(it->first) ? state.contactList.findById(it->first) : std::nullopt;
         if (!contact || !it->second) {
             if (it->second)
                 it->second->deleteLater();
@@ -433,11 +463,20 @@ void ChatsConnector::rebuildLists()
         ? std::optional<QString>((*state.contactList.selectedContact)->serverId)
         : std::nullopt;
     const int before = selected ? _chats->indexOf(*selected) : -1;
-    _chats->update(chatTilesOf(state, _searchText, conversationShown, &_tiles));
-    _contacts->update(contactRowsOf(state.contactList.contacts, _searchText));
-    _letters.clear();
-    for (const SeparatorItem &item : separateContacts(state.contactList.contacts).separators)
-        _letters << item.letter;
+    if (!updateChatsInPlace(state, conversationShown)) {
+        _chats->update(chatTilesOf(state, _searchText, conversationShown, &_tiles));
+        rememberChatSources(state, conversationShown);
+    }
+    const ContactList &contacts = state.contactList.contacts;
+    if (!_rowsBuilt || _rowsSearch != _searchText || !sameRowInputs(contacts, _rowsSource)) {
+        _contacts->update(contactRowsOf(contacts, _searchText));
+        _letters.clear();
+        for (const SeparatorItem &item : separateContacts(contacts).separators)
+            _letters << item.letter;
+        _rowsSource = contacts.toList();
+        _rowsSearch = _searchText;
+        _rowsBuilt = true;
+    }
     // The open chat moved (a message lifted it): the list keeps it in view, counted in rows.
     if (_selectedTab == 1 && selected && selected == _lastSelectedId) {
         const int after = _chats->indexOf(*selected);
@@ -445,14 +484,78 @@ void ChatsConnector::rebuildLists()
             Q_EMIT keepInView(after);
     }
     _lastSelectedId = selected;
-    QSet<QString> listed;
-    for (const ChatTile &tile : _chats->rows())
-        listed.insert(tile.serverId);
-    for (const ContactRow &row : _contacts->rows())
-        if (!row.separator)
-            listed.insert(row.serverId);
-    _avatars->refresh(state, listed);
+    _avatars->refresh(state, [this](const QString &id) {
+        return _chats->indexOf(id) >= 0 || _contacts->indexOf(id) >= 0;
+    });
     Q_EMIT listsChanged();
+}
+
+QList<ContactRef> ChatsConnector::shownChats(const AppState &state, bool showChannels)
+{
+    QList<ContactRef> shown;
+    shown.reserve(state.contactList.chats.size());
+    for (const ContactRef &chat : state.contactList.chats)
+        if (showChannels || chat->serverId != QLatin1String(ContactListState::kChannelMetaContact))
+            shown << chat;
+    return shown;
+}
+
+void ChatsConnector::rememberChatSources(const AppState &state, bool conversationShown)
+{
+    const TileInputs in = tileInputsOf(state, conversationShown);
+    _sources.valid = _searchText.isEmpty();
+    _sources.userKey = in.userKey;
+    _sources.language = in.context.language;
+    _sources.day = in.day;
+    _sources.selectedId = in.context.selectedId;
+    _sources.showChannels = in.showChannels;
+    _sources.drafts = state.drafts;
+    _sources.chats = shownChats(state, in.showChannels);
+}
+
+bool ChatsConnector::updateChatsInPlace(const AppState &state, bool conversationShown)
+{
+    // Only what the last full build showed, with nothing searched, can be changed in place.
+    if (!_sources.valid || !_searchText.isEmpty())
+        return false;
+    const TileInputs in = tileInputsOf(state, conversationShown);
+    if (in.userKey != _sources.userKey || in.context.language != _sources.language
+        || in.day != _sources.day || in.context.selectedId != _sources.selectedId
+        || in.showChannels != _sources.showChannels || !(state.drafts == _sources.drafts))
+        return false;
+    QList<ContactRef> next = shownChats(state, in.showChannels);
+    if (next.size() != _chats->rowCount())
+        return false;
+    const auto idOf = [](const ContactRef &chat) {
+        return chat->serverId;
+    };
+    const std::optional<std::pair<int, int>> move = singleMove(_sources.chats, next, idOf, idOf);
+    if (!move)
+        return false;
+    const auto [from, to] = *move;
+    _chats->moveRow(from, to);
+    // Where the entry now at `i` stood before the move.
+    const auto formerIndex = [from = from, to = to](qsizetype i) -> qsizetype {
+        if (from == to)
+            return i;
+        if (i == to)
+            return from;
+        if (from < to && i >= from && i < to)
+            return i + 1;
+        if (to < from && i > to && i <= from)
+            return i - 1;
+        return i;
+    };
+    // A tile is made again when its contact changed; group tiles name other contacts and are
+    // always made again.
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const ContactState &chat = *next[i];
+        const bool groupLike = chat.isGroupExtended() || chat.type == ContactType::INVITE_GROUP;
+        if (groupLike || &chat != &*_sources.chats[formerIndex(i)])
+            _chats->setRow(int(i), chatTileOf(chat, in.context));
+    }
+    _sources.chats = std::move(next);
+    return true;
 }
 
 std::optional<ContactRef> ChatsConnector::find(const QString &serverId) const
@@ -713,6 +816,20 @@ int ChatsConnector::letterRow(int index) const
     const QString key = QStringLiteral("null:") + _letters[index];
     const int at = _contacts->indexOf(key);
     return at < 0 ? -1 : at + 1;
+}
+
+bool ChatsConnector::contactRowIsSeparator(int row) const
+{
+    const auto &rows = _contacts->rows();
+    return row >= 0 && std::size_t(row) < rows.size() && rows[std::size_t(row)].separator;
+}
+
+QString ChatsConnector::contactRowServerId(int row) const
+{
+    const auto &rows = _contacts->rows();
+    if (row < 0 || std::size_t(row) >= rows.size() || rows[std::size_t(row)].separator)
+        return {};
+    return rows[std::size_t(row)].serverId;
 }
 
 ContactAvatarState *ChatsConnector::avatarOf(const QString &serverId)

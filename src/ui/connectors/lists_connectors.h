@@ -88,6 +88,9 @@ struct ContactRowTraits
 };
 using ContactRowsModel = KeyedListModel<ContactRow, ContactRowTraits>;
 
+// Whether the contacts page's rows of `contacts` are those of `before`: the same contacts in the
+// same order, alike in all that a row shows.
+bool sameRowInputs(const ContactList &contacts, const QList<ContactRef> &before);
 // The rows of the contacts page for the contacts list and the search text.
 std::vector<ContactRow> contactRowsOf(const ContactList &contacts, const QString &searchText);
 // Tiles kept from the last build: a person's tile is made again only when its contact (by
@@ -108,6 +111,17 @@ struct TileCache
     QHash<QString, Entry> entries;
 };
 
+// What every chat tile of a state is made with besides its contact.
+struct TileInputs
+{
+    TileContext context;
+    bool showChannels = false;
+    // The own account's ids, for the cache.
+    QString userKey;
+    QDate day;
+};
+TileInputs tileInputsOf(const AppState &state, bool conversationShown);
+
 // The rows of the chats page: the chats list without the channels entry unless the settings show
 // it, filtered by the search text.
 std::vector<ChatTile> chatTilesOf(const AppState &state, const QString &searchText,
@@ -121,7 +135,7 @@ public:
     ~RowAvatars();
     ContactAvatarState *avatarOf(const ContactState &contact, const AppState &state);
     // New inputs for the kept avatars; those of contacts no longer listed go.
-    void refresh(const AppState &state, const QSet<QString> &listed);
+    void refresh(const AppState &state, const std::function<bool(const QString &)> &listed);
 
 private:
     QPointer<AppStore> _store;
@@ -201,6 +215,10 @@ public:
     Q_INVOKABLE void runMenu(const QString &serverId, bool chatsPage, int command);
     // The row of the first contact under the letter item, or -1.
     Q_INVOKABLE int letterRow(int index) const;
+    // Row `row` of the contacts page: whether it is a letter bar; its contact's server id ("" for
+    // a bar or a row out of range).
+    Q_INVOKABLE bool contactRowIsSeparator(int row) const;
+    Q_INVOKABLE QString contactRowServerId(int row) const;
     Q_INVOKABLE vx::ContactAvatarState *avatarOf(const QString &serverId);
 
     Q_INVOKABLE void openSip();
@@ -245,6 +263,30 @@ private:
     bool _searchMode = false;
     QString _searchText;
     std::optional<QString> _lastSelectedId;
+    // What the chats page was last built from, so that a change of a few chats (a message
+    // arriving) changes their rows in place instead of building every tile again.
+    struct ChatSources
+    {
+        bool valid = false;
+        QString userKey;
+        QString language;
+        QDate day;
+        std::optional<QString> selectedId;
+        bool showChannels = false;
+        StateMap<DraftState> drafts;
+        QList<ContactRef> chats;
+    };
+    ChatSources _sources;
+    // The chats list's entries as the page shows them, before any search.
+    static QList<ContactRef> shownChats(const AppState &state, bool showChannels);
+    void rememberChatSources(const AppState &state, bool conversationShown);
+    // The rows changed in place when the chats are those of the last build but for changed
+    // contacts and at most one moved; false when a full build is needed.
+    bool updateChatsInPlace(const AppState &state, bool conversationShown);
+    // What the contacts page was last built from: rebuilt only when what its rows show changed.
+    QList<ContactRef> _rowsSource;
+    QString _rowsSearch;
+    bool _rowsBuilt = false;
 };
 
 // One row of the black list and of the group creator's members.

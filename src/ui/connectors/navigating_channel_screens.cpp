@@ -2,6 +2,7 @@
 
 #include "services/navigator_keys.h"
 #include "services/services.h"
+#include "ui/connectors/find_channel_dialogs.h"
 
 namespace vx {
 
@@ -28,9 +29,9 @@ void NavigatingChannelScreens::closePostEditor()
 }
 
 QCoro::Task<std::optional<bool>>
-NavigatingChannelScreens::showDeleteChannelConfirmation(DeleteChannelConfirmationDialog)
+NavigatingChannelScreens::showDeleteChannelConfirmation(DeleteChannelConfirmationDialog dialog)
 {
-    co_return std::nullopt;
+    return showDeleteChannelConfirmationDialog(std::move(dialog));
 }
 
 } // namespace vx

@@ -5,9 +5,8 @@
 namespace vx {
 
 // The channel actions' screens over the window's navigators (NavigatorKeys of the service
-// registry): the feed opens on the right panel, a finished post closes its editor there. The
-// deletion of a channel is confirmed on the channel's profile, which is not built yet: until
-// then it counts as cancelled.
+// registry): the feed opens on the right panel, a finished post closes its editor there, the
+// deletion of a channel is confirmed in its dialog over the window.
 class NavigatingChannelScreens : public ChannelScreens
 {
 public:

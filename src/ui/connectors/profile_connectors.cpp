@@ -236,7 +236,7 @@ QVariantList ContactProfileState::rowsForView() const
 
 QVariantList ContactProfileState::bottomButtons() const
 {
-    QVariantList buttons { button("chat", "message_24") };
+    QVariantList buttons { button("search", "search_24"), button("chat", "message_24") };
     if (isEditable() && !blocked()) {
         buttons.append(button("videoCall", "camera_24"));
         buttons.append(button("call", "call_24"));
@@ -439,7 +439,17 @@ void ContactProfileState::blockOrUnblock()
 
 void ContactProfileState::runBottomButton(const QString &command)
 {
-    if (command == QLatin1String("chat")) {
+    if (command == QLatin1String("search")) {
+        if (!_inputs.openMessagesSearch)
+            return;
+        const ContactListActions actions = _inputs.actions;
+        const ContactState contact = _contact;
+        _inputs.openMessagesSearch(
+            { .chatId = _contact.serverId, .onMessageSelected = [actions, contact](MessageState m) {
+                 if (actions.selectContact)
+                     actions.selectContact(contact, m);
+             } });
+    } else if (command == QLatin1String("chat")) {
         if (_inputs.actions.selectContact)
             _inputs.actions.selectContact(_contact, std::nullopt);
     } else if (isEditable() && !blocked()) {
@@ -502,24 +512,25 @@ QCoro::Task<> ContactProfileState::runSave()
         co_return;
     // Cleared as the save starts: an edit made meanwhile sets it again for the next one.
     _hasChanges = false;
-    const QPointer<ContactProfileState> self = this;
+    // Everything is read before the first wait: the profile may be gone by the end of the save
+    // (its route removed), and what was edited is saved all the same.
     const QString serverId = _contact.serverId;
     const ContactListActions actions = _inputs.actions;
     const std::optional<QByteArray> avatar = this->avatar();
-    if (avatar != _contact.avatar && actions.changeAvatar) {
-        co_await actions.changeAvatar(serverId, _editedAvatarId, avatar, !_isRestored);
-        if (!self)
-            co_return;
-    }
+    const bool avatarChanged = avatar != _contact.avatar;
+    const std::optional<QString> avatarId = _editedAvatarId;
+    const bool custom = !_isRestored;
     const QString alias = this->alias();
-    if (!alias.isEmpty() && alias != _contact.alias && actions.rename) {
-        co_await actions.rename(serverId, alias);
-        if (!self)
-            co_return;
-    }
+    const bool renamed = !alias.isEmpty() && alias != _contact.alias;
     const qint64 duration = durationInSeconds();
-    if (storedLifetime() != duration && _inputs.callbacks.updateClearHistoryDuration)
-        _inputs.callbacks.updateClearHistoryDuration(serverId, duration);
+    const bool lifetimeChanged = storedLifetime() != duration;
+    const auto updateDuration = _inputs.callbacks.updateClearHistoryDuration;
+    if (avatarChanged && actions.changeAvatar)
+        co_await actions.changeAvatar(serverId, avatarId, avatar, custom);
+    if (renamed && actions.rename)
+        co_await actions.rename(serverId, alias);
+    if (lifetimeChanged && updateDuration)
+        updateDuration(serverId, duration);
 }
 
 // --- PureContactProfileState
@@ -687,6 +698,13 @@ ContactProfileConnector::ContactProfileConnector(AppStore *store, ProfileParams 
     } else {
         ContactProfileState::Inputs inputs = d;
         inputs.updateConversationState = _params.updateConversationState;
+        if (!inputs.openMessagesSearch) {
+            const QPointer<Navigator> navigator = nested;
+            inputs.openMessagesSearch = [navigator](MessagesSearchParams params) {
+                if (navigator)
+                    navigator->pushNamed(QStringLiteral("/messagesSearch"), std::any(params));
+            };
+        }
         _profile = new ContactProfileState(contact, viewModel().common, std::move(inputs), this);
         _profile->start();
         if (_nested)
@@ -740,6 +758,13 @@ void ContactProfileConnector::didPush(const Route &, const Route *previous)
 
 void ContactProfileConnector::didPop(const Route &route, const Route *)
 {
+    if (_profile && route.id == _routeId)
+        _profile->saveProfile();
+}
+
+void ContactProfileConnector::didRemove(const Route &route, const Route *)
+{
+    // The back arrow takes the profile's own route out: leaving it that way saves too.
     if (_profile && route.id == _routeId)
         _profile->saveProfile();
 }

@@ -26,6 +26,14 @@ struct ProfileParams
     std::function<void()> updateConversationState;
 };
 
+// The argument of "/messagesSearch" from a profile: the chat to search and what a chosen message
+// does.
+struct MessagesSearchParams
+{
+    QString chatId;
+    std::function<void(MessageState)> onMessageSelected;
+};
+
 // The store's callbacks of the contact profiles besides the list bundle.
 struct ContactProfileCallbacks
 {
@@ -114,6 +122,8 @@ public:
         // The data directory (chat backgrounds); empty: none.
         QString databaseDirectory;
         std::function<void()> updateConversationState;
+        // "/messagesSearch" on the profile's navigator; none: the connector's navigator.
+        std::function<void(MessagesSearchParams)> openMessagesSearch;
         // Starts a call once the checks passed.
         std::function<void(ContactState, CallType)> startOutgoingCall;
         // Whether the call manager is free, and a microphone present.
@@ -322,7 +332,7 @@ public:
 
     void didPush(const Route &route, const Route *previous) override;
     void didPop(const Route &route, const Route *previous) override;
-    void didRemove(const Route &, const Route *) override { }
+    void didRemove(const Route &route, const Route *previous) override;
     void didReplace(const Route *, const Route *) override { }
 
 protected:

@@ -10,6 +10,7 @@
 #include "rtc/call_manager.h"
 #include "services/services.h"
 #include "system/logger.h"
+#include "ui/connectors/contact_dialogs.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/dialog_states.h"
@@ -79,9 +80,11 @@ public:
             co_await show(blockUserRequest(state.get()));
         }(std::move(contact), std::move(actions), _root);
     }
-    void showBlockInvite(ContactState, ContactListActions) override
+    void showBlockInvite(ContactState contact, ContactListActions actions) override
     {
-        // The invitation dialogs come with the lists; until then Reject answers at once.
+        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Lists/BlockInviteDialog.qml")),
+                            new BlockInviteDialogState(std::move(actions), std::move(contact)),
+                            QStringLiteral("blockState"));
     }
     void showSendLink(QString) override
     {
@@ -203,8 +206,9 @@ ContactProfileConnector::Dependencies ContactProfileConnector::programDependenci
             window = QGuiApplication::topLevelWindows().first();
         return window && window->height() > 0 ? double(window->width()) / window->height() : 1.0;
     };
-    d.startOutgoingCall = [](ContactState, CallType) {
-        qWarning().noquote() << "Outgoing calls start with the call manager's outgoing call";
+    d.startOutgoingCall = [](ContactState contact, CallType type) {
+        if (const auto calls = optionalService<CallManager>())
+            calls->startOutgoingCall({ std::move(contact) }, type);
     };
     return d;
 }

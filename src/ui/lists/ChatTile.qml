@@ -28,6 +28,27 @@ AbstractContact {
 
     objectName: "chatTile"
     isSelected: selected
+
+    // Names in the screen report (which carries item names only): the chat, its selection, its
+    // title and the text its second line shows, percent-encoded into one word each.
+    Item {
+        objectName: "chat_" + tile.serverId
+        anchors.fill: parent
+    }
+    Item {
+        objectName: "chatTitle_" + tile.serverId + "_" + encodeURIComponent(tile.title)
+        anchors.fill: parent
+    }
+    Item {
+        objectName: "selectedChat_" + tile.serverId
+        anchors.fill: parent
+        visible: tile.selected
+    }
+    Item {
+        objectName: "chatText_" + tile.serverId + "_" + encodeURIComponent(tile.prefix + tile.accent + tile.text)
+        anchors.fill: parent
+        visible: !tile.typing
+    }
     avatarSize: 50
     readonly property textStyle lineStyle: Theme.textTheme.titleSmall
 
@@ -114,6 +135,10 @@ AbstractContact {
                 visible: tile.counter !== 0
                 count: tile.counter
                 active: !tile.muted
+                Item {
+                    objectName: "unread_" + tile.serverId + "_" + tile.counter
+                    anchors.fill: parent
+                }
             }
             Icon {
                 id: tick

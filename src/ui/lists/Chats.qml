@@ -51,6 +51,7 @@ Rectangle {
             maximumLength: 50
             clip: true
             selectByMouse: true
+            activeFocusOnTab: panel.connector.searchMode
             onTextEdited: panel.connector.setSearchText(text)
             Keys.onEscapePressed: {
                 const hadText = text.length > 0
@@ -72,6 +73,14 @@ Rectangle {
             anchors.fill: parent
             visible: !panel.connector.searchMode
             color: panel.color
+            activeFocusOnTab: true
+            Keys.onReturnPressed: panel.connector.openSearch()
+            Keys.onEnterPressed: panel.connector.openSearch()
+            Keys.onSpacePressed: panel.connector.openSearch()
+            FocusRing {
+                gap: -2
+                radius: 4
+            }
             Text {
                 anchors.fill: parent
                 anchors.leftMargin: 10
@@ -153,10 +162,24 @@ Rectangle {
                 model: panel.connector.chats
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: true
+                // By keyboard: Tab comes in, the arrows move the current tile, Enter opens it.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                currentIndex: 0
+                highlightFollowsCurrentItem: false
+                Keys.onReturnPressed: chatList.openCurrent()
+                Keys.onEnterPressed: chatList.openCurrent()
+                Keys.onSpacePressed: chatList.openCurrent()
+                function openCurrent() {
+                    const item = chatList.currentItem as Item
+                    if (item)
+                        panel.connector.tapChat(item.objectName.substring(4))
+                }
                 delegate: Item {
                     id: row
                     required property var model
                     required property int index
+                    objectName: "row_" + row.model.serverId
                     width: chatList.width
                     height: tile.height + divider.height
                     Rectangle {
@@ -197,6 +220,16 @@ Rectangle {
                                 onTapped: panel.connector.tapChat(row.model.serverId)
                             }
                         }
+                    }
+                    Rectangle {
+                        objectName: "currentChat"
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        visible: chatList.activeFocus && row.ListView.isCurrentItem
+                        color: "transparent"
+                        radius: 6
+                        border.width: 2
+                        border.color: Theme.focusRing
                     }
                 }
                 Connections {
@@ -255,6 +288,14 @@ Rectangle {
                     color: Theme.textTheme.bodyLarge.color
                 }
             }
+            activeFocusOnTab: panel.connector.callbackTileShown
+            Keys.onReturnPressed: panel.connector.showCallbackRequests()
+            Keys.onEnterPressed: panel.connector.showCallbackRequests()
+            Keys.onSpacePressed: panel.connector.showCallbackRequests()
+            FocusRing {
+                gap: -2
+                radius: 4
+            }
             TapHandler {
                 onTapped: panel.connector.showCallbackRequests()
             }
@@ -277,6 +318,14 @@ Rectangle {
                     objectName: "navItem" + index
                     width: navigation.width / 3
                     height: navigation.height
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: panel.connector.selectTab(item.index)
+                    Keys.onEnterPressed: panel.connector.selectTab(item.index)
+                    Keys.onSpacePressed: panel.connector.selectTab(item.index)
+                    FocusRing {
+                        gap: -4
+                        radius: 4
+                    }
                     Icon {
                         y: 5
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -286,7 +335,10 @@ Rectangle {
                                                                           : Theme.navigationUnselected
                     }
                     TapHandler {
-                        onTapped: panel.connector.selectTab(item.index)
+                        onTapped: {
+                            item.forceActiveFocus()
+                            panel.connector.selectTab(item.index)
+                        }
                     }
                     HoverHandler {
                         cursorShape: Qt.PointingHandCursor
@@ -318,6 +370,11 @@ Rectangle {
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 name: "cross_16"
+                activeFocusOnTab: panel.connector.updateTileShown
+                Keys.onReturnPressed: panel.connector.dismissUpdate()
+                Keys.onEnterPressed: panel.connector.dismissUpdate()
+                Keys.onSpacePressed: panel.connector.dismissUpdate()
+                FocusRing {}
                 TapHandler {
                     onTapped: panel.connector.dismissUpdate()
                 }

@@ -37,6 +37,14 @@ Item {
             title: Texts.sipTitle
             showArrow: false
             onTapped: page.connector.openSip()
+            activeFocusOnTab: true
+            Keys.onReturnPressed: page.connector.openSip()
+            Keys.onEnterPressed: page.connector.openSip()
+            Keys.onSpacePressed: page.connector.openSip()
+            FocusRing {
+                gap: -2
+                radius: 4
+            }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         MetaContact {
@@ -46,6 +54,14 @@ Item {
             title: Texts.addContactTitle
             showArrow: false
             onTapped: page.connector.openAddContact()
+            activeFocusOnTab: true
+            Keys.onReturnPressed: page.connector.openAddContact()
+            Keys.onEnterPressed: page.connector.openAddContact()
+            Keys.onSpacePressed: page.connector.openAddContact()
+            FocusRing {
+                gap: -2
+                radius: 4
+            }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         MetaContact {
@@ -55,6 +71,14 @@ Item {
             title: Texts.drawerCreateChat
             showArrow: false
             onTapped: page.connector.openGroupCreator()
+            activeFocusOnTab: true
+            Keys.onReturnPressed: page.connector.openGroupCreator()
+            Keys.onEnterPressed: page.connector.openGroupCreator()
+            Keys.onSpacePressed: page.connector.openGroupCreator()
+            FocusRing {
+                gap: -2
+                radius: 4
+            }
         }
     }
     ListView {
@@ -66,11 +90,56 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: page.connector.contacts
+        // By keyboard: the arrows move over the contacts (the letter bars are passed over) and
+        // Enter opens the current one.
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        highlightFollowsCurrentItem: false
+        Keys.onUpPressed: list.step(-1)
+        Keys.onDownPressed: list.step(1)
+        Keys.onReturnPressed: list.openCurrent()
+        Keys.onEnterPressed: list.openCurrent()
+        Keys.onSpacePressed: list.openCurrent()
+        onActiveFocusChanged: {
+            if (activeFocus && (list.currentIndex < 0 || list.isSeparator(list.currentIndex)))
+                list.step(1)
+        }
+        function isSeparator(index) {
+            return page.connector.contactRowIsSeparator(index)
+        }
+        function step(direction) {
+            for (let i = list.currentIndex + direction; i >= 0 && i < list.count; i += direction) {
+                if (!list.isSeparator(i)) {
+                    list.currentIndex = i
+                    list.positionViewAtIndex(i, ListView.Contain)
+                    return
+                }
+            }
+        }
+        function openCurrent() {
+            const id = page.connector.contactRowServerId(list.currentIndex)
+            if (id.length > 0)
+                page.connector.tapContact(id)
+        }
         delegate: Item {
             id: row
             required property var model
+            required property int index
+            objectName: row.model.separator ? "letter_" + row.model.letter
+                                            : "contactRow_" + row.model.serverId
             width: list.width
             height: row.model.separator ? separator.height : contactBox.height + (row.model.divider ? 1 : 0)
+            Rectangle {
+                objectName: "currentContact"
+                anchors.fill: parent
+                anchors.margins: 2
+                z: 10
+                visible: list.activeFocus && row.index === list.currentIndex && !row.model.separator
+                color: "transparent"
+                radius: 6
+                border.width: 2
+                border.color: Theme.focusRing
+            }
             CharacterSeparator {
                 id: separator
                 visible: row.model.separator

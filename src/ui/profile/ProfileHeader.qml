@@ -72,6 +72,12 @@ Column {
             visible: !headerView.header.aliasEditing
             x: 10
             width: parent.width - 20
+            // The shown name in the screen report, percent-encoded into one word.
+            Item {
+                objectName: "headerAliasText_" + encodeURIComponent(headerView.header.alias)
+                width: 1
+                height: 1
+            }
             Text {
                 objectName: "headerAlias"
                 width: parent.width
@@ -103,6 +109,11 @@ Column {
             x: 10
             width: parent.width - 20
             height: 44
+            Item {
+                objectName: "aliasField_" + encodeURIComponent(aliasInput.text)
+                width: 1
+                height: 1
+            }
             TextInput {
                 id: aliasInput
                 objectName: "aliasInput"

@@ -15,6 +15,23 @@ Rectangle {
     height: column.height + 40
     radius: 16
     color: Theme.dialogBackground
+    // Shown, the dialog holds the keyboard: Tab goes to its first button and stays among its
+    // two, the left panel's items around it notwithstanding.
+    onVisibleChanged: {
+        if (visible) {
+            dialog.forceActiveFocus()
+            return
+        }
+        // Hidden, it hands the keyboard back to the window, where Tab starts anew (an item out
+        // of sight keeps the focus and leads Tab nowhere).
+        for (let item = dialog.Window.activeFocusItem; item; item = item.parent) {
+            if (item === dialog) {
+                dialog.Window.contentItem.forceActiveFocus()
+                break
+            }
+        }
+    }
+    Component.onCompleted: if (visible) dialog.forceActiveFocus()
 
     Column {
         id: column
@@ -40,7 +57,9 @@ Rectangle {
             text: Texts.toStartCommunicatingMessage
         }
         StartButton {
+            id: shareButton
             objectName: "shareButton"
+            KeyNavigation.backtab: closeLink
             text: Texts.shareId
             onClicked: dialog.share()
         }
@@ -51,6 +70,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignRight
             activeFocusOnTab: true
+            KeyNavigation.tab: shareButton
             Keys.onReturnPressed: dialog.close()
             Keys.onEnterPressed: dialog.close()
             Keys.onSpacePressed: dialog.close()

@@ -369,6 +369,26 @@ TEST_F(ContactProfileTest, APushAndAPopSaveOnce)
     EXPECT_EQ(made(), (QStringList { "changeAvatar(bob,-,new,custom)", "rename(bob,Robert)" }));
 }
 
+// The back arrow removes the profile's route rather than popping it, and the screen goes at
+// once: what was edited is saved all the same, the lifetime after the awaited rename included.
+TEST_F(ContactProfileTest, LeavingByTheBackArrowSavesEverything)
+{
+    openPerson();
+    profile().header()->setFieldText(QStringLiteral("Robert"));
+    profile().onLifetimePicked({ 1, 0, 0 });
+    profile().onLifetimeAccepted();
+    calls.holdAwaited = true;
+    navigator.removeRoute(routeId);
+    connector.reset();
+    calls.release();
+    QCoreApplication::processEvents();
+    // The picker stores its lifetime at once; the save repeats it, the stored option being
+    // still the old one here.
+    EXPECT_EQ(made(),
+              (QStringList { "updateClearHistoryDuration(bob,86400)", "clearHistory(bob,86400)",
+                             "rename(bob,Robert)", "updateClearHistoryDuration(bob,86400)" }));
+}
+
 TEST_F(ContactProfileTest, APickedLifetimeIsStoredBeforeOlderMessagesGo)
 {
     openPerson(Json { { "messagesLifetimeDuration", 86400 } });
@@ -470,7 +490,8 @@ TEST_F(ContactProfileTest, ABlockedContactUnblocksAtOnceAndHasNoCalls)
 {
     const ContactState blocked = personWith(Json::object(), std::nullopt, ContactType::BLOCKED);
     open(blocked, { blocked });
-    EXPECT_EQ(profile().bottomButtons().size(), 1);
+    // Search and chat only.
+    EXPECT_EQ(profile().bottomButtons().size(), 2);
     profile().expandSettings();
     profile().blockOrUnblock();
     EXPECT_EQ(made(), QStringList { "toggleBlock(bob)" });
@@ -521,6 +542,27 @@ TEST_F(ContactProfileTest, ACallStartsOnlyWhenNothingStopsIt)
     profile().runBottomButton(QStringLiteral("videoCall"));
     EXPECT_EQ(dialogs->toasts, QStringList { "Microphone not found" });
     EXPECT_EQ(made(), QStringList { QStringLiteral("call(bob,%1)").arg(int(CallType::VIDEO)) });
+}
+
+TEST_F(ContactProfileTest, SearchOpensTheChatsSearchWhoseChoiceOpensTheChatThere)
+{
+    openPerson();
+    QStringList commands;
+    for (const QVariant &b : profile().bottomButtons())
+        commands << b.toMap().value(QStringLiteral("command")).toString();
+    EXPECT_EQ(commands, QStringList({ "search", "chat", "videoCall", "call" }));
+
+    profile().runBottomButton(QStringLiteral("search"));
+    ASSERT_EQ(navigator.currentRoute(), QStringLiteral("/messagesSearch"));
+    const auto *params = std::any_cast<MessagesSearchParams>(&navigator.top()->argument);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->chatId, QStringLiteral("bob"));
+    EXPECT_TRUE(made().isEmpty());
+    MessageState found;
+    found.id = QStringLiteral("m7");
+    found.chatId = QStringLiteral("bob");
+    params->onMessageSelected(found);
+    EXPECT_EQ(made(), QStringList { "selectContact(bob)" });
 }
 
 TEST_F(ContactProfileTest, PicturesComeFromTheEditors)

@@ -1,0 +1,280 @@
+// The contact profile of the real program with a second person: A opens B's profile from the
+// chat's header, renames B on this device, sets a one-day self-deleting time and goes back: the
+// chats list shows the new name and the contact's row holds the time. A blocks B from the
+// profile: B's next text does not reach A's chat; A unblocks B and the text after that does.
+// B has a HOME of their own (addPerson) and writes through the realtime driver on it: the
+// window's composer is not the program's yet.
+#include "peer_driver.h"
+
+#include "model/dto/contact_do.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+#include <QUrl>
+
+namespace vx::test {
+namespace {
+
+class ProfileEndToEnd : public WindowEndToEnd
+{
+protected:
+    static bool hasItem(const ScreenReport &shown, const QString &name)
+    {
+        return shown.items.contains(name);
+    }
+    // Waits for a report that passes `test`, whatever the window's route (the picker and the
+    // dialogs are routes of their own over the split view).
+    const ScreenReport &waitForPanel(const std::function<bool(const ScreenReport &)> &test,
+                                     const std::string &what)
+    {
+        const auto shown = [&] {
+            readOutput();
+            return report && test(*report);
+        };
+        pumpUntil([&] { return shown() || program->state() == QProcess::NotRunning; },
+                  kScreenLimit);
+        if (!shown())
+            fail("no screen " + what + "; last report: " + (report ? describe(*report) : "none"));
+        return *report;
+    }
+    const ScreenReport &clickAndWait(const ScreenReport &shown, const QString &item,
+                                     const std::function<bool(const ScreenReport &)> &test,
+                                     const std::string &what)
+    {
+        click(shown, item);
+        return waitForPanel(test, what);
+    }
+
+    // B in A's contacts, as an accepted invitation leaves it.
+    void addContactToA(const QString &serverId, const QString &alias)
+    {
+        ContactDO row;
+        row.serverId = serverId;
+        row.alias = alias;
+        row.type = enumText(ContactType::PERSON);
+        row.color = QStringLiteral("4278190080");
+        row.setOption(QStringLiteral("key"), pairKey.toStdString());
+        const ColumnMap map = row.toMap();
+        QStringList columns;
+        QStringList marks;
+        std::vector<ColumnValue> values;
+        for (const QString &column : map.columns()) {
+            columns << column;
+            marks << QStringLiteral("?");
+            values.push_back(map.value(column));
+        }
+        auto db = Database::open(mainDatabaseOf(home.path()));
+        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
+                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                      values });
+    }
+
+    // A's stored row of B: alias, type and options.
+    struct Row
+    {
+        QString alias;
+        QString type;
+        Json options;
+    };
+    Row rowOfB()
+    {
+        auto db = Database::open(mainDatabaseOf(home.path()), true);
+        const auto rows = db->query(
+            { QStringLiteral("SELECT alias, type, options FROM contacts WHERE serverId = ?"),
+              { kB } });
+        if (rows.empty())
+            return {};
+        const ColumnValue options = rows.front().value(u"options");
+        return { rows.front().value(u"alias").text(), rows.front().value(u"type").text(),
+                 options.isText() ? Json::parse(options.text().toStdString(), nullptr, false)
+                                  : Json::object() };
+    }
+    int textsFromB()
+    {
+        auto db = Database::open(mainDatabaseOf(home.path()), true);
+        return int(db->query({ QStringLiteral("SELECT id FROM messages WHERE chatId = ? AND "
+                                              "sender = ? AND type = 'TEXT'"),
+                               { kB, kB } })
+                       .size());
+    }
+    void waitForRow(const std::function<bool(const Row &)> &test, const std::string &what)
+    {
+        Row last;
+        if (!pumpUntil(
+                [&] {
+                    last = rowOfB();
+                    return test(last);
+                },
+                60s))
+            fail("B's row never " + what + "; it is " + last.alias.toStdString() + " "
+                 + last.type.toStdString() + " " + last.options.dump());
+    }
+    // One text from B, through the driver on B's HOME.
+    void sendFromB(PeerDriver &b, const QString &a)
+    {
+        b.start(QStringLiteral("send"), a, pairKey, { QStringLiteral("--count"), "1" });
+        // What B holds of its texts to A, this one last: on its way to the service.
+        const Json sent = b.finish();
+        ASSERT_FALSE(sent["sent"].empty()) << sent.dump();
+        EXPECT_EQ(sent["sent"].back(), "SENT") << sent.dump();
+    }
+    // Opens B's profile from the chat's header; the chat is open.
+    const ScreenReport &openProfile()
+    {
+        const ScreenReport &chat = waitForPanel(
+            [](const ScreenReport &s) {
+                return s.panel == QLatin1String("/conversation")
+                    && hasItem(s, QStringLiteral("conversationTitle"));
+            },
+            "with B's chat");
+        return clickAndWait(
+            chat, QStringLiteral("conversationTitle"),
+            [](const ScreenReport &s) {
+                return s.panel == QLatin1String("/contactProfile")
+                    && hasItem(s, QStringLiteral("headerAlias"));
+            },
+            "with B's profile");
+    }
+    // Scrolls the profile by the mouse wheel until `item` stands well inside the window.
+    const ScreenReport &scrollTo(const QString &item)
+    {
+        for (int i = 0; i < 15; ++i) {
+            readOutput();
+            const QRect window = geometry(report->window);
+            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
+            if (at.y() < window.height() - 60)
+                return *report;
+            const QPoint over = report->items.value(QStringLiteral("profileScroll"));
+            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                      QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
+                      QStringLiteral("5") });
+            pumpFor(400ms);
+        }
+        fail("the profile never scrolled " + item.toStdString() + " into the window");
+    }
+    const ScreenReport &expandSettings(const ScreenReport &profile)
+    {
+        return clickAndWait(
+            profile, QStringLiteral("row_allChatSettings"),
+            [](const ScreenReport &s) { return hasItem(s, QStringLiteral("row_block")); },
+            "with all chat settings");
+    }
+
+    const QString kB = QStringLiteral("server-b");
+    const QString pairKey = VantreluxCryptoUtils::generateKey();
+};
+
+TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
+{
+    startDisplay();
+    ProgramWindow &personB = addPerson(QStringLiteral("B"));
+    gateway.model().addAccount(QStringLiteral("user-b"), kB);
+    registerByDriver();
+    const QString a = storedServerId(home.path());
+    ASSERT_FALSE(a.isEmpty());
+    addContactToA(kB, QStringLiteral("Bea"));
+    startProgram();
+    waitForPanel(
+        [](const ScreenReport &s) {
+            return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
+        },
+        "connected");
+    if (!pumpUntil([&] { return gateway.realtime().subscribedDevices(a) > 0; }, 60s))
+        fail("A never subscribed to its messages");
+    pumpFor(3s);
+
+    PeerDriver b(*this, personB.home.path(), kB, QStringLiteral("user-b"));
+    sendFromB(b, a);
+    const QString tile = QStringLiteral("chat_") + kB;
+    ScreenReport shown
+        = waitForPanel([&](const ScreenReport &s) { return hasItem(s, tile); }, "with B's chat");
+    click(shown, tile);
+
+    // The profile from the chat's header: a new name by the name's own editor.
+    shown = openProfile();
+    shown = clickAndWait(
+        shown, QStringLiteral("headerAlias"),
+        [](const ScreenReport &s) { return s.focus == QLatin1String("aliasInput"); },
+        "with the name being edited");
+    keys({ QStringLiteral("ctrl+a") });
+    type(shown, QStringLiteral("Bobby"));
+    shown = waitForPanel(
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("aliasField_Bobby")); },
+        "with the new name typed");
+    shown = clickAndWait(
+        shown, QStringLiteral("aliasCheck"),
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("headerAliasText_Bobby")); },
+        "with the name edited");
+
+    // A self-deleting time of one day: the days wheel one step on.
+    shown = expandSettings(shown);
+    shown = clickAndWait(
+        shown, QStringLiteral("row_lifetime"),
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("wheel0")); },
+        "with the lifetime picker");
+    click(shown, QStringLiteral("wheel0"));
+    pumpFor(300ms);
+    readOutput();
+    for (int i = 0; i < 10 && report->focus != QLatin1String("wheel0"); ++i) {
+        keys({ QStringLiteral("Tab") });
+        pumpFor(300ms);
+        readOutput();
+    }
+    if (report->focus != QLatin1String("wheel0"))
+        fail("the days wheel never took the focus");
+    keys({ QStringLiteral("Down") });
+    pumpFor(500ms);
+    shown = clickAndWait(
+        shown, QStringLiteral("wheelPickerAccept"),
+        [](const ScreenReport &s) { return !hasItem(s, QStringLiteral("wheel0")); },
+        "with the picker closed");
+
+    // Back: the edits are saved on leaving.
+    shown = clickAndWait(
+        shown, QStringLiteral("appbarBack"),
+        [](const ScreenReport &s) { return s.panel == QLatin1String("/conversation"); },
+        "back in the chat");
+    waitForRow(
+        [](const Row &row) {
+            return row.alias == QLatin1String("Bobby")
+                && row.options.value("messagesLifetimeDuration", Json()) == 86400;
+        },
+        "took the name and the one-day time");
+    waitForPanel(
+        [&](const ScreenReport &s) {
+            return hasItem(s, QStringLiteral("chatTitle_") + kB + QStringLiteral("_Bobby"));
+        },
+        "with the new name in the chats list");
+
+    // Blocked from the profile: B's next text does not come.
+    expandSettings(openProfile());
+    shown = scrollTo(QStringLiteral("row_block"));
+    shown = clickAndWait(
+        shown, QStringLiteral("row_block"),
+        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("blockUserDialog")); },
+        "with the block question");
+    shown = clickAndWait(
+        shown, QStringLiteral("blockButton"),
+        [](const ScreenReport &s) { return !hasItem(s, QStringLiteral("blockUserDialog")); },
+        "with the question closed");
+    waitForRow([](const Row &row) { return row.type == QLatin1String("BLOCKED"); },
+               "turned BLOCKED");
+    const int before = textsFromB();
+    sendFromB(b, a);
+    pumpFor(5s);
+    EXPECT_EQ(textsFromB(), before) << "a blocked contact's text reached the chat";
+
+    // Unblocked from the same row (at once, without a question): the next text comes.
+    waitForPanel([](const ScreenReport &s) { return hasItem(s, QStringLiteral("row_block")); },
+                 "with the block row");
+    shown = scrollTo(QStringLiteral("row_block"));
+    click(shown, QStringLiteral("row_block"));
+    waitForRow([](const Row &row) { return row.type == QLatin1String("PERSON"); },
+               "turned PERSON again");
+    sendFromB(b, a);
+    if (!pumpUntil([&] { return textsFromB() == before + 1; }, 60s))
+        fail("B's text after the unblock did not come");
+    endProgram();
+}
+
+} // namespace
+} // namespace vx::test
