@@ -1,0 +1,559 @@
+// Streamed answers over loopback through our own HTTP/1.1 reader: the gateway's files, a small
+// server that says exactly what a case needs (cut bodies, redirects, floods, silence), answers
+// mutated from the gateway's own, cancellation, stalls and a closing client.
+#include "http_fixture.h"
+
+#include "http/base/http_response_parser.h"
+#include "http/base/http_wire_stream.h"
+
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace vx::test {
+namespace {
+
+// Answers each connection with what `script` gives for its request head, then closes, holds
+// the connection open, or floods a body of `flood` bytes (chunked or sized) as fast as the
+// connection takes it.
+class ScriptedServer : public QObject
+{
+public:
+    struct Script
+    {
+        QByteArray answer;
+        enum class End { Close, Hold } end = End::Close;
+        qint64 flood = 0;
+        bool floodChunked = false;
+    };
+
+    ScriptedServer()
+    {
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection())
+                accept(socket);
+        });
+    }
+
+    QUrl url(const QString &path = QStringLiteral("/file")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
+    }
+
+    std::function<Script(const QByteArray &request)> script;
+    QList<QByteArray> requests;
+    // Body bytes of the flood the kernel has taken.
+    qint64 pushed = 0;
+
+private:
+    void accept(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
+            if (head->contains("\r\n\r\n"))
+                return;
+            *head += socket->readAll();
+            if (!head->contains("\r\n\r\n"))
+                return;
+            requests.append(*head);
+            answer(socket, script(*head));
+        });
+    }
+
+    void answer(QTcpSocket *socket, Script s)
+    {
+        socket->write(s.answer);
+        if (s.flood > 0) {
+            auto sent = std::make_shared<qint64>(0);
+            auto pump = [this, socket, s, sent] {
+                constexpr qint64 kPiece = 64 * 1024;
+                while (*sent < s.flood && socket->bytesToWrite() < 4 * kPiece) {
+                    const qint64 count = std::min(kPiece, s.flood - *sent);
+                    const QByteArray data(count, 'f');
+                    socket->write(s.floodChunked
+                                      ? QByteArray::number(count, 16) + "\r\n" + data + "\r\n"
+                                      : data);
+                    *sent += count;
+                }
+                pushed = std::max<qint64>(0, *sent - socket->bytesToWrite());
+                if (*sent == s.flood && socket->property("ended").isNull()) {
+                    socket->setProperty("ended", true);
+                    if (s.floodChunked)
+                        socket->write("0\r\n\r\n");
+                    socket->disconnectFromHost();
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, this, pump);
+            pump();
+            return;
+        }
+        if (s.end == Script::End::Close)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer _server;
+};
+
+ScriptedServer::Script closeAfter(QByteArray answer)
+{
+    return { std::move(answer) };
+}
+
+class WireStreamTest : public HttpTest
+{
+protected:
+    HttpCall get(QUrl url)
+    {
+        HttpCall call;
+        call.method = "GET";
+        call.url = std::move(url);
+        return call;
+    }
+
+    // Opens `call` and reads it to its end: the bytes, the head and what ended it.
+    struct Read
+    {
+        HttpAnswer head;
+        QByteArray bytes;
+        std::exception_ptr failure;
+        int chunks = 0;
+    };
+    Read readAll(HttpCall call)
+    {
+        Read read;
+        Pending<std::unique_ptr<HttpStream>> opened(sender.open(std::move(call)));
+        if (!opened.wait()) {
+            read.failure = std::make_exception_ptr(std::runtime_error("not opened in time"));
+            return read;
+        }
+        if ((read.failure = opened.error()))
+            return read;
+        std::unique_ptr<HttpStream> stream = opened.get();
+        read.head = stream->head();
+        for (;;) {
+            Pending<std::optional<QByteArray>> chunk(stream->read());
+            if (!chunk.wait()) {
+                read.failure = std::make_exception_ptr(std::runtime_error("no chunk in time"));
+                return read;
+            }
+            if ((read.failure = chunk.error()))
+                return read;
+            auto bytes = chunk.get();
+            if (!bytes)
+                return read;
+            read.bytes += *bytes;
+            ++read.chunks;
+        }
+    }
+
+    HttpSender sender { logger };
+    ScriptedServer server;
+};
+
+TEST_F(WireStreamTest, GatewayFilesWithAndWithoutALength)
+{
+    constexpr qint64 kSize = 3 << 20;
+    for (bool withLength : { true, false }) {
+        gateway.route(
+            "GET", QStringLiteral("/api/server/file/{id}"),
+            [withLength](const GatewayRequest &) {
+                return GatewayReply::generatedFile(QStringLiteral("f.bin"), kSize, withLength);
+            },
+            false);
+        QUrl url = gateway.url();
+        url.setPath(QStringLiteral("/api/server/file/abc"));
+        const Read read = readAll(get(url));
+        ASSERT_FALSE(read.failure) << messageOf(read.failure).toStdString();
+        EXPECT_EQ(read.head.status, 200);
+        EXPECT_EQ(read.head.header("content-length").has_value(), withLength);
+        EXPECT_EQ(read.bytes.size(), kSize) << withLength;
+        EXPECT_TRUE(read.bytes == gateway::generatedBytes(0, kSize)) << withLength;
+    }
+}
+
+TEST_F(WireStreamTest, RequestLineAndHeadersAsGiven)
+{
+    server.script = [](const QByteArray &) {
+        return closeAfter("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok");
+    };
+    HttpCall call = get(server.url(QStringLiteral("/api/server/file/a%2Fb?x=1#frag")));
+    call.headers = { { "authorization", "token-1" }, { "check-string", "abc" } };
+    const Read read = readAll(call);
+    ASSERT_FALSE(read.failure) << messageOf(read.failure).toStdString();
+    EXPECT_EQ(read.bytes, QByteArray("ok"));
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray &sent = server.requests[0];
+    EXPECT_TRUE(sent.startsWith("GET /api/server/file/a%2Fb?x=1 HTTP/1.1\r\n")) << sent.data();
+    EXPECT_TRUE(sent.contains("\r\nhost: 127.0.0.1:" + QByteArray::number(server.url().port())));
+    EXPECT_TRUE(sent.contains("\r\nauthorization: token-1\r\n"));
+    EXPECT_TRUE(sent.contains("\r\ncheck-string: abc\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nconnection: close\r\n"));
+
+    // A header that would start a line of its own is never sent.
+    server.requests.clear();
+    call.headers = { { "x-id", "a\r\nx-evil: 1" } };
+    const Read refused = readAll(call);
+    EXPECT_EQ(typeOf(refused.failure), QStringLiteral("HttpProtocolException"));
+    pumpFor(50ms);
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(WireStreamTest, AnswersCutShortOrBrokenAreErrors)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "transfer-encoding: chunked\r\n\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray answer;
+        const char *error;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "whole and sized", ok + "content-length: 5\r\n\r\nhello", nullptr, "hello" },
+        { "whole and chunked", chunked + "5\r\nhello\r\n0\r\n\r\n", nullptr, "hello" },
+        { "whole up to the close", "HTTP/1.0 200 OK\r\n\r\nhello", nullptr, "hello" },
+        { "cut in the head", ok + "content-len", "SocketException", "" },
+        { "no answer at all", "", "SocketException", "" },
+        { "cut in a sized body", ok + "content-length: 10\r\n\r\nhello", "SocketException",
+          "hello" },
+        { "cut in a chunk", chunked + "a\r\nhello", "SocketException", "hello" },
+        { "cut before the last chunk", chunked + "5\r\nhello\r\n", "SocketException", "hello" },
+        { "cut in a chunk size", chunked + "5\r\nhello\r\n1", "SocketException", "hello" },
+        { "cut in the trailers", chunked + "5\r\nhello\r\n0\r\nx: 1\r\n", "SocketException",
+          "hello" },
+        { "a broken chunk size", chunked + "5\r\nhello\r\nzz\r\n", "HttpProtocolException",
+          "hello" },
+        { "a broken status line", "HTTP/1.1 OK\r\n\r\n", "HttpProtocolException", "" },
+    };
+    for (const Case &c : cases) {
+        server.script = [answer = c.answer](const QByteArray &) {
+            return closeAfter(answer);
+        };
+        const Read read = readAll(get(server.url()));
+        EXPECT_EQ(typeOf(read.failure), c.error ? QString::fromLatin1(c.error) : QString())
+            << c.name << ": " << messageOf(read.failure).toStdString();
+        EXPECT_EQ(read.bytes, c.bytes) << c.name;
+    }
+}
+
+TEST_F(WireStreamTest, StatusesAndRedirects)
+{
+    ScriptedServer other;
+    other.script = [](const QByteArray &) {
+        return closeAfter("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nthere");
+    };
+    const QByteArray away = other.url(QStringLiteral("/there")).toEncoded();
+    server.script = [away](const QByteArray &request) {
+        if (request.startsWith("GET /here "))
+            return closeAfter("HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\nhere");
+        if (request.startsWith("GET /loop "))
+            return closeAfter("HTTP/1.1 302 Found\r\nlocation: /loop\r\ncontent-length: 0\r\n\r\n");
+        if (request.startsWith("GET /away "))
+            return closeAfter("HTTP/1.1 307 Temporary\r\nlocation: " + away
+                              + "\r\ncontent-length: 0\r\n\r\n");
+        if (request.startsWith("GET /near "))
+            return closeAfter("HTTP/1.1 301 Moved\r\nlocation: /here\r\ncontent-length: 0\r\n\r\n");
+        return closeAfter("HTTP/1.1 500 Error\r\ncontent-length: 9\r\n\r\n{\"e\":500}");
+    };
+    struct Case
+    {
+        const char *path;
+        QByteArray bytes;
+        const char *error;
+    };
+    const Case cases[] = {
+        { "/near", "here", nullptr },
+        { "/away", "there", nullptr },
+        { "/loop", "", "HttpProtocolException" },
+        { "/broken", "", "HttpStatusException" },
+    };
+    for (const Case &c : cases) {
+        other.requests.clear();
+        server.requests.clear();
+        HttpCall call = get(server.url(QString::fromLatin1(c.path)));
+        call.headers = { { "authorization", "secret" } };
+        const Read read = readAll(call);
+        EXPECT_EQ(typeOf(read.failure), c.error ? QString::fromLatin1(c.error) : QString())
+            << c.path << ": " << messageOf(read.failure).toStdString();
+        EXPECT_EQ(read.bytes, c.bytes) << c.path;
+        if (QByteArrayView(c.path) == "/near") {
+            ASSERT_EQ(server.requests.size(), 2);
+            EXPECT_TRUE(server.requests[1].contains("authorization: secret"))
+                << "the same origin keeps the credentials";
+        }
+        if (QByteArrayView(c.path) == "/away") {
+            ASSERT_EQ(other.requests.size(), 1);
+            EXPECT_FALSE(other.requests[0].contains("authorization"))
+                << "another origin gets no credentials";
+        }
+        if (QByteArrayView(c.path) == "/broken") {
+            try {
+                std::rethrow_exception(read.failure);
+            } catch (const HttpStatusException &e) {
+                EXPECT_EQ(e.status(), 500);
+                EXPECT_EQ(e.answer().body, QByteArray("{\"e\":500}"));
+            }
+        }
+    }
+    // A manager that leaves redirects to its caller hands the answer back.
+    sender.manager().setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    HttpCall call = get(server.url(QStringLiteral("/near")));
+    call.failOnStatus = false;
+    const Read manual = readAll(call);
+    EXPECT_FALSE(manual.failure);
+    EXPECT_EQ(manual.head.status, 301);
+    EXPECT_EQ(manual.head.header("location"), QByteArray("/here"));
+}
+
+TEST_F(WireStreamTest, AReaderThatWaitsHoldsTheSenderBack)
+{
+    constexpr qint64 kFlood = 128LL << 20;
+    for (bool chunked : { false, true }) {
+        server.pushed = 0;
+        server.script = [chunked](const QByteArray &) {
+            ScriptedServer::Script s;
+            s.answer = chunked
+                ? "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n"
+                : "HTTP/1.1 200 OK\r\ncontent-length: " + QByteArray::number(kFlood) + "\r\n\r\n";
+            s.flood = kFlood;
+            s.floodChunked = chunked;
+            return s;
+        };
+        Pending<std::unique_ptr<HttpStream>> opened(sender.open(get(server.url())));
+        ASSERT_TRUE(opened.wait());
+        std::unique_ptr<HttpStream> stream = opened.get();
+        // Nothing read for a while: only the socket's buffer and the kernel's take bytes.
+        pumpFor(400ms);
+        EXPECT_LT(server.pushed, 32LL << 20) << "chunked " << chunked;
+        qint64 received = 0;
+        for (;;) {
+            Pending<std::optional<QByteArray>> chunk(stream->read());
+            ASSERT_TRUE(chunk.wait());
+            auto bytes = chunk.get();
+            if (!bytes)
+                break;
+            EXPECT_LE(bytes->size(), 256 * 1024);
+            received += bytes->size();
+        }
+        EXPECT_EQ(received, kFlood) << "chunked " << chunked;
+    }
+}
+
+TEST_F(WireStreamTest, CancelStallAndClose)
+{
+    // Half a body, then silence.
+    server.script = [](const QByteArray &) {
+        ScriptedServer::Script s;
+        s.answer = "HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\n" + QByteArray(50, 'x');
+        s.end = ScriptedServer::Script::End::Hold;
+        return s;
+    };
+    enum class End { Cancel, Stall, Close, Destroy };
+    struct Case
+    {
+        const char *name;
+        End end;
+        const char *error;
+    };
+    const Case cases[] = {
+        { "cancelled", End::Cancel, "RequestCancelledException" },
+        { "stalled", End::Stall, "HttpTimeoutException" },
+        { "client closed", End::Close, "HttpClientClosedException" },
+        { "client destroyed", End::Destroy, "HttpClientClosedException" },
+    };
+    for (const Case &c : cases) {
+        auto own = std::make_unique<HttpSender>(logger);
+        HttpCall call = get(server.url());
+        call.cancel = CancelToken::create();
+        Pending<std::unique_ptr<HttpStream>> opened(own->open(call));
+        ASSERT_TRUE(opened.wait()) << c.name;
+        std::unique_ptr<HttpStream> stream = opened.get();
+        Pending<std::optional<QByteArray>> first(stream->read());
+        ASSERT_TRUE(first.wait());
+        EXPECT_EQ(first.get(), QByteArray(50, 'x'));
+        Pending<std::optional<QByteArray>> next(stream->read());
+        pumpFor(20ms);
+        ASSERT_FALSE(next.done()) << c.name;
+        switch (c.end) {
+        case End::Cancel:
+            call.cancel->cancel();
+            break;
+        case End::Stall:
+            clock.advance(own->timeouts().stall - 1ms);
+            pumpFor(20ms);
+            EXPECT_FALSE(next.done()) << "not before the stall time-out";
+            clock.advance(1ms);
+            break;
+        case End::Close:
+            own->close();
+            break;
+        case End::Destroy:
+            own.reset();
+            break;
+        }
+        ASSERT_TRUE(next.wait()) << c.name;
+        EXPECT_EQ(typeOf(next.error()), QString::fromLatin1(c.error)) << c.name;
+    }
+
+    // No answer at all: the stall time-out ends the wait for the head.
+    server.script = [](const QByteArray &) {
+        ScriptedServer::Script s;
+        s.end = ScriptedServer::Script::End::Hold;
+        return s;
+    };
+    Pending<std::unique_ptr<HttpStream>> silent(sender.open(get(server.url())));
+    ASSERT_TRUE(pumpUntil([&] { return !server.requests.isEmpty(); }));
+    pumpFor(20ms);
+    clock.advance(sender.timeouts().stall);
+    ASSERT_TRUE(silent.wait());
+    EXPECT_EQ(typeOf(silent.error()), QStringLiteral("HttpTimeoutException"));
+
+    // Nobody listening: refused before anything was sent.
+    QUrl closed = server.url();
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closed.setPort(probe.serverPort());
+    }
+    Pending<std::unique_ptr<HttpStream>> refused(sender.open(get(closed)));
+    ASSERT_TRUE(refused.wait());
+    try {
+        std::rethrow_exception(refused.error());
+    } catch (const SocketException &e) {
+        EXPECT_TRUE(e.neverSent());
+    } catch (...) {
+        ADD_FAILURE() << typeOf(refused.error()).toStdString();
+    }
+}
+
+// The bytes of one exchange with the gateway, read until it closes.
+QByteArray rawAnswer(const QUrl &base, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    socket.write(request);
+    QByteArray answer;
+    pumpUntil(
+        [&] {
+            answer += socket.readAll();
+            HttpResponseParser whole;
+            whole.feed(answer);
+            return whole.complete() || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        2000ms);
+    return answer + socket.readAll();
+}
+
+TEST_F(WireStreamTest, MutatedAnswersFromTheGatewayFailClearly)
+{
+    gateway.route(
+        "GET", QStringLiteral("/api/server/file/{id}"),
+        [](const GatewayRequest &r) {
+            if (r.params.value(QStringLiteral("id")) == QLatin1String("missing"))
+                return GatewayReply::error(40400, QStringLiteral("No file"));
+            return GatewayReply::file(QStringLiteral("a.bin"), QByteArray(3000, 'a'),
+                                      r.params.value(QStringLiteral("id"))
+                                          == QLatin1String("sized"));
+        },
+        false);
+    QList<QByteArray> samples;
+    for (const char *id : { "sized", "unsized", "missing" }) {
+        samples << rawAnswer(gateway.url(),
+                             QByteArray("GET /api/server/file/") + id
+                                 + " HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n");
+    }
+    for (const QByteArray &sample : samples) {
+        // Each sample read as it is first: the mutations start from real answers.
+        HttpResponseParser parser;
+        parser.feed(sample);
+        ASSERT_TRUE(parser.headComplete()) << sample.left(200).data();
+    }
+    QRandomGenerator random(36);
+    const QByteArray tokens[] = { "\r\n",
+                                  "\n",
+                                  ":",
+                                  ";",
+                                  " ",
+                                  "0",
+                                  "f",
+                                  "ffffffffffffffffff",
+                                  "-",
+                                  "chunked",
+                                  "content-length: 7\r\n",
+                                  "\r\n\r\n" };
+    int complete = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray bytes = samples[round % samples.size()];
+        const int edits = 1 + int(random.bounded(4));
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            const qsizetype at = random.bounded(bytes.size());
+            switch (random.bounded(5)) {
+            case 0:
+                bytes[at] = char(random.bounded(256));
+                break;
+            case 1:
+                bytes.remove(at, 1 + random.bounded(8));
+                break;
+            case 2:
+                bytes.insert(at, tokens[random.bounded(int(std::size(tokens)))]);
+                break;
+            case 3:
+                bytes.insert(at, bytes.mid(at, random.bounded(64)).repeated(8));
+                break;
+            default:
+                bytes.truncate(at);
+                break;
+            }
+        }
+        HttpResponseParser parser;
+        qsizetype handedOut = 0;
+        try {
+            for (qsizetype at = 0; at < bytes.size();) {
+                const qsizetype piece = 1 + random.bounded(512);
+                parser.feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+                const QByteArray body = parser.takeBody();
+                ASSERT_LE(body.size(), piece) << "no piece larger than what came in";
+                handedOut += body.size();
+                at += piece;
+            }
+            parser.finish();
+            ++complete;
+            EXPECT_TRUE(parser.complete());
+        } catch (const HttpProtocolException &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_FALSE(parser.complete());
+        } catch (const SocketException &) {
+            EXPECT_FALSE(parser.complete());
+        }
+        EXPECT_LE(handedOut, bytes.size());
+    }
+    // Some mutations leave a readable answer, most do not.
+    EXPECT_GT(complete, 0);
+    EXPECT_LT(complete, 4000);
+
+    // A few of them end to end: the reader ends each with an answer or one of its errors.
+    for (int round = 0; round < 60; ++round) {
+        QByteArray bytes = samples[round % samples.size()];
+        bytes[random.bounded(bytes.size())] = char(random.bounded(256));
+        bytes.truncate(bytes.size() - random.bounded(bytes.size() / 4 + 1));
+        server.script = [bytes](const QByteArray &) {
+            return closeAfter(bytes);
+        };
+        HttpCall call = get(server.url());
+        call.failOnStatus = false;
+        const Read read = readAll(call);
+        if (read.failure) {
+            const QString type = typeOf(read.failure);
+            EXPECT_TRUE(type == QLatin1String("HttpProtocolException")
+                        || type == QLatin1String("SocketException"))
+                << type.toStdString();
+        }
+        EXPECT_LE(read.bytes.size(), bytes.size());
+    }
+}
+
+} // namespace
+} // namespace vx::test
