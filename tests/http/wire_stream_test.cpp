@@ -6,9 +6,13 @@
 #include "http/base/http_response_parser.h"
 #include "http/base/http_wire_stream.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 namespace vx::test {
 namespace {
@@ -27,18 +31,30 @@ public:
         bool floodChunked = false;
     };
 
-    ScriptedServer()
+    // With `tls`, https with that configuration.
+    explicit ScriptedServer(std::optional<QSslConfiguration> tls = std::nullopt)
     {
-        _server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = _server.nextPendingConnection())
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            _server = std::move(server);
+        } else {
+            _server = std::make_unique<QTcpServer>();
+        }
+        _server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = _server->nextPendingConnection())
                 accept(socket);
         });
     }
 
     QUrl url(const QString &path = QStringLiteral("/file")) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
+        const bool https = qobject_cast<QSslServer *>(_server.get()) != nullptr;
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(_server->serverPort())
+                        .arg(path));
     }
 
     std::function<Script(const QByteArray &request)> script;
@@ -93,7 +109,7 @@ private:
             socket->disconnectFromHost();
     }
 
-    QTcpServer _server;
+    std::unique_ptr<QTcpServer> _server;
 };
 
 ScriptedServer::Script closeAfter(QByteArray answer)
@@ -427,6 +443,56 @@ TEST_F(WireStreamTest, CancelStallAndClose)
     } catch (...) {
         ADD_FAILURE() << typeOf(refused.error()).toStdString();
     }
+}
+
+TEST_F(WireStreamTest, TlsWithTheDefaultConfiguration)
+{
+    // A certificate of its own for 127.0.0.1, made for this run.
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                    key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1") });
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "no openssl to make a certificate";
+    QFile keyFile(key);
+    QFile certFile(cert);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(certFile.readAll());
+    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+    serverTls.setLocalCertificate(certificate);
+    serverTls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    ScriptedServer secure(serverTls);
+    secure.script = [](const QByteArray &) {
+        return closeAfter("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n"
+                          "6\r\nsecret\r\n0\r\n\r\n");
+    };
+
+    // Not trusted: the handshake fails before anything is sent.
+    const Read untrusted = readAll(get(secure.url()));
+    try {
+        std::rethrow_exception(untrusted.failure);
+    } catch (const SocketException &e) {
+        EXPECT_TRUE(e.neverSent());
+    } catch (...) {
+        ADD_FAILURE() << typeOf(untrusted.failure).toStdString();
+    }
+    EXPECT_TRUE(secure.requests.isEmpty());
+
+    // Trusted by the program's default configuration, as the network access manager has it.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const Read trusted = readAll(get(secure.url()));
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_FALSE(trusted.failure) << messageOf(trusted.failure).toStdString();
+    EXPECT_EQ(trusted.bytes, QByteArray("secret"));
 }
 
 // The bytes of one exchange with the gateway, read until it closes.

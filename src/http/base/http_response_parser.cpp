@@ -134,7 +134,12 @@ void HttpResponseParser::feed(QByteArrayView bytes)
             const qsizetype take = _framing == Framing::Close
                 ? available
                 : qsizetype(std::min<qint64>(_left, available));
-            appendBody(bytes.sliced(pos, take));
+            if (_fed && pos == 0 && take == _fed->size() && _body.isEmpty()) {
+                _body = *_fed;
+                _received += take;
+            } else {
+                appendBody(bytes.sliced(pos, take));
+            }
             pos += take;
             if (_framing == Framing::Close)
                 break;
@@ -147,6 +152,18 @@ void HttpResponseParser::feed(QByteArrayView bytes)
             break;
         }
     }
+}
+
+void HttpResponseParser::feed(const QByteArray &bytes)
+{
+    _fed = &bytes;
+    try {
+        feed(QByteArrayView(bytes));
+    } catch (...) {
+        _fed = nullptr;
+        throw;
+    }
+    _fed = nullptr;
 }
 
 void HttpResponseParser::headLine(const QByteArray &line)

@@ -38,6 +38,8 @@ public:
 
     // Parses `bytes` as far as they go; body bytes collect for takeBody().
     void feed(QByteArrayView bytes);
+    // The same; a piece that is all body is handed on as it is, not copied.
+    void feed(const QByteArray &bytes);
     // The connection has closed: ends a body framed by the close, throws SocketException when
     // the head or the body is cut short.
     void finish();
@@ -82,6 +84,8 @@ private:
     qint64 _left = 0;
     qint64 _received = 0;
     QByteArray _body;
+    // The array being fed, when it is one.
+    const QByteArray *_fed = nullptr;
 };
 
 } // namespace vx

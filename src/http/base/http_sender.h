@@ -66,7 +66,9 @@ public:
     QCoro::Task<HttpAnswer> send(HttpCall call);
     // Sends `call` and hands back the answer's status and headers as soon as they arrive, with
     // the body to read as a stream. Retried as its mode allows until then; a failure while
-    // reading is the reader's. With `failOnStatus` a status outside 200 to 299 fails.
+    // reading is the reader's. With `failOnStatus` a status outside 200 to 299 fails. A call
+    // without a body goes over a connection of its own (HttpWireStream), with the manager's
+    // proxy and redirect policy, Qt's default TLS configuration and HTTP/1.1.
     QCoro::Task<std::unique_ptr<HttpStream>> open(HttpCall call);
 
     const Timeouts &timeouts() const { return _timeouts; }

@@ -40,10 +40,11 @@ std::exception_ptr cancelledFailure()
 
 } // namespace
 
-HttpWireConnection::HttpWireConnection(QObject *owner, HttpTimeouts timeouts,
+HttpWireConnection::HttpWireConnection(QObject *owner, bool tls, HttpTimeouts timeouts,
                                        std::shared_ptr<CancelToken> cancel)
     : QObject(owner)
-    , _socket(new QSslSocket(this))
+    // Plain http skips the TLS socket's own layer of buffering.
+    , _socket(tls ? new QSslSocket(this) : new QTcpSocket(this))
     , _timeouts(timeouts)
     , _cancel(std::move(cancel))
     , _connectTimer(Clock::instance().createTimer(true))
@@ -58,15 +59,15 @@ HttpWireConnection::HttpWireConnection(QObject *owner, HttpTimeouts timeouts,
         fail(std::make_exception_ptr(
             HttpTimeoutException(QStringLiteral("Transfer stalled"), false)));
     });
-    const auto connected = [this] {
-        _connected = true;
-        Q_EMIT event();
-    };
-    connect(_socket, &QSslSocket::encrypted, this, connected);
-    connect(_socket, &QAbstractSocket::connected, this, [this, connected] {
-        if (_socket->mode() == QSslSocket::UnencryptedMode)
-            connected();
-    });
+    // As with the network access manager, a TLS session up ends the connect time-out too.
+    if (auto *secure = qobject_cast<QSslSocket *>(_socket)) {
+        connect(secure, &QSslSocket::encrypted, this, [this] {
+            _unsent = 0;
+            _connectTimer->stop();
+            Q_EMIT event();
+        });
+    }
+    connect(_socket, &QAbstractSocket::connected, this, &HttpWireConnection::event);
     connect(_socket, &QIODevice::bytesWritten, this, [this](qint64 written) {
         if (_unsent > 0) {
             _unsent = std::max<qint64>(0, _unsent - written);
@@ -96,9 +97,12 @@ void HttpWireConnection::start(const QUrl &url, const QNetworkProxy &proxy,
     _socket->setProxy(proxy);
     const bool https = url.scheme() == QLatin1String("https");
     const quint16 port = quint16(url.port(https ? 443 : 80));
-    if (https) {
-        _socket->setSslConfiguration(tls);
-        _socket->connectToHostEncrypted(url.host(), port);
+    auto *secure = qobject_cast<QSslSocket *>(_socket);
+    if (https != (secure != nullptr))
+        throw ArgumentError(QStringLiteral("The connection's socket does not fit its address"));
+    if (secure) {
+        secure->setSslConfiguration(tls);
+        secure->connectToHostEncrypted(url.host(), port);
     } else {
         _socket->connectToHost(url.host(), port);
     }
@@ -229,7 +233,8 @@ QCoro::Task<std::unique_ptr<HttpWireStream>> HttpWireStream::open(WireRequest re
     const QByteArray bytes = requestBytes(request);
     if (request.cancel && request.cancel->isCancelled())
         throw RequestCancelledException(QStringLiteral("Request cancelled"));
-    auto *connection = new HttpWireConnection(owner, request.timeouts, request.cancel);
+    auto *connection = new HttpWireConnection(owner, request.url.scheme() == QLatin1String("https"),
+                                              request.timeouts, request.cancel);
     const QUrl url = request.url;
     const QNetworkProxy proxy = request.proxy;
     const QSslConfiguration tls = request.tls;
@@ -252,7 +257,7 @@ QCoro::Task<> HttpWireStream::pump()
         connection->fail(cancelledFailure());
     if (connection->failure())
         std::rethrow_exception(connection->failure());
-    QSslSocket *socket = connection->socket();
+    QTcpSocket *socket = connection->socket();
     if (socket->bytesAvailable() > 0) {
         const QByteArray bytes = socket->read(kReadBuffer);
         try {

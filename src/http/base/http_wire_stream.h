@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QSslSocket;
+class QTcpSocket;
 
 namespace vx {
 
@@ -42,7 +42,9 @@ class HttpWireConnection : public QObject
 {
     Q_OBJECT
 public:
-    HttpWireConnection(QObject *owner, HttpTimeouts timeouts, std::shared_ptr<CancelToken> cancel);
+    // `tls`: a TLS socket, for https.
+    HttpWireConnection(QObject *owner, bool tls, HttpTimeouts timeouts,
+                       std::shared_ptr<CancelToken> cancel);
     ~HttpWireConnection() override;
 
     // Connects (through `proxy`, with TLS for https) and queues `request` to go once connected.
@@ -53,11 +55,12 @@ public:
     // Fails every connection of `owner` with HttpClientClosedException.
     static void closeAll(QObject *owner);
 
-    QSslSocket *socket() const { return _socket; }
+    QTcpSocket *socket() const { return _socket; }
     // A failure from outside (cancelled, timed out, closed); thrown before any data left.
     const std::exception_ptr &failure() const { return _failure; }
     // The socket's own failure other than an orderly close; thrown once the data ran out.
     const std::exception_ptr &socketFailure() const { return _socketFailure; }
+    // The request has gone out (or the TLS session is up): the connect time-out is over.
     bool requestSent() const { return _unsent == 0; }
     // Resumes at the next event; while the request is out, waiting counts towards the stall
     // time-out.
@@ -69,13 +72,13 @@ Q_SIGNALS:
 private:
     void socketError();
 
-    QSslSocket *_socket = nullptr;
+    QTcpSocket *_socket = nullptr;
     HttpTimeouts _timeouts;
     std::shared_ptr<CancelToken> _cancel;
     std::unique_ptr<Timer> _connectTimer;
     std::unique_ptr<Timer> _stallTimer;
+    // Request bytes not yet taken by the connection; -1 before the start.
     qint64 _unsent = -1;
-    bool _connected = false;
     std::exception_ptr _failure;
     std::exception_ptr _socketFailure;
 };
