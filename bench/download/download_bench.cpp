@@ -2,8 +2,9 @@
 // buffers are not counted: DownloadManager (streamed through BaseHttpClient into a temporary file
 // renamed into place) against a bare QNetworkAccessManager writing the same answer to a file as it
 // arrives, with the same read buffer, in the same run; once with a length and once sent chunked,
-// without one. The bare manager runs the chunked file once more with Qt's read buffer unbounded,
-// as the client has it for an answer without a length. Targets, printed after the table, for
+// without one. The client reads both with its own HTTP/1.1 reader over a socket with that read
+// buffer. The bare manager runs the chunked file once more with Qt's read buffer unbounded, the
+// only way Qt 6.4 tells a cut chunked body from a whole one. Targets, printed after the table, for
 // both: the manager's median throughput at least 0.8 of the bare manager's, and its median peak
 // resident-memory growth during one download under 32 MB.
 
@@ -230,7 +231,7 @@ void BM_BareNetworkAccessManagerUnsized(benchmark::State &state)
     bareDownloads(state, kUnsizedFileId, "BM_BareNetworkAccessManagerUnsized");
 }
 
-// Qt's own read buffer unbounded, as the client has it for an answer without a length: Qt's
+// Qt's own read buffer unbounded, which a chunked body needs for its end to be checked: Qt's
 // HTTP thread reads ahead of the event loop and holds what the file has not taken yet.
 void BM_BareNetworkAccessManagerUnsizedUnbounded(benchmark::State &state)
 {

@@ -1,5 +1,7 @@
 #include "http/backup_http_api.h"
 
+#include <QFile>
+
 namespace vx {
 
 namespace {
@@ -70,17 +72,20 @@ QCoro::Task<> BackupHttpApi::getBackup(QString serverId, QString checkString,
 }
 
 QCoro::Task<> BackupHttpApi::getBackupLegacy(QString serverId, QString checkString,
-                                             FailureCallback onFailure, ProgressCallback onProgress,
-                                             SuccessCallback<std::optional<QByteArray>> onSuccess,
+                                             QString targetPath, FailureCallback onFailure,
+                                             ProgressCallback onProgress,
+                                             SuccessCallback<void> onSuccess,
                                              RefusedLockedCases cases)
 {
     DownloadOptions options;
     options.authenticated = false;
     options.headers = checkHeader(checkString);
     options.onProgress = std::move(onProgress);
-    return deliver<std::optional<QByteArray>>(
-        [serverId, options] {
-            return httpClient()->downloadFile(kDatabaseArea, serverId, options);
+    // A file left at the target (an earlier run that broke off) would count as this download.
+    QFile::remove(targetPath);
+    return deliver<void>(
+        [serverId, targetPath, options] {
+            return httpClient()->saveFile(kDatabaseArea, serverId, targetPath, options);
         },
         std::move(onSuccess), std::move(onFailure),
         { onError<NotFoundException>(cases.onRefused), onError<ForbiddenException>(cases.onRefused),

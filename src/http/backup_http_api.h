@@ -38,12 +38,13 @@ public:
                                    SuccessCallback<std::unique_ptr<DownloadStream>> onSuccess,
                                    NotFoundForbiddenLockedCases cases);
 
-    // The same as bytes, for backups of the older format; a wrong check string and no backup
-    // both end in onRefused.
-    static QCoro::Task<> getBackupLegacy(QString serverId, QString checkString,
+    // The same for backups of the older format, saved as it arrives into `targetPath` (0600,
+    // through a temporary file renamed into place once whole, never held in memory; an existing
+    // file there is replaced); a wrong check string and no backup both end in onRefused, an
+    // answer without bytes in onFailure (DownloadException).
+    static QCoro::Task<> getBackupLegacy(QString serverId, QString checkString, QString targetPath,
                                          FailureCallback onFailure, ProgressCallback onProgress,
-                                         SuccessCallback<std::optional<QByteArray>> onSuccess,
-                                         RefusedLockedCases cases);
+                                         SuccessCallback<void> onSuccess, RefusedLockedCases cases);
 
     // DELETE "backup".
     static QCoro::Task<> deleteBackup(FailureCallback onFailure, SuccessCallback<void> onSuccess);

@@ -43,12 +43,16 @@ std::unique_ptr<crypto::ChaCha20> VantreluxCryptoUtils::streamCipher(const QStri
     return std::make_unique<crypto::ChaCha20>(streamKey(secret), cryptovalues::passwordNonce());
 }
 
-QByteArray VantreluxCryptoUtils::decryptBytes(const QByteArray &bytes, const QString &password)
+QByteArray VantreluxCryptoUtils::decryptBytes(const QByteArray &bytes, const QString &password,
+                                              qint64 offset)
 {
+    constexpr qint64 kBlock = 64;
+    if (offset < 0 || offset % kBlock != 0)
+        throw ArgumentError(QStringLiteral("A piece that does not start at a cipher block"));
     const QString digest = QString::fromLatin1(crypto::sha512(crypto::hashInput(password)).toHex());
     QByteArray plain = bytes; // data() below makes it a copy of its own
     crypto::salsa20Xor(plain.data(), plain.size(), _getEncrypterLegacy(digest),
-                       cryptovalues::messageIv());
+                       cryptovalues::messageIv(), quint64(offset / kBlock));
     return plain;
 }
 

@@ -61,8 +61,11 @@ public:
     // read in blocks off the event loop): the same bytes in, the same bytes out.
     static std::unique_ptr<crypto::ChaCha20> streamCipher(const QString &secret);
 
-    // The body of an older backup, decrypted whole. A wrong password is not detected.
-    static QByteArray decryptBytes(const QByteArray &bytes, const QString &password);
+    // The body of an older backup, decrypted whole, or a piece of it that starts `offset` bytes
+    // in (a multiple of 64, the cipher's block; else ArgumentError). A wrong password is not
+    // detected.
+    static QByteArray decryptBytes(const QByteArray &bytes, const QString &password,
+                                   qint64 offset = 0);
 
     // --- RSA ---------------------------------------------------------------------------------
     // A 2048-bit key pair with exponent 65537, generated off the event loop; the result is

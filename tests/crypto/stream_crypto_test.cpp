@@ -223,5 +223,18 @@ TEST(LegacyBackupBody, WrongPasswordGivesOtherBytesOfTheSameLength)
     EXPECT_NE(wrong, plain);
 }
 
+TEST(LegacyBackupBody, PiecesAtTheirOffsetsGiveTheWholeBody)
+{
+    const QByteArray body = sampleBytes(1000);
+    const QByteArray whole = Crypto::decryptBytes(body, QStringLiteral("old-backup"));
+    for (qsizetype piece : { 64, 128, 448 }) {
+        QByteArray joined;
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            joined += Crypto::decryptBytes(body.mid(at, piece), QStringLiteral("old-backup"), at);
+        EXPECT_EQ(joined, whole) << piece;
+    }
+    EXPECT_THROW(Crypto::decryptBytes(body, QStringLiteral("old-backup"), 100), ArgumentError);
+}
+
 } // namespace
 } // namespace vx

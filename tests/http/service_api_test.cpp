@@ -187,14 +187,21 @@ protected:
         return bytes;
     }
 
+    // The older format's backup as saved into a file, or none.
     std::optional<QByteArray> downloadLegacy(const QString &serverId, const QString &check)
     {
-        std::optional<QByteArray> bytes;
+        const QString target = home.path() + QStringLiteral("/legacy.download");
+        bool saved = false;
         await(BackupHttpApi::getBackupLegacy(
-            serverId, check, calls.failure(), {},
-            [&bytes](std::optional<QByteArray> value) { bytes = value.value_or(QByteArray()); },
+            serverId, check, target, calls.failure(), {}, [&saved] { saved = true; },
             { .onRefused = calls.event(QStringLiteral("refused")),
               .onLocked = calls.event(QStringLiteral("locked")) }));
+        QFile file(target);
+        if (!saved || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        const QByteArray bytes = file.readAll();
+        file.remove();
         return bytes;
     }
 

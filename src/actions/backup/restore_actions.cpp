@@ -14,6 +14,7 @@
 #include "utils/vantrelux_crypto_utils.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vx {
 
@@ -90,15 +91,37 @@ QCoro::Task<> restoreFromStream(std::unique_ptr<DownloadStream> stream, QString 
     co_await installOrRemove(provider, restored, serverId);
 }
 
-QCoro::Task<> restoreFromBytes(QByteArray bytes, QString password, QString serverId)
+// The downloaded backup of the older format is decrypted block by block from its file, never
+// held whole; the download is removed whatever the outcome.
+QCoro::Task<> restoreFromDownload(QString downloaded, QString password, QString serverId)
 {
+    // A multiple of the cipher's 64-byte block, so that every piece starts at one.
+    constexpr qint64 kPiece = 1 << 20;
     const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
     const QString restored = restorePath(*provider);
-    {
+    std::exception_ptr failure;
+    try {
+        QFile in(downloaded);
+        if (!in.open(QIODevice::ReadOnly))
+            throw BackupFileException(QStringLiteral("Cannot read the downloaded backup: ")
+                                      + in.errorString());
         backup_files::RestoreFileWriter writer(restored);
-        writer.write(VantreluxCryptoUtils::decryptBytes(bytes, password));
+        for (qint64 offset = 0;; offset += kPiece) {
+            const QByteArray piece = in.read(kPiece);
+            if (piece.isEmpty())
+                break;
+            writer.write(VantreluxCryptoUtils::decryptBytes(piece, password, offset));
+        }
+        if (in.error() != QFileDevice::NoError)
+            throw BackupFileException(QStringLiteral("Cannot read the downloaded backup: ")
+                                      + in.errorString());
         writer.finish();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    QFile::remove(downloaded);
+    if (failure)
+        std::rethrow_exception(failure);
     co_await installOrRemove(provider, restored, serverId);
 }
 
@@ -223,8 +246,10 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
     Outcome outcome = Outcome::None;
     std::exception_ptr failure;
     QStringList failureStack;
-    std::optional<QByteArray> bytes;
+    bool downloaded = false;
     bool restored = false;
+    const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
+    const QString downloadPath = restorePath(*provider) + QStringLiteral(".download");
     try {
         const QString check = VantreluxCryptoUtils::encryptStringLegacy(password);
         const FailureCallback onDownloadFailure
@@ -232,10 +257,9 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
                   failure = error;
                   failureStack = trace;
               };
-        const SuccessCallback<std::optional<QByteArray>> onBytes
-            = [&bytes](std::optional<QByteArray> value) {
-                  bytes = std::move(value);
-              };
+        const SuccessCallback<void> onDownloaded = [&downloaded] {
+            downloaded = true;
+        };
         RefusedLockedCases cases;
         cases.onRefused = [&outcome] {
             outcome = Outcome::Refused;
@@ -243,16 +267,17 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
         cases.onLocked = [&outcome] {
             outcome = Outcome::Locked;
         };
-        co_await BackupHttpApi::getBackupLegacy(serverId, check, onDownloadFailure, onProgress,
-                                                onBytes, std::move(cases));
-        if (bytes && !failure) {
-            co_await restoreFromBytes(std::move(*bytes), password, serverId);
+        co_await BackupHttpApi::getBackupLegacy(serverId, check, downloadPath, onDownloadFailure,
+                                                onProgress, onDownloaded, std::move(cases));
+        if (downloaded && !failure) {
+            co_await restoreFromDownload(downloadPath, password, serverId);
             restored = true;
         }
     } catch (...) {
         failure = std::current_exception();
         failureStack = {};
     }
+    QFile::remove(downloadPath);
     if (outcome == Outcome::Refused || outcome == Outcome::Locked) {
         store().showToast(outcome == Outcome::Refused
                               ? l10n::text(l10n::Key::restoreError)

@@ -1,11 +1,13 @@
 #include "http/base/http_sender.h"
 
+#include "http/base/http_wire_stream.h"
 #include "system/logger.h"
 #include "utils/async_event.h"
 #include "utils/clock.h"
 #include "utils/pending_resumes.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -176,6 +178,24 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
+// A streamed answer of the network access manager (a call with a body).
+class ReplyStream : public HttpStream
+{
+public:
+    // `cancel` (may be null) ends the transfer: every read from then on throws
+    // RequestCancelledException.
+    ReplyStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
+                std::shared_ptr<CancelToken> cancel = {});
+    ~ReplyStream() override;
+
+    QCoro::Task<std::optional<QByteArray>> read() override;
+
+private:
+    QPointer<QNetworkReply> _reply;
+    std::chrono::milliseconds _stall;
+    std::shared_ptr<CancelToken> _cancel;
+};
+
 // The failure of a finished reply; none when it is an answer.
 std::exception_ptr failureOf(QNetworkReply *reply, const ReplyWatch &watch)
 {
@@ -237,6 +257,7 @@ HttpSender::~HttpSender()
 
 void HttpSender::abortAll()
 {
+    HttpWireConnection::closeAll(this);
     const auto replies = _manager.findChildren<QNetworkReply *>();
     // A call that resumes may free replies that finished.
     QList<QPointer<QNetworkReply>> watched;
@@ -326,7 +347,7 @@ QCoro::Task<HttpAnswer> HttpSender::attempt(HttpCall call, std::unique_ptr<HttpS
         if (!answer.header("content-length"))
             reply->setReadBufferSize(0);
         *stream
-            = std::make_unique<HttpStream>(owner.release(), answer, _timeouts.stall, call.cancel);
+            = std::make_unique<ReplyStream>(owner.release(), answer, _timeouts.stall, call.cancel);
     } else {
         answer.body = reply->readAll();
     }
@@ -370,6 +391,11 @@ QCoro::Task<HttpAnswer> HttpSender::retried(HttpCall call, std::unique_ptr<HttpS
     for (int retry = 0;; ++retry) {
         std::exception_ptr failure;
         try {
+            // A streamed answer to a call without a body is read by our own reader, which
+            // holds no more than its buffer whatever the body's framing.
+            const bool wire = stream && !call.body && !call.makeBody;
+            if (wire)
+                co_return co_await attemptWire(call, stream);
             co_return co_await attempt(call, stream);
         } catch (...) {
             failure = std::current_exception();
@@ -397,16 +423,16 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpSender::open(HttpCall call)
     co_return stream;
 }
 
-HttpStream::HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
-                       std::shared_ptr<CancelToken> cancel)
-    : _reply(reply)
-    , _head(std::move(head))
+ReplyStream::ReplyStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
+                         std::shared_ptr<CancelToken> cancel)
+    : HttpStream(std::move(head))
+    , _reply(reply)
     , _stall(stall)
     , _cancel(std::move(cancel))
 {
 }
 
-HttpStream::~HttpStream()
+ReplyStream::~ReplyStream()
 {
     if (_reply) {
         if (!_reply->isFinished())
@@ -415,7 +441,7 @@ HttpStream::~HttpStream()
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpStream::read()
+QCoro::Task<std::optional<QByteArray>> ReplyStream::read()
 {
     for (;;) {
         QPointer<QNetworkReply> reply = _reply;

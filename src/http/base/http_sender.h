@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QUrl>
 
@@ -65,7 +66,9 @@ public:
     QCoro::Task<HttpAnswer> send(HttpCall call);
     // Sends `call` and hands back the answer's status and headers as soon as they arrive, with
     // the body to read as a stream. Retried as its mode allows until then; a failure while
-    // reading is the reader's. With `failOnStatus` a status outside 200 to 299 fails.
+    // reading is the reader's. With `failOnStatus` a status outside 200 to 299 fails. A call
+    // without a body goes over a connection of its own (HttpWireStream), with the manager's
+    // proxy and redirect policy, Qt's default TLS configuration and HTTP/1.1.
     QCoro::Task<std::unique_ptr<HttpStream>> open(HttpCall call);
 
     const Timeouts &timeouts() const { return _timeouts; }
@@ -88,6 +91,11 @@ private:
     QCoro::Task<HttpAnswer> retried(HttpCall call, std::unique_ptr<HttpStream> *stream);
     QCoro::Task<> waitBeforeRetry(std::chrono::milliseconds delay,
                                   std::shared_ptr<CancelToken> cancel);
+    // One try of a call without a body over a connection of its own (http_wire_stream.h): the
+    // redirects of the manager's policy are followed within it.
+    QCoro::Task<HttpAnswer> attemptWire(HttpCall call, std::unique_ptr<HttpStream> *stream);
+    // The proxies of the manager for `url`: its own, its factory's, or the application's.
+    QList<QNetworkProxy> proxiesFor(const QUrl &url);
     QNetworkReply *start(const HttpCall &call);
     void logRetry(const HttpCall &call, int retry, const std::exception_ptr &failure);
 
@@ -102,25 +110,22 @@ private:
 class HttpStream
 {
 public:
-    // `cancel` (may be null) ends the transfer: every read from then on throws
-    // RequestCancelledException.
-    HttpStream(QNetworkReply *reply, HttpAnswer head, std::chrono::milliseconds stall,
-               std::shared_ptr<CancelToken> cancel = {});
-    ~HttpStream();
+    virtual ~HttpStream() = default;
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 
     // The status and headers; no body.
     const HttpAnswer &head() const { return _head; }
-    // The next chunk; none at the end. Throws the transport's failure (a dropped connection,
-    // a stall of the stall time-out, a closed client, a cancellation).
-    QCoro::Task<std::optional<QByteArray>> read();
+    // The next chunk; none at the end. Throws the transport's failure (a dropped connection, a
+    // body cut short, a stall of the stall time-out, a closed client, a cancellation).
+    virtual QCoro::Task<std::optional<QByteArray>> read() = 0;
 
-private:
-    QPointer<QNetworkReply> _reply;
+protected:
+    explicit HttpStream(HttpAnswer head = {})
+        : _head(std::move(head))
+    {
+    }
     HttpAnswer _head;
-    std::chrono::milliseconds _stall;
-    std::shared_ptr<CancelToken> _cancel;
 };
 
 } // namespace vx
