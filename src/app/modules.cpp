@@ -4,6 +4,7 @@
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "actions/startup/init_app_action.h"
+#include "app/file_chooser.h"
 #include "app/hot_keys.h"
 #include "app/image_chooser.h"
 #include "app/realtime_services.h"
@@ -112,6 +113,9 @@ void initModules()
                                              QStringLiteral("ImageChooser"));
     registry.registerSingleton<ProfileImagePicker>(std::make_shared<EditorImagePicker>(),
                                                    QStringLiteral("ProfileImagePicker"));
+    // The composer's attachments: the desktop's file chooser.
+    registry.registerSingleton<FileChooser>(std::make_shared<DesktopFileChooser>(),
+                                            QStringLiteral("FileChooser"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

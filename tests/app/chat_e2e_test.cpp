@@ -1,0 +1,316 @@
+// Two people chat through their windows: two real programs, each with its own HOME and virtual
+// display, against one test gateway, driven only by key and mouse events. A registers through
+// the window and invites B (registered by the driver); B accepts from the invitation bar; A
+// sends a text with an emoji from the picker; B replies to it from the message's menu; A edits
+// its message with Up; A pastes a picture's path list and B receives the file message; both
+// restart, and the history, A's draft and the read marks are as they were. Each step is checked
+// in the windows' reports and in both databases.
+#include "window_e2e_fixture.h"
+
+#include <QImage>
+
+namespace vx::test {
+namespace {
+
+class ChatEndToEnd : public WindowEndToEnd
+{
+protected:
+    // The rows of a query on one of the person's databases, as JSON objects.
+    static std::vector<Json> rowsOf(const QString &path, const QString &sql)
+    {
+        if (!QFileInfo::exists(path))
+            return {};
+        auto db = Database::open(path, true);
+        std::vector<Json> rows;
+        for (const ColumnMap &row : db->query({ sql, {} }))
+            rows.push_back(toJson(row));
+        return rows;
+    }
+    static std::vector<Json> messagesOf(ProgramWindow &person)
+    {
+        return rowsOf(mainDatabaseOf(person.home.path()),
+                      QStringLiteral("SELECT * FROM messages WHERE type != 'SERVICE' "
+                                     "ORDER BY createDate"));
+    }
+    static std::vector<Json> draftsOf(ProgramWindow &person)
+    {
+        return rowsOf(dataDirectoryOf(person.home.path()) + QStringLiteral("/vantrelux_temp.db"),
+                      QStringLiteral("SELECT * FROM drafts"));
+    }
+    static std::string dump(const std::vector<Json> &rows)
+    {
+        std::string out;
+        for (const Json &row : rows)
+            out += row.dump() + "\n";
+        return out.empty() ? "none" : out;
+    }
+    static QString serverIdOf(ProgramWindow &person)
+    {
+        const std::vector<Json> rows
+            = rowsOf(mainDatabaseOf(person.home.path()),
+                     QStringLiteral("SELECT data FROM service WHERE id = 'user'"));
+        if (rows.empty())
+            person.fail("no account on the HOME");
+        const Json user = Json::parse(rows.front()["data"].get<std::string>());
+        return QString::fromStdString(user.value("serverId", std::string()));
+    }
+    // Waits until `test` holds of the person's stored messages.
+    static void waitForMessages(ProgramWindow &person,
+                                const std::function<bool(const std::vector<Json> &)> &test,
+                                const std::string &what)
+    {
+        std::vector<Json> last;
+        if (!pumpUntil(
+                [&] {
+                    last = messagesOf(person);
+                    return test(last);
+                },
+                kScreenLimit))
+            person.fail("the messages never " + what + "; they are:\n" + dump(last));
+    }
+    static bool contentIs(const Json &row, const QString &text)
+    {
+        return row.value("content", std::string()) == text.toStdString();
+    }
+
+    // The chat of the only other person in the chats list, opened in the right panel.
+    static const ScreenReport &openTheChat(ProgramWindow &person)
+    {
+        const ScreenReport &list
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") });
+        person.click(list, QStringLiteral("navItem1"));
+        const ScreenReport &chats
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatTile") });
+        person.click(chats, QStringLiteral("chatTile"));
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return shown.panel == QLatin1String("/conversation")
+                    && shown.items.contains(QStringLiteral("conversation"));
+            },
+            "with the chat open");
+    }
+    static const ScreenReport &waitForComposer(ProgramWindow &person)
+    {
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return shown.items.contains(QStringLiteral("composerInput"))
+                    && shown.focus == QLatin1String("composerInput");
+            },
+            "with the composer focused");
+    }
+    // A registers through the start screens.
+    void registerThroughTheWindow()
+    {
+        startProgram();
+        const ScreenReport choice
+            = waitForScreen(QStringLiteral("/startupChoise"), { QStringLiteral("registerButton") });
+        click(choice, QStringLiteral("registerButton"));
+        const ScreenReport registration
+            = waitForScreen(QStringLiteral("/registration"), { QStringLiteral("nicknameField") });
+        click(registration, QStringLiteral("nicknameField"));
+        type(registration, QStringLiteral("Ann"));
+        const ScreenReport named
+            = waitForScreen(QStringLiteral("/registration"), { QStringLiteral("continueButton") });
+        click(named, QStringLiteral("continueButton"));
+        const ScreenReport agreements
+            = waitForScreen(QStringLiteral("/confirmAgreements"), { QStringLiteral("agreeBox") });
+        click(agreements, QStringLiteral("agreeBox"));
+        const ScreenReport agreed = waitForScreen(QStringLiteral("/confirmAgreements"),
+                                                  { QStringLiteral("registerButton") });
+        click(agreed, QStringLiteral("registerButton"));
+        waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("splitView") });
+    }
+    // Connected: the status chip is gone.
+    static void waitConnected(ProgramWindow &person)
+    {
+        person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return !shown.items.contains(QStringLiteral("statusChip"));
+            },
+            "connected");
+    }
+    // Puts a list of file paths on the person's clipboard (as a file manager's copy does).
+    void copyFiles(ProgramWindow &person, const QStringList &paths)
+    {
+        QStringList uris;
+        for (const QString &path : paths)
+            uris << QUrl::fromLocalFile(path).toString();
+        clipboard.reset(new QProcess);
+        clipboard->setProcessEnvironment(person.environment());
+        clipboard->start(QStringLiteral("xclip"),
+                         { QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                           QStringLiteral("-t"), QStringLiteral("text/uri-list"),
+                           QStringLiteral("-quiet") });
+        if (!clipboard->waitForStarted(10000))
+            person.fail("xclip did not start");
+        clipboard->write(uris.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        clipboard->closeWriteChannel();
+        pumpFor(500ms);
+    }
+
+    // xclip serves the clipboard in the foreground until it ends with the test.
+    struct EndedProcess
+    {
+        void operator()(QProcess *process) const
+        {
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        }
+    };
+    std::unique_ptr<QProcess, EndedProcess> clipboard;
+};
+
+TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
+{
+    ProgramWindow &b = addPerson(QStringLiteral("B"));
+    startDisplay();
+    b.startDisplay();
+    b.registerByDriver();
+    const QString idOfB = serverIdOf(b);
+    registerThroughTheWindow();
+    const QString idOfA = serverIdOf(*this);
+    b.startProgram();
+    waitConnected(*this);
+    waitConnected(b);
+
+    // A invites B by id.
+    const ScreenReport &lists
+        = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") });
+    click(lists, QStringLiteral("navItem0"));
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("invite") }),
+          QStringLiteral("invite"));
+    const ScreenReport &dialog
+        = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("addContactField") });
+    click(dialog, QStringLiteral("addContactField"));
+    type(dialog, idOfB);
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("dialogMainArea") }),
+          QStringLiteral("dialogMainArea"));
+
+    // B accepts from the invitation bar.
+    openTheChat(b);
+    const ScreenReport &invitation
+        = b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("acceptButton") });
+    EXPECT_TRUE(invitation.items.contains(QStringLiteral("rejectButton")));
+    b.click(invitation, QStringLiteral("acceptButton"));
+    waitForComposer(b);
+
+    // A writes "Hello" and an emoji from the picker, and sends with Enter.
+    openTheChat(*this);
+    const ScreenReport &composer = waitForComposer(*this);
+    type(composer, QStringLiteral("Hello "));
+    click(composer, QStringLiteral("smileButton"));
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("emojiCell") }),
+          QStringLiteral("emojiCell"));
+    const QString hello = QStringLiteral("Hello ") + QString::fromUtf8("\U0001F600");
+    activate(*report);
+    keys({ QStringLiteral("Return") });
+    waitForMessages(
+        b,
+        [&](const std::vector<Json> &rows) {
+            return !rows.empty() && contentIs(rows.back(), hello);
+        },
+        "brought A's text to B");
+    waitForReport(
+        QStringLiteral("/splitView"),
+        [](const ScreenReport &shown) {
+            return shown.items.contains(QStringLiteral("messageBubble"));
+        },
+        "with A's message in its list");
+
+    // B replies to it from the message's menu.
+    const ScreenReport &withMessage
+        = b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("messageBubble") });
+    const QPoint bubble = withMessage.items.value(QStringLiteral("messageBubble"));
+    b.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), withMessage.window,
+                QString::number(bubble.x()), QString::number(bubble.y()), QStringLiteral("click"),
+                QStringLiteral("3") });
+    b.click(b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("messageReply") }),
+            QStringLiteral("messageReply"));
+    const ScreenReport &replying
+        = b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("replyLine") });
+    b.type(replying, QStringLiteral("Hi Ann"));
+    b.keys({ QStringLiteral("Return") });
+    waitForMessages(
+        *this,
+        [&](const std::vector<Json> &rows) {
+            return !rows.empty() && contentIs(rows.back(), QStringLiteral("Hi Ann"))
+                && rows.back().value("type", std::string()) == "QUOTE";
+        },
+        "brought B's reply to A");
+
+    // A edits its message: Up in the empty input, a new text, Enter.
+    activate(*report);
+    keys({ QStringLiteral("Up") });
+    waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("replyLine") });
+    keys({ QStringLiteral("ctrl+a") });
+    type(*report, QStringLiteral("Hello, Bea"));
+    keys({ QStringLiteral("Return") });
+    waitForMessages(
+        b,
+        [&](const std::vector<Json> &rows) {
+            return std::any_of(rows.begin(), rows.end(), [](const Json &row) {
+                return row.value("content", std::string()) == "Hello, Bea"
+                    && row.value("isEdited", 0) == 1;
+            });
+        },
+        "showed A's edit at B");
+
+    // A pastes a picture's path list and sends it.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(0x1e, 0x88, 0xe5));
+    const QString path = home.filePath(QStringLiteral("lake.png"));
+    ASSERT_TRUE(picture.save(path));
+    copyFiles(*this, { path });
+    activate(*report);
+    keys({ QStringLiteral("ctrl+v") });
+    waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
+    keys({ QStringLiteral("Return") });
+    waitForMessages(
+        b,
+        [](const std::vector<Json> &rows) {
+            return !rows.empty() && rows.back().value("type", std::string()) != "TEXT"
+                && rows.back().value("type", std::string()) != "QUOTE";
+        },
+        "brought A's picture to B");
+
+    // A leaves a draft; both end and start again.
+    type(*report, QStringLiteral("see you"));
+    const std::vector<Json> historyOfA = messagesOf(*this);
+    const std::vector<Json> historyOfB = messagesOf(b);
+    endProgram();
+    b.endProgram();
+    const auto draftOfA = [&] {
+        for (const Json &row : draftsOf(*this))
+            if (row.dump().find("see you") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(draftOfA()) << dump(draftsOf(*this));
+    startProgram();
+    b.startProgram();
+    openTheChat(*this);
+    waitForComposer(*this);
+    EXPECT_EQ(messagesOf(*this).size(), historyOfA.size());
+    EXPECT_EQ(messagesOf(b).size(), historyOfB.size());
+    // A read B's reply: B's copy of it shows A's receipt.
+    waitForMessages(
+        b,
+        [&](const std::vector<Json> &rows) {
+            return std::any_of(rows.begin(), rows.end(), [&](const Json &row) {
+                return row.value("content", std::string()) == "Hi Ann"
+                    && row.value("status", std::string()) == "READ";
+            });
+        },
+        "showed B's reply read by A");
+    EXPECT_TRUE(draftOfA()) << "the draft stays after the restart: " << dump(draftsOf(*this));
+    EXPECT_FALSE(idOfA.isEmpty());
+    endProgram();
+    b.endProgram();
+}
+
+} // namespace
+} // namespace vx::test
