@@ -6,10 +6,10 @@ import Vantrelux.Chat
 // while there are none), drawn with the colour emoji font. A tap chooses one.
 Item {
     id: picker
-    property int category: picker.model.recent.length > 0 ? 0 : 1
+    property int category: 0
     signal chosen(string emoji)
 
-    readonly property EmojiPicker model: EmojiPicker {}
+    readonly property EmojiCatalogue model: EmojiCatalogue {}
 
     objectName: "emojiPicker"
 
@@ -72,9 +72,12 @@ Item {
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             TapHandler {
+                // Choosing reorders the recent tab, which may rebuild this cell: last.
                 onTapped: {
-                    picker.model.choose(cell.modelData)
-                    picker.chosen(cell.modelData)
+                    const emoji = cell.modelData
+                    const catalogue = picker.model
+                    picker.chosen(emoji)
+                    catalogue.choose(emoji)
                 }
             }
         }

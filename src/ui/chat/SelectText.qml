@@ -100,11 +100,13 @@ Item {
                                 textFormat: Text.PlainText
                             }
                         }
-                        HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        TapHandler {
-                            onTapped: view.run(cell.index === 0 ? view.replyRequested
-                                               : cell.index === 1 ? view.copyRequested
-                                               : view.shareRequested)
+                        // Takes the press, so the backdrop below does not close the view too.
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: view.run(cell.index === 0 ? view.replyRequested
+                                                : cell.index === 1 ? view.copyRequested
+                                                : view.shareRequested)
                         }
                     }
                 }

@@ -9,7 +9,7 @@
 #include "format/emoji_text.h"
 #include "format/text_utils.h"
 #include "l10n/s.h"
-#include "modules/service_registry.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/composer_text.h"
 #include "utils/throttler.h"

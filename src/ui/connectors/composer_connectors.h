@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/app_enums.h"
 #include "redux/state/app_state.h"
 #include "ui/connectors/composer_files.h"
 #include "ui/connectors/connector.h"
@@ -44,18 +45,7 @@ public:
 
 std::shared_ptr<ComposerActions> dispatchingComposerActions(AppStore *store);
 
-// The composer's input modes; the recording ones stay unused on Linux.
-enum class InputMode {
-    DEFAULT,
-    EDIT,
-    MULTISELECT,
-    PROCESSING,
-    RECORDING,
-    RECORDING_CANCELED,
-    RECORDING_HOLD,
-    RECORDING_PAUSED,
-    REPLY,
-};
+// The composer's input modes (InputMode of the model); the recording ones stay unused on Linux.
 bool isEditOrReply(InputMode mode);
 bool isRecording(InputMode mode);
 

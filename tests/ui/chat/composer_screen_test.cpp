@@ -5,7 +5,7 @@
 #include "l10n/s.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
-#include "ui/chat/emoji_picker.h"
+#include "ui/chat/emoji_catalogue.h"
 #include "ui/connectors/chat_connectors.h"
 
 #include <QImage>
@@ -34,7 +34,7 @@ protected:
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
         clock.setNow(dayTime(17));
-        EmojiPicker::clearRecent();
+        EmojiCatalogue::clearRecent();
     }
     void TearDown() override
     {
@@ -120,10 +120,15 @@ protected:
         Theme::instance()->setThemeIndex(0);
         QTest::qWait(50);
     }
+    void typeKeys(const QString &typed)
+    {
+        for (QChar c : typed)
+            QTest::keyClick(window.get(), char(c.toLatin1()));
+    }
     void typeIntoComposer(const QString &typed)
     {
         click(item("composerInput"));
-        QTest::keyClicks(window.get(), typed);
+        typeKeys(typed);
     }
     QString writeFile(const QString &name, int size)
     {
@@ -184,7 +189,7 @@ TEST_F(ComposerScreenTest, TheKeysOfTheComposer)
     show(chatState());
     typeIntoComposer(QStringLiteral("first"));
     QTest::keyClick(window.get(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(window.get(), QStringLiteral("second"));
+    typeKeys(QStringLiteral("second"));
     EXPECT_EQ(text("composerInput"), QStringLiteral("first\nsecond"));
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(composerActions->calls, QStringList { "text TEXT first\nsecond ttl=-" });
@@ -235,14 +240,21 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     ASSERT_TRUE(item("smilesBar"));
     EXPECT_EQ(visible("smilesTab").size(), 3);
     ASSERT_TRUE(item("emojiPicker"));
+    // The recent tab first, empty.
     EXPECT_EQ(text("emojiNoRecents"), QStringLiteral("No Recents"));
-    EXPECT_GT(visible("emojiCell").size(), 20);
-    // A category tab, then an emoji: it goes into the text at the caret.
+    EXPECT_TRUE(visible("emojiCell").isEmpty());
+    // A category tab, then an emoji: it goes into the text at the caret, and to the recent tab.
     QList<QQuickItem *> categories = visible("emojiCategory");
     ASSERT_EQ(categories.size(), 9);
+    click(categories[1]);
+    QTest::qWait(50);
+    EXPECT_GT(visible("emojiCell").size(), 20);
     grabThemes(QStringLiteral("smiles_bar"));
     click(visible("emojiCell").first());
     EXPECT_EQ(text("composerInput"), QString::fromUtf8("\U0001F600"));
+    click(categories[0]);
+    QTest::qWait(50);
+    EXPECT_EQ(visible("emojiCell").size(), 1);
     // The plain pages of the tabs still to come.
     click(visible("smilesTab").last());
     EXPECT_EQ(text("smilesPlainPage"), S::stickers());

@@ -438,7 +438,7 @@ TEST_F(ComposerTest, AttachedPicturesArePreparedWithProgress)
     const QString fits = writeImage(QStringLiteral("fits.jpg"), 1920, 1080);
     auto composer = open(stateFor(bob));
     QList<int> progress;
-    connect(composer.get(), &InputExtendedConnector::stateChanged, composer.get(), [&] {
+    QObject::connect(composer.get(), &InputExtendedConnector::stateChanged, composer.get(), [&] {
         if (composer->processing()
             && (progress.isEmpty() || progress.last() != composer->progress()))
             progress << composer->progress();
@@ -535,6 +535,7 @@ TEST_F(InvitationBarTest, TheSmilesBarTabsFollowTheSmileysSetting)
     smileys.value = Json(true);
     state.settings.data.append({ smileys.key, smileys });
     setState(state);
+    bar.rebuild();
     EXPECT_EQ(bar.tabTitles(), (QStringList { S::smiles(), S::emoji(), S::gifs(), S::stickers() }));
     EXPECT_TRUE(bar.hasSortIcon(0));
     EXPECT_TRUE(bar.hasSearchIcon(2));

@@ -1,4 +1,4 @@
-#include "ui/chat/emoji_picker.h"
+#include "ui/chat/emoji_catalogue.h"
 
 #include "ui/chat/emoji_data.h"
 
@@ -14,12 +14,12 @@ QStringList &recentEmoji()
 
 } // namespace
 
-EmojiPicker::EmojiPicker(QObject *parent)
+EmojiCatalogue::EmojiCatalogue(QObject *parent)
     : QObject(parent)
 {
 }
 
-QStringList EmojiPicker::categoryIcons() const
+QStringList EmojiCatalogue::categoryIcons() const
 {
     QStringList icons { QString::fromUtf8("\xF0\x9F\x95\x98") };
     for (const EmojiCategoryData &category : emojiCategories())
@@ -27,12 +27,12 @@ QStringList EmojiPicker::categoryIcons() const
     return icons;
 }
 
-QStringList EmojiPicker::recent() const
+QStringList EmojiCatalogue::recent() const
 {
     return recentEmoji();
 }
 
-QStringList EmojiPicker::emojiOf(int category) const
+QStringList EmojiCatalogue::emojiOf(int category) const
 {
     if (category == 0)
         return recentEmoji();
@@ -47,7 +47,7 @@ QStringList EmojiPicker::emojiOf(int category) const
     return list;
 }
 
-void EmojiPicker::choose(const QString &emoji)
+void EmojiCatalogue::choose(const QString &emoji)
 {
     if (emoji.isEmpty())
         return;
@@ -59,7 +59,7 @@ void EmojiPicker::choose(const QString &emoji)
     Q_EMIT recentChanged();
 }
 
-void EmojiPicker::clearRecent()
+void EmojiCatalogue::clearRecent()
 {
     recentEmoji().clear();
 }

@@ -8,7 +8,7 @@ namespace vx {
 
 // The emoji picker's content: the recent emoji first (at most 28, newest first, kept while the
 // program runs), then Unicode's categories. Drawn with the installed colour emoji font.
-class EmojiPicker : public QObject
+class EmojiCatalogue : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -20,7 +20,7 @@ public:
     static constexpr int kRecentLimit = 28;
     static constexpr int kColumns = 7;
 
-    explicit EmojiPicker(QObject *parent = nullptr);
+    explicit EmojiCatalogue(QObject *parent = nullptr);
 
     // One emoji per category, recent first, as its tab's icon.
     QStringList categoryIcons() const;
