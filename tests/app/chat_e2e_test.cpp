@@ -73,6 +73,39 @@ protected:
         return row.value("content", std::string()) == text.toStdString();
     }
 
+    // Waits until the window shows all of `items`, on any route (a dialog is a route of its own).
+    static const ScreenReport &waitForItems(ProgramWindow &person, const QStringList &items)
+    {
+        const auto shown = [&] {
+            person.readOutput();
+            return person.report
+                && std::all_of(items.begin(), items.end(), [&](const QString &item) {
+                       return person.report->items.contains(item);
+                   });
+        };
+        if (!pumpUntil([&] { return shown() || person.program->state() == QProcess::NotRunning; },
+                       kScreenLimit)
+            || !shown())
+            person.fail("no screen with " + items.join(QLatin1Char(',')).toStdString()
+                        + "; last report: "
+                        + (person.report ? describe(*person.report) : std::string("none")));
+        return *person.report;
+    }
+    // The greeting of a new account, closed.
+    static void closeWelcome(ProgramWindow &person)
+    {
+        person.click(
+            waitForItems(person,
+                         { QStringLiteral("welcomeDialog"), QStringLiteral("closeButton") }),
+            QStringLiteral("closeButton"));
+        person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return !shown.items.contains(QStringLiteral("welcomeDialog"));
+            },
+            "without the greeting");
+    }
+
     // The chat of the only other person in the chats list, opened in the right panel.
     static const ScreenReport &openTheChat(ProgramWindow &person)
     {
@@ -120,7 +153,7 @@ protected:
         const ScreenReport agreed = waitForScreen(QStringLiteral("/confirmAgreements"),
                                                   { QStringLiteral("registerButton") });
         click(agreed, QStringLiteral("registerButton"));
-        waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("splitView") });
+        closeWelcome(*this);
     }
     // Connected: the status chip is gone.
     static void waitConnected(ProgramWindow &person)
@@ -183,12 +216,18 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     click(lists, QStringLiteral("navItem0"));
     click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("invite") }),
           QStringLiteral("invite"));
-    const ScreenReport &dialog
-        = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("addContactField") });
+    const ScreenReport &dialog = waitForItems(*this, { QStringLiteral("addContactField") });
     click(dialog, QStringLiteral("addContactField"));
     type(dialog, idOfB);
-    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("dialogMainArea") }),
+    click(waitForItems(*this,
+                       { QStringLiteral("addContactField"), QStringLiteral("dialogMainArea") }),
           QStringLiteral("dialogMainArea"));
+    waitForReport(
+        QStringLiteral("/splitView"),
+        [](const ScreenReport &shown) {
+            return !shown.items.contains(QStringLiteral("addContactDialog"));
+        },
+        "after the invitation");
 
     // B accepts from the invitation bar.
     openTheChat(b);
@@ -203,6 +242,8 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     const ScreenReport &composer = waitForComposer(*this);
     type(composer, QStringLiteral("Hello "));
     click(composer, QStringLiteral("smileButton"));
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("emojiCategory1") }),
+          QStringLiteral("emojiCategory1"));
     click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("emojiCell") }),
           QStringLiteral("emojiCell"));
     const QString hello = QStringLiteral("Hello ") + QString::fromUtf8("\U0001F600");

@@ -23,7 +23,7 @@ Item {
                 id: tab
                 required property string modelData
                 required property int index
-                objectName: "emojiCategory"
+                objectName: "emojiCategory" + index
                 width: tabs.width / picker.model.categoryIcons.length
                 height: tabs.height
                 Text {

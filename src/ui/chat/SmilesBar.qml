@@ -93,6 +93,46 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
+        ListView {
+            id: smileys
+            objectName: "smileysPage"
+            anchors.fill: parent
+            visible: bar.connector.hasSmiles && bar.currentTab === 0
+            clip: true
+            model: Math.ceil(bar.connector.smileys.length / 5)
+            delegate: Row {
+                id: smileyRow
+                required property int index
+                width: smileys.width
+                height: 50
+                Repeater {
+                    model: 5
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        readonly property var smiley: bar.connector.smileys[smileyRow.index * 5 + index]
+                        width: smileyRow.width / 5
+                        height: smileyRow.height
+                        Image {
+                            objectName: "smileyCell"
+                            anchors.centerIn: parent
+                            visible: cell.smiley !== undefined
+                            height: 40
+                            fillMode: Image.PreserveAspectFit
+                            source: cell.smiley !== undefined ? cell.smiley.source : ""
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            TapHandler {
+                                onTapped: {
+                                    const code = cell.smiley.code
+                                    bar.inserted(code)
+                                    bar.connector.smileyUsed(code)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         EmojiPicker {
             anchors.fill: parent
             visible: bar.currentTab === bar.emojiTab
@@ -103,7 +143,7 @@ Rectangle {
             objectName: "smilesPlainPage"
             anchors.centerIn: parent
             width: parent.width - 40
-            visible: bar.currentTab !== bar.emojiTab
+            visible: bar.currentTab !== bar.emojiTab && !smileys.visible
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: bar.connector.tabTitles[bar.currentTab] || ""

@@ -6,6 +6,7 @@
 #include "actions/messages/text_message_actions.h"
 #include "actions/settings/settings_actions.h"
 #include "context/app_context_holder.h"
+#include "context/smiles_loader.h"
 #include "format/emoji_text.h"
 #include "format/text_utils.h"
 #include "l10n/s.h"
@@ -623,10 +624,16 @@ QVariantList InputExtendedConnector::ttlEntries() const
 }
 
 SmilesBarConnector::SmilesBarConnector(AppStore *store, std::function<void(QString, Json)> onChange,
-                                       QObject *parent)
+                                       QObject *parent, SmilesLoader *loader)
     : Connector(store, parent)
     , _onChange(std::move(onChange))
+    , _loader(loader)
 {
+    if (!_loader) {
+        auto &registry = ServiceRegistry::instance();
+        if (registry.isReady<SmilesLoader>())
+            _loader = registry.get<SmilesLoader>().get();
+    }
     if (!_onChange) {
         QPointer<AppStore> target(store);
         _onChange = [target](QString key, Json value) {
@@ -636,6 +643,35 @@ SmilesBarConnector::SmilesBarConnector(AppStore *store, std::function<void(QStri
         };
     }
     connectToStore();
+    // The order of the smileys is taken when the bar opens.
+    if (_loader && hasSmiles() && sortByLastUse()) {
+        const SettingsItemState *recent
+            = viewModel().settings.item(QStringLiteral("_lastUsedSmiles"));
+        _loader->sort(recent ? recent->listValues() : QStringList());
+    }
+}
+
+QVariantList SmilesBarConnector::smileys() const
+{
+    QVariantList list;
+    if (!_loader || !hasSmiles())
+        return list;
+    for (int i = 0; i < _loader->itemsCount(); ++i) {
+        const std::optional<QString> asset = _loader->getSmileAssetById(i);
+        const std::optional<QString> code = _loader->getSmileCodeById(i);
+        if (!asset || !code)
+            continue;
+        list << QVariantMap { { QStringLiteral("source"), QStringLiteral("qrc:/") + *asset },
+                              { QStringLiteral("code"), *code } };
+    }
+    return list;
+}
+
+void SmilesBarConnector::smileyUsed(const QString &code)
+{
+    const std::optional<QString> id = SmilesLoader::getSmileRawCode(code);
+    if (id && store())
+        store()->dispatch(AddLastUsedSmileAction({ .code = *id }));
 }
 
 bool SmilesBarConnector::hasSmiles() const

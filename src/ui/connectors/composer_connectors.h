@@ -19,6 +19,7 @@ class QMimeData;
 
 namespace vx {
 
+class SmilesLoader;
 class Throttler;
 
 // What the composer does with the store: each call dispatches one action.
@@ -213,9 +214,12 @@ class SmilesBarConnector : public VX_CONNECTOR(SettingsViewModel)
     Q_PROPERTY(bool hasSmiles READ hasSmiles NOTIFY viewModelChanged)
     Q_PROPERTY(bool sortByLastUse READ sortByLastUse NOTIFY viewModelChanged)
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY viewModelChanged)
+    // The picture smileys in the loader's order: { "source", "code" }, five a row on the page.
+    Q_PROPERTY(QVariantList smileys READ smileys NOTIFY viewModelChanged)
 public:
+    // `loader` gives the smileys (none: the registry's, when it has one).
     SmilesBarConnector(AppStore *store, std::function<void(QString, Json)> onChange,
-                       QObject *parent = nullptr);
+                       QObject *parent = nullptr, SmilesLoader *loader = nullptr);
 
     bool hasSmiles() const;
     bool sortByLastUse() const;
@@ -224,6 +228,9 @@ public:
     Q_INVOKABLE bool hasSearchIcon(int index) const;
     Q_INVOKABLE bool hasSortIcon(int index) const { return hasSmiles() && index == 0; }
     Q_INVOKABLE void toggleSort();
+    QVariantList smileys() const;
+    // A smiley went into the text: its id moves to the front of the recent ones.
+    Q_INVOKABLE void smileyUsed(const QString &code);
 
 protected:
     SettingsViewModel factory(const AppState &state) const override
@@ -233,6 +240,7 @@ protected:
 
 private:
     std::function<void(QString, Json)> _onChange;
+    SmilesLoader *_loader;
 };
 
 } // namespace vx

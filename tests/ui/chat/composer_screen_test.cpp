@@ -244,8 +244,10 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     EXPECT_EQ(text("emojiNoRecents"), QStringLiteral("No Recents"));
     EXPECT_TRUE(visible("emojiCell").isEmpty());
     // A category tab, then an emoji: it goes into the text at the caret, and to the recent tab.
-    QList<QQuickItem *> categories = visible("emojiCategory");
-    ASSERT_EQ(categories.size(), 9);
+    QList<QQuickItem *> categories;
+    for (int i = 0; i < 9; ++i)
+        categories << item(qPrintable(QStringLiteral("emojiCategory%1").arg(i)));
+    ASSERT_FALSE(categories.contains(nullptr));
     click(categories[1]);
     QTest::qWait(50);
     EXPECT_GT(visible("emojiCell").size(), 20);
