@@ -106,15 +106,27 @@ protected:
             "without the greeting");
     }
 
-    // The chat of the only other person in the chats list, opened in the right panel.
-    static const ScreenReport &openTheChat(ProgramWindow &person)
+    // The alias the person's contacts give `serverId`, once they hold it.
+    static QString aliasOf(ProgramWindow &person, const QString &serverId)
     {
-        const ScreenReport &list
-            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") });
-        person.click(list, QStringLiteral("navItem1"));
-        const ScreenReport &chats
-            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatTile") });
-        person.click(chats, QStringLiteral("chatTile"));
+        QString alias;
+        const auto stored = [&] {
+            for (const Json &row : rowsOf(mainDatabaseOf(person.home.path()),
+                                          QStringLiteral("SELECT * FROM contacts"))) {
+                if (row.value("serverId", std::string()) == serverId.toStdString()
+                    && row.contains("alias") && row["alias"].is_string())
+                    alias = QString::fromStdString(row["alias"].get<std::string>());
+            }
+            return !alias.isEmpty();
+        };
+        if (!pumpUntil(stored, kScreenLimit))
+            person.fail("no contact " + serverId.toStdString() + " stored");
+        return alias;
+    }
+    // The chat with `alias`, found through the chats' search and opened in the right panel.
+    static const ScreenReport &openTheChat(ProgramWindow &person, const QString &alias)
+    {
+        openTheTile(person, alias);
         return person.waitForReport(
             QStringLiteral("/splitView"),
             [](const ScreenReport &shown) {
@@ -122,6 +134,41 @@ protected:
                     && shown.items.contains(QStringLiteral("conversation"));
             },
             "with the chat open");
+    }
+    // A tap on the tile of `alias`, found through the chats' search.
+    static void openTheTile(ProgramWindow &person, const QString &alias)
+    {
+        const ScreenReport &list
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") });
+        person.click(list, QStringLiteral("navItem1"));
+        const ScreenReport &chats
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatsPage") });
+        person.click(chats,
+                     chats.items.contains(QStringLiteral("searchLabel"))
+                         ? QStringLiteral("searchLabel")
+                         : QStringLiteral("searchField"));
+        const ScreenReport &searching = waitForFocus(person, QStringLiteral("searchField"));
+        // A search of an earlier visit is replaced.
+        person.activate(searching);
+        person.keys({ QStringLiteral("ctrl+a") });
+        person.type(searching, alias);
+        pumpFor(1s);
+        // The tiles all have one name and the report names the first made: the chat found is
+        // the top row, right under the search row (48 high).
+        const ScreenReport &found
+            = person.waitForScreen(QStringLiteral("/splitView"),
+                                   { QStringLiteral("chatTile"), QStringLiteral("searchRow") });
+        const QPoint row = found.items.value(QStringLiteral("searchRow"));
+        person.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), found.window,
+                         QString::number(row.x()), QString::number(row.y() + 24 + 30),
+                         QStringLiteral("click"), QStringLiteral("1") });
+    }
+    static const ScreenReport &waitForFocus(ProgramWindow &person, const QString &item)
+    {
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [&item](const ScreenReport &shown) { return shown.focus == item; },
+            "with the focus on " + item.toStdString());
     }
     static const ScreenReport &waitForComposer(ProgramWindow &person)
     {
@@ -229,16 +276,29 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
         },
         "after the invitation");
 
-    // B accepts from the invitation bar.
-    openTheChat(b);
-    const ScreenReport &invitation
-        = b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("acceptButton") });
-    EXPECT_TRUE(invitation.items.contains(QStringLiteral("rejectButton")));
-    b.click(invitation, QStringLiteral("acceptButton"));
+    // B accepts. A tap on a person's invitation in the chats list opens the inviter's profile
+    // with its Accept and Reject (the invitation bar under a conversation is the screen tests').
+    const QString aliasOfA = aliasOf(b, idOfA);
+    const QString aliasOfB = aliasOf(*this, idOfB);
+    openTheTile(b, aliasOfA);
+    b.click(waitForItems(b,
+                         { QStringLiteral("pendingButton_acceptInvite"),
+                           QStringLiteral("pendingButton_reject") }),
+            QStringLiteral("pendingButton_acceptInvite"));
+    const auto accepted = [&](ProgramWindow &person, const QString &id) {
+        for (const Json &row :
+             rowsOf(mainDatabaseOf(person.home.path()), QStringLiteral("SELECT * FROM contacts")))
+            if (row.value("serverId", std::string()) == id.toStdString())
+                return row.value("type", std::string()) == "PERSON";
+        return false;
+    };
+    if (!pumpUntil([&] { return accepted(b, idOfA) && accepted(*this, idOfB); }, kScreenLimit))
+        fail("the invitation was not accepted on both sides");
+    openTheChat(b, aliasOfA);
     waitForComposer(b);
 
     // A writes "Hello" and an emoji from the picker, and sends with Enter.
-    openTheChat(*this);
+    openTheChat(*this, aliasOfB);
     const ScreenReport &composer = waitForComposer(*this);
     type(composer, QStringLiteral("Hello "));
     click(composer, QStringLiteral("smileButton"));
@@ -333,7 +393,7 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     EXPECT_TRUE(draftOfA()) << dump(draftsOf(*this));
     startProgram();
     b.startProgram();
-    openTheChat(*this);
+    openTheChat(*this, aliasOfB);
     waitForComposer(*this);
     EXPECT_EQ(messagesOf(*this).size(), historyOfA.size());
     EXPECT_EQ(messagesOf(b).size(), historyOfB.size());
@@ -348,7 +408,6 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
         },
         "showed B's reply read by A");
     EXPECT_TRUE(draftOfA()) << "the draft stays after the restart: " << dump(draftsOf(*this));
-    EXPECT_FALSE(idOfA.isEmpty());
     endProgram();
     b.endProgram();
 }
