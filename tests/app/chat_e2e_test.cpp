@@ -302,6 +302,9 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     const ScreenReport &composer = waitForComposer(*this);
     type(composer, QStringLiteral("Hello "));
     click(composer, QStringLiteral("smileButton"));
+    // The program shows its picture smileys: the emoji are the second tab.
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("smilesTab1") }),
+          QStringLiteral("smilesTab1"));
     click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("emojiCategory1") }),
           QStringLiteral("emojiCategory1"));
     click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("emojiCell") }),

@@ -34,8 +34,9 @@ Rectangle {
             TextFieldOps.setTextAndPosition(field, composer.connector.text)
             field.replacing = false
         }
+        // After the event that opened the chat (a tap on its tile takes the focus to the list).
         function onFocusRequested() {
-            field.forceActiveFocus()
+            Qt.callLater(composer.focusInput)
         }
     }
 
@@ -109,7 +110,11 @@ Rectangle {
                     activeFocusOnTab: true
                     focus: true
                     textFormat: TextEdit.PlainText
-                    Component.onCompleted: TextFieldOps.setTextAndPosition(field, composer.connector.text)
+                    Component.onCompleted: {
+                        TextFieldOps.setTextAndPosition(field, composer.connector.text)
+                        // The screen opens with the focus in the composer, after its first frame.
+                        Qt.callLater(composer.focusInput)
+                    }
                     onTextChanged: {
                         if (!replacing)
                             composer.connector.textEdited(text, selectionStart, selectionEnd)

@@ -39,7 +39,7 @@ Rectangle {
                 id: head
                 required property string modelData
                 required property int index
-                objectName: "smilesTab"
+                objectName: "smilesTab" + index
                 width: label.implicitWidth + 24
                 height: header.height
                 Text {

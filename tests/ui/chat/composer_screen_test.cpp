@@ -238,7 +238,9 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     click(item("smileButton"));
     QTest::qWait(350);
     ASSERT_TRUE(item("smilesBar"));
-    EXPECT_EQ(visible("smilesTab").size(), 3);
+    // Without the picture smileys: Emoji, GIFs, Stickers.
+    EXPECT_TRUE(item("smilesTab2"));
+    EXPECT_FALSE(item("smilesTab3"));
     ASSERT_TRUE(item("emojiPicker"));
     // The recent tab first, empty.
     EXPECT_EQ(text("emojiNoRecents"), QStringLiteral("No Recents"));
@@ -258,7 +260,7 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     QTest::qWait(50);
     EXPECT_EQ(visible("emojiCell").size(), 1);
     // The plain pages of the tabs still to come.
-    click(visible("smilesTab").last());
+    click(item("smilesTab2"));
     EXPECT_EQ(text("smilesPlainPage"), S::stickers());
 }
 
