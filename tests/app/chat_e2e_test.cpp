@@ -35,7 +35,7 @@ protected:
     static std::vector<Json> draftsOf(ProgramWindow &person)
     {
         return rowsOf(dataDirectoryOf(person.home.path()) + QStringLiteral("/vantrelux_temp.db"),
-                      QStringLiteral("SELECT * FROM drafts"));
+                      QStringLiteral("SELECT * FROM draft"));
     }
     static std::string dump(const std::vector<Json> &rows)
     {
@@ -126,7 +126,22 @@ protected:
     // The chat with `alias`, found through the chats' search and opened in the right panel.
     static const ScreenReport &openTheChat(ProgramWindow &person, const QString &alias)
     {
+        // The chats list may keep showing an answered invitation (its tile then opens the
+        // profile): the contact is opened from the contacts tab instead, which lists persons.
         openTheTile(person, alias);
+        const bool opened = pumpUntil(
+            [&] {
+                person.readOutput();
+                return person.report && person.report->panel == QLatin1String("/conversation");
+            },
+            10s);
+        if (!opened) {
+            person.click(*person.report, QStringLiteral("navItem0"));
+            person.click(
+                waitForItems(person,
+                             { QStringLiteral("contactsPage"), QStringLiteral("abstractContact") }),
+                QStringLiteral("abstractContact"));
+        }
         return person.waitForReport(
             QStringLiteral("/splitView"),
             [](const ScreenReport &shown) {
@@ -294,6 +309,8 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     };
     if (!pumpUntil([&] { return accepted(b, idOfA) && accepted(*this, idOfB); }, kScreenLimit))
         fail("the invitation was not accepted on both sides");
+    // The store follows the stored row a moment later; until then a tap opens the profile.
+    pumpFor(3s);
     openTheChat(b, aliasOfA);
     waitForComposer(b);
 
@@ -318,6 +335,12 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
             return !rows.empty() && contentIs(rows.back(), hello);
         },
         "brought A's text to B");
+    const std::string sentId = messagesOf(b).back().value("id", std::string());
+    {
+        // One emoji after a word: a text, as A sent it.
+        const Json row = messagesOf(b).back();
+        EXPECT_EQ(row.value("type", std::string()), "TEXT") << row.dump();
+    }
     waitForReport(
         QStringLiteral("/splitView"),
         [](const ScreenReport &shown) {
@@ -354,11 +377,22 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     type(*report, QStringLiteral("Hello, Bea"));
     keys({ QStringLiteral("Return") });
     waitForMessages(
+        *this,
+        [&](const std::vector<Json> &rows) {
+            return std::any_of(rows.begin(), rows.end(), [&](const Json &row) {
+                return row.value("id", std::string()) == sentId
+                    && row.value("content", std::string()) == "Hello, Bea"
+                    && row.value("isEdited", 0) == 1;
+            });
+        },
+        "kept A's edit");
+    // B marks the message edited. (Its new text stays encrypted there: the receiver decrypts an
+    // edit only from a client version above 3.1.0, and this build is 1.0.0.)
+    waitForMessages(
         b,
         [&](const std::vector<Json> &rows) {
-            return std::any_of(rows.begin(), rows.end(), [](const Json &row) {
-                return row.value("content", std::string()) == "Hello, Bea"
-                    && row.value("isEdited", 0) == 1;
+            return std::any_of(rows.begin(), rows.end(), [&](const Json &row) {
+                return row.value("id", std::string()) == sentId && row.value("isEdited", 0) == 1;
             });
         },
         "showed A's edit at B");
