@@ -68,13 +68,13 @@ public:
     QCoro::Task<> loadHistoryToMessage(MessageState) override { co_return; }
     void updateDraft(QString, QString) override { }
     void toggleMute(ContactState) override { }
-    void toggleBlock(ContactState) override { }
+    void toggleBlock(ContactState, std::function<void()>) override { }
     void clearHistory(QString) override { }
     void deleteChat(ContactState) override { }
     void report(ContactState) override { }
     void deleteGroup(ContactState) override { }
-    void acceptInvite(ContactState) override { }
-    void rejectInvite(ContactState) override { }
+    void acceptInvite(ContactState, std::function<void()>) override { }
+    void rejectInvite(ContactState, std::function<void()>) override { }
     void startOutgoingCall(QList<ContactState>, CallType, std::optional<QString>) override { }
 
 private:

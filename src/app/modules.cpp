@@ -4,6 +4,7 @@
 #include "actions/lifecycle/lifecycle_observer.h"
 #include "actions/media/dispatching_post_media_loader.h"
 #include "actions/startup/init_app_action.h"
+#include "app/file_chooser.h"
 #include "app/hot_keys.h"
 #include "app/image_chooser.h"
 #include "app/realtime_services.h"
@@ -116,6 +117,9 @@ void initModules()
     // The backup and telephony passwords: the desktop's credential store, never a file.
     registry.registerSingleton<SecretStore>(std::make_shared<KeychainSecretStore>(),
                                             QStringLiteral("SecretStore"));
+    // The composer's attachments: the desktop's file chooser.
+    registry.registerSingleton<FileChooser>(std::make_shared<DesktopFileChooser>(),
+                                            QStringLiteral("FileChooser"));
     registerRealtimeServices();
     // The start-up's realtime steps, and the start-up again after a restore.
     registry.registerSingletonAsync<StartupHooks, WSConnectProvider>(

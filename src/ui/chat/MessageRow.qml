@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vantrelux.Elements
 import Vantrelux.Chat
 
@@ -32,6 +33,9 @@ Item {
     property real fontSize: 16
     property bool highlighted: false
     signal quoteTapped(string id)
+    // The message's menu (a secondary click on its bubble): Reply, and Edit for an own text.
+    signal replyRequested(string id)
+    signal editRequested(string id)
 
     readonly property bool centred: kind === 1 || kind === 2
     readonly property bool wide: MessageLayout.wide(availableWidth)
@@ -103,6 +107,34 @@ Item {
             replyText: row.replyText
             replyMessageId: row.replyMessageId
             onQuoteTapped: id => row.quoteTapped(id)
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                enabled: row.kind === 0
+                onTapped: eventPoint => {
+                    menuLoader.active = true
+                    menuLoader.item.popup()
+                }
+            }
+        }
+    }
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: Menu {
+            objectName: "messageMenu"
+            onClosed: menuLoader.active = false
+            MenuItem {
+                objectName: "messageReply"
+                text: Texts.quoteButton
+                onTriggered: row.replyRequested(row.entryId)
+            }
+            MenuItem {
+                objectName: "messageEdit"
+                visible: row.mine
+                height: visible ? implicitHeight : 0
+                text: Texts.editButton
+                onTriggered: row.editRequested(row.entryId)
+            }
         }
     }
 }

@@ -11,6 +11,8 @@ Item {
     id: area
     required property ConversationConnector connector
     property string highlightId
+    signal replyRequested(string id)
+    signal editRequested(string id)
 
     objectName: "messagesList"
     clip: true
@@ -55,6 +57,8 @@ Item {
             fontSize: area.connector.messageTextSize
             highlighted: area.highlightId.length > 0 && area.highlightId === entryId
             onQuoteTapped: id => area.connector.goToMessageId(id)
+            onReplyRequested: id => area.replyRequested(id)
+            onEditRequested: id => area.editRequested(id)
         }
         onContentYChanged: Qt.callLater(area.reportRows)
         onCountChanged: Qt.callLater(area.reportRows)

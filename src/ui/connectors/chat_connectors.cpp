@@ -60,10 +60,11 @@ public:
         if (_store)
             _store->dispatch(ToggleMuteContactsAction({ .contacts = { std::move(chat) } }));
     }
-    void toggleBlock(ContactState chat) override
+    void toggleBlock(ContactState chat, std::function<void()> onComplete) override
     {
         if (_store)
-            _store->dispatch(ToggleBlockContactsAction({ .contacts = { std::move(chat) } }));
+            _store->dispatch(ToggleBlockContactsAction(
+                { .contacts = { std::move(chat) }, .onComplete = std::move(onComplete) }));
     }
     void clearHistory(QString chatId) override
     {
@@ -85,15 +86,23 @@ public:
         if (_store)
             _store->dispatch(DeleteGroupAction({ .group = std::move(group) }));
     }
-    void acceptInvite(ContactState chat) override
+    void acceptInvite(ContactState chat, std::function<void()> onComplete) override
     {
-        if (_store)
-            _store->dispatch(AcceptInvitesAction({ .receivers = { std::move(chat) } }));
+        if (!_store)
+            return;
+        AcceptInvitesAction accept;
+        accept.receivers = { std::move(chat) };
+        accept.onComplete = std::move(onComplete);
+        _store->dispatch(std::move(accept));
     }
-    void rejectInvite(ContactState chat) override
+    void rejectInvite(ContactState chat, std::function<void()> onComplete) override
     {
-        if (_store)
-            _store->dispatch(RejectInvitesAction({ .receivers = { std::move(chat) } }));
+        if (!_store)
+            return;
+        RejectInvitesAction reject;
+        reject.receivers = { std::move(chat) };
+        reject.onComplete = std::move(onComplete);
+        _store->dispatch(std::move(reject));
     }
     void startOutgoingCall(QList<ContactState>, CallType, std::optional<QString>) override
     {
@@ -149,10 +158,14 @@ ConversationConnector::ConversationConnector(AppStore *store,
                                              std::shared_ptr<ConversationActions> actions,
                                              Navigator *nested,
                                              std::optional<MessageState> initialMessage,
-                                             QObject *parent)
+                                             QObject *parent,
+                                             std::shared_ptr<ComposerActions> composerActions)
     : Connector(store, parent)
     , _actions(std::move(actions))
     , _nested(nested)
+    , _composer(std::make_unique<InputExtendedConnector>(
+          store, composerActions ? std::move(composerActions) : dispatchingComposerActions(store)))
+    , _smilesBar(std::make_unique<SmilesBarConnector>(store, nullptr))
 {
     connectToStore();
     ConversationScreen::setCurrent(this);
@@ -175,8 +188,12 @@ ConversationViewModel ConversationConnector::factory(const AppState &state) cons
 bool ConversationConnector::compute(bool force)
 {
     const bool changed = Connector::compute(force);
-    if (changed)
+    if (changed) {
         rebuildRows();
+        // The composer takes new values when its screen is rebuilt.
+        if (_composer)
+            _composer->rebuild();
+    }
     return changed;
 }
 
@@ -500,7 +517,7 @@ void ConversationConnector::runMenuItem(int item)
             _actions->clearHistory(target.serverId);
         break;
     case ChatMenuItem::UnblockUser:
-        _actions->toggleBlock(target);
+        _actions->toggleBlock(target, {});
         break;
     case ChatMenuItem::Report:
         _actions->report(target);
@@ -517,22 +534,36 @@ void ConversationConnector::runMenuItem(int item)
     }
 }
 
+std::function<void()> ConversationConnector::invitationAnswered()
+{
+    _invitationBusy = true;
+    Q_EMIT invitationBusyChanged();
+    const QPointer<ConversationConnector> self(this);
+    return [self] {
+        if (!self)
+            return;
+        self->_invitationBusy = false;
+        Q_EMIT self->invitationBusyChanged();
+    };
+}
+
 void ConversationConnector::acceptInvite()
 {
-    if (chat())
-        _actions->acceptInvite(*chat());
+    // One answer at a time: a second tap while one runs does nothing.
+    if (chat() && !_invitationBusy)
+        _actions->acceptInvite(*chat(), invitationAnswered());
 }
 
 void ConversationConnector::rejectInvite()
 {
-    if (chat())
-        _actions->rejectInvite(*chat());
+    if (chat() && !_invitationBusy)
+        _actions->rejectInvite(*chat(), invitationAnswered());
 }
 
 void ConversationConnector::unblock()
 {
-    if (chat())
-        _actions->toggleBlock(*chat());
+    if (chat() && !_invitationBusy)
+        _actions->toggleBlock(*chat(), invitationAnswered());
 }
 
 } // namespace vx

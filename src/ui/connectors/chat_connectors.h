@@ -2,6 +2,7 @@
 
 #include "actions/contacts/conversation_screen.h"
 #include "ui/connectors/chat_menu.h"
+#include "ui/connectors/composer_connectors.h"
 #include "ui/connectors/connector.h"
 #include "ui/connectors/messages_list_model.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -29,13 +31,14 @@ public:
     virtual QCoro::Task<> loadHistoryToMessage(MessageState message) = 0;
     virtual void updateDraft(QString chatId, QString text) = 0;
     virtual void toggleMute(ContactState chat) = 0;
-    virtual void toggleBlock(ContactState chat) = 0;
+    virtual void toggleBlock(ContactState chat, std::function<void()> onComplete) = 0;
     virtual void clearHistory(QString chatId) = 0;
     virtual void deleteChat(ContactState chat) = 0;
     virtual void report(ContactState chat) = 0;
     virtual void deleteGroup(ContactState group) = 0;
-    virtual void acceptInvite(ContactState chat) = 0;
-    virtual void rejectInvite(ContactState chat) = 0;
+    // `onComplete` runs when the action ends, with success or failure.
+    virtual void acceptInvite(ContactState chat, std::function<void()> onComplete) = 0;
+    virtual void rejectInvite(ContactState chat, std::function<void()> onComplete) = 0;
     virtual void startOutgoingCall(QList<ContactState> contacts, CallType type,
                                    std::optional<QString> chatId)
         = 0;
@@ -92,6 +95,9 @@ class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public
                    availableWidthChanged)
     Q_PROPERTY(vx::MessagesListModel *messages READ messages CONSTANT)
     Q_PROPERTY(double messageTextSize READ messageTextSize NOTIFY viewModelChanged)
+    Q_PROPERTY(vx::InputExtendedConnector *composer READ composer CONSTANT)
+    Q_PROPERTY(vx::SmilesBarConnector *smilesBar READ smilesBar CONSTANT)
+    Q_PROPERTY(bool invitationBusy READ invitationBusy NOTIFY invitationBusyChanged)
 public:
     static constexpr int kPagingMargin = 30;
     static constexpr std::chrono::milliseconds kJumpDelay { 150 };
@@ -99,7 +105,8 @@ public:
 
     ConversationConnector(AppStore *store, std::shared_ptr<ConversationActions> actions,
                           Navigator *nested, std::optional<MessageState> initialMessage = {},
-                          QObject *parent = nullptr);
+                          QObject *parent = nullptr,
+                          std::shared_ptr<ComposerActions> composerActions = {});
     ~ConversationConnector() override;
 
     const ContactState *chat() const;
@@ -122,6 +129,10 @@ public:
     void setAvailableWidth(double width);
     MessagesListModel *messages() { return &_model; }
     double messageTextSize() const;
+    InputExtendedConnector *composer() { return _composer.get(); }
+    SmilesBarConnector *smilesBar() { return _smilesBar.get(); }
+    // An answer to the invitation (or the unblocking) runs: the bar waits.
+    bool invitationBusy() const { return _invitationBusy; }
 
     // Where the list opens: the new-messages divider, else the row the user last left the chat
     // at, else the newest row. `centred`: the divider goes in the middle of a list taller than
@@ -151,6 +162,7 @@ public:
 
 Q_SIGNALS:
     void availableWidthChanged();
+    void invitationBusyChanged();
     // Scroll the list so that the row stands at `alignment` (0 the bottom, 0.5 the middle) and
     // flash it.
     void jumpRequested(int row, double alignment);
@@ -164,6 +176,7 @@ protected:
 private:
     void rebuildRows();
     QCoro::Task<> jump(MessageState message, double alignment);
+    std::function<void()> invitationAnswered();
 
     std::shared_ptr<ConversationActions> _actions;
     QPointer<Navigator> _nested;
@@ -177,6 +190,9 @@ private:
     std::optional<QString> _dividerBeforeId;
     QHash<QString, int> _savedPositions;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    bool _invitationBusy = false;
+    std::unique_ptr<InputExtendedConnector> _composer;
+    std::unique_ptr<SmilesBarConnector> _smilesBar;
 };
 
 } // namespace vx

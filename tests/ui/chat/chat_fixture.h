@@ -108,13 +108,25 @@ public:
         calls << "draft " + chatId + " " + text;
     }
     void toggleMute(ContactState chat) override { calls << "toggleMute " + chat.serverId; }
-    void toggleBlock(ContactState chat) override { calls << "toggleBlock " + chat.serverId; }
+    void toggleBlock(ContactState chat, std::function<void()> onComplete) override
+    {
+        calls << "toggleBlock " + chat.serverId;
+        completions << onComplete;
+    }
     void clearHistory(QString chatId) override { calls << "clearHistory " + chatId; }
     void deleteChat(ContactState chat) override { calls << "delete " + chat.serverId; }
     void report(ContactState chat) override { calls << "report " + chat.serverId; }
     void deleteGroup(ContactState group) override { calls << "deleteGroup " + group.serverId; }
-    void acceptInvite(ContactState chat) override { calls << "accept " + chat.serverId; }
-    void rejectInvite(ContactState chat) override { calls << "reject " + chat.serverId; }
+    void acceptInvite(ContactState chat, std::function<void()> onComplete) override
+    {
+        calls << "accept " + chat.serverId;
+        completions << onComplete;
+    }
+    void rejectInvite(ContactState chat, std::function<void()> onComplete) override
+    {
+        calls << "reject " + chat.serverId;
+        completions << onComplete;
+    }
     void startOutgoingCall(QList<ContactState> contacts, CallType type,
                            std::optional<QString> chatId) override
     {
@@ -126,6 +138,47 @@ public:
     }
 
     QStringList calls;
+    // The onComplete of each answer, in order.
+    QList<std::function<void()>> completions;
+};
+
+// Records what the composer sends, one line a call.
+class RecordingComposerActions : public ComposerActions
+{
+public:
+    void sendText(QString text, MessageType type, std::optional<Json> metadata,
+                  std::optional<qint64> ttl) override
+    {
+        calls << QStringLiteral("text %1 %2 ttl=%3")
+                     .arg(enumText(type), text, ttl ? QString::number(*ttl) : QStringLiteral("-"));
+        metadatas << metadata.value_or(Json());
+    }
+    void sendFiles(QList<FileData> files, QString text, std::optional<Json> metadata,
+                   std::optional<qint64> ttl) override
+    {
+        QStringList names;
+        for (const FileData &f : files)
+            names << f.name + QLatin1Char(':') + enumText(f.mediaType);
+        calls << QStringLiteral("files %1 [%2] ttl=%3")
+                     .arg(text, names.join(','), ttl ? QString::number(*ttl) : QStringLiteral("-"));
+        metadatas << metadata.value_or(Json());
+    }
+    void editMessage(MessageState message) override
+    {
+        calls << QStringLiteral("edit %1 %2").arg(message.id, message.content.value_or(""));
+    }
+    void updateDraft(QString chatId, QString text) override
+    {
+        drafts << chatId + QLatin1Char(' ') + text;
+    }
+    void sendTyping(ContactState chat) override { typing << chat.serverId; }
+    void toast(QString text) override { toasts << text; }
+
+    QStringList calls;
+    QList<Json> metadatas;
+    QStringList drafts;
+    QStringList typing;
+    QStringList toasts;
 };
 
 } // namespace vx::test

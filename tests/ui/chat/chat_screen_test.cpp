@@ -88,7 +88,8 @@ protected:
         window.reset();
         connector.reset();
         setState(std::move(state));
-        connector = std::make_unique<ConversationConnector>(&store, actions, nullptr);
+        connector = std::make_unique<ConversationConnector>(&store, actions, nullptr, std::nullopt,
+                                                            nullptr, composerActions);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vantrelux.Chat\nimport Vantrelux.Connectors\n"
                           "Window {\n id: root; visible: true\n"
@@ -166,6 +167,8 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     std::shared_ptr<RecordingConversationActions> actions
         = std::make_shared<RecordingConversationActions>();
+    std::shared_ptr<RecordingComposerActions> composerActions
+        = std::make_shared<RecordingComposerActions>();
     std::unique_ptr<ConversationConnector> connector;
 };
 
@@ -174,7 +177,7 @@ TEST_F(ChatScreenTest, APersonChat)
     show(personState());
     EXPECT_EQ(texts("conversationName"), QStringList({ "Bob Stone" }));
     EXPECT_TRUE(item("callButton"));
-    EXPECT_TRUE(item("composerPlaceholder"));
+    EXPECT_TRUE(item("composer"));
     EXPECT_FALSE(item("invitationBar"));
     // The newest rows are on screen, the newest at the bottom.
     const QStringList shown = texts("serviceText");
@@ -269,7 +272,7 @@ TEST_F(ChatScreenTest, ABlockedPersonHasNoComposerButTheUnblockBar)
     ContactState blocked = chatContact("bob", ContactType::BLOCKED);
     state.contactList = contactsWith({ blocked }, blocked);
     show(state);
-    EXPECT_FALSE(item("composerPlaceholder"));
+    EXPECT_FALSE(item("composer"));
     EXPECT_FALSE(item("callButton"));
     EXPECT_FALSE(item("rejectButton"));
     click(item("unblockButton"));

@@ -1,0 +1,155 @@
+import QtQuick
+import Vantrelux.Connectors
+import Vantrelux.Elements
+import Vantrelux.Chat
+
+// The floating panel of smileys, emoji, GIFs and stickers over the lower left of the list. A
+// chosen smiley or emoji goes to `inserted`; the pointer entering and leaving the panel is
+// reported so that the conversation keeps it open while the pointer is over it.
+Rectangle {
+    id: bar
+    required property SmilesBarConnector connector
+    property int currentTab: 0
+    signal inserted(string text)
+    signal pointerEntered()
+    signal pointerExited()
+
+    readonly property int emojiTab: connector.hasSmiles ? 1 : 0
+
+    objectName: "smilesBar"
+    width: 300
+    height: 400
+    radius: 10
+    color: Theme.colorScheme.primaryContainer
+    clip: true
+    border.width: 1
+    border.color: Theme.shadow
+
+    HoverHandler {
+        onHoveredChanged: hovered ? bar.pointerEntered() : bar.pointerExited()
+    }
+
+    Row {
+        id: header
+        width: parent.width
+        height: 50
+        Repeater {
+            model: bar.connector.tabTitles
+            delegate: Item {
+                id: head
+                required property string modelData
+                required property int index
+                objectName: "smilesTab" + index
+                width: label.implicitWidth + 24
+                height: header.height
+                Text {
+                    id: label
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 10
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    text: head.modelData
+                    font: Theme.textTheme.labelLarge.font
+                    color: bar.currentTab === head.index ? Theme.navigationSelected : Theme.navigationUnselected
+                    textFormat: Text.PlainText
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 2
+                    visible: bar.currentTab === head.index
+                    color: Theme.primaryColor
+                }
+                TapHandler { onTapped: bar.currentTab = head.index }
+            }
+        }
+    }
+    ToolbarButton {
+        objectName: "smilesSortButton"
+        anchors.right: parent.right
+        y: 3
+        visible: bar.connector.hasSortIcon(bar.currentTab)
+        asset: bar.connector.sortByLastUse ? "sort_activity_24" : "sort_alphabetically_24"
+        circle: true
+        size: 44
+        leftMargin: 2
+        rightMargin: 2
+        tapHandler: () => bar.connector.toggleSort()
+    }
+    ToolbarButton {
+        objectName: "smilesSearchButton"
+        anchors.right: parent.right
+        y: 3
+        visible: bar.connector.hasSearchIcon(bar.currentTab)
+        asset: "search_24"
+        circle: true
+        size: 44
+        leftMargin: 2
+        rightMargin: 2
+    }
+    Item {
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        ListView {
+            id: smileys
+            objectName: "smileysPage"
+            anchors.fill: parent
+            visible: bar.connector.hasSmiles && bar.currentTab === 0
+            clip: true
+            model: Math.ceil(bar.connector.smileys.length / 5)
+            delegate: Row {
+                id: smileyRow
+                required property int index
+                width: smileys.width
+                height: 50
+                Repeater {
+                    model: 5
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        readonly property var smiley: bar.connector.smileys[smileyRow.index * 5 + index]
+                        width: smileyRow.width / 5
+                        height: smileyRow.height
+                        Image {
+                            objectName: "smileyCell"
+                            anchors.centerIn: parent
+                            visible: cell.smiley !== undefined
+                            height: 40
+                            fillMode: Image.PreserveAspectFit
+                            source: cell.smiley !== undefined ? cell.smiley.source : ""
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            TapHandler {
+                                onTapped: {
+                                    const code = cell.smiley.code
+                                    bar.inserted(code)
+                                    bar.connector.smileyUsed(code)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EmojiPicker {
+            anchors.fill: parent
+            visible: bar.currentTab === bar.emojiTab
+            onChosen: emoji => bar.inserted(emoji)
+        }
+        // The smileys, GIF and sticker pages come with their own screens.
+        Text {
+            objectName: "smilesPlainPage"
+            anchors.centerIn: parent
+            width: parent.width - 40
+            visible: bar.currentTab !== bar.emojiTab && !smileys.visible
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: bar.connector.tabTitles[bar.currentTab] || ""
+            font: Theme.textTheme.bodyLarge.font
+            color: Theme.hintText
+            textFormat: Text.PlainText
+        }
+    }
+}
