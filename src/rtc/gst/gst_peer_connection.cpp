@@ -665,7 +665,14 @@ SenderPtr PeerConnectionImpl::addTrack(TrackPtr track, StreamPtr stream)
     if (!bin)
         return nullptr;
     gst_bin_add(GST_BIN(_shared->pipeline), bin);
-    GstPad *sinkPad = gst_element_request_pad_simple(_shared->webrtc, "sink_%u");
+    // Requested with the RTP caps, so that the transceiver knows its kind at once: an answerer's
+    // remote offer is matched to its transceivers by kind, and one of unknown kind (video whose
+    // encoder has not negotiated yet) is passed over for a new receive-only one.
+    GstCaps *caps = local->rtpCaps();
+    GstPadTemplate *templ
+        = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(_shared->webrtc), "sink_%u");
+    GstPad *sinkPad = gst_element_request_pad(_shared->webrtc, templ, nullptr, caps);
+    gst_caps_unref(caps);
     if (stream && g_object_class_find_property(G_OBJECT_GET_CLASS(sinkPad), "msid"))
         g_object_set(sinkPad, "msid", stream->id().toUtf8().constData(), nullptr);
     GstWebRTCRTPTransceiver *transceiver = nullptr;
