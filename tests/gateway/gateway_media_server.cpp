@@ -183,6 +183,21 @@ void pinOfferedCaps(GstElement *webrtc, const QString &offer)
     g_array_unref(transceivers);
 }
 
+// The codec of received RTP caps as fixed caps text (media, encoding, payload type, clock rate).
+QString receivedCaps(const GstCaps *caps)
+{
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    gint payload = 0;
+    gint clockRate = 0;
+    gst_structure_get_int(s, "payload", &payload);
+    gst_structure_get_int(s, "clock-rate", &clockRate);
+    return QStringLiteral("application/x-rtp,media=%1,encoding-name=%2,payload=%3,clock-rate=%4")
+        .arg(QString::fromUtf8(gst_structure_get_string(s, "media")),
+             QString::fromUtf8(gst_structure_get_string(s, "encoding-name")))
+        .arg(payload)
+        .arg(clockRate);
+}
+
 // "turn://user:password@host:port" as webrtcbin takes a TURN server; empty for other schemes.
 QString turnUri(const QString &url, const QString &user, const QString &credential)
 {
@@ -219,6 +234,8 @@ struct MediaServer::Peer
         QString from;
         QString kind;
         QString trackId;
+        // Its own payload type, which finds its section in an offer.
+        int payloadType = 0;
         GstElement *bin = nullptr;
         GstPad *pad = nullptr;
         bool active = true;
@@ -284,18 +301,23 @@ struct MediaServer::Peer
             caps = gst_pad_query_caps(pad, nullptr);
         const QString media
             = QString::fromUtf8(gst_structure_get_string(gst_caps_get_structure(caps, 0), "media"));
+        const QString fixed = receivedCaps(caps);
         gst_caps_unref(caps);
         const bool audio = media == QLatin1String("audio");
         const QString channelName
             = QStringLiteral("vx-media-%1-%2-%3").arg(serial).arg(media).arg(++decoders);
+        // The received caps, fixed, head the decoder: webrtcbin offers a receiving section again
+        // with the caps its pad's peer takes, and a depayloader's ranges make no section.
         const QString description = audio
-            ? QStringLiteral("rtpopusdepay ! opusdec name=decoded ! audioconvert ! audioresample ! "
-                             "audio/x-raw,rate=48000,channels=2 ! interaudiosink channel=%1")
-                  .arg(channelName)
-            : QStringLiteral("rtpvp8depay ! vp8dec name=decoded ! videoconvert ! videoscale ! "
+            ? QStringLiteral("capsfilter caps=\"%2\" ! rtpopusdepay ! opusdec name=decoded ! "
+                             "audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! "
+                             "interaudiosink channel=%1")
+                  .arg(channelName, fixed)
+            : QStringLiteral("capsfilter caps=\"%2\" ! rtpvp8depay ! vp8dec name=decoded ! "
+                             "videoconvert ! videoscale ! "
                              "video/x-raw,format=I420,width=320,height=240 ! "
                              "intervideosink channel=%1")
-                  .arg(channelName);
+                  .arg(channelName, fixed);
         GError *error = nullptr;
         GstElement *bin
             = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -762,6 +784,7 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
     added.from = from;
     added.kind = kind;
     added.trackId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    added.payloadType = pt;
     added.bin = bin;
     added.pad = pad;
     to->forwards.append(added);
@@ -843,17 +866,16 @@ void MediaServer::renegotiate(const std::shared_ptr<Peer> &peer)
         // Each stream the media server sends is named by its member (the member's server id).
         QStringList session;
         QList<QStringList> sections = mediaSections(*offer, &session);
-        for (const Peer::Forward &forward : std::as_const(p->forwards)) {
-            GstWebRTCRTPTransceiver *transceiver = nullptr;
-            g_object_get(forward.pad, "transceiver", &transceiver, nullptr);
-            guint mline = G_MAXUINT;
-            if (transceiver) {
-                g_object_get(transceiver, "mlineindex", &mline, nullptr);
-                gst_object_unref(transceiver);
+        for (QStringList &section : sections) {
+            const QStringList m = section.first().split(QLatin1Char(' '));
+            const Peer::Forward *found = nullptr;
+            for (const Peer::Forward &forward : std::as_const(p->forwards)) {
+                if (m.size() == 4 && m[3].toInt() == forward.payloadType)
+                    found = &forward;
             }
-            if (mline >= guint(sections.size()))
+            if (!found)
                 continue;
-            QStringList &section = sections[int(mline)];
+            const Peer::Forward &forward = *found;
             const QString msid
                 = QStringLiteral("a=msid:") + forward.from + QLatin1Char(' ') + forward.trackId;
             section.removeIf(

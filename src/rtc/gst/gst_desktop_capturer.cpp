@@ -24,6 +24,8 @@ struct Listed
     QString id;
     QString name;
     QByteArray thumbnail;
+    // The window a thumbnail is grabbed from (a screen's root window).
+    quint32 window = 0;
 };
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
@@ -69,7 +71,8 @@ std::optional<QList<Listed>> listDisplay(CaptureSourceType type)
         if (type == CaptureSourceType::screen) {
             out.append(Listed { QStringLiteral("screen:%1").arg(number),
                                 QStringLiteral("Screen %1").arg(number + 1),
-                                {} });
+                                {},
+                                it.data->root });
             continue;
         }
         const QByteArray list = property(connection, it.data->root, clients, XCB_ATOM_WINDOW);
@@ -80,26 +83,20 @@ std::optional<QList<Listed>> listDisplay(CaptureSourceType type)
                 name = property(connection, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
             if (name.isEmpty())
                 continue;
-            out.append(Listed {
-                QStringLiteral("window:%1").arg(windows[i]), QString::fromUtf8(name), {} });
+            out.append(Listed { QStringLiteral("window:%1").arg(windows[i]),
+                                QString::fromUtf8(name),
+                                {},
+                                windows[i] });
         }
     }
     xcb_disconnect(connection);
     return out;
 }
 
-// One frame of the source as a PNG image; empty when it cannot be grabbed.
-QByteArray grab(const QString &id)
+// One frame of a window as a PNG image; empty when it cannot be grabbed.
+QByteArray grab(quint32 window)
 {
-    const qsizetype colon = id.indexOf(QLatin1Char(':'));
-    const QString kind = id.left(colon);
-    const QString value = id.mid(colon + 1);
-    if ((kind != QLatin1String("screen") && kind != QLatin1String("window")) || value.isEmpty()
-        || value.contains(QRegularExpression(QStringLiteral("[^0-9]"))))
-        return {};
-    const QString source = kind == QLatin1String("screen")
-        ? QStringLiteral("screen-num=%1").arg(value)
-        : QStringLiteral("xid=%1").arg(value);
+    const QString source = QStringLiteral("xid=%1").arg(window);
     const QString description
         = QStringLiteral("ximagesrc num-buffers=1 use-damage=false %1 ! videoconvert ! "
                          "videoscale ! video/x-raw,width=%2,height=%3,pixel-aspect-ratio=1/1 ! "
@@ -154,7 +151,7 @@ QCoro::Task<bool> GstDesktopCapturer::updateSources(CaptureSourceType type)
         std::optional<QList<Listed>> sources = listDisplay(type);
         if (sources) {
             for (Listed &source : *sources)
-                source.thumbnail = grab(source.id);
+                source.thumbnail = grab(source.window);
         }
         return sources;
     });
