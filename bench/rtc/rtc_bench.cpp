@@ -2,12 +2,16 @@
 // the first offer) to the first decoded audio buffer at the answerer. The call manager from
 // startOutgoingCall, the peer-connection engine over the media engine, and two bare webrtcbin
 // pipelines doing the same offer and answer, in the same run: the median of 10 calls each,
-// alternating. Targets: engine ≤ 1.3 × bare; the call manager ≤ 400 ms.
+// alternating. Targets: engine ≤ 1.3 × bare; the call manager ≤ 400 ms. Then calls between two
+// programs through the test gateway's media server: from the caller's startOutgoingCall to the
+// callee's first decoded audio (the callee takes the call at once), and to its first buffer
+// carrying the caller's tone; quoted against the engine's figure of the same run.
 //
 //   build/bench/rtc/rtc_bench [calls]
 
 #define GST_USE_UNSTABLE_API
 #include "fake_call_parts.h"
+#include "gateway_calls.h"
 #include "loopback_server.h"
 #include "median_reporter.h"
 #include "turn_relay.h"
@@ -378,6 +382,25 @@ int main(int argc, char **argv)
         engine.push_back(e);
         bare.push_back(b);
     }
+    vx::bench::GatewayCalls programs;
+    if (!programs.start(relay)) {
+        std::fprintf(stderr, "the gateway or a call driver did not start\n");
+        return 1;
+    }
+    programs.call();
+    std::vector<double> heard;
+    std::vector<double> toned;
+    for (int i = 0; i < calls; ++i) {
+        const vx::bench::GatewayCalls::Figures figures = programs.call();
+        std::printf("gateway call %2d: first audio %7.1f ms, first tone %7.1f ms\n", i + 1,
+                    figures.heardMs, figures.toneMs);
+        if (figures.heardMs < 0 || figures.toneMs < 0) {
+            std::fprintf(stderr, "a call through the gateway carried no audio\n");
+            return 1;
+        }
+        heard.push_back(figures.heardMs);
+        toned.push_back(figures.toneMs);
+    }
     const double medianManager = vx::bench::median(manager);
     const double medianEngine = vx::bench::median(engine);
     const double medianBare = vx::bench::median(bare);
@@ -388,5 +411,12 @@ int main(int argc, char **argv)
                 medianManager <= 400 ? " (target <= 400 ms met)" : " (target <= 400 ms MISSED)",
                 medianEngine, medianBare, ratio,
                 ratio <= 1.3 ? "  target <= 1.30 met" : "  target <= 1.30 MISSED");
+    const double medianHeard = vx::bench::median(heard);
+    std::printf("median of %d calls between programs through the gateway, startOutgoingCall to "
+                "the callee's first decoded audio: %.1f ms%s (%.2f x the engine's %.1f ms), to "
+                "the caller's tone at the callee: %.1f ms\n",
+                calls, medianHeard,
+                medianHeard <= 400 ? " (target <= 400 ms met)" : " (target <= 400 ms MISSED)",
+                medianHeard / medianEngine, medianEngine, vx::bench::median(toned));
     return 0;
 }

@@ -12,6 +12,26 @@
 
 namespace vx {
 
+namespace {
+
+GstMediaOptions &mediaOptions()
+{
+    static GstMediaOptions options;
+    return options;
+}
+
+} // namespace
+
+GstMediaOptions programMediaOptions()
+{
+    return mediaOptions();
+}
+
+void setProgramMediaOptions(GstMediaOptions options)
+{
+    mediaOptions() = std::move(options);
+}
+
 StoreCallHost::StoreCallHost(std::shared_ptr<AppStore> store, CallScreens screens)
     : _store(std::move(store))
     , _screens(std::move(screens))

@@ -42,9 +42,14 @@ private:
     CallScreens _screens;
 };
 
+// How the program's calls open media: real devices on every interface, unless a test driver
+// set other options before the program's start-up made its call manager.
+GstMediaOptions programMediaOptions();
+void setProgramMediaOptions(GstMediaOptions options);
+
 // The call manager of the program over the registered store, logger factory, sound engine and
 // context holder, with webrtcbin as its media engine and the call-manager REST service.
-std::shared_ptr<ServerMixingCallManager> makeCallManager(CallScreens screens,
-                                                         GstMediaOptions media = {});
+std::shared_ptr<ServerMixingCallManager>
+makeCallManager(CallScreens screens, GstMediaOptions media = programMediaOptions());
 
 } // namespace vx

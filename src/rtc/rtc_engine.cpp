@@ -751,6 +751,10 @@ void RtcEngine::_watchMedia(const QList<StatsReport> &reports)
             _onConnectionState(PeerConnectionState::Connected);
         return;
     }
+    // Nothing received yet is no stall: the media server sends nothing to a caller while the
+    // others are rung.
+    if (_packetsReceived <= 0)
+        return;
     const qint64 stalled = now - _lastProgressMs;
     if (stalled >= kStallRebuild.count()) {
         _onConnectionState(PeerConnectionState::Failed);

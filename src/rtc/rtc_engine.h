@@ -86,6 +86,8 @@ public:
     }
     bool hasPeerConnection() const override { return _pc != nullptr; }
     StreamPtr localStream() const { return _localStream; }
+    // The received stream of a member (its server id), or none.
+    StreamPtr remoteStream(const QString &streamId) const { return _remoteStreams.value(streamId); }
     // Peer connections made for the current call, the first one included.
     int peerConnectionsMade() const { return _connectionsMade; }
     DataChannelPtr dataChannel() const { return _dataChannel; }

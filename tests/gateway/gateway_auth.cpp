@@ -22,12 +22,12 @@ void TestGateway::installAuthEndpoints()
         "POST", QStringLiteral("/api/auth"),
         [this](const GatewayRequest &request) {
             Json body;
-            QString userId, serverId, version;
+            QString userId, serverId, deviceId, version;
             try {
                 body = request.json();
                 userId = requiredText(body, "userId");
                 serverId = requiredText(body, "serverId");
-                requiredText(body, "deviceId");
+                deviceId = requiredText(body, "deviceId");
                 version = requiredText(body, "version");
                 requiredText(body, "platform");
             } catch (const std::exception &) {
@@ -39,6 +39,8 @@ void TestGateway::installAuthEndpoints()
             const auto *account = _model.accountByServerId(serverId);
             if (!account || account->userId != userId)
                 return GatewayReply::http(401, "{}");
+            // A call is known by the device that took part in it.
+            _model.calls().setDevice(serverId, deviceId);
             return GatewayReply::ok(tokenData(_model.issueTokens(serverId)));
         },
         false);

@@ -60,12 +60,43 @@ QString sdpOf(const Json &body)
     return textOf(body, "sdp");
 }
 
+// An offer a WebRTC peer made (ICE credentials and a DTLS fingerprint), which the media server
+// can answer; the signalling tests send bare ones.
+bool isWebRtcOffer(const QString &sdp)
+{
+    return sdp.contains(QLatin1String("a=ice-ufrag:"))
+        && sdp.contains(QLatin1String("a=fingerprint:"));
+}
+
 } // namespace
 
 void TestGateway::installCallsEndpoints()
 {
     // Lambdas keep the pointer: the model lives as long as the gateway.
     CallsModel *const calls = &_model.calls();
+    _media = std::make_unique<MediaServer>(
+        [this](const QString &member, const char *type, QString content) {
+            Json message = { { "type", type }, { "content", text(content) } };
+            _model.postMessage(member, std::move(message));
+        });
+    MediaServer *const media = _media.get();
+    // The device an account takes part from: where it last signed in, else where it registered.
+    const auto deviceOf = [this, calls](const QString &serverId) {
+        QString device = calls->device(serverId);
+        if (device.isEmpty()) {
+            if (const auto registration = _model.contacts().registration(serverId))
+                device = registration->deviceId;
+        }
+        return device;
+    };
+    // The media server relays through the TURN servers the client configuration names.
+    const auto configureMedia = [this, media] {
+        const std::optional<Json> &config = _model.service().config();
+        Json pc = Json::object();
+        if (config && config->contains("rtc") && (*config)["rtc"].is_object())
+            pc = (*config)["rtc"].value("pcConfiguration", Json::object());
+        media->setConfiguration(pc);
+    };
 
     const auto post = [this](const QString &receiver, const char *type, const QString &sender,
                              std::optional<QString> content = std::nullopt) {
@@ -123,13 +154,14 @@ void TestGateway::installCallsEndpoints()
         return std::optional<GatewayReply>();
     };
     // Ends the call when it cannot go on: nobody left in the room, or fewer than two members.
-    const auto endIfOver = [calls, members, postAll](Call &call, const QString &by) {
+    const auto endIfOver = [calls, media, members, postAll](Call &call, const QString &by) {
         const QStringList left = members(call);
         if (!call.active.isEmpty() && left.size() >= 2)
             return;
         postAll(left, "RTC_END_CALL", by);
         const QString id = call.id;
         calls->removeCall(id);
+        media->endCall(id);
     };
 
     route("POST", kCallManager + QStringLiteral("call"), [=, this](const GatewayRequest &request) {
@@ -158,67 +190,114 @@ void TestGateway::installCallsEndpoints()
         call.active = { request.serverId };
         call.dial = found.dialled;
         call.descriptions.insert(request.serverId, offer);
+        call.devices.insert(request.serverId, deviceOf(request.serverId));
         for (const QString &member : found.dialled)
             call.dialedAtMs.insert(member, call.startedAtMs);
+        QString answer = answerTo(sdpOf(offer));
+        if (isWebRtcOffer(sdpOf(offer))) {
+            configureMedia();
+            const std::optional<QString> answered
+                = media->answer(call.id, request.serverId, sdpOf(offer));
+            if (!answered)
+                return GatewayReply::error(50000, QStringLiteral("The media server refused"));
+            answer = *answered;
+            call.media = true;
+        }
         const Call &added = calls->addCall(call);
         calls->join(request.serverId, added.id);
         for (const QString &member : found.dialled)
             calls->join(member, added.id);
         postAll(found.dialled, "RTC_HANDSHAKE", request.serverId, handshake(added));
-        return GatewayReply::ok(
-            Json { { "receivers", jsonTexts(found.dialled) },
-                   { "compatibleReceivers", jsonTexts(found.compatible) },
-                   { "description", description(answerTo(sdpOf(offer)), "answer") } });
+        return GatewayReply::ok(Json { { "receivers", jsonTexts(found.dialled) },
+                                       { "compatibleReceivers", jsonTexts(found.compatible) },
+                                       { "description", description(answer, "answer") } });
     });
 
     route("POST", kCallManager + QStringLiteral("accept"),
           [=, this](const GatewayRequest &request) {
               const Json body = request.json();
               Call *call = calls->callOf(request.serverId);
-              if (!call || !call->dial.contains(request.serverId))
+              // A member still in the room comes back with a new peer connection (its program
+              // restarted or lost its link).
+              const bool rejoining = call && call->active.contains(request.serverId);
+              if (!call || (!call->dial.contains(request.serverId) && !rejoining))
                   return GatewayReply::error(40400, QStringLiteral("No call to accept"));
               if (sdpOf(body).isEmpty())
                   return GatewayReply::error(40000, QStringLiteral("No offer"));
+              QString answer = answerTo(sdpOf(body));
+              if (call->media) {
+                  const std::optional<QString> answered
+                      = media->answer(call->id, request.serverId, sdpOf(body), true);
+                  if (!answered)
+                      return GatewayReply::error(50000, QStringLiteral("The media server refused"));
+                  answer = *answered;
+              }
               call->dial.removeAll(request.serverId);
               call->dialedAtMs.remove(request.serverId);
+              call->disconnected.removeAll(request.serverId);
               const QStringList inRoom = call->active;
-              call->active.append(request.serverId);
+              if (!rejoining)
+                  call->active.append(request.serverId);
               call->descriptions.insert(request.serverId, body);
+              call->devices.insert(request.serverId, deviceOf(request.serverId));
               postAll(others(*call, request.serverId), "RTC_ACCEPT", request.serverId);
-              // The members already in the room get the newcomer's stream by a new offer.
-              postAll(inRoom, "RTC_OFFER", QString(), offerFor(*call));
-              return GatewayReply::ok(description(answerTo(sdpOf(body)), "answer"));
+              // Without media the members already in the room get the newcomer's stream by a
+              // made-up offer; the media server offers each stream once its media arrives.
+              if (!call->media && !rejoining)
+                  postAll(inRoom, "RTC_OFFER", QString(), offerFor(*call));
+              return GatewayReply::ok(description(answer, "answer"));
           });
 
-    route("PUT", kCallManager + QStringLiteral("call"), [calls](const GatewayRequest &request) {
-        const Json body = request.json();
-        Call *call = calls->callOf(request.serverId);
-        if (!call)
-            return GatewayReply::error(40400, QStringLiteral("No call"));
-        if (sdpOf(body).isEmpty())
-            return GatewayReply::error(40000, QStringLiteral("No offer"));
-        call->descriptions.insert(request.serverId, body);
-        return GatewayReply::ok(description(answerTo(sdpOf(body)), "answer"));
-    });
-
-    route("POST", kCallManager + QStringLiteral("answer"), [calls](const GatewayRequest &request) {
-        const Json body = request.json();
-        Call *call = calls->callOf(request.serverId);
-        if (!call)
-            return GatewayReply::error(40400, QStringLiteral("No call"));
-        call->descriptions.insert(request.serverId, body);
-        return GatewayReply::ok();
-    });
-
-    route("POST", kCallManager + QStringLiteral("candidate"),
-          [calls](const GatewayRequest &request) {
+    route("PUT", kCallManager + QStringLiteral("call"),
+          [calls, media](const GatewayRequest &request) {
               const Json body = request.json();
               Call *call = calls->callOf(request.serverId);
               if (!call)
                   return GatewayReply::error(40400, QStringLiteral("No call"));
-              if (textOf(body, "candidate").isEmpty())
+              if (sdpOf(body).isEmpty())
+                  return GatewayReply::error(40000, QStringLiteral("No offer"));
+              call->descriptions.insert(request.serverId, body);
+              if (!call->media)
+                  return GatewayReply::ok(description(answerTo(sdpOf(body)), "answer"));
+              const std::optional<QString> answered
+                  = media->answer(call->id, request.serverId, sdpOf(body));
+              if (!answered)
+                  return GatewayReply::error(40900, QStringLiteral("The offer was not applied"));
+              return GatewayReply::ok(description(*answered, "answer"));
+          });
+
+    route("POST", kCallManager + QStringLiteral("answer"),
+          [calls, media](const GatewayRequest &request) {
+              const Json body = request.json();
+              Call *call = calls->callOf(request.serverId);
+              if (!call)
+                  return GatewayReply::error(40400, QStringLiteral("No call"));
+              call->descriptions.insert(request.serverId, body);
+              if (call->media && !media->takeAnswer(call->id, request.serverId, sdpOf(body)))
+                  return GatewayReply::error(40900, QStringLiteral("No offer to answer"));
+              return GatewayReply::ok();
+          });
+
+    route("POST", kCallManager + QStringLiteral("candidate"),
+          [calls, media](const GatewayRequest &request) {
+              const Json body = request.json();
+              const QString candidate = textOf(body, "candidate");
+              const int mline
+                  = body.contains("sdpMLineIndex") && body["sdpMLineIndex"].is_number_integer()
+                  ? body["sdpMLineIndex"].get<int>()
+                  : 0;
+              Call *call = calls->callOf(request.serverId);
+              if (!call) {
+                  // It may overtake the offer that starts the call.
+                  if (!candidate.isEmpty())
+                      media->addCandidate(QString(), request.serverId, candidate, mline);
+                  return GatewayReply::error(40400, QStringLiteral("No call"));
+              }
+              if (candidate.isEmpty())
                   return GatewayReply::error(40000, QStringLiteral("No candidate"));
               call->candidates[request.serverId].append(body);
+              if (call->media)
+                  media->addCandidate(call->id, request.serverId, candidate, mline);
               return GatewayReply::ok();
           });
 
@@ -233,6 +312,7 @@ void TestGateway::installCallsEndpoints()
         if (!call->disconnected.contains(request.serverId))
             call->disconnected.append(request.serverId);
         calls->leave(request.serverId);
+        media->leave(call->id, request.serverId);
         if (declined)
             postAll(members(*call), "RTC_REJECT", request.serverId);
         endIfOver(*call, request.serverId);
@@ -273,6 +353,10 @@ void TestGateway::installCallsEndpoints()
                              { "state", ringing ? "handshake" : "inRoom" } };
               if (call->admin != request.serverId)
                   state["caller"] = text(call->admin);
+              // The device the member takes part from, so that its other devices leave the
+              // call alone.
+              if (const QString device = call->devices.value(request.serverId); !device.isEmpty())
+                  state["deviceId"] = text(device);
               return GatewayReply::ok(state);
           });
 
@@ -327,6 +411,7 @@ void TestGateway::installCallsEndpoints()
             call->dialedAtMs.remove(member);
             call->disconnected.append(member);
             calls->leave(member);
+            media->leave(call->id, member);
             kicked << member;
         }
         if (!kicked.isEmpty()) {

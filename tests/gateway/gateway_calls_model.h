@@ -37,6 +37,11 @@ public:
         QHash<QString, QList<Json>> candidates;
         // Member to the last description it sent (offer or answer).
         QHash<QString, Json> descriptions;
+        // Member to the device it took part from.
+        QHash<QString, QString> devices;
+        // The media server carries the call's media; false when the members' offers are no
+        // WebRTC offers (signalling-only tests), which get made-up descriptions.
+        bool media = false;
     };
 
     struct SipAccount
@@ -59,6 +64,13 @@ public:
     void join(const QString &serverId, const QString &callId) { _current.insert(serverId, callId); }
     void leave(const QString &serverId) { _current.remove(serverId); }
     bool isBusy(const QString &serverId) const { return _current.contains(serverId); }
+
+    // The device the account last signed in from (the service knows each session's device).
+    void setDevice(const QString &serverId, const QString &deviceId)
+    {
+        _devices.insert(serverId, deviceId);
+    }
+    QString device(const QString &serverId) const { return _devices.value(serverId); }
 
     // Accounts whose app is too old to take part in calls.
     void setCompatible(const QString &serverId, bool compatible);
@@ -84,6 +96,7 @@ private:
     // Account to the id of its call.
     QHash<QString, QString> _current;
     QSet<QString> _incompatible;
+    QHash<QString, QString> _devices;
     QHash<QString, SipAccount> _sip;
     QHash<QString, double> _prices;
 };

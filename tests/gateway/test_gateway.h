@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway_media_server.h"
 #include "gateway_model.h"
 #include "gateway_realtime.h"
 #include "gateway_types.h"
@@ -63,6 +64,9 @@ public:
     // The STOMP push of /ws and /sock.
     RealtimeHub &realtime() { return *_realtime; }
 
+    // The stand-in media server of the calls.
+    MediaServer &media() { return *_media; }
+
     // Receives the WebSocket connections in place of the realtime hub (raw socket tests).
     void setWebSocketHandler(std::function<void(std::unique_ptr<QWebSocket>)> handler)
     {
@@ -125,6 +129,7 @@ private:
     int _held = 0;
     std::function<void(std::unique_ptr<QWebSocket>)> _webSocketHandler;
     std::unique_ptr<RealtimeHub> _realtime;
+    std::unique_ptr<MediaServer> _media;
     QList<QPointer<QTcpSocket>> _hanging;
 };
 

@@ -324,12 +324,22 @@ const std::vector<SignallingCase> &signallingCases()
               auto &s = t;
               s.startCall();
               s.connect();
+              s.flowFor(1s);
               s.stallFor(10500ms);
               s.stallFor(10500ms);
           },
           { "manager Disconnected", "pc2 createOffer restart", "manager Failed", "pc2 close",
             "manager Closed" },
           { { "pc3", 0 } } },
+        { "a connected call that has received nothing yet (the others are rung) is no stall",
+          [](RtcEngineTest &t) {
+              auto &s = t;
+              s.startCall();
+              s.connect();
+              s.stallFor(12s);
+          },
+          { "manager Connected" },
+          { { "manager Disconnected", 0 }, { "pc2", 0 }, { "updateCall", 0 } } },
         { "a connection that fails before it was ever up is closed",
           [](RtcEngineTest &t) {
               auto &s = t;

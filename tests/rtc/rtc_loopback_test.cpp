@@ -143,9 +143,8 @@ protected:
     QList<PeerConnectionState> reported;
 };
 
-// The media server's own video is left out: webrtcbin answering with a video track added before
-// the offer sends none (its answer's video section names no stream).
-TEST_F(RtcLoopbackTest, VideoCallCarriesAudioBothWaysVideoToTheServerAndData)
+// The media server answers with its member's audio and video added before the offer.
+TEST_F(RtcLoopbackTest, VideoCallCarriesAudioAndVideoBothWaysAndData)
 {
     call(CallType::VIDEO);
     ASSERT_TRUE(waitFor([&] { return connected(); })) << logText().toStdString();
@@ -156,6 +155,11 @@ TEST_F(RtcLoopbackTest, VideoCallCarriesAudioBothWaysVideoToTheServerAndData)
         return server->serverAudioLevel() > 0.05;
     }));
     EXPECT_TRUE(waitFor([&] { return server->videoFramesFromClient() > 5; }));
+    EXPECT_TRUE(waitFor([&] {
+        const RendererPtr renderer = engine->renderers().value(QStringLiteral("A"));
+        return renderer && renderer->frameCount() > 5;
+    })) << logText().toStdString();
+    EXPECT_TRUE(state.value().members.begin()->second->hasVideoTrack);
     // The data channel both ways.
     ASSERT_TRUE(waitFor([&] { return server->channel != nullptr; }));
     ASSERT_TRUE(engine->dataChannel()->send(QStringLiteral("hello server")));

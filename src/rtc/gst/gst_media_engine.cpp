@@ -1,5 +1,6 @@
 #include "rtc/gst/gst_media_engine.h"
 
+#include "rtc/gst/gst_desktop_capturer.h"
 #include "rtc/gst/gst_peer_connection.h"
 #include "rtc/gst/gst_tracks.h"
 
@@ -89,6 +90,7 @@ QList<ListedDevice> listDevices()
 struct GstMediaEngine::Private
 {
     GstMediaOptions options;
+    std::shared_ptr<DesktopCapturer> capturer;
     // The devices of the last listing by id, so that a chosen id opens that device.
     QHash<QString, GstDevice *> devices;
     QString audioOutput;
@@ -233,6 +235,13 @@ QCoro::Task<PeerConnectionPtr> GstMediaEngine::createPeerConnection(Json configu
 RendererPtr GstMediaEngine::createVideoRenderer()
 {
     return std::make_shared<gst::Renderer>();
+}
+
+std::shared_ptr<DesktopCapturer> GstMediaEngine::desktopCapturer()
+{
+    if (!_d->capturer)
+        _d->capturer = std::make_shared<GstDesktopCapturer>();
+    return _d->capturer;
 }
 
 QList<MediaDeviceInfo> GstDeviceLister::devices() const

@@ -34,6 +34,7 @@ public:
     QCoro::Task<PeerConnectionPtr> createPeerConnection(Json configuration,
                                                         Json constraints) override;
     RendererPtr createVideoRenderer() override;
+    std::shared_ptr<DesktopCapturer> desktopCapturer() override;
 
     StreamPtr openUserMedia(const Json &constraints);
 

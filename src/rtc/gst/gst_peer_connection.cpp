@@ -280,13 +280,26 @@ struct PeerConnectionImpl::Shared
             caps = gst_pad_query_caps(pad, nullptr);
         const GstStructure *s = gst_caps_get_structure(caps, 0);
         const QString media = QString::fromUtf8(gst_structure_get_string(s, "media"));
+        gint payload = 0;
+        gint clockRate = 0;
+        gst_structure_get_int(s, "payload", &payload);
+        gst_structure_get_int(s, "clock-rate", &clockRate);
+        // The received codec, fixed, heads the decoder: webrtcbin offers a receive-only section
+        // again with the caps its pad's peer takes, and a depayloader's ranges make none (the
+        // next offer would fail).
+        const QString received
+            = QStringLiteral("capsfilter caps=\"application/x-rtp,media=%1,encoding-name=%2,"
+                             "payload=%3,clock-rate=%4\" ! ")
+                  .arg(media, QString::fromUtf8(gst_structure_get_string(s, "encoding-name")))
+                  .arg(payload)
+                  .arg(clockRate);
         gst_caps_unref(caps);
         const bool audio = media == QStringLiteral("audio");
-        const QString description = audio
-            ? QStringLiteral("rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
-                             "level name=level interval=100000000 ! volume name=volume")
-            : QStringLiteral("rtpvp8depay ! vp8dec ! videoconvert ! "
-                             "fakesink name=frames signal-handoffs=true sync=false");
+        const QString description = received
+            + (audio ? QStringLiteral("rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
+                                      "level name=level interval=100000000 ! volume name=volume")
+                     : QStringLiteral("rtpvp8depay ! vp8dec ! videoconvert ! "
+                                      "fakesink name=frames signal-handoffs=true sync=false"));
         GError *error = nullptr;
         GstElement *bin
             = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -297,7 +310,7 @@ struct PeerConnectionImpl::Shared
         gchar *msid = nullptr;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid"))
             g_object_get(pad, "msid", &msid, nullptr);
-        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(pad);
+        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(pad, payload);
         g_free(msid);
         if (streamId.isEmpty())
             streamId = QStringLiteral("remote");
@@ -354,26 +367,38 @@ struct PeerConnectionImpl::Shared
     }
 
     // The stream id the remote description gives the pad's media ("a=msid:stream track").
-    QString remoteMsid(GstPad *pad) const
+    // The stream id the remote description gives the pad's media ("a=msid:stream track"): of
+    // its transceiver's section, else of the section that carries its payload type (a bundled
+    // stream may reach a pad of another section of its kind).
+    QString remoteMsid(GstPad *pad, int payload) const
     {
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_object_get(pad, "transceiver", &transceiver, nullptr);
-        if (!transceiver)
-            return {};
-        guint mline = 0;
-        g_object_get(transceiver, "mlineindex", &mline, nullptr);
-        gst_object_unref(transceiver);
+        guint mline = G_MAXUINT;
+        if (transceiver) {
+            g_object_get(transceiver, "mlineindex", &mline, nullptr);
+            gst_object_unref(transceiver);
+        }
         GstWebRTCSessionDescription *remote = nullptr;
         g_object_get(webrtc, "remote-description", &remote, nullptr);
+        if (!remote)
+            return {};
+        const auto msidOf = [](const GstSDPMedia *media) {
+            return QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
+                .section(QLatin1Char(' '), 0, 0);
+        };
         QString id;
-        if (remote) {
-            if (mline < gst_sdp_message_medias_len(remote->sdp)) {
-                const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, mline);
-                id = QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
-                         .section(QLatin1Char(' '), 0, 0);
+        const guint count = gst_sdp_message_medias_len(remote->sdp);
+        if (mline < count)
+            id = msidOf(gst_sdp_message_get_media(remote->sdp, mline));
+        for (guint i = 0; id.isEmpty() && i < count; ++i) {
+            const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
+            for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+                if (QByteArray(gst_sdp_media_get_format(media, f)).toInt() == payload)
+                    id = msidOf(media);
             }
-            gst_webrtc_session_description_free(remote);
         }
+        gst_webrtc_session_description_free(remote);
         return id;
     }
 
@@ -665,7 +690,14 @@ SenderPtr PeerConnectionImpl::addTrack(TrackPtr track, StreamPtr stream)
     if (!bin)
         return nullptr;
     gst_bin_add(GST_BIN(_shared->pipeline), bin);
-    GstPad *sinkPad = gst_element_request_pad_simple(_shared->webrtc, "sink_%u");
+    // Requested with the RTP caps, so that the transceiver knows its kind at once: an answerer's
+    // remote offer is matched to its transceivers by kind, and one of unknown kind (video whose
+    // encoder has not negotiated yet) is passed over for a new receive-only one.
+    GstCaps *caps = local->rtpCaps();
+    GstPadTemplate *templ
+        = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(_shared->webrtc), "sink_%u");
+    GstPad *sinkPad = gst_element_request_pad(_shared->webrtc, templ, nullptr, caps);
+    gst_caps_unref(caps);
     if (stream && g_object_class_find_property(G_OBJECT_GET_CLASS(sinkPad), "msid"))
         g_object_set(sinkPad, "msid", stream->id().toUtf8().constData(), nullptr);
     GstWebRTCRTPTransceiver *transceiver = nullptr;

@@ -62,6 +62,14 @@ LocalTrack::~LocalTrack()
         gst_object_unref(_spec.device);
 }
 
+GstCaps *LocalTrack::rtpCaps() const
+{
+    return gst_caps_from_string(
+        _spec.kind == QStringLiteral("audio")
+            ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=96,clock-rate=48000"
+            : "application/x-rtp,media=video,encoding-name=VP8,payload=97,clock-rate=90000");
+}
+
 GstElement *LocalTrack::buildSender()
 {
     GstElement *src = sourceElement(_spec);

@@ -43,6 +43,8 @@ public:
     // The source and encoder of this track, ending in RTP of its codec; `control` becomes the
     // element that silences or blackens it.
     GstElement *buildSender();
+    // The RTP caps the sender ends in (owned by the caller).
+    GstCaps *rtpCaps() const;
     void attached(GstElement *control);
     void detached();
 

@@ -3,6 +3,7 @@
 #include "context/media_devices.h"
 #include "mappers/json_mapper.h"
 #include "model/wire/rtc.h"
+#include "rtc/media/desktop_capturer.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -167,6 +168,8 @@ public:
                                                                 Json constraints)
         = 0;
     virtual RendererPtr createVideoRenderer() = 0;
+    // The screens and windows display media can capture; none where the engine has no capturer.
+    virtual std::shared_ptr<DesktopCapturer> desktopCapturer() { return nullptr; }
 };
 
 } // namespace vx
