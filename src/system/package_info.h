@@ -9,7 +9,7 @@ struct PackageInfo
 {
     QString appName; // "Vantrelux"
     QString packageName; // "vantrelux"
-    QString version; // "1.0.0"
+    QString version; // "3.2.0"
     QString buildNumber; // may be empty
 
     static PackageInfo current();

@@ -366,13 +366,14 @@ TEST_F(ChatEndToEnd, DISABLED_TwoPeopleChatThroughTheirWindows)
             });
         },
         "kept A's edit");
-    // B marks the message edited. (Its new text stays encrypted there: the receiver decrypts an
-    // edit only from a client version above 3.1.0, and this build is 1.0.0.)
+    // B has the new text, decrypted: a client version above 3.1.0 sends its edits encrypted.
     waitForMessages(
         b,
         [&](const std::vector<Json> &rows) {
             return std::any_of(rows.begin(), rows.end(), [&](const Json &row) {
-                return row.value("id", std::string()) == sentId && row.value("isEdited", 0) == 1;
+                return row.value("id", std::string()) == sentId
+                    && row.value("content", std::string()) == "Hello, Bea"
+                    && row.value("isEdited", 0) == 1;
             });
         },
         "showed A's edit at B");

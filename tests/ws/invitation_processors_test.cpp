@@ -193,6 +193,11 @@ TEST_F(Invitations, AnInvitationSentFromAnotherOwnDeviceIsStoredOnce)
     deliver(accept(kStranger));
     EXPECT_EQ(row(kStranger)->type, QStringLiteral("PERSON"));
     EXPECT_EQ(textsOf(kStranger), QStringList { "User accepted invite" });
+    // The copy once more after the answer leaves the person a person, in the store too.
+    deliver(sent);
+    EXPECT_EQ(row(kStranger)->type, QStringLiteral("PERSON"));
+    EXPECT_EQ(shown(kStranger)->type, ContactType::PERSON);
+    EXPECT_EQ(textsOf(kStranger), QStringList { "User accepted invite" });
 }
 
 TEST_F(Invitations, AnInvitationFromAKnownContactReplacesTheKeyOrIsDropped)

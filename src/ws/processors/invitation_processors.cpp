@@ -234,9 +234,14 @@ QCoro::Task<> InviteProcessor::sent(ServerMessage message, bool notify)
             if (!key)
                 throw StateError(QStringLiteral("The invitation's key is unreadable"));
             const std::optional<ContactDO> stored = co_await _contactDAO.findById(invitee);
-            // The device that sent it has it already, with its notice.
-            if (stored && typeOf(*stored) == ContactType::INVITE_SENT
-                && stored->getOptionsOrDefault<QString>(kKey) == *key) {
+            // The device that sent it has it already, with its notice; a contact past the
+            // invitation (accepted, blocked, inviting in turn) is not taken back to it, as a copy
+            // that comes again after the answer would.
+            const std::optional<ContactType> type
+                = stored ? typeOf(*stored) : std::optional<ContactType>();
+            if ((type == ContactType::INVITE_SENT
+                 && stored->getOptionsOrDefault<QString>(kKey) == *key)
+                || (type && *type != ContactType::INVITE_SENT && *type != ContactType::TEMPORARY)) {
                 co_await commitProcessing(std::move(message));
                 co_return;
             }
