@@ -38,13 +38,13 @@ protected:
     {
         return name.endsWith(QLatin1Char('*')) ? focus.startsWith(name.chopped(1)) : focus == name;
     }
-    // Presses Tab until the named item has the keyboard focus; gives every name passed on the
-    // way.
-    QStringList tabTo(const QString &name, int limit = 40)
+    // Presses Tab (Shift+Tab going `back`) until the named item has the keyboard focus; gives
+    // every name passed on the way.
+    QStringList tabTo(const QString &name, bool back = false, int limit = 40)
     {
         QStringList seen;
         for (int i = 0; i < limit; ++i) {
-            keys({ QStringLiteral("Tab") });
+            keys({ back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab") });
             pumpFor(300ms);
             readOutput();
             seen << report->focus;
@@ -54,14 +54,26 @@ protected:
         fail("Tab never reached " + name.toStdString() + "; it passed "
              + seen.join(QLatin1Char(',')).toStdString());
     }
-    // The named item gets the keyboard focus, by Tab when another item has it (opening a chat
-    // may give the conversation the focus).
+    // The named item of the left panel gets the keyboard focus. Opening a chat gives its
+    // composer the focus, and Tab goes round inside the conversation's panel: a click on the
+    // Chats item brings the keyboard back to the left panel, where Shift+Tab goes up to the
+    // list and the search, Tab down to the navigation.
     void focusOn(const QString &name)
     {
         pumpFor(300ms);
         readOutput();
-        if (!focusIs(report->focus, name))
-            tabTo(name);
+        if (focusIs(report->focus, name))
+            return;
+        if (!report->focus.startsWith(QLatin1String("navItem"))
+            && !report->focus.startsWith(QLatin1String("row_"))
+            && !report->focus.startsWith(QLatin1String("contactRow_"))) {
+            click(*report, QStringLiteral("navItem1"));
+            pumpFor(300ms);
+            readOutput();
+            if (focusIs(report->focus, name))
+                return;
+        }
+        tabTo(name, name != QLatin1String("navItem2"));
     }
     // On the focused chats list, the arrows to the tile of `chat` (Up while it is above the
     // current one, else Down), then Enter.
@@ -182,9 +194,9 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
     // A click on the Chats item gives it the keyboard; from there Tab goes on.
     click(shown, QStringLiteral("navItem1"));
     focusOn(QStringLiteral("navItem1"));
-    QStringList passed = tabTo(QStringLiteral("row_*"));
+    QStringList passed = tabTo(QStringLiteral("row_*"), true);
     passed += tabTo(QStringLiteral("navItem2"));
-    passed += tabTo(QStringLiteral("searchLabel"));
+    passed += tabTo(QStringLiteral("searchLabel"), true);
     for (const char *name : { "navItem0", "navItem1", "navItem2" })
         EXPECT_TRUE(passed.contains(QLatin1String(name))) << passed.join(',').toStdString();
     // The arrows move over the tiles and Enter opens the current one.
@@ -205,8 +217,9 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
     focusOn(QStringLiteral("navItem0"));
     key(QStringLiteral("Return"));
     waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("sipCall") });
+    tabTo(QStringLiteral("sipCall"), true);
     passed = tabTo(QStringLiteral("contactRow_*"));
-    for (const char *name : { "sipCall", "invite", "groupCreate" })
+    for (const char *name : { "invite", "groupCreate" })
         EXPECT_TRUE(passed.contains(QLatin1String(name))) << passed.join(',').toStdString();
     EXPECT_EQ(report->focus, QStringLiteral("contactRow_") + kB);
     key(QStringLiteral("Return"));

@@ -125,6 +125,15 @@ Rectangle {
                         else if (cursorRectangle.y + cursorRectangle.height > scroller.contentY + scroller.height - 10)
                             scroller.contentY = cursorRectangle.y + cursorRectangle.height - scroller.height + 10
                     }
+                    // Tab moves on, as in every form: a tab character is no message text.
+                    Keys.onTabPressed: event => {
+                        field.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        event.accepted = true
+                    }
+                    Keys.onBacktabPressed: event => {
+                        field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        event.accepted = true
+                    }
                     Keys.onPressed: event => {
                         const mods = event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier)
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && mods === 0) {

@@ -249,6 +249,19 @@ ConnectorBase *ScreenFactory::create(QObject *navigatorObject, quint64 routeId,
     return nullptr;
 }
 
+ConnectorBase *ScreenFactory::createPanel(const QString &page, QObject *owner) const
+{
+    for (const Row &row : rows()) {
+        if (row.page != page)
+            continue;
+        ConnectorBase *made = row.make(_context, _context.nested, Route {});
+        if (made)
+            made->setParent(owner);
+        return made;
+    }
+    return nullptr;
+}
+
 ConnectorBase *ScreenFactory::createChats(QObject *owner) const
 {
     auto *made = new ChatsConnector(

@@ -63,6 +63,9 @@ public:
                                           QObject *owner) const;
     // The left panel's connector, owned by `owner`.
     Q_INVOKABLE vx::ConnectorBase *createChats(QObject *owner) const;
+    // The connector of a page the left panel hosts without a route of its own (the settings
+    // column), owned by `owner`; null for a page without one.
+    Q_INVOKABLE vx::ConnectorBase *createPanel(const QString &page, QObject *owner) const;
 
 private:
     ScreenContext _context;

@@ -244,19 +244,22 @@ Rectangle {
                 }
             }
         }
-        Rectangle {
+        // The settings column (its pages open on the right panel), made when the tab is first
+        // chosen.
+        Loader {
+            id: settingsPage
             objectName: "settingsPage"
             anchors.fill: parent
             visible: panel.connector.selectedTab === 2
-            color: panel.color
-            Text {
-                anchors.centerIn: parent
-                width: parent.width - 20
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: Texts.drawerSettings
-                font: Theme.textTheme.bodyLarge.font
-                color: Theme.textTheme.bodyLarge.color
+            onVisibleChanged: {
+                if (!visible || status !== Loader.Null)
+                    return
+                const screens = Window.window ? Window.window.screens : null
+                if (!screens)
+                    return
+                const page = "SettingsTopLevelConnector"
+                settingsPage.setSource(screens.source(page),
+                                       { "connector": screens.createPanel(page, settingsPage) })
             }
         }
     }

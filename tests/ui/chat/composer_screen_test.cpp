@@ -206,6 +206,11 @@ TEST_F(ComposerScreenTest, TheKeysOfTheComposer)
     EXPECT_FALSE(connector->composer()->editing());
     QQuickItem *input = item("composerInput");
     EXPECT_TRUE(input->hasActiveFocus());
+    // Tab moves on along the focus chain without writing a tab into the message.
+    const QString before = text("composerInput");
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(text("composerInput"), before);
 }
 
 TEST_F(ComposerScreenTest, ThreeAttachedFiles)
