@@ -186,6 +186,13 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
                 && shown.items.contains(QStringLiteral("createChannelConfirm"));
         },
         "took the avatar");
+    // The dialog scrolls its content: the button is clicked once it is in view.
+    const int windowHeight = geometry(report->window).height();
+    waitFor(
+        [windowHeight](const ScreenReport &shown) {
+            return shown.items.value(QStringLiteral("createChannelConfirm")).y() < windowHeight;
+        },
+        "with the create button in view");
     click(*report, QStringLiteral("createChannelConfirm"));
     if (!pumpUntil([&] { return theChannel() != nullptr; }, 60s))
         fail("no channel reached the gateway");
