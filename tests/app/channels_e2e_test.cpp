@@ -186,13 +186,36 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
                 && shown.items.contains(QStringLiteral("createChannelConfirm"));
         },
         "took the avatar");
-    // The dialog scrolls its content: the button is clicked once it is in view.
+    // The dialog scrolls its content where the window is too low for it: the wheel brings the
+    // button into view.
     const int windowHeight = geometry(report->window).height();
+    for (int turn = 0; turn < 20; ++turn) {
+        readOutput();
+        const QPoint button = report->items.value(QStringLiteral("createChannelConfirm"));
+        if (button.y() < windowHeight - 40)
+            break;
+        const QPoint over = report->items.value(QStringLiteral("channelCreator"));
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                  QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
+                  QStringLiteral("5") });
+        pumpFor(300ms);
+    }
     waitFor(
         [windowHeight](const ScreenReport &shown) {
             return shown.items.value(QStringLiteral("createChannelConfirm")).y() < windowHeight;
         },
         "with the create button in view");
+    // A press on a content still moving stops it instead of pressing the button: wait until it
+    // rests.
+    QPoint resting;
+    for (int turn = 0; turn < 50; ++turn) {
+        pumpFor(200ms);
+        readOutput();
+        const QPoint now = report->items.value(QStringLiteral("createChannelConfirm"));
+        if (now == resting)
+            break;
+        resting = now;
+    }
     click(*report, QStringLiteral("createChannelConfirm"));
     if (!pumpUntil([&] { return theChannel() != nullptr; }, 60s))
         fail("no channel reached the gateway");
