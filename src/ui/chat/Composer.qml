@@ -152,6 +152,8 @@ Rectangle {
                 }
                 Text {
                     objectName: "composerHint"
+                    // Just after the caret, so the caret never covers its first letter.
+                    x: field.cursorRectangle.x + Math.max(1, field.cursorRectangle.width) + 2
                     y: 5
                     visible: field.text.length === 0 && field.preeditText.length === 0
                     text: Texts.sendMessageHint

@@ -28,7 +28,13 @@ LastLine layOut(const QString &text, const QFont &font, double width)
     LastLine last;
     if (text.isEmpty())
         return last;
-    QTextLayout layout(text, font);
+    // QTextLayout lays out one paragraph and draws a newline as a space; the scene graph's text
+    // breaks there, so the line breaks become line separators.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
+    lines.replace(QChar(u'\n'), QChar(QChar::LineSeparator));
+    lines.replace(QChar(u'\r'), QChar(QChar::LineSeparator));
+    QTextLayout layout(lines, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // As the scene graph's text draws it.

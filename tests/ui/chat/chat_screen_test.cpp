@@ -54,7 +54,7 @@ QList<MessageState> personMessages()
         textMessage("t5", kOwnId, dayTime(17, -80), "Delivered"),
         textMessage("t6", kOwnId, dayTime(17, -70), "Sending"),
         textMessage("t7", "bob", dayTime(17, -60), "report.pdf", MessageType::FILE),
-        textMessage("t8", "bob", dayTime(17, -50), "Here now."),
+        textMessage("t8", "bob", dayTime(17, -50), "Here now.\nBy the door."),
         textMessage("t9", "bob", dayTime(17, -49), "Where are you?\n"),
     };
     m[1].status = MessageStatus::READ;
@@ -189,6 +189,14 @@ TEST_F(ChatScreenTest, APersonChat)
         if (!newest || b->mapToScene({ 0, 0 }).y() > newest->mapToScene({ 0, 0 }).y())
             newest = b;
     EXPECT_TRUE(newest->property("text").toString().startsWith("Where are you?"));
+    // Each bubble holds its text, the lines after a line break included.
+    for (QQuickItem *bubble : bubbles) {
+        QQuickItem *text = bubble->findChild<QQuickItem *>(QStringLiteral("linkifyText"));
+        ASSERT_TRUE(text);
+        const double bottom = text->mapToItem(bubble, { 0, text->height() }).y();
+        EXPECT_LE(bottom, bubble->height() + 1)
+            << bubble->property("text").toString().toStdString();
+    }
     // Own bubbles are the primary colour, the read one shows the light primary double check.
     const QStringList replies = texts("replyText");
     EXPECT_TRUE(replies.contains("I will be a few minutes late, the tram is running behind."))

@@ -56,5 +56,26 @@ TEST(MessageLayout, TheStatusGoesAfterTheLastLineWhenItFits)
     EXPECT_LE(wrapped.width, kMax);
 }
 
+// Each line break starts a line: the bubble is as high as its lines and as wide as the widest.
+TEST(MessageLayout, LineBreaksStartLines)
+{
+    const QFont font = themeFont();
+    const QFontMetricsF metrics(font);
+    constexpr double kMax = 528;
+    const MessageTextPlacement one
+        = placeMessageText(QStringLiteral("first line"), font, kMax, 100);
+    for (const QString &text :
+         { QStringLiteral("first line\nsecond"), QStringLiteral("first line\r\nsecond"),
+           QStringLiteral("first line\u2028second") }) {
+        SCOPED_TRACE(text.toStdString());
+        const MessageTextPlacement two = placeMessageText(text, font, kMax, 100);
+        EXPECT_NEAR(two.height - one.height, metrics.height(), 2);
+        EXPECT_LT(two.width, kMax);
+        EXPECT_TRUE(two.statusInline);
+    }
+    const MessageTextPlacement three = placeMessageText(QStringLiteral("a\n\nc"), font, kMax, 100);
+    EXPECT_NEAR(three.height - one.height, 2 * metrics.height(), 3);
+}
+
 } // namespace
 } // namespace vx
