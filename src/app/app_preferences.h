@@ -17,7 +17,7 @@ public:
 
     std::optional<QVariant> value(const QString &key) const override;
     void remove(const QString &key) override;
-    void setValue(const QString &key, const QVariant &value);
+    void setValue(const QString &key, const QVariant &value) override;
 
 private:
     QSettings _settings;

@@ -10,6 +10,8 @@
 #include "router/navigator.h"
 #include "services/navigator_keys.h"
 
+#include "recording_services.h"
+
 namespace vx::test {
 namespace {
 
@@ -19,17 +21,6 @@ public:
     void registerHotkeys() override { log << "register"; }
     void unregisterHotKeys() override { log << "unregister"; }
     QStringList log;
-};
-
-class FakePreferences : public Preferences
-{
-public:
-    std::optional<QVariant> value(const QString &key) const override
-    {
-        return values.contains(key) ? std::optional<QVariant>(values.value(key)) : std::nullopt;
-    }
-    void remove(const QString &key) override { values.remove(key); }
-    QHash<QString, QVariant> values;
 };
 
 class FakeNavigatorKeys : public NavigatorKeys

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "actions/lock/preferences.h"
 #include "rtc/call_manager.h"
 #include "services/notifications_bridge.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 #include <chrono>
@@ -70,6 +72,19 @@ protected:
     QCoro::Task<> takeReject(QString memberId) override;
     QCoro::Task<> takeAllyDeviceReject() override;
     QCoro::Task<> takeEndCall() override;
+};
+
+// The preferences store in memory.
+class FakePreferences : public Preferences
+{
+public:
+    std::optional<QVariant> value(const QString &key) const override
+    {
+        return values.contains(key) ? std::optional<QVariant>(values.value(key)) : std::nullopt;
+    }
+    void remove(const QString &key) override { values.remove(key); }
+    void setValue(const QString &key, const QVariant &value) override { values[key] = value; }
+    QHash<QString, QVariant> values;
 };
 
 } // namespace vx::test

@@ -16,6 +16,7 @@ public:
 
     virtual std::optional<QVariant> value(const QString &key) const = 0;
     virtual void remove(const QString &key) = 0;
+    virtual void setValue(const QString &key, const QVariant &value) = 0;
 };
 
 } // namespace vx

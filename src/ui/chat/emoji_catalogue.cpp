@@ -1,15 +1,36 @@
 #include "ui/chat/emoji_catalogue.h"
 
+#include "actions/lock/preferences.h"
+#include "services/services.h"
 #include "ui/chat/emoji_data.h"
+
+#include <optional>
 
 namespace vx {
 
 namespace {
 
+// Read from the preferences store once, then kept here for every picker of the run.
+std::optional<QStringList> &storedRecent()
+{
+    static std::optional<QStringList> recent;
+    return recent;
+}
+
 QStringList &recentEmoji()
 {
-    static QStringList recent;
-    return recent;
+    std::optional<QStringList> &recent = storedRecent();
+    if (!recent) {
+        recent.emplace();
+        if (const auto preferences = optionalService<Preferences>())
+            if (const std::optional<QVariant> value
+                = preferences->value(EmojiCatalogue::recentKey()))
+                for (const QString &emoji : value->toStringList())
+                    if (!emoji.isEmpty() && !recent->contains(emoji)
+                        && recent->size() < EmojiCatalogue::kRecentLimit)
+                        recent->append(emoji);
+    }
+    return *recent;
 }
 
 } // namespace
@@ -56,12 +77,14 @@ void EmojiCatalogue::choose(const QString &emoji)
     recent.prepend(emoji);
     while (recent.size() > kRecentLimit)
         recent.removeLast();
+    if (const auto preferences = optionalService<Preferences>())
+        preferences->setValue(recentKey(), recent);
     Q_EMIT recentChanged();
 }
 
 void EmojiCatalogue::clearRecent()
 {
-    recentEmoji().clear();
+    storedRecent().reset();
 }
 
 } // namespace vx

@@ -6,8 +6,8 @@
 
 namespace vx {
 
-// The emoji picker's content: the recent emoji first (at most 28, newest first, kept while the
-// program runs), then Unicode's categories. Drawn with the installed colour emoji font.
+// The emoji picker's content: the recent emoji first (at most 28, newest first, kept in the
+// preferences store), then Unicode's categories. Drawn with the installed colour emoji font.
 class EmojiCatalogue : public QObject
 {
     Q_OBJECT
@@ -32,8 +32,10 @@ public:
     Q_INVOKABLE QStringList emojiOf(int category) const;
     // An emoji was chosen: it goes to the front of the recent ones.
     Q_INVOKABLE void choose(const QString &emoji);
-    // Forgets the recent emoji (tests start from none).
+    // Forgets the recent emoji and reads them again from the preferences store on next use.
     static void clearRecent();
+    // The preferences key of the recent emoji.
+    static QString recentKey() { return QStringLiteral("emojiPickerRecent"); }
 
 Q_SIGNALS:
     void recentChanged();
