@@ -85,6 +85,13 @@ public:
         return found;
     }
 
+    // What the step told so far, without waiting.
+    const QStringList &lines()
+    {
+        read();
+        return _lines;
+    }
+
     // Waits for the step's end; its answer.
     Json finish(std::chrono::milliseconds limit = 180s)
     {

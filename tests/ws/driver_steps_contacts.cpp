@@ -231,11 +231,8 @@ QCoro::Task<bool> groupHasMember(std::shared_ptr<AppStore> store, QString groupI
         && std::find(members.begin(), members.end(), Json(member.toStdString())) != members.end();
 }
 
-// What the left panel of the peer's window is to show in turn: an invitation, a chat with unread
-// texts and a group. Invites the peer, waits until it accepted, sends three texts, waits until
-// the peer read them, then makes the group "Club" with the peer and waits until it joined. Tells
-// each stage on a line of its own ("invited", "sent", "group <id>").
-QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<AppStore> store)
+// Invites the peer (telling "invited") and waits until it accepted; the error, or empty.
+QCoro::Task<QString> inviteAndWait(QString peer, std::shared_ptr<AppStore> store)
 {
     bool invited = false;
     for (auto waited = 0ms; !invited && waited < 30s; waited += 200ms) {
@@ -247,14 +244,49 @@ QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<Ap
             co_await pause(200ms);
     }
     if (!invited)
-        co_return Json { { "error", "not invited" } };
+        co_return QStringLiteral("not invited");
     tell("invited");
     const auto accepted = [store, peer] {
         return hasType(store, peer, ContactType::PERSON);
     };
     const bool isPerson = co_await waitUntil(accepted, 150s);
-    if (!isPerson)
-        co_return Json { { "error", "not accepted" } };
+    co_return isPerson ? QString() : QStringLiteral("not accepted");
+}
+
+// The sender of a benchmark against the peer's window: invites the peer, then sends `count`
+// texts "paced <i>" one at a time, each once the one before was read. Before each it tells
+// "send <i> <ms>" with the monotonic clock's milliseconds (the clock every process shares).
+QCoro::Task<Json> invitePaced(QString self, QString peer, int count,
+                              std::shared_ptr<AppStore> store)
+{
+    const QString failed = co_await inviteAndWait(peer, store);
+    if (!failed.isEmpty())
+        co_return Json { { "error", failed.toStdString() } };
+    for (int i = 0; i < count; ++i) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        tell(QStringLiteral("send %1 %2").arg(i).arg(now.count()).toUtf8().constData());
+        co_await send(store, *contactOf(*store, peer), QStringLiteral("paced %1").arg(i));
+        const int sent = i + 1;
+        const auto read = [peer, self, sent] {
+            return ownTextsRead(peer, self, sent);
+        };
+        const bool seen = co_await waitUntil(read, 150s);
+        if (!seen)
+            co_return Json { { "error", "not read" } };
+    }
+    co_return co_await report(store, peer);
+}
+
+// What the left panel of the peer's window is to show in turn: an invitation, a chat with unread
+// texts and a group. Invites the peer, waits until it accepted, sends three texts, waits until
+// the peer read them, then makes the group "Club" with the peer and waits until it joined. Tells
+// each stage on a line of its own ("invited", "sent", "group <id>").
+QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<AppStore> store)
+{
+    const QString failed = co_await inviteAndWait(peer, store);
+    if (!failed.isEmpty())
+        co_return Json { { "error", failed.toStdString() } };
     constexpr int kTexts = 3;
     for (int i = 0; i < kTexts; ++i)
         co_await send(store, *contactOf(*store, peer), QStringLiteral("hello %1").arg(i));
@@ -292,10 +324,10 @@ QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<Ap
 bool isContactsStep(const QString &step)
 {
     return step == QLatin1String("invite") || step == QLatin1String("accept")
-        || step == QLatin1String("invite-chat-group");
+        || step == QLatin1String("invite-chat-group") || step == QLatin1String("invite-paced");
 }
 
-QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
+QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer, int count,
                                   std::shared_ptr<AppStore> store)
 {
     UserState own = store->state().user;
@@ -308,6 +340,8 @@ QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
         co_return co_await invite(self, peer, store);
     if (step == QLatin1String("invite-chat-group"))
         co_return co_await inviteChatGroup(self, peer, store);
+    if (step == QLatin1String("invite-paced"))
+        co_return co_await invitePaced(self, peer, count, store);
     co_return co_await accept(self, peer, store);
 }
 

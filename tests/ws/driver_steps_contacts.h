@@ -19,9 +19,10 @@ namespace driver {
 // "invite": sends the peer an invitation, waits for its acceptance and its first text, then
 // sends two texts, edits the first and deletes the second. "accept": waits for the peer's
 // invitation, accepts it, answers its first text and waits until the edit and the deletion are
-// seen. Each reports the contact's type and the peer's texts as stored.
+// seen. "invite-paced": sends --count texts one at a time, each once the one before was read,
+// telling when each is sent. Each reports the contact's type and the peer's texts as stored.
 bool isContactsStep(const QString &step);
-QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer,
+QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer, int count,
                                   std::shared_ptr<AppStore> store);
 
 } // namespace driver

@@ -352,7 +352,7 @@ QCoro::Task<int> runStep(Options options)
             result = report(rows, options.serverId);
         } else if (invitation) {
             result = co_await driver::runContactsStep(options.step, options.serverId, options.peer,
-                                                      store);
+                                                      options.count, store);
         } else if (options.step == QLatin1String("catchup")) {
             co_await factory->whenIdle();
             result = report(co_await messagesOf(options.peer), options.serverId);

@@ -91,6 +91,8 @@ RoundedBox {
         label.font: bubble.textFont
         label.color: bubble.mine ? "white" : Theme.textTheme.bodyLarge.color
     }
+    // Names the bubble by its text's start in the screen report of the window runs.
+    Item { objectName: "bubbleText_" + encodeURIComponent(bubble.text.slice(0, 64)) }
     MessageStatus {
         objectName: "messageStatus"
         visible: bubble.time.length > 0
