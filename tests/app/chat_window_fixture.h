@@ -218,7 +218,8 @@ protected:
             "after the invitation");
 
         // B accepts. A tap on a person's invitation in the chats list opens the inviter's profile
-        // with its Accept and Reject (the invitation bar under a conversation is the screen tests').
+        // with its Accept and Reject (the invitation bar under a conversation is the screen
+        // tests').
         aliasOf(b, idOfA);
         aliasOf(*this, idOfB);
         openTheTile(b);
@@ -227,8 +228,8 @@ protected:
                                QStringLiteral("pendingButton_reject") }),
                 QStringLiteral("pendingButton_acceptInvite"));
         const auto accepted = [&](ProgramWindow &person, const QString &id) {
-            for (const Json &row :
-                 rowsOf(mainDatabaseOf(person.home.path()), QStringLiteral("SELECT * FROM contacts")))
+            for (const Json &row : rowsOf(mainDatabaseOf(person.home.path()),
+                                          QStringLiteral("SELECT * FROM contacts")))
                 if (row.value("serverId", std::string()) == id.toStdString())
                     return row.value("type", std::string()) == "PERSON";
             return false;

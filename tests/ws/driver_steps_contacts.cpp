@@ -253,6 +253,43 @@ QCoro::Task<QString> inviteAndWait(QString peer, std::shared_ptr<AppStore> store
     co_return isPerson ? QString() : QStringLiteral("not accepted");
 }
 
+// The other person of the conversation's window run: invites the peer, then sends --count
+// texts "text <i>" and a reply "the answer to text 2" quoting the third, tells "sent", and
+// waits until the peer read them all.
+QCoro::Task<Json> inviteTextsReply(QString self, QString peer, int count,
+                                   std::shared_ptr<AppStore> store)
+{
+    const QString failed = co_await inviteAndWait(peer, store);
+    if (!failed.isEmpty())
+        co_return Json { { "error", failed.toStdString() } };
+    for (int i = 0; i < count; ++i)
+        co_await send(store, *contactOf(*store, peer), QStringLiteral("text %1").arg(i));
+    const QString quotedText = QStringLiteral("text 2");
+    const std::optional<MessageDO> quoted = co_await ownText(peer, self, quotedText);
+    if (!quoted)
+        co_return Json { { "error", "text 2 not sent" } };
+    // The quote record as the composer writes it.
+    const Json metadata { { "quote", quotedText.toStdString() },
+                          { "author", self.toStdString() },
+                          { "time", quoted->createDate.toMSecsSinceEpoch() },
+                          { "messageId", quoted->id.toStdString() },
+                          { "quotedMessageType", "TEXT" } };
+    SendTextMessageAction reply { .text = QStringLiteral("the answer to text 2"),
+                                  .receivers = QList<ContactState> { *contactOf(*store, peer) },
+                                  .type = MessageType::QUOTE,
+                                  .metadata = metadata };
+    co_await store->dispatchFuture(std::move(reply));
+    tell("sent");
+    const int all = count + 1;
+    const auto read = [peer, self, all] {
+        return ownTextsRead(peer, self, all);
+    };
+    const bool seen = co_await waitUntil(read, 150s);
+    if (!seen)
+        co_return Json { { "error", "not read" } };
+    co_return co_await report(store, peer);
+}
+
 // The sender of a benchmark against the peer's window: invites the peer, then sends `count`
 // texts "paced <i>" one at a time, each once the one before was read. Before each it tells
 // "send <i> <ms>" with the monotonic clock's milliseconds (the clock every process shares).
@@ -324,7 +361,8 @@ QCoro::Task<Json> inviteChatGroup(QString self, QString peer, std::shared_ptr<Ap
 bool isContactsStep(const QString &step)
 {
     return step == QLatin1String("invite") || step == QLatin1String("accept")
-        || step == QLatin1String("invite-chat-group") || step == QLatin1String("invite-paced");
+        || step == QLatin1String("invite-chat-group") || step == QLatin1String("invite-paced")
+        || step == QLatin1String("invite-texts-reply");
 }
 
 QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer, int count,
@@ -342,6 +380,8 @@ QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer, int 
         co_return co_await inviteChatGroup(self, peer, store);
     if (step == QLatin1String("invite-paced"))
         co_return co_await invitePaced(self, peer, count, store);
+    if (step == QLatin1String("invite-texts-reply"))
+        co_return co_await inviteTextsReply(self, peer, count, store);
     co_return co_await accept(self, peer, store);
 }
 

@@ -20,7 +20,9 @@ namespace driver {
 // sends two texts, edits the first and deletes the second. "accept": waits for the peer's
 // invitation, accepts it, answers its first text and waits until the edit and the deletion are
 // seen. "invite-paced": sends --count texts one at a time, each once the one before was read,
-// telling when each is sent. Each reports the contact's type and the peer's texts as stored.
+// telling when each is sent. "invite-texts-reply": sends --count texts and a reply quoting the
+// third, then waits until the peer read them. Each reports the contact's type and the peer's texts
+// as stored.
 bool isContactsStep(const QString &step);
 QCoro::Task<Json> runContactsStep(QString step, QString self, QString peer, int count,
                                   std::shared_ptr<AppStore> store);
