@@ -44,11 +44,17 @@ MigrationConfig buildMainConfig()
         "date INTEGER, cost INTEGER)",
     };
     // A chat opens with its newest page and pages back from there; both, and the pinned
-    // messages, are index ranges of the chat instead of scans of every message.
+    // messages, are index ranges of the chat instead of scans of every message. The start-up
+    // counts the unread messages and looks for the self-deleting ones: both read small partial
+    // indexes instead of every message.
     config.indexScripts = {
         "CREATE INDEX IF NOT EXISTS messages_chat_date ON messages (chatId, createDate, id)",
         "CREATE INDEX IF NOT EXISTS messages_chat_pinned ON messages (chatId, createDate, id) "
         "WHERE isPinned = 1",
+        "CREATE INDEX IF NOT EXISTS messages_unread ON messages (chatId) "
+        "WHERE status = 'RECEIVED'",
+        "CREATE INDEX IF NOT EXISTS messages_expiring ON messages (expirationDate) "
+        "WHERE expirationDate IS NOT NULL",
     };
     return config;
 }

@@ -7,6 +7,7 @@
 #include "utils/clock.h"
 #include "utils/exception.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -108,10 +109,40 @@ QString format(const QDateTime &time, const QString &locale, const QString &patt
     return fromIcu(out);
 }
 
-// Every rule reads local dates, whatever zone a caller's value is kept in.
+// The offset of local time from UTC at `utcMs`. The C library looks the zone file up on disk
+// at every conversion, and a list formats many dates: offsets are kept per quarter hour (every
+// zone changes its offset on a quarter hour) for at most a second, so a change of the system's
+// zone still shows within a second.
+int localOffsetAt(qint64 utcMs)
+{
+    constexpr qint64 kBucket = kQuarterHour;
+    struct Cache
+    {
+        qint64 second = -1;
+        QHash<qint64, int> offsets;
+    };
+    thread_local Cache cache;
+    const qint64 second = QDeadlineTimer::current().deadline() / 1000;
+    if (second != cache.second) {
+        cache.offsets.clear();
+        cache.second = second;
+    }
+    const qint64 bucket = utcMs >= 0 ? utcMs / kBucket : (utcMs - kBucket + 1) / kBucket;
+    if (const auto it = cache.offsets.constFind(bucket); it != cache.offsets.constEnd())
+        return *it;
+    const int offset = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toLocalTime().offsetFromUtc();
+    cache.offsets.insert(bucket, offset);
+    return offset;
+}
+
+// Every rule reads local dates, whatever zone a caller's value is kept in; the local wall clock
+// is held at its offset from UTC, so that reading it asks the C library nothing more.
 QDateTime local(const QDateTime &time)
 {
-    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+    if (!time.isValid())
+        return time;
+    const qint64 utcMs = time.toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::OffsetFromUTC, localOffsetAt(utcMs));
 }
 
 qint64 elapsed(const QDateTime &time, const QDateTime &now)
@@ -122,7 +153,7 @@ qint64 elapsed(const QDateTime &time, const QDateTime &now)
 // The day of the month of `time` is that of 24 hours before now.
 bool isYesterday(const QDateTime &time, const QDateTime &now)
 {
-    return time.date().day() == now.addMSecs(-kDay).date().day();
+    return time.date().day() == local(now.addMSecs(-kDay)).date().day();
 }
 
 QString apostrophes(QString text)

@@ -39,10 +39,10 @@ protected:
     QStringList indexNames()
     {
         QStringList names;
-        for (const ColumnMap &index : mainQuery(
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                "tbl_name = 'messages' AND name LIKE 'messages_chat%' ORDER BY "
-                                "name")))
+        for (const ColumnMap &index :
+             mainQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      "tbl_name = 'messages' AND name LIKE 'messages_%' ORDER BY "
+                                      "name")))
             names.append(index.value(u"name").text());
         return names;
     }
@@ -127,13 +127,15 @@ TEST_F(MessagePagesTest, RowsWithoutPinFlagAreNotPinned)
 }
 
 // The indexes come with every open, also of a file that lacks them, and leave the schema version
-// as it was; the page statements walk them instead of sorting the chat.
+// as it was; the page statements walk them instead of sorting the chat, and the start-up's
+// statements over every chat read them instead of every message.
 TEST_F(MessagePagesTest, IndexesAreMadeOnOpenAndUsedByThePages)
 {
-    const QStringList names { "messages_chat_date", "messages_chat_pinned" };
+    const QStringList names { "messages_chat_date", "messages_chat_pinned", "messages_expiring",
+                              "messages_unread" };
     EXPECT_EQ(indexNames(), names);
-    mainQuery(QStringLiteral("DROP INDEX messages_chat_date"));
-    mainQuery(QStringLiteral("DROP INDEX messages_chat_pinned"));
+    for (const QString &name : names)
+        mainQuery(QStringLiteral("DROP INDEX ") + name);
     await(_provider->reinitDb());
     EXPECT_EQ(indexNames(), names);
     EXPECT_EQ(mainQuery(QStringLiteral("PRAGMA user_version")).front().value(u"user_version"),
@@ -149,12 +151,21 @@ TEST_F(MessagePagesTest, IndexesAreMadeOnOpenAndUsedByThePages)
         { "before", MessageDAO::pageBeforeStatement(kChat, { 5, QStringLiteral("x") }, 101),
           "messages_chat_date" },
         { "pinned", MessageDAO::pinnedStatement(kChat), "messages_chat_pinned" },
+        { "unread", MessageDAO::unreadCountsStatement(QStringLiteral("me")), "messages_unread" },
+        { "last", MessageDAO::lastMessagesStatement({ kChat, kOther }), "messages_chat_date" },
+        { "expiring", MessageDAO::expiringStatement(), "messages_expiring" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString plan = planOf(c.statement.sql, c.statement.params);
         EXPECT_TRUE(plan.contains(QString::fromUtf8(c.index))) << plan.toStdString();
-        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+        // No step reads the whole table (a partial index may be read whole).
+        EXPECT_FALSE(plan.split(QStringLiteral("; ")).contains(QStringLiteral("SCAN messages")))
+            << plan.toStdString();
+        // The self-deleting rows are few: sorting them is cheap.
+        if (std::string_view(c.name) != "expiring") {
+            EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+        }
     }
 }
 

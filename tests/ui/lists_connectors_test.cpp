@@ -8,6 +8,7 @@
 #include "redux_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
@@ -466,10 +467,12 @@ protected:
             made->contacts(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return made;
     }
-    // A change the views see (setState does not notify).
+    // A change the views see (setState does not notify), once the lists were built at the end
+    // of the turn.
     void change(AppState next)
     {
         store.dispatch(test::ReplaceStateReducer({ .replacement = std::move(next) }));
+        QCoreApplication::sendPostedEvents();
     }
     static QStringList ids(const ChatsConnector &c)
     {

@@ -92,16 +92,44 @@ QCoro::Task<qint64> MessageDAO::getUnreadCount(QString chatId) const
         0);
 }
 
+SqlStatement MessageDAO::unreadCountsStatement(const QString &ownId)
+{
+    // The status as a literal, so that the partial index of the unread rows serves it.
+    return { QStringLiteral("SELECT chatId, COUNT(*) as count FROM messages WHERE status = '%1' "
+                            "AND sender != ? GROUP BY chatId")
+                 .arg(statusName(MessageStatus::RECEIVED)),
+             { ownId } };
+}
+
+SqlStatement MessageDAO::lastMessagesStatement(const QStringList &chatIds)
+{
+    // Each chat's newest row through the (chatId, createDate, id) index from its end, rather
+    // than a GROUP BY that visits every row of every chat.
+    Json ids = Json::array();
+    for (const QString &id : chatIds)
+        ids.push_back(id.toStdString());
+    return { QStringLiteral("SELECT chatId, id, sender, content, createDate AS date, status, "
+                            "metadata, type FROM messages WHERE rowid IN (SELECT (SELECT rowid "
+                            "FROM messages AS newest WHERE newest.chatId = chats.value ORDER BY "
+                            "newest.createDate DESC, newest.id DESC LIMIT 1) FROM json_each(?) "
+                            "AS chats)"),
+             { QString::fromStdString(ids.dump()) } };
+}
+
+SqlStatement MessageDAO::expiringStatement()
+{
+    return { QStringLiteral("SELECT * FROM messages WHERE expirationDate IS NOT NULL ORDER BY "
+                            "createDate DESC"),
+             {} };
+}
+
 QCoro::Task<QHash<QString, qint64>> MessageDAO::getUnreadCounts(QString ownId) const
 {
     return guarded<QHash<QString, qint64>>(
         QStringLiteral("getUnreadCounts"),
         [ownId = std::move(ownId)](Database &db) {
             QHash<QString, qint64> counts;
-            for (const ColumnMap &row :
-                 db.query({ QStringLiteral("SELECT chatId, COUNT(*) as count FROM messages WHERE "
-                                           "status = ? AND sender != ? GROUP BY chatId"),
-                            { statusName(MessageStatus::RECEIVED), ownId } })) {
+            for (const ColumnMap &row : db.query(unreadCountsStatement(ownId))) {
                 counts.insert(row.value(u"chatId").textForm(), row.value(u"count").integer());
             }
             return counts;
@@ -116,22 +144,17 @@ MessageDAO::getLastMessagesByContacts(QStringList chatIds) const
         QStringLiteral("getLastMessagesByContacts"),
         [chatIds = std::move(chatIds)](Database &db) {
             QHash<QString, ColumnMap> result;
-            for (const SqlStatement &statement : sql::sliced(
-                     QStringLiteral("SELECT chatId, id, sender, content, MAX(createDate) as date, "
-                                    "status, metadata, type FROM messages WHERE chatId IN "),
-                     chatIds, {}, QStringLiteral(" GROUP BY chatId"))) {
-                for (const ColumnMap &row : db.query(statement)) {
-                    // SQLite takes the bare columns from the row holding the maximum.
-                    ColumnMap last;
-                    last.set(QStringLiteral("id"), row.value(u"id"));
-                    last.set(QStringLiteral("sender"), row.value(u"sender"));
-                    last.set(QStringLiteral("content"), row.value(u"content"));
-                    last.set(QStringLiteral("createDate"), row.value(u"date"));
-                    last.set(QStringLiteral("status"), row.value(u"status"));
-                    last.set(QStringLiteral("metadata"), row.value(u"metadata"));
-                    last.set(QStringLiteral("type"), row.value(u"type"));
-                    result.insert(row.value(u"chatId").textForm(), std::move(last));
-                }
+            const SqlStatement statement = lastMessagesStatement(chatIds);
+            for (const ColumnMap &row : db.query(statement)) {
+                ColumnMap last;
+                last.set(QStringLiteral("id"), row.value(u"id"));
+                last.set(QStringLiteral("sender"), row.value(u"sender"));
+                last.set(QStringLiteral("content"), row.value(u"content"));
+                last.set(QStringLiteral("createDate"), row.value(u"date"));
+                last.set(QStringLiteral("status"), row.value(u"status"));
+                last.set(QStringLiteral("metadata"), row.value(u"metadata"));
+                last.set(QStringLiteral("type"), row.value(u"type"));
+                result.insert(row.value(u"chatId").textForm(), std::move(last));
             }
             return result;
         },
@@ -220,12 +243,8 @@ QCoro::Task<std::vector<MessageDO>> MessageDAO::getPendingMessages() const
 
 QCoro::Task<std::vector<MessageDO>> MessageDAO::getMessagesWithExpirationDate() const
 {
-    return unguarded<std::vector<MessageDO>>([](Database &db) {
-        return queryMessages(db,
-                             { QStringLiteral("SELECT * FROM messages WHERE expirationDate IS "
-                                              "NOT NULL ORDER BY createDate DESC"),
-                               {} });
-    });
+    return unguarded<std::vector<MessageDO>>(
+        [](Database &db) { return queryMessages(db, expiringStatement()); });
 }
 
 QCoro::Task<qint64> MessageDAO::removeExpiredMessages() const

@@ -86,6 +86,12 @@ public:
                                             int limit);
     static SqlStatement pinnedStatement(const QString &chatId);
 
+    // The start-up's statements over every chat (exposed for tests): the unread counts, each
+    // chat's newest row, the self-deleting rows.
+    static SqlStatement unreadCountsStatement(const QString &ownId);
+    static SqlStatement lastMessagesStatement(const QStringList &chatIds);
+    static SqlStatement expiringStatement();
+
     // The condition and values of getMessagesOfTypes (exposed for tests).
     static SqlStatement messagesOfTypesStatement(bool includeQuotedMedia, const QString &chatId,
                                                  MessageType type);

@@ -406,8 +406,10 @@ ChatsConnector::ChatsConnector(AppStore *store, ContactListActions actions, Navi
         _callListener = _calls->state().addListener([this] { Q_EMIT callsChanged(); });
     if (_nested)
         connect(_nested, &Navigator::changed, this, &ChatsConnector::rebuildLists);
-    connect(this, &ConnectorBase::viewModelChanged, this, &ChatsConnector::rebuildLists);
     connectToStore();
+    // The first build at once, so the screen opens filled; later ones once per turn.
+    rebuildLists();
+    connect(this, &ConnectorBase::viewModelChanged, this, &ChatsConnector::scheduleRebuild);
     _selectedTab = viewModel().contactList.contacts.size() == 0 ? 0 : 1;
     if (auto context = optionalService<AppContextHolder>()) {
         SearchContext &search = context->searchContext();
@@ -451,6 +453,20 @@ bool ChatsConnector::updateTileShown() const
 bool ChatsConnector::callbackTileShown() const
 {
     return _calls && _calls->state().hasCallbackRequests();
+}
+
+void ChatsConnector::scheduleRebuild()
+{
+    if (_rebuildScheduled)
+        return;
+    _rebuildScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _rebuildScheduled = false;
+            rebuildLists();
+        },
+        Qt::QueuedConnection);
 }
 
 void ChatsConnector::rebuildLists()

@@ -242,6 +242,9 @@ protected:
 
 private:
     void rebuildLists();
+    // The store's changes of one turn of the event loop (a message is three of them) make one
+    // build of the lists, at the end of the turn.
+    void scheduleRebuild();
     std::optional<ContactRef> find(const QString &serverId) const;
     void openProfile(const ContactState &contact);
     void confirmDismiss(const ContactState &contact, bool chatsPage);
@@ -287,6 +290,7 @@ private:
     QList<ContactRef> _rowsSource;
     QString _rowsSearch;
     bool _rowsBuilt = false;
+    bool _rebuildScheduled = false;
 };
 
 // One row of the black list and of the group creator's members.
