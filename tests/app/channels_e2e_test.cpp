@@ -1,7 +1,7 @@
 // Two people, two programs in their own windows against one test gateway. A creates a channel
-// with an avatar and publishes two posts, the second with a picture; B finds the channel in the
-// catalogue (the All tab), subscribes, sees both posts and likes one; A sees the like and the
-// views; A deletes a post and it disappears at B.
+// with an avatar and publishes two posts, the second with a picture; B finds the channel by its
+// id through the All tab's search, subscribes, sees both posts and likes one; A sees the like and
+// the views; A deletes a post and it disappears at B.
 #include "window_e2e_fixture.h"
 
 #include <QImage>
@@ -244,19 +244,25 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     EXPECT_EQ(withPicture->media.size(), 1u) << withPicture->media.dump();
     waitForItems({ QStringLiteral("post_") + tides, QStringLiteral("post_") + harbour });
 
-    // B: the catalogue lists the channel; B opens it, subscribes and sees both posts.
+    // B: the All tab's search finds the channel by its id and opens it; B subscribes and sees
+    // both posts.
     b.startProgram();
     openChannels(b);
     b.click(*b.report, QStringLiteral("channelsTab1"));
     // Once the tab has slid into place.
     const ScreenReport catalogue = b.waitFor(
         [](const ScreenReport &shown) {
-            return shown.items.contains(QStringLiteral("channelTile"))
+            return shown.items.contains(QStringLiteral("icon_search_24"))
                 && shown.items.value(QStringLiteral("allTab"))
                 == shown.items.value(QStringLiteral("channelPages"));
         },
-        "showed the catalogue with the channel");
-    b.click(catalogue, QStringLiteral("channelTile"));
+        "showed the catalogue with its search");
+    b.click(catalogue, QStringLiteral("icon_search_24"));
+    const ScreenReport finding = b.waitForItems({ QStringLiteral("findChannelField") });
+    b.click(finding, QStringLiteral("findChannelField"));
+    b.type(finding, theChannel()->id);
+    b.click(b.waitForItems({ QStringLiteral("findChannelButton") }),
+            QStringLiteral("findChannelButton"));
     const ScreenReport feedOfB
         = b.waitForItems({ QStringLiteral("post_") + tides, QStringLiteral("post_") + harbour,
                            QStringLiteral("appbarAction") });

@@ -24,8 +24,12 @@ Rectangle {
     Appbar {
         id: appbar
         titleText: Texts.drawerChannels
-        actions: screen.connector.currentTab === ChannelsConnector.All
-                 ? [{ icon: "filter_24", onTap: () => screen.connector.toggleFilter() }] : []
+        actions: screen.connector.currentTab === ChannelsConnector.Subscribed
+                 ? [{ icon: "plus_rounded_24", onTap: () => screen.connector.findToSubscribe() }]
+                 : screen.connector.currentTab === ChannelsConnector.All
+                   ? [{ icon: "search_24", onTap: () => screen.connector.findToView() },
+                      { icon: "filter_24", onTap: () => screen.connector.toggleFilter() }]
+                   : []
         onCloseRequested: screen.connector.close()
     }
     Column {

@@ -5,6 +5,7 @@
 #include "l10n/s.h"
 #include "redux/store.h"
 #include "services/services.h"
+#include "ui/connectors/find_channel_dialogs.h"
 #include "utils/clock.h"
 
 namespace vx {
@@ -371,6 +372,26 @@ void ChannelsConnector::toggleFilter()
         _filterOpen = _filterShown;
         Q_EMIT screenChanged();
     }
+}
+
+void ChannelsConnector::findToSubscribe()
+{
+    QPointer<AppStore> shown(store());
+    openFindChannelDialog(FindChannelDialogState::Mode::Subscribe, _actions,
+                          viewModel().channelList, [shown](const QString &text) {
+                              if (shown)
+                                  shown->showToast(text);
+                          });
+}
+
+void ChannelsConnector::findToView()
+{
+    QPointer<AppStore> shown(store());
+    openFindChannelDialog(FindChannelDialogState::Mode::View, _actions, viewModel().channelList,
+                          [shown](const QString &text) {
+                              if (shown)
+                                  shown->showToast(text);
+                          });
 }
 
 void ChannelsConnector::catalogueDragged(double delta)

@@ -169,6 +169,10 @@ public:
     Q_INVOKABLE void chooseLanguage(int index);
     // The filter action of the All tab.
     Q_INVOKABLE void toggleFilter();
+    // The title actions that find a channel by its id: on the Subscribed tab to join it, on the
+    // All tab to open its feed.
+    Q_INVOKABLE void findToSubscribe();
+    Q_INVOKABLE void findToView();
     // A drag of the catalogue by `delta` (positive: content pulled down).
     Q_INVOKABLE void catalogueDragged(double delta);
     // Pull-down refresh of the Subscribed or My tab; ends with `refreshEnded`.

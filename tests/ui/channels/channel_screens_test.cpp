@@ -200,11 +200,17 @@ TEST_F(ChannelScreensTest, TheTabsShowTheirListsTheCatalogueFooterAndTheCreateBu
     EXPECT_EQ(subscribedTiles.size(), 2);
     ASSERT_TRUE(item("unreadBadge"));
     EXPECT_FALSE(item("createChannelButton"));
+    // Each tab's title actions: finding a channel to join, to view; the filter.
+    EXPECT_TRUE(item("icon_plus_rounded_24"));
+    EXPECT_FALSE(item("icon_search_24"));
     grabBoth(QStringLiteral("channels_subscribed"));
 
     click(item("channelsTab1"));
     QTest::qWait(300);
     EXPECT_EQ(connector->currentTab(), 1);
+    EXPECT_TRUE(item("icon_search_24"));
+    EXPECT_TRUE(item("icon_filter_24"));
+    EXPECT_FALSE(item("icon_plus_rounded_24"));
     connector->toggleFilter();
     QTest::qWait(250);
     ASSERT_TRUE(item("channelFilterBar"));
@@ -224,6 +230,8 @@ TEST_F(ChannelScreensTest, TheTabsShowTheirListsTheCatalogueFooterAndTheCreateBu
     EXPECT_FALSE(item("channelFilterBar")->height() > 0);
     ASSERT_TRUE(item("createChannelButton"));
     ASSERT_TRUE(item("emptyTexts"));
+    EXPECT_FALSE(item("icon_search_24"));
+    EXPECT_FALSE(item("icon_plus_rounded_24"));
     grabBoth(QStringLiteral("channels_my"));
 }
 
