@@ -2,19 +2,16 @@
 // chat's header, renames B on this device, sets a one-day self-deleting time and goes back: the
 // chats list shows the new name and the contact's row holds the time. A blocks B from the
 // profile: B's next text does not reach A's chat; A unblocks B and the text after that does.
-// B has a HOME of their own (addPerson) and writes through the realtime driver on it: the
-// window's composer is not the program's yet.
-#include "peer_driver.h"
-
-#include "model/dto/contact_do.h"
-#include "utils/vantrelux_crypto_utils.h"
+// B is a second program in its own window, on a HOME and display of its own; A invited B and B
+// accepted, both through their windows, and B writes through its composer.
+#include "chat_window_fixture.h"
 
 #include <QUrl>
 
 namespace vx::test {
 namespace {
 
-class ProfileEndToEnd : public WindowEndToEnd
+class ProfileEndToEnd : public ChatEndToEnd
 {
 protected:
     static bool hasItem(const ScreenReport &shown, const QString &name)
@@ -42,30 +39,6 @@ protected:
     {
         click(shown, item);
         return waitForPanel(test, what);
-    }
-
-    // B in A's contacts, as an accepted invitation leaves it.
-    void addContactToA(const QString &serverId, const QString &alias)
-    {
-        ContactDO row;
-        row.serverId = serverId;
-        row.alias = alias;
-        row.type = enumText(ContactType::PERSON);
-        row.color = QStringLiteral("4278190080");
-        row.setOption(QStringLiteral("key"), pairKey.toStdString());
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
     }
 
     // A's stored row of B: alias, type and options.
@@ -108,14 +81,20 @@ protected:
             fail("B's row never " + what + "; it is " + last.alias.toStdString() + " "
                  + last.type.toStdString() + " " + last.options.dump());
     }
-    // One text from B, through the driver on B's HOME.
-    void sendFromB(PeerDriver &b, const QString &a)
+    // One text from B, typed into B's composer and sent with Enter; B's own row of it leaves
+    // the pending state (on its way to the service, whatever A does with it).
+    void sendFromB(ProgramWindow &b, const QString &text)
     {
-        b.start(QStringLiteral("send"), a, pairKey, { QStringLiteral("--count"), "1" });
-        // What B holds of its texts to A, this one last: on its way to the service.
-        const Json sent = b.finish();
-        ASSERT_FALSE(sent["sent"].empty()) << sent.dump();
-        EXPECT_EQ(sent["sent"].back(), "SENT") << sent.dump();
+        b.type(waitForComposer(b), text);
+        b.keys({ QStringLiteral("Return") });
+        const auto sent = [&] {
+            for (const Json &row : messagesOf(b))
+                if (contentIs(row, text) && row.value("status", std::string()) != "PENDING")
+                    return true;
+            return false;
+        };
+        if (!pumpUntil(sent, 60s))
+            b.fail("B's text \"" + text.toStdString() + "\" was never sent");
     }
     // Opens B's profile from the chat's header; the chat is open.
     const ScreenReport &openProfile()
@@ -159,31 +138,29 @@ protected:
             "with all chat settings");
     }
 
-    const QString kB = QStringLiteral("server-b");
-    const QString pairKey = VantreluxCryptoUtils::generateKey();
+    // B's server id, once B registered.
+    QString kB;
 };
 
 TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
 {
+    ProgramWindow &b = addPerson(QStringLiteral("B"));
     startDisplay();
-    ProgramWindow &personB = addPerson(QStringLiteral("B"));
-    gateway.model().addAccount(QStringLiteral("user-b"), kB);
+    b.startDisplay();
+    b.registerByDriver();
     registerByDriver();
-    const QString a = storedServerId(home.path());
-    ASSERT_FALSE(a.isEmpty());
-    addContactToA(kB, QStringLiteral("Bea"));
+    kB = serverIdOf(b);
+    const QString a = serverIdOf(*this);
     startProgram();
-    waitForPanel(
-        [](const ScreenReport &s) {
-            return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
-        },
-        "connected");
-    if (!pumpUntil([&] { return gateway.realtime().subscribedDevices(a) > 0; }, 60s))
-        fail("A never subscribed to its messages");
-    pumpFor(3s);
-
-    PeerDriver b(*this, personB.home.path(), kB, QStringLiteral("user-b"));
-    sendFromB(b, a);
+    b.startProgram();
+    waitConnected(*this);
+    waitConnected(b);
+    inviteAndAccept(b, kB, a);
+    openTheChat(b, aliasOf(b, a));
+    sendFromB(b, QStringLiteral("Hello from Bea"));
+    // The invitation left A on the contacts page; the chats page holds B's chat.
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") }),
+          QStringLiteral("navItem1"));
     const QString tile = QStringLiteral("chat_") + kB;
     ScreenReport shown
         = waitForPanel([&](const ScreenReport &s) { return hasItem(s, tile); }, "with B's chat");
@@ -259,7 +236,7 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
     waitForRow([](const Row &row) { return row.type == QLatin1String("BLOCKED"); },
                "turned BLOCKED");
     const int before = textsFromB();
-    sendFromB(b, a);
+    sendFromB(b, QStringLiteral("While blocked"));
     pumpFor(5s);
     EXPECT_EQ(textsFromB(), before) << "a blocked contact's text reached the chat";
 
@@ -270,7 +247,7 @@ TEST_F(ProfileEndToEnd, RenameLifetimeBlockAndUnblockFromTheContactProfile)
     click(shown, QStringLiteral("row_block"));
     waitForRow([](const Row &row) { return row.type == QLatin1String("PERSON"); },
                "turned PERSON again");
-    sendFromB(b, a);
+    sendFromB(b, QStringLiteral("After the unblock"));
     if (!pumpUntil([&] { return textsFromB() == before + 1; }, 60s))
         fail("B's text after the unblock did not come");
     endProgram();

@@ -299,5 +299,4 @@ void FaqConnector::toggle(int index)
     Q_EMIT expandedChanged();
 }
 
-
 } // namespace vx
