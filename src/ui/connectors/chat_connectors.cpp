@@ -453,8 +453,16 @@ void ConversationConnector::openProfile()
 
 void ConversationConnector::openSearch()
 {
-    if (_nested && !_shownChatId.isEmpty())
-        _nested->pushNamed(QStringLiteral("/messagesSearch"), std::any(_shownChatId));
+    if (!_nested || _shownChatId.isEmpty())
+        return;
+    // The chosen message is shown in this chat, centred.
+    const QPointer<ConversationConnector> self(this);
+    MessagesSearchParams params { .chatId = _shownChatId,
+                                  .onMessageSelected = [self](const MessageState &message) {
+                                      if (self)
+                                          self->goToMessage(message, 0.5);
+                                  } };
+    _nested->pushNamed(QStringLiteral("/messagesSearch"), std::any(std::move(params)));
 }
 
 bool ConversationConnector::menuItemAsks(int item) const

@@ -5,7 +5,9 @@
 #include "l10n/s.h"
 #include "mappers/enum_table.h"
 #include "redux_fixture.h"
+#include "router/navigator.h"
 #include "ui/connectors/chat_connectors.h"
+#include "ui/connectors/profile_connectors.h"
 
 #include <QSignalSpy>
 
@@ -418,6 +420,28 @@ TEST_F(ConversationConnectorTest, AJumpLoadsTheHistoryWaitsAndLandsOnTheMessage)
     clock.advance(std::chrono::milliseconds(150));
     ASSERT_EQ(atJumps.size(), 1);
     EXPECT_DOUBLE_EQ(atJumps[0][1].toDouble(), 0.1);
+}
+
+// The header's search opens the chat's message search, whose choice is shown in this chat.
+TEST_F(ConversationConnectorTest, TheSearchNamesTheChatAndItsChoiceJumpsHere)
+{
+    setState(stateWith(bob, manyMessages(50)));
+    Navigator nested;
+    nested.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
+        Route route;
+        route.name = name;
+        route.page = name;
+        route.argument = std::move(argument);
+        return route;
+    });
+    ConversationConnector connector(&store, actions, &nested);
+    connector.openSearch();
+    ASSERT_EQ(nested.currentRoute(), QStringLiteral("/messagesSearch"));
+    const auto *params = std::any_cast<MessagesSearchParams>(&nested.top()->argument);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->chatId, QStringLiteral("bob"));
+    params->onMessageSelected(textMessage("m10", "bob", dayTime(17)));
+    EXPECT_EQ(actions->calls, QStringList({ "loadHistory m10" }));
 }
 
 } // namespace
