@@ -68,8 +68,12 @@ std::optional<StickerRef> retrieveStickerData(const QString &content, const Json
         const std::optional<QString> id = textAt(data, "id");
         if (!id)
             return std::nullopt;
+        const std::optional<QString> packId = textAt(data, "packId");
+        // StickerData reads only with both keys.
+        if (!packId)
+            return std::nullopt;
         sticker.id = *id;
-        sticker.packId = textAt(data, "packId").value_or(QString());
+        sticker.packId = *packId;
     } else {
         const auto files = metadata.is_object() ? metadata.find("files") : metadata.end();
         if (!metadata.is_object() || files == metadata.end() || !files->is_object()

@@ -15,8 +15,9 @@ namespace vx {
 // The content views of the message types that are not text, files, media or voice, as rules
 // over a message and its metadata. The views in QML draw what these give.
 
-// The sticker of a sticker message: the JSON of StickerData in a non-empty text, else the first
-// key (sticker id) and value (pack id) of the metadata "files". None when no sticker id is found,
+// The sticker of a sticker message: the JSON of StickerData (both keys) in a non-empty text, else
+// the first key (sticker id) and value (pack id) of the metadata "files". None when no sticker id
+// is found,
 // or when the sticker id or a non-empty pack id is no plain file name (the sticker id names the
 // cached file, the pack id goes into a request): such a message shows the sticker error.
 struct StickerRef
