@@ -46,9 +46,11 @@ LinkChannelContentConnector::LinkChannelContentConnector(MessageContents *conten
 
 LinkChannelContentViewModel LinkChannelContentConnector::factory(const AppState &state) const
 {
-    return { .channelList = state.channelList,
-             .parentControl = state.settings.getValue<bool>(QStringLiteral("useParentControlCode"))
-                                  .value_or(false) };
+    return {
+        .channelList = state.channelList,
+        .parentControl
+        = state.settings.getValue<bool>(QStringLiteral("useParentControlCode")).value_or(false)
+    };
 }
 
 QCoro::Task<> LinkChannelContentConnector::fetch(QPointer<LinkChannelContentConnector> self,

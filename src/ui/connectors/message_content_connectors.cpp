@@ -19,6 +19,7 @@
 #include "system/logger.h"
 #include "ui/connectors/chat_menu.h"
 #include "ui/connectors/link_content_connectors.h"
+#include "ui/connectors/message_contents.h"
 #include "ui/connectors/profile_connectors.h"
 #include "utils/file_name_sanitizer.h"
 
@@ -113,7 +114,10 @@ private:
             co_return;
         co_await store->dispatchFuture(LoadLocalChannelsAction());
         if (store)
-            store->dispatch(RefreshLocalChannelsAction({ .onComplete = [] {}, .onFailure = [] {} }));
+            store->dispatch(RefreshLocalChannelsAction({ .onComplete = [] {},
+                                                         .onFailure =
+                                                             [] {
+                                                             } }));
     }
 
     QPointer<AppStore> _store;
@@ -307,8 +311,7 @@ QVariantList MessageContents::callBackEntries(const QString &callType) const
 {
     if (!_store)
         return {};
-    const CallType type
-        = enumFromName<CallType>(callType.toStdString()).value_or(CallType::VIDEO);
+    const CallType type = enumFromName<CallType>(callType.toStdString()).value_or(CallType::VIDEO);
     if (!callBackOf(callContentViewModel(_store->state()), type))
         return {};
     return { callBackEntry(type) };
@@ -318,13 +321,11 @@ void MessageContents::callBack(const QString &callType)
 {
     if (!_store || !_actions)
         return;
-    const CallType type
-        = enumFromName<CallType>(callType.toStdString()).value_or(CallType::VIDEO);
+    const CallType type = enumFromName<CallType>(callType.toStdString()).value_or(CallType::VIDEO);
     // The store as it is now: a chat blocked since the menu opened is not called.
     std::optional<CallBack> call = callBackOf(callContentViewModel(_store->state()), type);
     if (call)
-        _actions->startOutgoingCall(std::move(call->contacts), call->type,
-                                    std::move(call->chatId));
+        _actions->startOutgoingCall(std::move(call->contacts), call->type, std::move(call->chatId));
 }
 
 QVariantMap MessageContents::stickerFile(const QString &stickerId) const
@@ -359,6 +360,17 @@ void MessageContents::copyOwnId(const QString &id)
         return;
     _actions->copyText(id);
     _actions->toast(S::copyVXid());
+}
+
+QVariantMap MessageContents::noticeLook(bool pill, double availableWidth) const
+{
+    const ServiceLook look
+        = serviceLook(pill ? Json { { "fullWidth", false } } : Json::object(), availableWidth);
+    return { { QStringLiteral("width"), look.width.value_or(-1) },
+             { QStringLiteral("radius"), look.radius },
+             { QStringLiteral("sideMargin"), look.sideMargin },
+             { QStringLiteral("leftOffset"), look.leftOffset },
+             { QStringLiteral("centred"), look.centred } };
 }
 
 } // namespace vx

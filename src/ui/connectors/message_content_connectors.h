@@ -143,10 +143,8 @@ public:
                     QObject *parent = nullptr);
 
     // A card for the row; the row's item keeps it (JavaScript ownership).
-    Q_INVOKABLE vx::LinkChannelContentConnector *linkChannel(const QString &channelId,
-                                                             bool isMine);
-    Q_INVOKABLE vx::LinkContactContentConnector *linkContact(const QString &serverId,
-                                                             bool isMine);
+    Q_INVOKABLE vx::LinkChannelContentConnector *linkChannel(const QString &channelId, bool isMine);
+    Q_INVOKABLE vx::LinkContactContentConnector *linkContact(const QString &serverId, bool isMine);
 
     // The call record's menu: its one entry, or none when a call back is not possible now.
     Q_INVOKABLE QVariantList callBackEntries(const QString &callType) const;
@@ -158,6 +156,9 @@ public:
     // A tap on a sticker: its pack, only with a pack id and a file.
     Q_INVOKABLE void openStickerPack(const QString &stickerId, const QString &packId);
     Q_INVOKABLE void copyOwnId(const QString &id);
+    // How a service line stands at this width: "width" (-1: the full row), "radius",
+    // "sideMargin", "leftOffset", "centred".
+    Q_INVOKABLE QVariantMap noticeLook(bool pill, double availableWidth) const;
 
     AppStore *store() const { return _store; }
     const std::shared_ptr<MessageContentActions> &actions() const { return _actions; }

@@ -4,6 +4,8 @@
 #include "mappers/enum_table.h"
 #include "utils/file_name_sanitizer.h"
 
+#include <QColor>
+
 namespace vx {
 
 namespace {
@@ -268,20 +270,23 @@ QVariantMap contentViewOf(const MessageEntry &entry, const ContactListState &con
                     authorAlias(contactList, user, textAt(metadata, "author")));
         view.insert(QStringLiteral("quote"),
                     plainLine(textAt(metadata, "quote").value_or(QString())));
-        view.insert(QStringLiteral("messageId"),
-                    textAt(metadata, "messageId").value_or(QString()));
+        view.insert(QStringLiteral("messageId"), textAt(metadata, "messageId").value_or(QString()));
         break;
     }
-    case MessageType::SERVICE:
+    case MessageType::SERVICE: {
         named("notice");
         view.insert(QStringLiteral("text"), content);
+        const ServiceLook look = serviceLook(metadata, 1000);
+        view.insert(QStringLiteral("pill"), !look.centred);
+        if (look.color)
+            view.insert(QStringLiteral("color"), QColor::fromRgba(*look.color));
         break;
+    }
     case MessageType::OWN_ID: {
         named("ownId");
         const QString own = !content.isEmpty()
             ? content
-            : (user.personalId && !user.personalId->isEmpty() ? *user.personalId
-                                                              : user.serverId);
+            : (user.personalId && !user.personalId->isEmpty() ? *user.personalId : user.serverId);
         view.insert(QStringLiteral("ownId"), own);
         break;
     }

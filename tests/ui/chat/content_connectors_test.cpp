@@ -73,17 +73,28 @@ TEST_F(ContentConnectorTest, TheCallBackByChatAndMembers)
         QString entry;
         QString call;
     };
-    const QString nineMembers = QStringList({ "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8",
-                                              "m9" })
-                                    .join(',');
+    const QString nineMembers
+        = QStringList({ "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9" }).join(',');
     const Case cases[] = {
         { "person, audio", person, "AUDIO", {}, S::mediaMessageMarkCall(), "call bob AUDIO -" },
-        { "person, video", person, "VIDEO", {}, S::mediaMessageMarkVideoCall(),
+        { "person, video",
+          person,
+          "VIDEO",
+          {},
+          S::mediaMessageMarkVideoCall(),
           "call bob VIDEO -" },
-        { "a screen share calls back with video", person, "SCREEN_SHARE", {},
-          S::mediaMessageMarkVideoCall(), "call bob VIDEO -" },
+        { "a screen share calls back with video",
+          person,
+          "SCREEN_SHARE",
+          {},
+          S::mediaMessageMarkVideoCall(),
+          "call bob VIDEO -" },
         { "blocked", blocked, "AUDIO", {}, "", "" },
-        { "9 members besides the user", nine, "AUDIO", {}, S::mediaMessageMarkCall(),
+        { "9 members besides the user",
+          nine,
+          "AUDIO",
+          {},
+          S::mediaMessageMarkCall(),
           "call " + nineMembers + " AUDIO g9" },
         { "10 members besides the user", ten, "AUDIO", {}, "", "" },
         { "10 members under a limit of 11", ten, "VIDEO", 11, S::mediaMessageMarkVideoCall(),
@@ -155,9 +166,9 @@ TEST_F(ContentConnectorTest, UnderParentalControlGoToChannelOnlySaysSo)
 {
     AppState state = stateWith({}, std::nullopt);
     state.channelList.subscriptions = { ChannelRef(channelNamed("c1", "Daily News")) };
-    state.settings.data.append({ QStringLiteral("useParentControlCode"),
-                                 SettingsItemState { .key = QStringLiteral("useParentControlCode"),
-                                                     .value = true } });
+    state.settings.data.append(
+        { QStringLiteral("useParentControlCode"),
+          SettingsItemState { .key = QStringLiteral("useParentControlCode"), .value = true } });
     setState(state);
     std::unique_ptr<LinkChannelContentConnector> card(contents().linkChannel("c1", false));
     // The card shows as always.
@@ -171,8 +182,8 @@ TEST_F(ContentConnectorTest, AnUnknownChannelIsFetchedAndHandedToTheStore)
 {
     setState(stateWith({}, std::nullopt));
     loader->delay = std::chrono::milliseconds(20);
-    loader->channelAnswer = { .kind = LinkFetch<ChannelState>::Kind::Found,
-                              .value = channelNamed("c9", "Fetched") };
+    loader->channelAnswer
+        = { .kind = LinkFetch<ChannelState>::Kind::Found, .value = channelNamed("c9", "Fetched") };
     std::unique_ptr<LinkChannelContentConnector> card(contents().linkChannel("c9", false));
     EXPECT_EQ(card->state(), LinkCardState::Loading);
     EXPECT_TRUE(card->entries().isEmpty());
@@ -187,8 +198,8 @@ TEST_F(ContentConnectorTest, AnUnknownChannelIsFetchedAndHandedToTheStore)
 TEST_F(ContentConnectorTest, AChannelFetchThatFailsShowsTheErrorLine)
 {
     setState(stateWith({}, std::nullopt));
-    for (const auto kind : { LinkFetch<ChannelState>::Kind::NotFound,
-                             LinkFetch<ChannelState>::Kind::Failed }) {
+    for (const auto kind :
+         { LinkFetch<ChannelState>::Kind::NotFound, LinkFetch<ChannelState>::Kind::Failed }) {
         loader->channelAnswer = { .kind = kind };
         std::unique_ptr<LinkChannelContentConnector> card(contents().linkChannel("gone", false));
         EXPECT_EQ(card->state(), LinkCardState::Failed);
@@ -223,17 +234,42 @@ TEST_F(ContentConnectorTest, ContactCardsByWhoTheLinkNames)
     const QString profile = S::profileButton();
     const Case cases[] = {
         { "the own personal id", "ME-1", true, "Me", S::itsYou(), {}, "" },
-        { "a person", "bob", false, "Bob Stone", S::contactAlreadyAdded(),
-          { S::goToChat(), profile }, "chat bob" },
+        { "a person",
+          "bob",
+          false,
+          "Bob Stone",
+          S::contactAlreadyAdded(),
+          { S::goToChat(), profile },
+          "chat bob" },
         { "a group", "grp", false, "Chat grp", "", { profile }, "profile grp" },
-        { "an invitation sent", "sent", false, "Chat sent", S::groupChatStatusInvited(),
-          { profile }, "profile sent" },
-        { "an invitation received", "recv", false, "Chat recv", S::incomingInviteMessage(),
-          { profile }, "profile recv" },
-        { "a blocked contact", "blk", false, "Chat blk", S::contactAlreadyAdded(), { profile },
+        { "an invitation sent",
+          "sent",
+          false,
+          "Chat sent",
+          S::groupChatStatusInvited(),
+          { profile },
+          "profile sent" },
+        { "an invitation received",
+          "recv",
+          false,
+          "Chat recv",
+          S::incomingInviteMessage(),
+          { profile },
+          "profile recv" },
+        { "a blocked contact",
+          "blk",
+          false,
+          "Chat blk",
+          S::contactAlreadyAdded(),
+          { profile },
           "profile blk" },
-        { "a temporary contact", "tmp", false, "Chat tmp", S::unknownContact(),
-          { S::inviteButton(), profile }, "invite tmp" },
+        { "a temporary contact",
+          "tmp",
+          false,
+          "Chat tmp",
+          S::unknownContact(),
+          { S::inviteButton(), profile },
+          "invite tmp" },
     };
     for (const Case &c : cases) {
         std::unique_ptr<LinkContactContentConnector> card(contents().linkContact(c.id, false));
@@ -287,8 +323,8 @@ TEST_F(ContentConnectorTest, AnUnknownUserIsFetchedAsTemporaryAndInvited)
 TEST_F(ContentConnectorTest, AUserFetchThatFailsShowsTheErrorLine)
 {
     setState(stateWith({}, std::nullopt));
-    for (const auto kind : { LinkFetch<ContactState>::Kind::NotFound,
-                             LinkFetch<ContactState>::Kind::Failed }) {
+    for (const auto kind :
+         { LinkFetch<ContactState>::Kind::NotFound, LinkFetch<ContactState>::Kind::Failed }) {
         loader->contactAnswer = { .kind = kind };
         std::unique_ptr<LinkContactContentConnector> card(contents().linkContact("nobody", false));
         EXPECT_EQ(card->state(), LinkCardState::Failed);
@@ -319,9 +355,11 @@ TEST(ContactCardRules, TheTableOfTypes)
         ContactCardRules expected;
     };
     const Case cases[] = {
-        { ContactType::PERSON, false,
+        { ContactType::PERSON,
+          false,
           { "message_20", S::goToChat(), true, S::contactAlreadyAdded() } },
-        { ContactType::TEMPORARY, false,
+        { ContactType::TEMPORARY,
+          false,
           { "add_contact_20", S::inviteButton(), true, S::unknownContact() } },
         { ContactType::BLOCKED, false, { "", "", true, S::contactAlreadyAdded() } },
         { ContactType::INVITE_SENT, false, { "", "", true, S::groupChatStatusInvited() } },
