@@ -4,6 +4,10 @@
 #include "content_fixture.h"
 #include "l10n/s.h"
 #include "ui/connectors/message_contents.h"
+#include "ui/connectors/messages_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -391,6 +395,45 @@ TEST(OwnId, CopiesAndSaysSo)
     contents.copyOwnId("ME-1");
     contents.copyOwnId("");
     EXPECT_EQ(actions->calls, QStringList({ "copy ME-1", "toast " + S::copyVXid() }));
+}
+
+// The list's rows carry the content view; a forward's author alias follows the contact list.
+TEST(MessagesListModel, AForwardsAuthorFollowsTheContacts)
+{
+    MessagesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const ContactState bob = chatContact("bob", ContactType::PERSON);
+    const QList<MessageState> messages {
+        typedMessage("f", "bob", MessageType::FORWARD, "x",
+                     { { "forward", { { "from", "carol" } } } }),
+        typedMessage("t", "bob", MessageType::TEXT, "plain"),
+    };
+    MessageEntriesInput input { .messages = listOf(messages),
+                                .user = ownUser(),
+                                .contactList = contactsWith({ bob }, bob),
+                                .availableWidth = 1000,
+                                .now = dayTime(17) };
+    model.setAuthors(input.contactList, input.user);
+    model.setEntries(buildMessageEntries(input));
+    const int row = model.rowOfMessage("f");
+    ASSERT_GE(row, 0);
+    const auto viewAt = [&](int r) {
+        return model.data(model.index(r), MessagesListModel::ContentViewRole).toMap();
+    };
+    EXPECT_EQ(viewAt(row).value("alias").toString(), "carol");
+    EXPECT_TRUE(viewAt(model.rowOfMessage("t")).isEmpty());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    ContactState carol = chatContact("carol", ContactType::PERSON);
+    carol.alias = QStringLiteral("Carol");
+    model.setAuthors(contactsWith({ bob, carol }, bob), input.user);
+    bool named = false;
+    for (const QList<QVariant> &args : changed)
+        named = named
+            || (args[0].toModelIndex().row() == row
+                && args[2].value<QList<int>>().contains(MessagesListModel::ContentViewRole));
+    EXPECT_TRUE(named);
+    EXPECT_EQ(viewAt(row).value("alias").toString(), "Carol");
 }
 
 } // namespace
