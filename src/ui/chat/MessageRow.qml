@@ -106,23 +106,27 @@ Item {
             width: row.leftMargin
             height: 1
         }
-        TypedContent {
+        // Made only for rows that show such a content: text rows stay as light as they were.
+        Loader {
             id: typed
-            visible: row.typedShown
-            contents: row.contents
-            view: row.contentView
-            shape: row.shape
-            mine: row.mine
-            availableWidth: row.availableWidth
-            fontSize: row.fontSize
-            alias: row.showAlias ? row.senderAlias : ""
-            aliasColor: row.senderColor
-            time: row.time
-            status: row.status
-            pinned: row.pinned
-            edited: row.edited
-            ttl: row.ttl
-            onQuoteTapped: id => row.quoteTapped(id)
+            active: row.typedShown
+            visible: active
+            sourceComponent: TypedContent {
+                contents: row.contents
+                view: row.contentView
+                shape: row.shape
+                mine: row.mine
+                availableWidth: row.availableWidth
+                fontSize: row.fontSize
+                alias: row.showAlias ? row.senderAlias : ""
+                aliasColor: row.senderColor
+                time: row.time
+                status: row.status
+                pinned: row.pinned
+                edited: row.edited
+                ttl: row.ttl
+                onQuoteTapped: id => row.quoteTapped(id)
+            }
         }
         MessageBubble {
             id: bubble
