@@ -194,6 +194,19 @@ QVariantMap contentViewOf(const MessageEntry &entry, const ContactListState &con
     if (entry.kind == MessageEntry::Kind::Separator || !entry.message->type)
         return view;
     const MessageState &message = *entry.message;
+    // Text, files, media and voice have views elsewhere: nothing to read for them.
+    switch (*message.type) {
+    case MessageType::TEXT:
+    case MessageType::FILE:
+    case MessageType::IMAGE:
+    case MessageType::VOICE:
+    case MessageType::VIDEO:
+    case MessageType::MEDIA:
+    case MessageType::EDIT:
+        return view;
+    default:
+        break;
+    }
     const Json &metadata = message.decodedMetadata();
     const QString content = message.content.value_or(QString());
     const auto named = [&view](const char *name) {

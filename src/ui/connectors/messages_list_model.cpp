@@ -104,8 +104,11 @@ QVariant MessagesListModel::valueOf(const MessageEntry &entry, int role) const
         return message ? jsonText(message->decodedMetadata(), "messageId") : QString();
     case TypeNameRole:
         return message && message->type ? enumText(*message->type) : QString();
-    case ContentViewRole:
-        return contentViewOf(entry, _contactList, _user);
+    case ContentViewRole: {
+        // Nothing for the rows drawn as text: the view skips them without a map to convert.
+        const QVariantMap view = contentViewOf(entry, _contactList, _user);
+        return view.isEmpty() ? QVariant() : QVariant(view);
+    }
     default:
         return {};
     }
