@@ -379,5 +379,18 @@ TEST(ContactCardRules, TheTableOfTypes)
     EXPECT_EQ(contactLinkAction(std::nullopt, true), ContactLinkAction::None);
 }
 
+// The service's loader ends every fetch with an outcome: without an HTTP client, and for ids
+// that are no path segment, a failure rather than an exception.
+TEST(ServiceLinkLoader, FailsInsteadOfThrowing)
+{
+    const std::shared_ptr<LinkContentLoader> loader = serviceLinkContentLoader();
+    for (const char *id : { "c1", ".", "..", "a/b" }) {
+        QCoro::Task<LinkFetch<ChannelState>> channel = loader->channel(QString::fromLatin1(id));
+        EXPECT_EQ(QCoro::waitFor(channel).kind, LinkFetch<ChannelState>::Kind::Failed) << id;
+        QCoro::Task<LinkFetch<ContactState>> contact = loader->contact(QString::fromLatin1(id));
+        EXPECT_EQ(QCoro::waitFor(contact).kind, LinkFetch<ContactState>::Kind::Failed) << id;
+    }
+}
+
 } // namespace
 } // namespace vx
