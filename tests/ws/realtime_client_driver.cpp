@@ -21,6 +21,7 @@
 // (driver_steps_contacts.h) start without the peer as a contact; the group and channel steps
 // are in driver_steps_groups.cpp (--target names what they act on).
 #include "driver_steps_contacts.h"
+#include "driver_steps_contents.h"
 
 #include "actions/contacts/dispatching_hooks.h"
 #include "actions/messages/history_actions.h"
@@ -253,7 +254,8 @@ QCoro::Task<int> runStep(Options options)
     registry.registerSingleton(std::make_shared<LocalizationManager>());
 
     // The peer, as an accepted invitation leaves it.
-    const bool invitation = driver::isContactsStep(options.step);
+    const bool invitation
+        = driver::isContactsStep(options.step) || options.step == QLatin1String("invited");
     ContactDO row;
     row.serverId = options.peer;
     row.alias = options.peer;
@@ -350,6 +352,15 @@ QCoro::Task<int> runStep(Options options)
                 co_await pause(50ms);
             }
             result = report(rows, options.serverId);
+        } else if (driver::isContentsStep(options.step)) {
+            GroupStepArguments contents { .store = store,
+                                          .step = options.step,
+                                          .serverId = options.serverId,
+                                          .userId = options.userId,
+                                          .peer = options.peer,
+                                          .key = options.key,
+                                          .target = options.target };
+            result = co_await driver::runContentsStep(std::move(contents));
         } else if (invitation) {
             result = co_await driver::runContactsStep(options.step, options.serverId, options.peer,
                                                       options.count, store);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
 
@@ -29,6 +30,9 @@ Item {
     required property string replyText
     required property string replyMessageId
     required property string typeName
+    // What the row shows in place of the text bubble (a sticker, a card, a call record, ...).
+    required property var contentView
+    property MessageContents contents
     property real availableWidth: width
     property real fontSize: 16
     property bool highlighted: false
@@ -40,9 +44,13 @@ Item {
     readonly property bool centred: kind === 1 || kind === 2
     readonly property bool wide: MessageLayout.wide(availableWidth)
     readonly property real leftMargin: MessageLayout.leftMargin(shape, availableWidth)
+    readonly property string contentKind: contentView ? (contentView.view || "") : ""
+    readonly property bool noticeShown: kind === 1 && contentKind === "notice" && !!contents
+    readonly property bool typedShown: !centred && contentKind !== "" && !!contents
 
     objectName: centred ? "serviceRow" : "messageRow"
-    height: (centred ? service.height : Math.max(bubble.height, showAvatar ? 40 : 0)) + 6
+    height: (centred ? (noticeShown ? notice.height : service.height)
+                     : Math.max(typedShown ? typed.height : bubble.height, showAvatar ? 40 : 0)) + 6
 
     Rectangle {
         id: flash
@@ -60,11 +68,22 @@ Item {
     }
     ServiceRow {
         id: service
-        visible: row.centred
+        visible: row.centred && !row.noticeShown
         anchors.horizontalCenter: parent.horizontalCenter
         y: 3
         text: row.centred ? row.content : ""
         maxWidth: row.width - 40
+    }
+    Loader {
+        id: notice
+        active: row.noticeShown
+        width: row.width
+        sourceComponent: NoticeRow {
+            contents: row.contents
+            view: row.contentView
+            width: row.width
+            availableWidth: row.availableWidth
+        }
     }
     Row {
         visible: !row.centred
@@ -87,8 +106,31 @@ Item {
             width: row.leftMargin
             height: 1
         }
+        // Made only for rows that show such a content: text rows stay as light as they were.
+        Loader {
+            id: typed
+            active: row.typedShown
+            visible: active
+            sourceComponent: TypedContent {
+                contents: row.contents
+                view: row.contentView
+                shape: row.shape
+                mine: row.mine
+                availableWidth: row.availableWidth
+                fontSize: row.fontSize
+                alias: row.showAlias ? row.senderAlias : ""
+                aliasColor: row.senderColor
+                time: row.time
+                status: row.status
+                pinned: row.pinned
+                edited: row.edited
+                ttl: row.ttl
+                onQuoteTapped: id => row.quoteTapped(id)
+            }
+        }
         MessageBubble {
             id: bubble
+            visible: !row.typedShown
             shape: row.shape
             mine: row.mine
             availableWidth: row.availableWidth

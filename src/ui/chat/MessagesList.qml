@@ -55,6 +55,7 @@ Item {
             width: ListView.view.width
             availableWidth: area.connector.availableWidth
             fontSize: area.connector.messageTextSize
+            contents: area.connector.contents
             highlighted: area.highlightId.length > 0 && area.highlightId === entryId
             onQuoteTapped: id => area.connector.goToMessageId(id)
             onReplyRequested: id => area.replyRequested(id)

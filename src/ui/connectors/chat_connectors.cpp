@@ -7,9 +7,11 @@
 #include "actions/groups/group_leave_actions.h"
 #include "actions/messages/history_actions.h"
 #include "actions/messages/message_page_actions.h"
+#include "app_context/app_context_holder.h"
 #include "l10n/s.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "router/navigator.h"
+#include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/start_connectors.h"
@@ -115,6 +117,14 @@ private:
     QPointer<AppStore> _store;
 };
 
+// The cached sticker files, in the cache directory's "stickers".
+QString stickersPath()
+{
+    const auto context = optionalService<AppContextHolder>();
+    const QString cache = context ? context->systemPaths().cachePath : QString();
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/stickers");
+}
+
 std::optional<QString> jsonString(const Json &value)
 {
     if (!value.is_string())
@@ -166,6 +176,9 @@ ConversationConnector::ConversationConnector(AppStore *store,
     , _composer(std::make_unique<InputExtendedConnector>(
           store, composerActions ? std::move(composerActions) : dispatchingComposerActions(store)))
     , _smilesBar(std::make_unique<SmilesBarConnector>(store, nullptr))
+    , _contents(std::make_unique<MessageContents>(store,
+                                                  dispatchingMessageContentActions(store, nested),
+                                                  serviceLinkContentLoader(), stickersPath()))
 {
     connectToStore();
     ConversationScreen::setCurrent(this);

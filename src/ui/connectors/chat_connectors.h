@@ -4,6 +4,7 @@
 #include "ui/connectors/chat_menu.h"
 #include "ui/connectors/composer_connectors.h"
 #include "ui/connectors/connector.h"
+#include "ui/connectors/message_content_connectors.h"
 #include "ui/connectors/messages_list_model.h"
 
 #include <QColor>
@@ -98,6 +99,7 @@ class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public
     Q_PROPERTY(vx::InputExtendedConnector *composer READ composer CONSTANT)
     Q_PROPERTY(vx::SmilesBarConnector *smilesBar READ smilesBar CONSTANT)
     Q_PROPERTY(bool invitationBusy READ invitationBusy NOTIFY invitationBusyChanged)
+    Q_PROPERTY(vx::MessageContents *contents READ contents CONSTANT)
 public:
     static constexpr int kPagingMargin = 30;
     static constexpr std::chrono::milliseconds kJumpDelay { 150 };
@@ -133,6 +135,13 @@ public:
     SmilesBarConnector *smilesBar() { return _smilesBar.get(); }
     // An answer to the invitation (or the unblocking) runs: the bar waits.
     bool invitationBusy() const { return _invitationBusy; }
+    // The rows' contents other than text: link cards, call-backs, stickers.
+    MessageContents *contents() { return _contents.get(); }
+    // Tests put in contents with their own actions and loader, before the screen is made.
+    void replaceContents(std::unique_ptr<MessageContents> contents)
+    {
+        _contents = std::move(contents);
+    }
 
     // Where the list opens: the new-messages divider, else the row the user last left the chat
     // at, else the newest row. `centred`: the divider goes in the middle of a list taller than
@@ -193,6 +202,7 @@ private:
     bool _invitationBusy = false;
     std::unique_ptr<InputExtendedConnector> _composer;
     std::unique_ptr<SmilesBarConnector> _smilesBar;
+    std::unique_ptr<MessageContents> _contents;
 };
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "ui/connectors/messages_list_model.h"
 
 #include "mappers/enum_table.h"
+#include "ui/connectors/message_contents.h"
 
 #include <QColor>
 #include <QSet>
@@ -25,7 +26,7 @@ bool hasKey(const Json &document, const char *key)
 }
 
 constexpr int kFirstRole = MessagesListModel::EntryIdRole;
-constexpr int kLastRole = MessagesListModel::TypeNameRole;
+constexpr int kLastRole = MessagesListModel::ContentViewRole;
 
 } // namespace
 
@@ -103,6 +104,11 @@ QVariant MessagesListModel::valueOf(const MessageEntry &entry, int role) const
         return message ? jsonText(message->decodedMetadata(), "messageId") : QString();
     case TypeNameRole:
         return message && message->type ? enumText(*message->type) : QString();
+    case ContentViewRole: {
+        // Nothing for the rows drawn as text: the view skips them without a map to convert.
+        const QVariantMap view = contentViewOf(entry, _contactList, _user);
+        return view.isEmpty() ? QVariant() : QVariant(view);
+    }
     default:
         return {};
     }
@@ -132,6 +138,7 @@ QHash<int, QByteArray> MessagesListModel::roleNames() const
         { ReplyTextRole, "replyText" },
         { ReplyMessageIdRole, "replyMessageId" },
         { TypeNameRole, "typeName" },
+        { ContentViewRole, "contentView" },
     };
 }
 
@@ -145,7 +152,12 @@ void MessagesListModel::setAuthors(ContactListState contactList, UserState user)
     for (std::size_t row = 0; row < _rows.size(); ++row) {
         if (_rows[row].message->type == MessageType::QUOTE) {
             const QModelIndex at = index(int(row));
-            Q_EMIT dataChanged(at, at, { ReplyAuthorRole });
+            Q_EMIT dataChanged(at, at, { ReplyAuthorRole, ContentViewRole });
+        }
+        // A forward names its author by alias too.
+        if (_rows[row].message->type == MessageType::FORWARD) {
+            const QModelIndex at = index(int(row));
+            Q_EMIT dataChanged(at, at, { ContentViewRole });
         }
     }
 }

@@ -42,6 +42,8 @@ public:
         ReplyTextRole,
         ReplyMessageIdRole,
         TypeNameRole,
+        // What a row shows in place of the text bubble (message_contents.h).
+        ContentViewRole,
     };
     Q_ENUM(Role)
 
