@@ -41,7 +41,6 @@ namespace vx {
 namespace {
 
 const QString kUserRow = QStringLiteral("user");
-const QString kConfigRow = QStringLiteral("config");
 // Stands in the state for the access code of a settings row that could not be read.
 const char *const kUnreadableAccessCode = "unreadable";
 
@@ -152,36 +151,6 @@ void initAutoreconnection(StoreRef store)
     observer->subscribe(
         [store]() -> QCoro::Task<> { return whileStoreLives(connectivityLost(store)); },
         std::move(others));
-}
-
-QCoro::Task<> storeConfig(ServiceDO row)
-{
-    const ServiceDAO dao;
-    co_await dao.insert(row);
-}
-
-QCoro::Task<> updateRemoteConfig(StoreRef store)
-{
-    CallOutcome<Config> outcome;
-    co_await ConfigHttpApi::getConfig(outcome.success(), outcome.failure());
-    if (outcome.failed()) {
-        store->logger().e(QStringLiteral("Config load error"), LogError(outcome.error),
-                          outcome.stack);
-        co_return;
-    }
-    if (!outcome.succeeded())
-        co_return;
-    std::optional<Config> fetched = std::move(outcome.value);
-    ServiceDO row;
-    row.id = kConfigRow;
-    row.data = QString::fromStdString(json::write(*fetched).dump());
-    // Not awaited: the state takes the configuration at once.
-    storeConfig(std::move(row));
-    const bool intent = fetched->intentUsers.contains(store->state().user.serverId);
-    store->dispatch(SetConfigReducer({ .config = std::move(fetched) }));
-    // The service asks for more detail from this account (never secrets: the logger filters).
-    if (intent && Logger::globalLevel() > LogLevel::info)
-        Logger::setGlobalLevel(LogLevel::info);
 }
 
 QCoro::Task<> fetchOwnAvatar(StoreRef store, QString serverId)

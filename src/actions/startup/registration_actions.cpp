@@ -9,8 +9,10 @@
 #include "db/data_migrations.h"
 #include "http/base/base_http_client.h"
 #include "http/base/call_outcome.h"
+#include "http/config_http_api.h"
 #include "http/user_http_api.h"
 #include "l10n/text_lookup.h"
+#include "mappers/json_mapper.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/store.h"
@@ -26,9 +28,18 @@ namespace {
 
 const QString kUserRow = QStringLiteral("user");
 
+QCoro::Task<> storeConfig(ServiceDO row)
+{
+    const ServiceDAO dao;
+    co_await dao.insert(row);
+}
+
 // After the first successful authorization of a new account.
 QCoro::Task<> continueSignedIn(StoreRef store)
 {
+    // The new account's run takes the service's configuration as every signed-in start does
+    // (its TURN servers among it), not the built-in defaults until the next start.
+    co_await updateRemoteConfig(store);
     LoadContactListAction load;
     co_await store->dispatchFuture(std::move(load));
     store->dispatch(StartPeriodicContactOnlineStatusUpdaterAction {});
@@ -64,6 +75,30 @@ QString registrationPlatform()
 #else
     return QStringLiteral("macOS");
 #endif
+}
+
+QCoro::Task<> updateRemoteConfig(StoreRef store)
+{
+    CallOutcome<Config> outcome;
+    co_await ConfigHttpApi::getConfig(outcome.success(), outcome.failure());
+    if (outcome.failed()) {
+        store->logger().e(QStringLiteral("Config load error"), LogError(outcome.error),
+                          outcome.stack);
+        co_return;
+    }
+    if (!outcome.succeeded())
+        co_return;
+    std::optional<Config> fetched = std::move(outcome.value);
+    ServiceDO row;
+    row.id = QStringLiteral("config");
+    row.data = QString::fromStdString(json::write(*fetched).dump());
+    // Not awaited: the state takes the configuration at once.
+    storeConfig(std::move(row));
+    const bool intent = fetched->intentUsers.contains(store->state().user.serverId);
+    store->dispatch(SetConfigReducer({ .config = std::move(fetched) }));
+    // The service asks for more detail from this account (never secrets: the logger filters).
+    if (intent && Logger::globalLevel() > LogLevel::info)
+        Logger::setGlobalLevel(LogLevel::info);
 }
 
 QCoro::Task<> initRemoteConfig(StoreRef store)

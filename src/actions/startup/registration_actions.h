@@ -17,6 +17,9 @@ QString registrationPlatform();
 // Reads the row "config" into the common slice; the default configuration when the row is
 // absent or unreadable.
 QCoro::Task<> initRemoteConfig(StoreRef store);
+// Loads the service's configuration into the common slice and stores it as the row "config";
+// a failure is logged and leaves the configuration as it was.
+QCoro::Task<> updateRemoteConfig(StoreRef store);
 
 // Creates a new account on the service and brings the program into the signed-in state. The
 // attempt makes its own user id and its own 2048-bit key pair (off the event loop, before the
