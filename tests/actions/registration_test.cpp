@@ -2,7 +2,6 @@
 
 #include "actions/startup/registration_actions.h"
 #include "db/dao/service_dao.h"
-#include "model/wire/config.h"
 #include "system/app_directories_paths.h"
 #include "utils/vantrelux_crypto_utils.h"
 
@@ -70,12 +69,6 @@ TEST_F(RegistrationTest, FreshProfileRegistersAndSignsIn)
             if (request.json().value("serverId", std::string()) == user->serverId.toStdString())
                 return true;
         return false;
-    }));
-    // The new account's run takes the service's configuration and keeps it for the next start,
-    // rather than running on the built-in one.
-    ASSERT_TRUE(pumpUntil([&] {
-        return !gateway.requests("GET", QStringLiteral("/api/system/client-config")).empty()
-            && await(ServiceDAO().retrieveEntityModelById<Config>(QStringLiteral("config")));
     }));
     // The logs never hold the private key.
     EXPECT_FALSE(stateLog().contains(QStringLiteral("PRIVATE KEY")));

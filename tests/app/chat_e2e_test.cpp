@@ -21,6 +21,16 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     const QString idOfB = serverIdOf(b);
     registerThroughTheWindow();
     const QString idOfA = serverIdOf(*this);
+    // The new account's first run took the service's configuration (its TURN servers among
+    // it) and keeps it for the next start.
+    if (!pumpUntil(
+            [&] {
+                return !rowsOf(mainDatabaseOf(home.path()),
+                               QStringLiteral("SELECT id FROM service WHERE id = 'config'"))
+                            .empty();
+            },
+            kScreenLimit))
+        fail("the first run never stored the service's configuration");
     b.startProgram();
     waitConnected(*this);
     waitConnected(b);
