@@ -7,6 +7,7 @@ import Vantrelux.Elements
 Rectangle {
     id: dialog
     required property CallbackRequestDialogModel model
+    signal done(var result)
 
     objectName: "callbackRequestDialog"
     width: 400
@@ -14,6 +15,12 @@ Rectangle {
     radius: Theme.dialogRadius
     color: Theme.dialogBackground
 
+    Connections {
+        target: dialog.model
+        function onCloseRequested() {
+            dialog.done(null)
+        }
+    }
     Column {
         id: content
         x: 20

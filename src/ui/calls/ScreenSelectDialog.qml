@@ -8,6 +8,7 @@ Rectangle {
     id: dialog
     required property ScreenSelectDialogModel model
     property int tab: 0
+    signal done(var result)
 
     objectName: "screenSelectDialog"
     width: 640
@@ -15,6 +16,12 @@ Rectangle {
     radius: 8
     color: "white"
 
+    Connections {
+        target: dialog.model
+        function onClosed() {
+            dialog.done(null)
+        }
+    }
     Text {
         x: 20
         y: 16

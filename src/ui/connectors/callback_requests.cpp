@@ -2,6 +2,8 @@
 
 #include "format/date_utils.h"
 #include "l10n/text_lookup.h"
+#include "services/services.h"
+#include "ui/dialogs/dialog_service.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -81,8 +83,8 @@ void CallbackRequestDialogModel::startCall(const QString &id)
     _calls->startOutgoingCall({ contact }, CallType::AUDIO, std::nullopt, [calls, self, contact] {
         if (const auto manager = calls.lock())
             manager->state().deleteCallbackRequest(contact);
-        if (self && self->_close)
-            self->_close();
+        if (self)
+            self->finish();
     });
 }
 
@@ -90,8 +92,39 @@ void CallbackRequestDialogModel::clear()
 {
     if (_calls)
         _calls->state().clearCallbackRequests();
+    finish();
+}
+
+void CallbackRequestDialogModel::finish()
+{
     if (_close)
         _close();
+    Q_EMIT closeRequested();
+}
+
+namespace {
+
+QCoro::Task<> showRequests(std::shared_ptr<CallManager> calls)
+{
+    if (!DialogService::instance())
+        co_return;
+    auto *model = new CallbackRequestDialogModel(std::move(calls), {}, {});
+    QPointer<CallbackRequestDialogModel> alive = model;
+    DialogRequest request;
+    request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Calls/CallbackRequestDialog.qml"));
+    request.properties = { { QStringLiteral("model"), QVariant::fromValue<QObject *>(model) } };
+    co_await DialogService::instance()->showVxDialog(std::move(request));
+    if (alive)
+        alive->deleteLater();
+}
+
+} // namespace
+
+void DialogCallDialogs::showCallbackRequests()
+{
+    // The call manager itself asks whether a call may start, and says why not in a toast.
+    if (std::shared_ptr<CallManager> calls = optionalService<CallManager>())
+        showRequests(std::move(calls));
 }
 
 } // namespace vx

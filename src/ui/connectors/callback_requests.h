@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/calls/call_dialogs.h"
 #include "rtc/call_manager.h"
 
 #include <QObject>
@@ -60,15 +61,25 @@ public:
 
 Q_SIGNALS:
     void rowsChanged();
+    void closeRequested();
 
 private:
     void build();
+    void finish();
 
     std::shared_ptr<CallManager> _calls;
     MayCall _mayCall;
     std::function<void()> _close;
     bool _showAll = false;
     CallbackRequestList _list;
+};
+
+// Opens the call-back requests dialog in the program's dialog frame for the registry's call
+// manager.
+class DialogCallDialogs : public CallDialogs
+{
+public:
+    void showCallbackRequests() override;
 };
 
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include "modules/service_registry.h"
 #include "system/logger_factory.h"
+#include "ui/dialogs/dialog_service.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -179,6 +180,29 @@ void ScreenSelectDialogModel::close(CaptureSourcePtr result)
     if (onResult)
         onResult(std::move(result));
     Q_EMIT closed();
+}
+
+QCoro::Task<QString> chooseScreenSource(std::shared_ptr<DesktopCapturer> capturer)
+{
+    if (!DialogService::instance())
+        co_return {};
+    auto chosen = std::make_shared<QString>();
+    auto *model = new ScreenSelectDialogModel(std::move(capturer), [chosen](CaptureSourcePtr s) {
+        if (s)
+            *chosen = s->id();
+    });
+    QPointer<ScreenSelectDialogModel> alive = model;
+    DialogRequest request;
+    request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Calls/ScreenSelectDialog.qml"));
+    request.properties = { { QStringLiteral("model"), QVariant::fromValue<QObject *>(model) } };
+    request.width = 640;
+    co_await DialogService::instance()->showVxDialog(std::move(request));
+    // A tap beside the dialog closes it as Cancel does.
+    if (alive) {
+        alive->cancel();
+        alive->deleteLater();
+    }
+    co_return *chosen;
 }
 
 } // namespace vx

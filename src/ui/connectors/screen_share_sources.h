@@ -86,4 +86,8 @@ private:
     int _loads = 0;
 };
 
+// Shows the chooser as the program's dialog and gives the chosen source's id, empty when the user
+// closed it without one.
+QCoro::Task<QString> chooseScreenSource(std::shared_ptr<DesktopCapturer> capturer);
+
 } // namespace vx
