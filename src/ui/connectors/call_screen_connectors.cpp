@@ -155,6 +155,24 @@ QString initialsOf(const QString &alias)
 
 } // namespace
 
+CallMemberTile makeCallMemberTile(const CallManagerState &state, const ContactState &contact,
+                                  const CallMemberState &member, bool hasVideo)
+{
+    CallMemberTile tile;
+    tile.id = contact.serverId;
+    tile.alias = contact.alias;
+    tile.initials = initialsOf(contact.alias);
+    tile.color = QColor::fromRgb(contact.color.value_or(0xFF5B8EDC));
+    tile.status = member.status;
+    tile.statusText = memberStatusText(member);
+    tile.statusIcon = memberStatusIcon(member);
+    tile.isMe = member.isMe;
+    tile.isPinned = member.isPinned;
+    tile.hasVideo = hasVideo;
+    tile.mirror = member.isMe && state.cameraType == CameraType::FRONTAL && !state.isScreenSharing;
+    return tile;
+}
+
 CallDialogConnector::CallDialogConnector(AppStore *store, std::shared_ptr<CallManager> calls,
                                          Navigator *navigator, QObject *parent)
     : Connector(store, parent)
@@ -301,19 +319,8 @@ QList<CallMemberTile> CallDialogConnector::memberTiles(bool grid) const
         = split ? _selection.selectedIn(grid) : _selection.selected();
     for (std::size_t i = from; i < to; ++i) {
         const auto &[contact, member] = all[i];
-        CallMemberTile tile;
-        tile.id = contact.serverId;
-        tile.alias = contact.alias;
-        tile.initials = initialsOf(contact.alias);
-        tile.color = QColor::fromRgb(contact.color.value_or(0xFF5B8EDC));
-        tile.status = member->status;
-        tile.statusText = memberStatusText(*member);
-        tile.statusIcon = memberStatusIcon(*member);
-        tile.isMe = member->isMe;
-        tile.isPinned = member->isPinned;
-        tile.hasVideo = renderers.value(contact.serverId) != nullptr;
-        tile.mirror
-            = member->isMe && state.cameraType == CameraType::FRONTAL && !state.isScreenSharing;
+        CallMemberTile tile = makeCallMemberTile(state, contact, *member,
+                                                 renderers.value(contact.serverId) != nullptr);
         if (selected == contact.serverId)
             tile.buttons = buildButtonEntities(*member, _calls->state().isAdmin(), !grid);
         out << tile;

@@ -85,6 +85,10 @@ struct CallMemberTile
     QVariantMap toMap() const;
 };
 
+// A tile for one member of the call state; `buttons` as the selection gives them.
+CallMemberTile makeCallMemberTile(const CallManagerState &state, const ContactState &contact,
+                                  const CallMemberState &member, bool hasVideo);
+
 // The status line of a tile: "Connecting..." or "Member is busy", else empty.
 QString memberStatusText(const CallMemberState &member);
 // The first matching rule: dots while dialling or reconnecting, the handset for the caller, the

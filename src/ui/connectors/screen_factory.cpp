@@ -9,6 +9,7 @@
 #include "rtc/call_manager.h"
 #include "services/services.h"
 #include "ui/connectors/backup_connectors.h"
+#include "ui/connectors/call_member_expanded.h"
 #include "ui/connectors/call_screen_connectors.h"
 #include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/chat_connectors.h"
@@ -222,6 +223,12 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           QUrl(QStringLiteral("qrc:/Vantrelux/Calls/CallDialog.qml")),
           [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
               return new CallDialogConnector(c.store, optionalService<CallManager>(), n);
+          } },
+        { QStringLiteral("CallMemberViewExpanded"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Calls/CallMemberViewExpanded.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
+                                                         argumentOf<CallMemberViewParams>(r));
           } },
     };
     return table;

@@ -6,6 +6,7 @@
 #include "redux_fixture.h"
 #include "router/navigator.h"
 #include "ui/connectors/audio_devices.h"
+#include "ui/connectors/call_member_expanded.h"
 #include "ui/connectors/call_screen_connectors.h"
 #include "ui/connectors/callback_requests.h"
 #include "ui/connectors/screen_share_sources.h"
@@ -248,6 +249,50 @@ TEST_F(CallDialogConnectorTest, LevelsFollowEachMembersStream)
     calls->levels["m0"]->add(0.9);
     EXPECT_EQ(levels.size(), 1);
     EXPECT_FALSE(connector.levels().contains("m0"));
+}
+
+TEST_F(CallDialogConnectorTest, TheExpandedViewKeepsTheMemberAsOpenedAndShowsControlsOnMovement)
+{
+    startCall(2);
+    CallMemberViewExpandedConnector view(&store, calls, nullptr, { .memberId = "m1" });
+    EXPECT_EQ(view.tile().alias, "Member 1");
+    ASSERT_EQ(view.tile().buttons.size(), 1);
+    EXPECT_EQ(view.tile().buttons[0],
+              (MemberButtonEntity { MemberButton::minimize, "arrow_collapse_20", "Minimize" }));
+    // A later pin does not reach the opened view.
+    calls->state().togglePinMember(person(1));
+    EXPECT_FALSE(view.tile().isPinned);
+
+    QSignalSpy changed(&view, &CallMemberViewExpandedConnector::controlsChanged);
+    EXPECT_FALSE(view.controlsShown());
+    view.pointerMoved(); // t = 0: shown, hides at 2000
+    EXPECT_TRUE(view.controlsShown());
+    clock.advance(1500ms);
+    view.pointerMoved(); // t = 1500: hides at 3500
+    clock.advance(1999ms);
+    EXPECT_TRUE(view.controlsShown());
+    clock.advance(1ms);
+    EXPECT_FALSE(view.controlsShown());
+    view.tap();
+    EXPECT_TRUE(view.controlsShown());
+    view.tap();
+    EXPECT_FALSE(view.controlsShown());
+}
+
+TEST_F(CallDialogConnectorTest, DoubleTapsSwitchFullScreenAndAKeyLeavesIt)
+{
+    startCall(1);
+    CallMemberViewExpandedConnector view(&store, calls, nullptr, { .memberId = "m0" });
+    EXPECT_TRUE(view.titleBarShown());
+    bool full = view.toggleFullScreen(false);
+    EXPECT_TRUE(full);
+    EXPECT_FALSE(view.titleBarShown());
+    full = view.toggleFullScreen(full);
+    EXPECT_FALSE(full);
+    EXPECT_TRUE(view.titleBarShown());
+    full = view.toggleFullScreen(full);
+    EXPECT_FALSE(view.keyPressed(full));
+    EXPECT_TRUE(view.titleBarShown());
 }
 
 // --- call-back requests

@@ -4,6 +4,7 @@
 #include "recording_services.h"
 #include "redux_fixture.h"
 #include "ui/connectors/audio_devices.h"
+#include "ui/connectors/call_member_expanded.h"
 #include "ui/connectors/call_screen_connectors.h"
 #include "ui/connectors/callback_requests.h"
 #include "ui/connectors/screen_share_sources.h"
@@ -278,6 +279,24 @@ TEST_P(CallScreenTest, AGroupOfSevenFillsTheGridAndTheSideList)
     grab(QStringLiteral("call_group"));
     click(QStringLiteral("memberButton_1")); // pin of the selected member
     EXPECT_TRUE(calls->state().value().members.find(person(1, ""))->get()->isPinned);
+}
+
+TEST_P(CallScreenTest, TheExpandedViewShowsOneMemberWithTheControls)
+{
+    initCall(CallType::AUDIO, CallState::CALL_IN_PROGRESS,
+             { person(1, "Bea Novak"), person(2, "Carl Ito") }, CallMemberStatus::ACTIVE);
+    calls->state().togglePinMember(person(2, ""));
+    CallMemberViewExpandedConnector view(&store, calls, nullptr, { .memberId = "m2" });
+    show("CallMemberViewExpanded { anchors.fill: parent; connector: root.subject }", &view);
+    EXPECT_FALSE(item("expandedControls"));
+    view.pointerMoved();
+    QTest::qWait(30);
+    ASSERT_TRUE(item("expandedControls"));
+    EXPECT_TRUE(item("minimizeButton"));
+    EXPECT_TRUE(item("callButtonsBar"));
+    EXPECT_TRUE(item("expandedAvatar"));
+    grab(QStringLiteral("call_expanded"));
+    window.reset();
 }
 
 TEST_P(CallScreenTest, ABusyPersonCanBeAskedToCallBack)
