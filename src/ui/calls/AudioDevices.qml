@@ -8,7 +8,7 @@ import Vantrelux.Elements
 Rectangle {
     id: panel
     required property AudioDevicesModel model
-    signal closeRequested
+    signal done(var result)
 
     objectName: "audioDevices"
     width: 420
@@ -61,7 +61,7 @@ Rectangle {
         width: parent.width
         Appbar {
             titleText: Texts.mediaDevices
-            leadingHandler: () => panel.closeRequested()
+            leadingHandler: () => panel.done(null)
             decoration: Component {
                 Item {}
             }

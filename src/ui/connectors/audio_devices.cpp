@@ -2,7 +2,12 @@
 
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
+#include "redux/store.h"
+#include "services/services.h"
+#include "ui/dialogs/dialog_service.h"
+
 #include "system/logger_factory.h"
+#include <QPointer>
 
 namespace vx {
 
@@ -101,6 +106,56 @@ void AudioDevicesModel::chooseOutput(int index)
 {
     _output.choose(index);
     Q_EMIT changed();
+}
+
+namespace {
+
+QCoro::Task<> showDevices(AudioDevicesModel *model)
+{
+    QPointer<AudioDevicesModel> alive = model;
+    DialogRequest request;
+    request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Calls/AudioDevices.qml"));
+    request.properties = { { QStringLiteral("model"), QVariant::fromValue<QObject *>(model) } };
+    request.width = 420;
+    co_await DialogService::instance()->showVxDialog(std::move(request));
+    if (alive)
+        alive->deleteLater();
+}
+
+std::optional<QString> stored(const QString &key)
+{
+    const std::shared_ptr<AppStore> store = optionalService<AppStore>();
+    if (!store)
+        return std::nullopt;
+    std::optional<QString> value = store->state().settings.getValue<QString>(key);
+    if (value && value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+AudioDeviceRow::OnSelect storing(std::function<void(AudioDeviceChoice)> store)
+{
+    return [store](QString id, std::optional<QString> previous) {
+        if (store)
+            store({ .primary = id, .secondary = previous });
+    };
+}
+
+} // namespace
+
+void showAudioDevicesDialog(std::function<void(AudioDeviceChoice)> onOutput,
+                            std::function<void(AudioDeviceChoice)> onInput)
+{
+    if (!DialogService::instance())
+        return;
+    const AudioDevicesModel::Stored choice {
+        .inputPrimary = stored(QStringLiteral("_audioInputPrimary")),
+        .outputPrimary = stored(QStringLiteral("_audioOutputPrimary")),
+        .inputSecondary = stored(QStringLiteral("_audioInputSecondary")),
+        .outputSecondary = stored(QStringLiteral("_audioOutputSecondary")),
+    };
+    showDevices(new AudioDevicesModel(QtMediaDeviceLister().devices(), choice,
+                                      storing(std::move(onOutput)), storing(std::move(onInput))));
 }
 
 } // namespace vx

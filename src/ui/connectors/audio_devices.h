@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/settings/settings_shell.h"
 #include "context/media_devices.h"
 
 #include <QObject>
@@ -78,5 +79,10 @@ private:
     AudioDeviceRow _input;
     AudioDeviceRow _output;
 };
+
+// The panel in the program's dialog frame over the machine's audio devices and the stored choice;
+// each choice goes to its callback, which stores it.
+void showAudioDevicesDialog(std::function<void(AudioDeviceChoice)> onOutput,
+                            std::function<void(AudioDeviceChoice)> onInput);
 
 } // namespace vx
