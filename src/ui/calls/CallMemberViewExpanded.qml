@@ -96,8 +96,23 @@ Rectangle {
                 textFormat: Text.PlainText
             }
             Rectangle {
-                objectName: "expandedName"
+                objectName: "expandedPin"
+                visible: view.member.isPinned
                 x: 5
+                anchors.verticalCenter: plateBox.verticalCenter
+                width: 32
+                height: 32
+                radius: 16
+                color: Theme.colorScheme.surfaceVariant
+                Icon {
+                    anchors.centerIn: parent
+                    name: "pin_20"
+                }
+            }
+            Rectangle {
+                id: plateBox
+                objectName: "expandedName"
+                x: view.member.isPinned ? 42 : 5
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 5 + 50 + 20
                 height: 32

@@ -295,6 +295,8 @@ TEST_P(CallScreenTest, TheExpandedViewShowsOneMemberWithTheControls)
     EXPECT_TRUE(item("minimizeButton"));
     EXPECT_TRUE(item("callButtonsBar"));
     EXPECT_TRUE(item("expandedAvatar"));
+    // Pinned before the view opened.
+    EXPECT_TRUE(item("expandedPin"));
     grab(QStringLiteral("call_expanded"));
     window.reset();
 }
