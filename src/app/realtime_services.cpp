@@ -19,6 +19,8 @@
 #include "services/services.h"
 #include "system/logger.h"
 #include "system/logger_factory.h"
+#include "ui/connectors/callback_requests.h"
+#include "ui/connectors/screen_share_sources.h"
 #include "ws/processors/message_processor_factory.h"
 #include "ws/ws_connect_provider.h"
 
@@ -70,6 +72,9 @@ std::shared_ptr<CallManager> makeAppCallManager()
         // Headless runs have no clipboard.
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             QGuiApplication::clipboard()->setText(text);
+    };
+    screens.chooseScreenSource = [](std::shared_ptr<DesktopCapturer> capturer) {
+        return chooseScreenSource(std::move(capturer));
     };
     return makeCallManager(std::move(screens));
 }
@@ -146,6 +151,8 @@ void registerRealtimeServices()
             co_return makeNotificationsBridge();
         },
         QStringLiteral("NotificationsBridge"));
+    registry.registerSingleton<CallDialogs>(std::make_shared<DialogCallDialogs>(),
+                                            QStringLiteral("CallDialogs"));
     registry.registerSingleton<RealtimeStateActions>(
         std::make_shared<DispatchingRealtimeStateActions>(),
         QStringLiteral("RealtimeStateActions"));

@@ -8,6 +8,7 @@
 #include "services/services.h"
 #include "services/theme_switcher.h"
 #include "system/common_log.h"
+#include "ui/connectors/audio_devices.h"
 #include "ui/connectors/lists_connectors.h"
 
 #include <QGuiApplication>
@@ -90,10 +91,10 @@ void LoggingSettingsShell::showDeleteBackupConfirmation()
     note(QStringLiteral("No backup deletion dialog yet"));
 }
 
-void LoggingSettingsShell::showAudioDevices(std::function<void(AudioDeviceChoice)>,
-                                            std::function<void(AudioDeviceChoice)>)
+void LoggingSettingsShell::showAudioDevices(std::function<void(AudioDeviceChoice)> onOutput,
+                                            std::function<void(AudioDeviceChoice)> onInput)
 {
-    note(QStringLiteral("No audio devices dialog yet"));
+    showAudioDevicesDialog(std::move(onOutput), std::move(onInput));
 }
 
 void LoggingSettingsShell::openBackupCreator(BackupCreatorParams)

@@ -110,10 +110,18 @@ std::shared_ptr<ServerMixingCallManager> makeCallManager(CallScreens screens, Gs
     const std::shared_ptr<SoundEngine> sounds = registry.get<SoundEngine>();
     const std::shared_ptr<Logger> logger = registry.get<LoggerFactory>()->getLogger(Module::CALLS);
     ServerMixingCallManager::Setup setup;
-    setup.makeEngine = [store, context, logger, media](CallEngineHooks hooks) {
+    auto choose = screens.chooseScreenSource;
+    setup.makeEngine = [store, context, logger, media, choose](CallEngineHooks hooks) {
         const std::optional<Rtc> &rtc = store->state().common.remoteConfig->rtc;
         RtcEngine::Setup engine;
         engine.media = std::make_shared<GstMediaEngine>(media);
+        if (choose) {
+            std::shared_ptr<MediaEngine> mediaEngine = engine.media;
+            // Not a coroutine itself: the chooser's task holds its own arguments.
+            engine.chooseScreenSource = [choose, mediaEngine]() {
+                return choose(mediaEngine->desktopCapturer());
+            };
+        }
         engine.signalling = std::make_shared<HttpRtcSignalling>();
         engine.logger = logger;
         engine.state = hooks.state;

@@ -18,6 +18,8 @@ struct CallScreens
     // Closes the expanded member view and the call screen where they are open.
     std::function<void()> close;
     std::function<void(const QString &)> copyToClipboard;
+    // The chooser of the screen or window to share: the source's id, empty when none was chosen.
+    std::function<QCoro::Task<QString>(std::shared_ptr<DesktopCapturer>)> chooseScreenSource;
 };
 
 // The program around the call manager, over the store.

@@ -9,8 +9,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,40 @@ TEST_F(RtcLoopbackTest, VideoCallCarriesAudioAndVideoBothWaysAndData)
     EXPECT_FALSE(engine->dataChannel()->send(QString(64 * 1024 + 1, QLatin1Char('x'))));
     EXPECT_EQ(engine->peerConnectionsMade(), 1);
     EXPECT_FALSE(logText().contains(TurnRelay::kPassword));
+}
+
+// The tiles' video: decoded and captured frames reach a VideoOutput's sink, and they move.
+TEST_F(RtcLoopbackTest, FramesOfTheMemberAndOfTheOwnCameraReachAVideoSink)
+{
+    call(CallType::VIDEO);
+    ASSERT_TRUE(waitFor([&] { return connected(); })) << logText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return engine->renderers().value(QStringLiteral("A")) != nullptr; }));
+    QVideoSink remote;
+    QVideoSink own;
+    QList<QImage> remoteFrames;
+    int ownFrames = 0;
+    QObject::connect(&remote, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
+        if (remoteFrames.size() < 40)
+            remoteFrames << frame.toImage();
+    });
+    QObject::connect(&own, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
+        ownFrames += frame.isValid() && frame.width() > 0;
+    });
+    engine->renderers().value(QStringLiteral("A"))->setVideoSink(&remote);
+    ASSERT_NE(engine->localRenderer(), nullptr);
+    engine->localRenderer()->setVideoSink(&own);
+    EXPECT_TRUE(waitFor([&] { return remoteFrames.size() >= 40 && ownFrames >= 10; }))
+        << remoteFrames.size() << " received, " << ownFrames << " own";
+    ASSERT_FALSE(remoteFrames.isEmpty());
+    EXPECT_FALSE(remoteFrames.first().isNull());
+    // The test source's picture moves: not every received frame is the same.
+    EXPECT_NE(remoteFrames.first(), remoteFrames.last());
+    // Detached, no more frames reach the sink.
+    engine->renderers().value(QStringLiteral("A"))->setVideoSink(nullptr);
+    const qsizetype before = remoteFrames.size();
+    remoteFrames.clear();
+    QTest::qWait(300);
+    EXPECT_TRUE(remoteFrames.isEmpty()) << before;
 }
 
 TEST_F(RtcLoopbackTest, TrackAddedMidCallIsRenegotiated)

@@ -299,6 +299,7 @@ struct PeerConnectionImpl::Shared
             + (audio ? QStringLiteral("rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
                                       "level name=level interval=100000000 ! volume name=volume")
                      : QStringLiteral("rtpvp8depay ! vp8dec ! videoconvert ! "
+                                      "video/x-raw,format=I420 ! "
                                       "fakesink name=frames signal-handoffs=true sync=false"));
         GError *error = nullptr;
         GstElement *bin
@@ -352,11 +353,31 @@ struct PeerConnectionImpl::Shared
             gst_object_unref(volume);
         } else {
             GstElement *frames = gst_bin_get_by_name(GST_BIN(bin), "frames");
-            g_signal_connect(frames, "handoff",
-                             G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer data) {
-                                 static_cast<RemoteTrack *>(data)->addFrame();
-                             }),
-                             track.get());
+            g_signal_connect(
+                frames, "handoff",
+                G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *pad, gpointer data) {
+                    auto *remote = static_cast<RemoteTrack *>(data);
+                    remote->addFrame();
+                    // Decoded frames reach a shown tile; none is copied while nobody looks.
+                    const VideoFrameHandoffPtr output = remote->frameOutput();
+                    if (!output || !output->sink())
+                        return;
+                    GstCaps *caps = gst_pad_get_current_caps(pad);
+                    if (!caps)
+                        return;
+                    gint width = 0;
+                    gint height = 0;
+                    const GstStructure *s = gst_caps_get_structure(caps, 0);
+                    gst_structure_get_int(s, "width", &width);
+                    gst_structure_get_int(s, "height", &height);
+                    gst_caps_unref(caps);
+                    GstMapInfo map;
+                    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                        output->push(copyI420Frame(map.data, qsizetype(map.size), width, height));
+                        gst_buffer_unmap(buffer, &map);
+                    }
+                }),
+                track.get());
             gst_object_unref(frames);
         }
         gst_element_sync_state_with_parent(bin);

@@ -107,6 +107,36 @@ GstElement *LocalTrack::buildSender()
     gst_object_unref(out);
     GstElement *control = gst_bin_get_by_name(GST_BIN(encode), "control");
     attached(control);
+    if (_spec.kind != QStringLiteral("audio")) {
+        if (VideoFrameHandoffPtr output = frameOutput()) {
+            // The own tile shows what is sent: the scaled frames before the encoder. The probe
+            // holds its own reference, as the pipeline may outlive this track.
+            struct Preview
+            {
+                VideoFrameHandoffPtr output;
+                int width;
+                int height;
+            };
+            GstPad *scaled = gst_element_get_static_pad(control, "src");
+            gst_pad_add_probe(
+                scaled, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                    const auto *preview = static_cast<Preview *>(data);
+                    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                    GstMapInfo map;
+                    if (preview->output->sink() && buffer
+                        && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                        preview->output->push(copyI420Frame(map.data, qsizetype(map.size),
+                                                            preview->width, preview->height));
+                        gst_buffer_unmap(buffer, &map);
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                new Preview { std::move(output), _spec.width, _spec.height },
+                [](gpointer data) { delete static_cast<Preview *>(data); });
+            gst_object_unref(scaled);
+        }
+    }
     gst_object_unref(control);
     return bin;
 }
@@ -182,6 +212,12 @@ QList<TrackPtr> Stream::tracks() const
 
 void Stream::addTrack(TrackPtr track)
 {
+    if (track && track->kind() == QStringLiteral("video")) {
+        if (auto local = std::dynamic_pointer_cast<LocalTrack>(track))
+            local->setFrameOutput(_frames);
+        else if (auto remote = std::dynamic_pointer_cast<RemoteTrack>(track))
+            remote->setFrameOutput(_frames);
+    }
     QMutexLocker lock(&_mutex);
     if (!_tracks.contains(track))
         _tracks.append(std::move(track));
@@ -203,9 +239,49 @@ void Stream::dispose()
 
 void Renderer::setStream(StreamPtr stream)
 {
+    if (auto old = std::dynamic_pointer_cast<Stream>(_stream);
+        old && old->frames()->sink() == _sink)
+        old->frames()->setSink(nullptr);
     _stream = std::move(stream);
+    attachSink();
     _base = 0;
     _base = frameCount();
+}
+
+void Renderer::setVideoSink(QVideoSink *sink)
+{
+    _sink = sink;
+    attachSink();
+}
+
+void Renderer::attachSink()
+{
+    if (auto stream = std::dynamic_pointer_cast<Stream>(_stream))
+        stream->frames()->setSink(_sink);
+}
+
+void LocalTrack::setFrameOutput(VideoFrameHandoffPtr output)
+{
+    QMutexLocker lock(&_outputMutex);
+    _output = std::move(output);
+}
+
+VideoFrameHandoffPtr LocalTrack::frameOutput() const
+{
+    QMutexLocker lock(&_outputMutex);
+    return _output;
+}
+
+void RemoteTrack::setFrameOutput(VideoFrameHandoffPtr output)
+{
+    QMutexLocker lock(&_outputMutex);
+    _output = std::move(output);
+}
+
+VideoFrameHandoffPtr RemoteTrack::frameOutput() const
+{
+    QMutexLocker lock(&_outputMutex);
+    return _output;
 }
 
 qint64 Renderer::frameCount() const

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "rtc/media/media_engine.h"
+#include "rtc/video_frame_handoff.h"
 
 #include <gst/gst.h>
 
 #include <QMutex>
+#include <QPointer>
+#include <QVideoSink>
 
 #include <atomic>
 #include <functional>
@@ -47,9 +50,14 @@ public:
     GstCaps *rtpCaps() const;
     void attached(GstElement *control);
     void detached();
+    // Where the captured frames of a video track go (its stream's hand-off).
+    void setFrameOutput(VideoFrameHandoffPtr output);
+    VideoFrameHandoffPtr frameOutput() const;
 
 private:
     void applyEnabled();
+    mutable QMutex _outputMutex;
+    VideoFrameHandoffPtr _output;
 
     QString _id;
     SourceSpec _spec;
@@ -78,8 +86,14 @@ public:
     double level() const { return _level; }
     bool hasLevel() const { return _hasLevel; }
     void markLevel() { _hasLevel = true; }
+    // Where the decoded frames of a video track go (its stream's hand-off); streaming threads
+    // read it.
+    void setFrameOutput(VideoFrameHandoffPtr output);
+    VideoFrameHandoffPtr frameOutput() const;
 
 private:
+    mutable QMutex _outputMutex;
+    VideoFrameHandoffPtr _output;
     QString _id;
     QString _kind;
     bool _enabled = true;
@@ -98,11 +112,14 @@ public:
     void addTrack(TrackPtr track) override;
     void removeTrack(const TrackPtr &track) override;
     void dispose() override;
+    // The frames of its video tracks.
+    const VideoFrameHandoffPtr &frames() const { return _frames; }
 
 private:
     QString _id;
     mutable QMutex _mutex;
     QList<TrackPtr> _tracks;
+    VideoFrameHandoffPtr _frames = std::make_shared<VideoFrameHandoff>();
 };
 
 // Counts the frames of the stream's first video track since it was set.
@@ -114,9 +131,12 @@ public:
     StreamPtr stream() const override { return _stream; }
     qint64 frameCount() const override;
     void dispose() override { setStream(nullptr); }
+    void setVideoSink(QVideoSink *sink) override;
 
 private:
+    void attachSink();
     StreamPtr _stream;
+    QPointer<QVideoSink> _sink;
     qint64 _base = 0;
 };
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QVideoSink;
+
 namespace vx {
 
 // The WebRTC media engine the call engine runs on. Every handler of its objects is called on the
@@ -92,6 +94,8 @@ public:
     // Frames shown since the stream was set.
     virtual qint64 frameCount() const = 0;
     virtual void dispose() = 0;
+    // Shows the stream's frames in that sink (none stops); an engine without frames ignores it.
+    virtual void setVideoSink(QVideoSink * /*sink*/) { }
 };
 using RendererPtr = std::shared_ptr<VideoRenderer>;
 

@@ -11,6 +11,7 @@
 #include "l10n/s.h"
 #include "redux/reducers/contact_list_reducers.h"
 #include "router/navigator.h"
+#include "rtc/call_manager.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/profile_connectors.h"
@@ -106,11 +107,14 @@ public:
         reject.onComplete = std::move(onComplete);
         _store->dispatch(std::move(reject));
     }
-    void startOutgoingCall(QList<ContactState>, CallType, std::optional<QString>) override
+    void startOutgoingCall(QList<ContactState> contacts, CallType type,
+                           std::optional<QString> chatId) override
     {
-        // The call engine takes outgoing calls with the call screens.
-        if (_store)
-            _store->logger().i(QStringLiteral("Outgoing calls are not available yet"));
+        // The call manager opens the call screen once the call is set up.
+        if (const std::shared_ptr<CallManager> calls = optionalService<CallManager>())
+            calls->startOutgoingCall(std::move(contacts), type, std::move(chatId));
+        else if (_store)
+            _store->logger().w(QStringLiteral("No call manager for an outgoing call"));
     }
 
 private:

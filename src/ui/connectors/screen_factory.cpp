@@ -9,6 +9,8 @@
 #include "rtc/call_manager.h"
 #include "services/services.h"
 #include "ui/connectors/backup_connectors.h"
+#include "ui/connectors/call_member_expanded.h"
+#include "ui/connectors/call_screen_connectors.h"
 #include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
@@ -216,6 +218,17 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new BackupCreatorConnector(c.store, n, r.id,
                                                 argumentOf<BackupCreatorParams>(r));
+          } },
+        { QStringLiteral("CallDialogConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Calls/CallDialog.qml")),
+          [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
+              return new CallDialogConnector(c.store, optionalService<CallManager>(), n);
+          } },
+        { QStringLiteral("CallMemberViewExpanded"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Calls/CallMemberViewExpanded.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
+                                                         argumentOf<CallMemberViewParams>(r));
           } },
     };
     return table;
