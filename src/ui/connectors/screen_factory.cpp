@@ -14,6 +14,7 @@
 #include "ui/connectors/code_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/profile_connectors.h"
+#include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
@@ -166,6 +167,14 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
               return new ContactProfileConnector(
                   c.store, argumentOf<ProfileParams>(r), n, r.id,
                   ContactProfileConnector::programDependencies(c.store, c.root));
+          } },
+        { QStringLiteral("GroupProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/GroupProfile.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              const ProfileParams params = argumentOf<ProfileParams>(r);
+              return new GroupProfileConnector(
+                  c.store, params, n, r.id,
+                  GroupProfileConnector::programDependencies(c.store, c.root, params.contact));
           } },
         { QStringLiteral("FAQ"), QUrl(QStringLiteral("qrc:/Vantrelux/Lists/Faq.qml")),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {

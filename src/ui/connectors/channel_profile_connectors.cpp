@@ -1,0 +1,1 @@
+#include "ui/connectors/channel_profile_connectors.h"

@@ -1,0 +1,1 @@
+#include "ui/connectors/own_profile_connectors.h"
