@@ -19,13 +19,12 @@ QCoro::Task<std::optional<QString>> serviceUserAlias(QString serverId)
 {
     std::optional<QString> alias;
     bool found = false;
-    co_await UserHttpAPI::getInfo(
-        serverId,
-        [&alias, &found](ContactDO row) {
-            found = true;
-            alias = row.alias.value_or(QString());
-        },
-        [](const std::exception_ptr &, const QStringList &) {});
+    const SuccessCallback<ContactDO> onSuccess = [&alias, &found](ContactDO row) {
+        found = true;
+        alias = row.alias.value_or(QString());
+    };
+    const FailureCallback onFailure = [](const std::exception_ptr &, const QStringList &) {};
+    co_await UserHttpAPI::getInfo(serverId, onSuccess, onFailure);
     if (!found)
         co_return std::nullopt;
     co_return alias;

@@ -43,9 +43,6 @@ struct MemberCandidateTraits
 
 class MemberCandidatesModel : public KeyedListModel<MemberCandidateRow, MemberCandidateTraits>
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the member picker")
 public:
     using KeyedListModel::KeyedListModel;
 };
@@ -59,13 +56,14 @@ class MemberPickerState : public vx::DialogState
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the group profile")
-    Q_PROPERTY(vx::MemberCandidatesModel *candidates READ candidates CONSTANT)
+    Q_PROPERTY(QObject *candidates READ candidatesObject CONSTANT)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
 public:
     MemberPickerState(QList<ContactState> candidates, std::function<void(QStringList)> onSelected,
                       QObject *parent = nullptr);
 
     MemberCandidatesModel *candidates() const { return _model; }
+    QObject *candidatesObject() const { return _model; }
     int selectedCount() const { return int(_selected.size()); }
     const QStringList &selected() const { return _selected; }
 

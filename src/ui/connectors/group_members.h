@@ -112,9 +112,6 @@ struct GroupMemberRowTraits
 // The members tab's list, changed by row diffs as the group changes.
 class GroupMembersModel : public KeyedListModel<GroupMemberRow, GroupMemberRowTraits>
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the group profile")
 public:
     using KeyedListModel::KeyedListModel;
 };

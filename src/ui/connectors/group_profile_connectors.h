@@ -165,7 +165,8 @@ class GroupProfileState : public QObject
     QML_UNCREATABLE("Made by the group profile's connector")
     Q_PROPERTY(vx::ProfileHeaderState *header READ header CONSTANT)
     Q_PROPERTY(vx::ProfileTabs *tabs READ tabs CONSTANT)
-    Q_PROPERTY(vx::GroupMembersModel *members READ membersModel CONSTANT)
+    // A ListView model (a QObject to QML's tools).
+    Q_PROPERTY(QObject *members READ membersObject CONSTANT)
     Q_PROPERTY(bool hasEntity READ hasEntity NOTIFY changed)
     Q_PROPERTY(QString alias READ alias NOTIFY changed)
     Q_PROPERTY(QString visualId READ visualId NOTIFY changed)
@@ -216,6 +217,7 @@ public:
     ProfileHeaderState *header() const { return _header; }
     ProfileTabs *tabs() const { return _tabs; }
     GroupMembersModel *membersModel() const { return _members; }
+    QObject *membersObject() const { return _members; }
     bool hasEntity() const { return _entity.group.has_value(); }
     QString alias() const { return _alias; }
     std::optional<QByteArray> avatar() const;

@@ -39,9 +39,6 @@ struct CarouselPageTraits
 // The carousel's pages: each item, then the empty page.
 class AvatarCarouselModel : public KeyedListModel<CarouselPage, CarouselPageTraits>
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the own profile")
 public:
     using KeyedListModel::KeyedListModel;
     void setItems(const QList<CarouselItemEntity> &items);
@@ -89,7 +86,7 @@ class UserProfileState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by the own profile's connector")
     Q_PROPERTY(vx::ProfileHeaderState *header READ header CONSTANT)
-    Q_PROPERTY(vx::AvatarCarouselModel *pages READ pages CONSTANT)
+    Q_PROPERTY(QObject *pages READ pagesObject CONSTANT)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(QString alias READ alias NOTIFY changed)
     Q_PROPERTY(QString visualId READ visualId NOTIFY changed)
@@ -115,6 +112,7 @@ public:
 
     ProfileHeaderState *header() const { return _header; }
     AvatarCarouselModel *pages() const { return _pages; }
+    QObject *pagesObject() const { return _pages; }
     int selectedIndex() const { return _selected; }
     QString alias() const;
     QString visualId() const { return _user.personalId.value_or(_user.serverId); }
