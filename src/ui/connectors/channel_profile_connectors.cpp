@@ -112,7 +112,7 @@ QCoro::Task<> ChannelProfileState::start()
         QFile file(QDir(_entity.avatarCachePath)
                        .filePath(sanitizeFileName(*_channel.avatarId) + QStringLiteral(".jpg")));
         if (file.open(QIODevice::ReadOnly)) {
-            _newAvatar = file.readAll();
+            _cachedAvatar = file.readAll();
             refreshHeader();
         }
     }
@@ -189,9 +189,9 @@ void ChannelProfileState::refreshHeader()
     ProfileHeaderInputs in;
     in.id = _channel.id;
     in.alias = alias();
-    in.avatar = _newAvatar ? _newAvatar : _channel.avatar;
+    in.avatar = _newAvatar ? _newAvatar : _channel.avatar ? _channel.avatar : _cachedAvatar;
     in.avatarId = _channel.avatarId;
-    in.canDeleteAvatar = _newAvatar.has_value() && _channel.avatarId.has_value();
+    in.canDeleteAvatar = in.avatar.has_value() && _channel.avatarId.has_value();
     in.canRestoreAvatar = false;
     _header->setInputs(in);
     _header->setActions(_headerActions);
@@ -257,10 +257,10 @@ QVariantList ChannelProfileState::topButtons() const
     }
     // "Search post" has no screen: it is left out.
     if (isOwn())
-        groups.append(QVariant(QVariantList { QVariantMap {
-            { QStringLiteral("command"), QStringLiteral("delete") },
-            { QStringLiteral("icon"), QStringLiteral("trash_20") },
-            { QStringLiteral("title"), S::deleteButton() } } }));
+        groups.append(QVariant(
+            QVariantList { QVariantMap { { QStringLiteral("command"), QStringLiteral("delete") },
+                                         { QStringLiteral("icon"), QStringLiteral("trash_20") },
+                                         { QStringLiteral("title"), S::deleteButton() } } }));
     return groups;
 }
 
@@ -335,14 +335,13 @@ void ChannelProfileState::chooseCategory()
     for (const auto &entry : _categories)
         titles.append(entry.second);
     const QPointer<ChannelProfileState> self = this;
-    _inputs.callbacks.showSelectableList(
-        { .title = S::category(),
-          .options = titles,
-          .selected = _categoryIndex.value_or(-1),
-          .onSelected = [self](int index) {
-              if (self)
-                  self->setCategoryIndex(index);
-          } });
+    _inputs.callbacks.showSelectableList({ .title = S::category(),
+                                           .options = titles,
+                                           .selected = _categoryIndex.value_or(-1),
+                                           .onSelected = [self](int index) {
+                                               if (self)
+                                                   self->setCategoryIndex(index);
+                                           } });
 }
 
 void ChannelProfileState::chooseLanguage()
@@ -353,14 +352,13 @@ void ChannelProfileState::chooseLanguage()
     for (const auto &entry : _languages)
         titles.append(entry.second);
     const QPointer<ChannelProfileState> self = this;
-    _inputs.callbacks.showSelectableList(
-        { .title = S::language(),
-          .options = titles,
-          .selected = _languageIndex.value_or(-1),
-          .onSelected = [self](int index) {
-              if (self)
-                  self->setLanguageIndex(index);
-          } });
+    _inputs.callbacks.showSelectableList({ .title = S::language(),
+                                           .options = titles,
+                                           .selected = _languageIndex.value_or(-1),
+                                           .onSelected = [self](int index) {
+                                               if (self)
+                                                   self->setLanguageIndex(index);
+                                           } });
 }
 
 void ChannelProfileState::setCategoryIndex(int index)
@@ -444,8 +442,8 @@ void ChannelProfileState::save()
 // --- ChannelProfileConnector
 
 ChannelProfileConnector::ChannelProfileConnector(AppStore *store, ChannelState channel,
-                                                 Navigator *nested, quint64 routeId,
-                                                 Dependencies d, QObject *parent)
+                                                 Navigator *nested, quint64 routeId, Dependencies d,
+                                                 QObject *parent)
     : VX_CONNECTOR(ChannelProfileViewModel)(store, parent)
     , _channel(std::move(channel))
     , _nested(nested)
@@ -458,8 +456,7 @@ ChannelProfileConnector::ChannelProfileConnector(AppStore *store, ChannelState c
     _profile->start();
     if (_nested)
         _nested->addObserver(this);
-    connect(this, &ConnectorBase::viewModelChanged, this,
-            [this] { _profile->update(entity()); });
+    connect(this, &ConnectorBase::viewModelChanged, this, [this] { _profile->update(entity()); });
 }
 
 ChannelProfileConnector::~ChannelProfileConnector()
@@ -470,10 +467,12 @@ ChannelProfileConnector::~ChannelProfileConnector()
 
 ChannelProfileViewModel ChannelProfileConnector::factory(const AppState &state) const
 {
-    return { .user = state.user,
-             .channelList = state.channelList,
-             .language = filterLanguageOf(
-                 state.settings.getValue<QString>(QStringLiteral("language")).value_or(QString())) };
+    return {
+        .user = state.user,
+        .channelList = state.channelList,
+        .language = filterLanguageOf(
+            state.settings.getValue<QString>(QStringLiteral("language")).value_or(QString()))
+    };
 }
 
 ChannelProfileState::Entity ChannelProfileConnector::entity() const

@@ -205,7 +205,9 @@ private:
     Inputs _inputs;
     ProfileHeaderState *_header = nullptr;
     std::optional<ProfileHeaderActions> _headerActions;
+    // Chosen in the header; the picture read from the cache is no edit.
     std::optional<QByteArray> _newAvatar;
+    std::optional<QByteArray> _cachedAvatar;
     std::optional<QString> _editedAlias;
     QString _authorAlias;
     OrderedMap<QString> _categories;

@@ -23,7 +23,8 @@ QCoro::Task<std::optional<QString>> serviceUserAlias(QString serverId)
         found = true;
         alias = row.alias.value_or(QString());
     };
-    const FailureCallback onFailure = [](const std::exception_ptr &, const QStringList &) {};
+    const FailureCallback onFailure = [](const std::exception_ptr &, const QStringList &) {
+    };
     co_await UserHttpAPI::getInfo(serverId, onSuccess, onFailure);
     if (!found)
         co_return std::nullopt;
@@ -32,8 +33,8 @@ QCoro::Task<std::optional<QString>> serviceUserAlias(QString serverId)
 
 } // namespace
 
-ChannelProfileConnector::Dependencies ChannelProfileConnector::programDependencies(AppStore *store,
-                                                                                   Navigator *nested)
+ChannelProfileConnector::Dependencies
+ChannelProfileConnector::programDependencies(AppStore *store, Navigator *nested)
 {
     const ContactProfileConnector::Dependencies contact
         = ContactProfileConnector::programDependencies(store, nullptr);
@@ -53,42 +54,44 @@ ChannelProfileConnector::Dependencies ChannelProfileConnector::programDependenci
         if (s)
             s->dispatch(EditChannelAction({ .channel = std::move(channel), .onEdited = {} }));
     };
-    d.callbacks.run = [s, n](ChannelMainAction action, ChannelState channel,
-                             std::function<void()> onComplete) {
-        if (!s)
-            return;
-        switch (action) {
-        case ChannelMainAction::Delete:
-            // The profile goes on at once; the action asks for the confirmation.
-            if (onComplete)
-                onComplete();
-            s->dispatch(DeleteChannelAction({ .channel = std::move(channel),
-                                              .onDeleted =
-                                                  [n] {
-                                                      if (n)
-                                                          n->popUntil(
-                                                              QStringLiteral("/channelList"));
-                                                  },
-                                              .onCancelled = [] {} }));
-            break;
-        case ChannelMainAction::Unsubscribe: {
-            UnsubscribeChannelAction unsubscribe;
-            unsubscribe.channel = std::move(channel);
-            unsubscribe.onComplete = onComplete;
-            s->dispatch(std::move(unsubscribe));
-            break;
-        }
-        case ChannelMainAction::Subscribe: {
-            SubscribeChannelAction subscribe;
-            subscribe.channel = std::move(channel);
-            subscribe.onComplete = onComplete;
-            s->dispatch(std::move(subscribe));
-            break;
-        }
-        case ChannelMainAction::None:
-            break;
-        }
-    };
+    d.callbacks.run
+        = [s, n](ChannelMainAction action, ChannelState channel, std::function<void()> onComplete) {
+              if (!s)
+                  return;
+              switch (action) {
+              case ChannelMainAction::Delete:
+                  // The profile goes on at once; the action asks for the confirmation.
+                  if (onComplete)
+                      onComplete();
+                  s->dispatch(DeleteChannelAction({ .channel = std::move(channel),
+                                                    .onDeleted =
+                                                        [n] {
+                                                            if (n)
+                                                                n->popUntil(
+                                                                    QStringLiteral("/channelList"));
+                                                        },
+                                                    .onCancelled =
+                                                        [] {
+                                                        } }));
+                  break;
+              case ChannelMainAction::Unsubscribe: {
+                  UnsubscribeChannelAction unsubscribe;
+                  unsubscribe.channel = std::move(channel);
+                  unsubscribe.onComplete = onComplete;
+                  s->dispatch(std::move(unsubscribe));
+                  break;
+              }
+              case ChannelMainAction::Subscribe: {
+                  SubscribeChannelAction subscribe;
+                  subscribe.channel = std::move(channel);
+                  subscribe.onComplete = onComplete;
+                  s->dispatch(std::move(subscribe));
+                  break;
+              }
+              case ChannelMainAction::None:
+                  break;
+              }
+          };
     d.callbacks.loadLinks = [s](QString channelId, std::function<void(QList<PostState>)> done) {
         if (s)
             s->dispatch(LoadLocalPostsWithLinksAction(

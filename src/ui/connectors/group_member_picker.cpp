@@ -6,9 +6,8 @@ namespace vx {
 
 QHash<int, QByteArray> MemberCandidateTraits::roleNames()
 {
-    return { { ServerIdRole, "serverId" }, { AliasRole, "alias" },
-             { InitialsRole, "initials" }, { ColorRole, "avatarColor" },
-             { AvatarRole, "avatar" },     { HasAvatarRole, "hasAvatar" },
+    return { { ServerIdRole, "serverId" }, { AliasRole, "alias" },   { InitialsRole, "initials" },
+             { ColorRole, "avatarColor" }, { AvatarRole, "avatar" }, { HasAvatarRole, "hasAvatar" },
              { SelectedRole, "selected" } };
 }
 
@@ -60,8 +59,7 @@ QList<ContactState> memberCandidates(const ContactListState &list, const QString
 }
 
 MemberPickerState::MemberPickerState(QList<ContactState> candidates,
-                                     std::function<void(QStringList)> onSelected,
-                                     QObject *parent)
+                                     std::function<void(QStringList)> onSelected, QObject *parent)
     : DialogState(parent)
     , _candidates(std::move(candidates))
     , _onSelected(std::move(onSelected))

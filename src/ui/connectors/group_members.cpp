@@ -68,8 +68,8 @@ MemberType memberStatusOf(const ContactState &group, const QString &id, bool kno
 
 bool isKnownMemberType(MemberType type)
 {
-    return type == MemberType::OWNER || type == MemberType::MODERATOR
-        || type == MemberType::MEMBER || type == MemberType::INVITED;
+    return type == MemberType::OWNER || type == MemberType::MODERATOR || type == MemberType::MEMBER
+        || type == MemberType::INVITED;
 }
 
 namespace {

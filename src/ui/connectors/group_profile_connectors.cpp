@@ -1,7 +1,7 @@
 #include "ui/connectors/group_profile_connectors.h"
 
-#include "l10n/s.h"
 #include "context/contact_functions.h"
+#include "l10n/s.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/wheel_picker.h"
 #include "ui/elements/contact_rows.h"
@@ -232,8 +232,8 @@ void GroupProfileState::loadGroupInfo()
                     [self](std::optional<QByteArray> avatar, std::optional<QString> avatarId,
                            bool isDeleted, bool isRestored) {
                         if (self)
-                            self->onChangeAvatar(std::move(avatar), std::move(avatarId),
-                                                 isDeleted, isRestored);
+                            self->onChangeAvatar(std::move(avatar), std::move(avatarId), isDeleted,
+                                                 isRestored);
                     },
             };
             QStringList ids = groupInfoList(refreshed, "members");
@@ -487,9 +487,9 @@ QVariantList GroupProfileState::memberMenu(const QString &key) const
     QVariantList entries;
     const QStringList ids = memberActions(key);
     static const QList<MemberAction> all {
-        MemberAction::AddUser,    MemberAction::ChangeOwner,  MemberAction::MakeModerator,
-        MemberAction::RemoveModerator, MemberAction::GoToChat, MemberAction::Profile,
-        MemberAction::RemoveMember, MemberAction::RemoveInvite,
+        MemberAction::AddUser,         MemberAction::ChangeOwner,  MemberAction::MakeModerator,
+        MemberAction::RemoveModerator, MemberAction::GoToChat,     MemberAction::Profile,
+        MemberAction::RemoveMember,    MemberAction::RemoveInvite,
     };
     for (const QString &id : ids)
         for (const MemberAction action : all)
@@ -498,8 +498,7 @@ QVariantList GroupProfileState::memberMenu(const QString &key) const
     return entries;
 }
 
-void GroupProfileState::runMemberAction(const QString &key, const QString &command,
-                                        bool longPress)
+void GroupProfileState::runMemberAction(const QString &key, const QString &command, bool longPress)
 {
     // Only what the menu offers now runs.
     if (!memberActions(key).contains(command))
@@ -642,7 +641,9 @@ void GroupProfileState::showLifetimePicker()
                   if (self)
                       self->setLifetime(lifetimeSeconds(*picked));
               },
-          .onCancel = [] {} },
+          .onCancel =
+              [] {
+              } },
         this);
     connect(picker, &WheelPicker::finishedChanged, picker, &QObject::deleteLater);
     _inputs.dialogs->showPicker(picker);
@@ -717,18 +718,17 @@ void GroupProfileState::deleteBackground()
     if (!isEditable() || !_inputs.dialogs || !hasCustomBackground())
         return;
     const QPointer<GroupProfileState> self = this;
-    _inputs.dialogs->confirm(S::chatBackgroundRestoreConfirmationTitle(),
-                             S::chatBackgroundRestoreConfirmationSubTitle(), S::deleteButton(), 10,
-                             [self](std::function<void()> done) {
-                                 if (self) {
-                                     QFile::remove(chatBackgroundPath(
-                                         self->_inputs.databaseDirectory, self->_groupId));
-                                     Q_EMIT self->changed();
-                                     if (self->_inputs.updateConversationState)
-                                         self->_inputs.updateConversationState();
-                                 }
-                                 done();
-                             });
+    _inputs.dialogs->confirm(
+        S::chatBackgroundRestoreConfirmationTitle(), S::chatBackgroundRestoreConfirmationSubTitle(),
+        S::deleteButton(), 10, [self](std::function<void()> done) {
+            if (self) {
+                QFile::remove(chatBackgroundPath(self->_inputs.databaseDirectory, self->_groupId));
+                Q_EMIT self->changed();
+                if (self->_inputs.updateConversationState)
+                    self->_inputs.updateConversationState();
+            }
+            done();
+        });
 }
 
 void GroupProfileState::leaveOrRemove()
@@ -739,20 +739,19 @@ void GroupProfileState::leaveOrRemove()
     if (userStatus() == MemberType::OWNER) {
         if (!_inputs.dialogs)
             return;
-        _inputs.dialogs->confirm(
-            S::confirmDeleteGroup(_alias), {}, S::removeButton(), 3,
-            [self](std::function<void()> done) {
-                if (self && self->userStatus() == MemberType::OWNER) {
-                    if (self->_inputs.editor.deleteGroup)
-                        self->_inputs.editor.deleteGroup();
-                    self->_hasChanges = false;
-                    done();
-                    if (self->_inputs.window.backToSplitView)
-                        self->_inputs.window.backToSplitView();
-                    return;
-                }
-                done();
-            });
+        _inputs.dialogs->confirm(S::confirmDeleteGroup(_alias), {}, S::removeButton(), 3,
+                                 [self](std::function<void()> done) {
+                                     if (self && self->userStatus() == MemberType::OWNER) {
+                                         if (self->_inputs.editor.deleteGroup)
+                                             self->_inputs.editor.deleteGroup();
+                                         self->_hasChanges = false;
+                                         done();
+                                         if (self->_inputs.window.backToSplitView)
+                                             self->_inputs.window.backToSplitView();
+                                         return;
+                                     }
+                                     done();
+                                 });
         return;
     }
     if (!_inputs.window.showLeaveGroup)
@@ -871,8 +870,8 @@ void GroupProfileState::saveProfile()
             chatModelOf(*_entity.group, plan.alias, plan.avatar),
             [actions, id, plan, lifetime, storedId](std::optional<QString> avatarId) {
                 if (actions.updateGroupContact)
-                    actions.updateGroupContact(id, plan.alias, false, false, lifetime,
-                                               plan.avatar, avatarId ? avatarId : storedId);
+                    actions.updateGroupContact(id, plan.alias, false, false, lifetime, plan.avatar,
+                                               avatarId ? avatarId : storedId);
             });
     }
 }
@@ -903,14 +902,15 @@ GroupProfileConnector::GroupProfileConnector(AppStore *store, ProfileParams para
         };
     if (!d.window.close) {
         const quint64 id = routeId;
-        d.window.close = [navigator, id] { removeRouteLater(navigator, id); };
+        d.window.close = [navigator, id] {
+            removeRouteLater(navigator, id);
+        };
     }
     _profile = new GroupProfileState(entity(), std::move(d), this);
     _profile->start();
     if (_nested)
         _nested->addObserver(this);
-    connect(this, &ConnectorBase::viewModelChanged, this,
-            [this] { _profile->update(entity()); });
+    connect(this, &ConnectorBase::viewModelChanged, this, [this] { _profile->update(entity()); });
 }
 
 GroupProfileConnector::~GroupProfileConnector()

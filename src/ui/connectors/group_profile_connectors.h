@@ -68,14 +68,16 @@ GroupEditorActions fillGroupEditorActions(Dispatch dispatch, ContactState group)
     a.inviteContact = [dispatch](QString serverId, std::function<void()> onSuccess) {
         return dispatch.wait(InviteContactAction({ .id = serverId, .onSuccess = onSuccess }));
     };
-    a.deleteGroup = [dispatch, group] { dispatch(DeleteGroupAction({ .group = group })); };
+    a.deleteGroup = [dispatch, group] {
+        dispatch(DeleteGroupAction({ .group = group }));
+    };
     a.update = [dispatch](ChatDO model, std::function<void(std::optional<QString>)> callback) {
         dispatch(UpdateGroupAction({ .chat = model, .callback = callback }));
     };
     a.updateInfo = [dispatch, id](std::function<void(ContactState)> onSuccess,
                                   std::function<void()> onError) {
-        dispatch(UpdateGroupInfoAction(
-            { .groupId = id, .onSuccess = onSuccess, .onFailure = onError }));
+        dispatch(
+            UpdateGroupInfoAction({ .groupId = id, .onSuccess = onSuccess, .onFailure = onError }));
     };
     a.deleteAvatar = [dispatch, id](std::function<void()> onComplete) {
         dispatch(DeleteAvatarAction({ .groupId = id, .callback = onComplete }));
@@ -248,6 +250,8 @@ public:
     // The menu entries of a member (by its row key) as ids.
     QStringList memberActions(const QString &key) const;
 
+    // The bar takes its colour and title once the page has scrolled past the header's top.
+    Q_INVOKABLE static bool isAppBarCollapsed(double offset) { return offset > 144; }
     Q_INVOKABLE void selectTab(int index);
     // Maps of `command`, `icon` and `title`.
     Q_INVOKABLE QVariantList memberMenu(const QString &key) const;
@@ -340,8 +344,8 @@ public:
     static Dependencies programDependencies(AppStore *store, Navigator *root,
                                             const ContactState &group);
 
-    GroupProfileConnector(AppStore *store, ProfileParams params, Navigator *nested,
-                          quint64 routeId, Dependencies dependencies, QObject *parent = nullptr);
+    GroupProfileConnector(AppStore *store, ProfileParams params, Navigator *nested, quint64 routeId,
+                          Dependencies dependencies, QObject *parent = nullptr);
     ~GroupProfileConnector() override;
 
     GroupProfileState *profile() const { return _profile; }

@@ -31,11 +31,10 @@ GroupProfileConnector::programDependencies(AppStore *store, Navigator *root,
     d.window.pickMembers = [s](QStringList present, std::function<void(QStringList)> onSelected) {
         if (!s)
             return;
-        showDialogWithState(
-            QUrl(QStringLiteral("qrc:/Vantrelux/Profile/MemberPickerDialog.qml")),
-            new MemberPickerState(memberCandidates(s->state().contactList, present),
-                                  std::move(onSelected)),
-            QStringLiteral("pickerState"));
+        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/MemberPickerDialog.qml")),
+                            new MemberPickerState(memberCandidates(s->state().contactList, present),
+                                                  std::move(onSelected)),
+                            QStringLiteral("pickerState"));
     };
     d.window.showLeaveGroup = [](std::function<void(bool)> leave) {
         showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/LeaveGroupDialog.qml")),

@@ -190,8 +190,7 @@ void UserProfileState::onChangeAvatar(std::optional<QByteArray> avatar)
             _items.removeAt(_selected);
         _selected = std::max(0, _selected - 1);
     } else {
-        const QString path
-            = _inputs.newFileName ? _inputs.newFileName(*_directory) : QString();
+        const QString path = _inputs.newFileName ? _inputs.newFileName(*_directory) : QString();
         // One item is kept; the replaced one's file stays until the upload succeeded.
         _items = { CarouselItemEntity { path, *avatar } };
         _selected = 0;
@@ -395,9 +394,8 @@ void ProfileEditorState::save()
             if (c.deleteAvatar)
                 c.deleteAvatar(_keptPath);
         } else if (c.uploadAvatar) {
-            const QString path = _directory && _inputs.newFileName
-                ? _inputs.newFileName(*_directory)
-                : QString();
+            const QString path
+                = _directory && _inputs.newFileName ? _inputs.newFileName(*_directory) : QString();
             c.uploadAvatar(*_avatar, path);
         }
     }
@@ -408,8 +406,8 @@ void ProfileEditorState::save()
 
 // --- ProfileEditorConnector
 
-ProfileEditorConnector::ProfileEditorConnector(AppStore *store, Navigator *nested,
-                                               quint64 routeId, Dependencies d, QObject *parent)
+ProfileEditorConnector::ProfileEditorConnector(AppStore *store, Navigator *nested, quint64 routeId,
+                                               Dependencies d, QObject *parent)
     : VX_CONNECTOR(UserProfileViewModel)(store, parent)
     , _nested(nested)
     , _routeId(routeId)

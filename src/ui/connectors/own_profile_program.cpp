@@ -67,12 +67,16 @@ ProfileEditorConnector::Dependencies ProfileEditorConnector::programDependencies
     const QPointer<AppStore> s = store;
     d.restoreAvatar = [s](QString avatarId) -> QCoro::Task<> {
         if (!s)
-            return []() -> QCoro::Task<> { co_return; }();
+            return []() -> QCoro::Task<> {
+                co_return;
+            }();
         return s->dispatchFuture(ActualizeOwnAvatar({ .avatarId = std::move(avatarId) }));
     };
     const std::shared_ptr<AvatarRestoreSource> source = serviceAvatarRestoreSource();
     const QString serverId = store ? store->state().user.serverId : QString();
-    d.lookUpAvatarId = [source, serverId] { return source->avatarIdOf(serverId, false); };
+    d.lookUpAvatarId = [source, serverId] {
+        return source->avatarIdOf(serverId, false);
+    };
     return d;
 }
 

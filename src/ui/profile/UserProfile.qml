@@ -26,12 +26,17 @@ Rectangle {
             height: 190
             ListView {
                 id: carousel
-                anchors.centerIn: parent
-                width: Math.min(parent.width, count * 190)
-                height: 180
+                // The chosen page stands in the middle, its neighbours beside it.
+                anchors.fill: parent
                 orientation: ListView.Horizontal
                 interactive: false
+                clip: true
                 spacing: 10
+                currentIndex: screen.profile.selectedIndex
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                preferredHighlightBegin: (width - 180) / 2
+                preferredHighlightEnd: (width + 180) / 2
+                highlightMoveDuration: 200
                 model: screen.profile.pages
                 delegate: Item {
                     id: page

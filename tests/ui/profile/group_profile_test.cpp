@@ -6,8 +6,8 @@
 #include "utils/async_event.h"
 
 #include <QAbstractItemModelTester>
-#include <QSignalSpy>
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,19 +72,21 @@ struct Calls
             const std::shared_ptr<AsyncEvent> wait = invite;
             co_await *wait;
         };
-        e.deleteGroup = [this] { log.append(QStringLiteral("delete")); };
+        e.deleteGroup = [this] {
+            log.append(QStringLiteral("delete"));
+        };
         e.update = [this](ChatDO chat, std::function<void(std::optional<QString>)> done) {
             log.append(QStringLiteral("update(%1,%2)").arg(chat.alias, avatarText(chat.avatar)));
             lastUpdate = std::move(done);
         };
-        e.updateInfo = [this, refreshed](std::function<void(ContactState)> ok,
-                                         std::function<void()> fail) {
-            log.append(QStringLiteral("updateInfo"));
-            if (infoAnswer == true)
-                ok(refreshed());
-            else if (infoAnswer == false)
-                fail();
-        };
+        e.updateInfo
+            = [this, refreshed](std::function<void(ContactState)> ok, std::function<void()> fail) {
+                  log.append(QStringLiteral("updateInfo"));
+                  if (infoAnswer == true)
+                      ok(refreshed());
+                  else if (infoAnswer == false)
+                      fail();
+              };
         e.deleteAvatar = [this](std::function<void()> done) {
             log.append(QStringLiteral("deleteAvatar"));
             done();
@@ -112,17 +114,16 @@ struct Calls
     ContactListActions actions()
     {
         ContactListActions a;
-        a.updateGroupContact = [this](QString id, QString alias, bool customAlias,
-                                      bool customAvatar, qint64 lifetime,
-                                      std::optional<QByteArray> avatar,
-                                      std::optional<QString> avatarId) {
-            log.append(QStringLiteral("updateGroupContact(%1,%2,%3,%4,%5,%6,%7)")
-                           .arg(id, alias)
-                           .arg(customAlias)
-                           .arg(customAvatar)
-                           .arg(lifetime)
-                           .arg(avatarText(avatar), avatarId.value_or(QStringLiteral("-"))));
-        };
+        a.updateGroupContact =
+            [this](QString id, QString alias, bool customAlias, bool customAvatar, qint64 lifetime,
+                   std::optional<QByteArray> avatar, std::optional<QString> avatarId) {
+                log.append(QStringLiteral("updateGroupContact(%1,%2,%3,%4,%5,%6,%7)")
+                               .arg(id, alias)
+                               .arg(customAlias)
+                               .arg(customAvatar)
+                               .arg(lifetime)
+                               .arg(avatarText(avatar), avatarId.value_or(QStringLiteral("-"))));
+            };
         a.changeAvatar = [this](QString id, std::optional<QString>, std::optional<QByteArray> data,
                                 bool) -> QCoro::Task<> {
             log.append(QStringLiteral("changeAvatar(%1,%2)").arg(id, avatarText(data)));
@@ -259,8 +260,8 @@ TEST(GroupMembers, TheListPutsTheUserFirstThenTheInvitations)
     EXPECT_FALSE(isGroupMember(std::nullopt, kMe));
 
     ContactListState list;
-    list = list.withAllContacts({ ContactRef(personNamed("b")),
-                                  ContactRef(personNamed("t", ContactType::TEMPORARY)) });
+    list = list.withAllContacts(
+        { ContactRef(personNamed("b")), ContactRef(personNamed("t", ContactType::TEMPORARY)) });
     EXPECT_TRUE(isKnownContact(kMe, kMe, list));
     EXPECT_TRUE(isKnownContact("b", kMe, list));
     EXPECT_FALSE(isKnownContact("t", kMe, list));
@@ -278,9 +279,11 @@ TEST(GroupMembers, TheMenuFollowsBothRoles)
         QList<A> menu;
     };
     const Case cases[] = {
-        { T::OWNER, T::MODERATOR,
+        { T::OWNER,
+          T::MODERATOR,
           { A::ChangeOwner, A::RemoveModerator, A::GoToChat, A::Profile, A::RemoveMember } },
-        { T::OWNER, T::MEMBER,
+        { T::OWNER,
+          T::MEMBER,
           { A::ChangeOwner, A::MakeModerator, A::GoToChat, A::Profile, A::RemoveMember } },
         { T::OWNER, T::INVITED, { A::GoToChat, A::Profile, A::RemoveInvite } },
         { T::MODERATOR, T::OWNER, { A::GoToChat, A::Profile } },
@@ -292,9 +295,11 @@ TEST(GroupMembers, TheMenuFollowsBothRoles)
         { T::MEMBER, T::MEMBER, { A::GoToChat, A::Profile } },
         { T::MEMBER, T::INVITED, { A::GoToChat, A::Profile } },
         // Someone who is no contact: "Add user", never "Go to chat".
-        { T::OWNER, T::UNKNOWN_MEMBER,
+        { T::OWNER,
+          T::UNKNOWN_MEMBER,
           { A::AddUser, A::ChangeOwner, A::MakeModerator, A::Profile, A::RemoveMember } },
-        { T::OWNER, T::UNKNOWN_MODERATOR,
+        { T::OWNER,
+          T::UNKNOWN_MODERATOR,
           { A::AddUser, A::ChangeOwner, A::RemoveModerator, A::Profile, A::RemoveMember } },
         { T::OWNER, T::UNKNOWN_INVITED, { A::AddUser, A::Profile, A::RemoveInvite } },
         // A moderator cannot remove an unknown moderator, but withdraws any invitation.
@@ -318,8 +323,8 @@ TEST(GroupMembers, TheMenuFollowsBothRoles)
     EXPECT_TRUE(with([](MemberMenuInputs &in) { in.editable = false; }).isEmpty());
     EXPECT_TRUE(with([](MemberMenuInputs &in) { in.own.reset(); }).isEmpty());
     // A known member whose contact is still an invitation: no "Go to chat".
-    EXPECT_FALSE(with([](MemberMenuInputs &in) { in.contactIsPending = true; })
-                     .contains(A::GoToChat));
+    EXPECT_FALSE(
+        with([](MemberMenuInputs &in) { in.contactIsPending = true; }).contains(A::GoToChat));
     // While one "Add user" runs, no row offers it.
     EXPECT_FALSE(with([](MemberMenuInputs &in) {
                      in.status = T::UNKNOWN_MEMBER;
@@ -440,9 +445,8 @@ protected:
     {
         GroupProfileState::Inputs d;
         d.actions = calls.actions();
-        d.editor = calls.editor([this] {
-            return *store.state().contactList.findById(QStringLiteral("g")).value();
-        });
+        d.editor = calls.editor(
+            [this] { return *store.state().contactList.findById(QStringLiteral("g")).value(); });
         d.callbacks = calls.callbacks();
         d.dialogs = dialogs;
         d.databaseDirectory = dir.path();
@@ -457,7 +461,9 @@ protected:
         d.window.openContactProfile = [this](ContactState c) {
             calls.log.append(QStringLiteral("openProfile(") + c.serverId + ')');
         };
-        d.window.backToSplitView = [this] { calls.log.append(QStringLiteral("splitView")); };
+        d.window.backToSplitView = [this] {
+            calls.log.append(QStringLiteral("splitView"));
+        };
         return d;
     }
     void open(ContactState group, QList<ContactState> others = {})
@@ -474,7 +480,9 @@ protected:
         navigator.pushNamed(QStringLiteral("/conversation"));
         routeId = navigator.pushNamed(QStringLiteral("/groupProfile"), ProfileParams { group, {} });
         GroupProfileState::Inputs d = inputs();
-        d.window.close = [this] { calls.log.append(QStringLiteral("close")); };
+        d.window.close = [this] {
+            calls.log.append(QStringLiteral("close"));
+        };
         connector = std::make_unique<GroupProfileConnector>(&store, ProfileParams { group, {} },
                                                             &navigator, routeId, d);
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -617,8 +625,9 @@ TEST_F(GroupProfileTest, ChosenMembersAreAddedAndPendingEditsGoOutBeforeTheProfi
     EXPECT_EQ(made(), QStringList { QStringLiteral("pickMembers(me,b,i)") });
     ASSERT_TRUE(onPicked);
     onPicked({ QStringLiteral("c") });
-    EXPECT_EQ(made(), (QStringList { "pickMembers(me,b,i)", "addMembers(c)", "update(Crew,old)",
-                                     "close" }));
+    EXPECT_EQ(
+        made(),
+        (QStringList { "pickMembers(me,b,i)", "addMembers(c)", "update(Crew,old)", "close" }));
 }
 
 TEST_F(GroupProfileTest, SavesWhenTheProfileIsPoppedAndWhenCovered)
@@ -764,8 +773,8 @@ TEST(MemberPicker, TicksPersonsWhoAreNotInTheGroup)
     picker.toggle(QStringLiteral("b"));
     picker.toggle(QStringLiteral("b"));
     picker.toggle(QStringLiteral("a"));
-    EXPECT_TRUE(picker.candidates()->data(picker.candidates()->index(1),
-                                          MemberCandidateTraits::SelectedRole)
+    EXPECT_TRUE(picker.candidates()
+                    ->data(picker.candidates()->index(1), MemberCandidateTraits::SelectedRole)
                     .toBool());
     QSignalSpy closed(&picker, &DialogState::closeRequested);
     picker.add();
