@@ -175,6 +175,9 @@ protected:
                   contactNamed("dave", "Dave", ContactType::TEMPORARY) });
         GroupProfileState::Inputs d;
         d.dialogs = dialogs;
+        d.editor.addModerators = [this](QStringList ids) {
+            calls.append(QStringLiteral("addModerators(") + ids.join(',') + ')');
+        };
         d.editor.updateInfo = [this](std::function<void(ContactState)> ok, auto) {
             ok(*store.state().contactList.findById(QStringLiteral("g")).value());
         };
@@ -193,6 +196,7 @@ protected:
         QTest::qWait(20);
     }
 
+    QStringList calls;
     QQmlEngine engine;
     std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
     std::unique_ptr<QObject> holder;
@@ -213,6 +217,28 @@ TEST_F(OtherProfileScreensTest, TheGroupProfileOfItsOwnerAndItsMembersTab)
     grabBoth(QStringLiteral("group_profile_owner"));
     scrollTo(1000);
     grabBoth(QStringLiteral("group_profile_members"));
+
+    // Carol's menu by a secondary click: its second entry makes her a moderator.
+    QQuickItem *carol = item(QStringLiteral("memberRow_carol"));
+    ASSERT_TRUE(carol);
+    QTest::mouseClick(
+        window.get(), Qt::RightButton, {},
+        carol->mapToScene(QPointF(carol->width() / 2, carol->height() / 2)).toPoint());
+    QTest::qWait(50);
+    QList<QQuickItem *> rows;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+        if (at->objectName() == QLatin1String("menuRow") && at->isVisible())
+            rows.append(at);
+        for (QQuickItem *child : at->childItems())
+            collect(child);
+    };
+    collect(window->contentItem());
+    ASSERT_EQ(rows.size(), 5);
+    QTest::mouseClick(
+        window.get(), Qt::LeftButton, {},
+        rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2)).toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(calls, QStringList { QStringLiteral("addModerators(carol)") });
     scrollTo(0);
     auto *profile = static_cast<GroupProfileConnector *>(holder.get())->profile();
     profile->expandSettings();
