@@ -12,9 +12,12 @@
 #include "ui/connectors/call_member_expanded.h"
 #include "ui/connectors/call_screen_connectors.h"
 #include "ui/connectors/channel_connectors.h"
+#include "ui/connectors/channel_profile_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
+#include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/split_view_connector.h"
@@ -168,6 +171,33 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
               return new ContactProfileConnector(
                   c.store, argumentOf<ProfileParams>(r), n, r.id,
                   ContactProfileConnector::programDependencies(c.store, c.root));
+          } },
+        { QStringLiteral("GroupProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/GroupProfile.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              const ProfileParams params = argumentOf<ProfileParams>(r);
+              return new GroupProfileConnector(
+                  c.store, params, n, r.id,
+                  GroupProfileConnector::programDependencies(c.store, c.root, params.contact));
+          } },
+        { QStringLiteral("ChannelProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/ChannelProfile.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new ChannelProfileConnector(
+                  c.store, argumentOf<ChannelState>(r), n, r.id,
+                  ChannelProfileConnector::programDependencies(c.store, n));
+          } },
+        { QStringLiteral("UserProfileConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/UserProfile.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new UserProfileConnector(c.store, n, r.id,
+                                              UserProfileConnector::programDependencies(c.store));
+          } },
+        { QStringLiteral("ProfileEditor"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Profile/ProfileEditor.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new ProfileEditorConnector(
+                  c.store, n, r.id, ProfileEditorConnector::programDependencies(c.store));
           } },
         { QStringLiteral("FAQ"), QUrl(QStringLiteral("qrc:/Vantrelux/Lists/Faq.qml")),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {

@@ -13,6 +13,8 @@ Column {
     property var bottomButtons: []
     property var bottomButtonHandler: null
     property real windowHeight: 600
+    // The own profile draws its carousel in place of the picture.
+    property bool showsAvatar: true
 
     objectName: "profileHeader"
     width: parent ? parent.width : 0
@@ -21,6 +23,7 @@ Column {
     ContextMenu {
         id: avatarMenu
         objectName: "avatarMenu"
+        visible: headerView.showsAvatar
         anchors.horizontalCenter: parent.horizontalCenter
         entryBuilder: () => headerView.header.menuEnabled
                             ? [headerView.header.avatarCommands.map(c => ({

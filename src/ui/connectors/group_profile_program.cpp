@@ -1,0 +1,52 @@
+// The program's side of the group profile: the store's bundles and the window's dialogs.
+#include "services/services.h"
+#include "ui/connectors/contact_dialogs.h"
+#include "ui/connectors/group_member_picker.h"
+#include "ui/connectors/group_profile_connectors.h"
+
+#include <QPointer>
+
+namespace vx {
+
+GroupProfileConnector::Dependencies
+GroupProfileConnector::programDependencies(AppStore *store, Navigator *root,
+                                           const ContactState &group)
+{
+    const ContactProfileConnector::Dependencies contact
+        = ContactProfileConnector::programDependencies(store, root);
+    Dependencies d;
+    using M = ContactListMember;
+    d.actions = contact.actions;
+    d.actions.updateGroupContact
+        = fillContactListActions(ActionDispatch<AppStore>(store), { M::updateGroupContact })
+              .updateGroupContact;
+    d.editor = fillGroupEditorActions(ActionDispatch<AppStore>(store), group);
+    d.callbacks = contact.callbacks;
+    d.dialogs = contact.dialogs;
+    d.restore = contact.restore;
+    d.images = contact.images;
+    d.databaseDirectory = contact.databaseDirectory;
+    d.windowRatio = contact.windowRatio;
+    const QPointer<AppStore> s = store;
+    d.window.pickMembers = [s](QStringList present, std::function<void(QStringList)> onSelected) {
+        if (!s)
+            return;
+        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/MemberPickerDialog.qml")),
+                            new MemberPickerState(memberCandidates(s->state().contactList, present),
+                                                  std::move(onSelected)),
+                            QStringLiteral("pickerState"));
+    };
+    d.window.showLeaveGroup = [](std::function<void(bool)> leave) {
+        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/LeaveGroupDialog.qml")),
+                            new LeaveGroupDialogState(std::move(leave)),
+                            QStringLiteral("leaveState"));
+    };
+    const QPointer<Navigator> r = root;
+    d.window.backToSplitView = [r] {
+        if (r)
+            r->popUntil(QStringLiteral("/splitView"));
+    };
+    return d;
+}
+
+} // namespace vx
