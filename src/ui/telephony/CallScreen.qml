@@ -61,17 +61,17 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 40
         spacing: 10
-        DialPad {
+        ButtonPad {
             objectName: "sipUpperButtons"
             visible: !screen.callState.keysShown
             model: screen.callState.upperButtons
         }
-        DialPad {
+        ButtonPad {
             objectName: "sipCallKeys"
             visible: screen.callState.keysShown
             model: screen.callState.keys
         }
-        DialPad {
+        ButtonPad {
             objectName: "sipBottomButtons"
             model: screen.callState.bottomButtons
         }

@@ -9,44 +9,44 @@ import Vantrelux.Telephony
 Rectangle {
     id: screen
     required property SipMainScreenConnector connector
-    readonly property alias dial: state
+    readonly property alias dial: dialState
 
     objectName: "sipMainScreen"
     color: Theme.scaffoldBackground
     focus: true
 
     SipDialPadState {
-        id: state
+        id: dialState
         objectName: "sipDialPadState"
         connector: screen.connector
     }
     PhoneNumberInput {
         id: countries
-        region: state.region
+        region: dialState.region
     }
 
     Keys.onPressed: (event) => {
-        if (state.callShown || !state.hasAccount)
+        if (dialState.callShown || !dialState.hasAccount)
             return
         if (event.key === Qt.Key_Backspace) {
-            state.backspace()
+            dialState.backspace()
             event.accepted = true
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            state.submit()
+            dialState.submit()
             event.accepted = true
         } else if (event.text.length === 1 && "0123456789*#".indexOf(event.text) >= 0) {
-            state.pressKey(event.text)
+            dialState.pressKey(event.text)
             event.accepted = true
         }
     }
 
     Appbar {
         id: bar
-        visible: !state.callShown
+        visible: !dialState.callShown
         titleText: Texts.sipTitle
         leadingHandler: () => screen.connector.close()
-        actions: state.hasAccount ? [{ component: balance },
-                                     { icon: "history_24", onTap: () => state.openHistory() }]
+        actions: dialState.hasAccount ? [{ component: balance },
+                                     { icon: "history_24", onTap: () => dialState.openHistory() }]
                                   : []
     }
     Component {
@@ -62,7 +62,7 @@ Rectangle {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: state.balanceText
+                text: dialState.balanceText
                 font: Theme.textTheme.titleMedium.font
                 color: Theme.primaryColor
                 textFormat: Text.PlainText
@@ -72,7 +72,7 @@ Rectangle {
 
     Item {
         id: body
-        visible: !state.callShown
+        visible: !dialState.callShown
         anchors.horizontalCenter: parent.horizontalCenter
         y: screen.height * 0.05 + 65
         width: 460
@@ -80,7 +80,7 @@ Rectangle {
 
         Text {
             objectName: "sipErrorView"
-            visible: state.error
+            visible: dialState.error
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.StyledText
             text: Texts.sipError + ", <font color=\"" + Theme.primaryColor + "\">"
@@ -90,22 +90,22 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: state.retry()
+                onClicked: dialState.retry()
             }
         }
         AdaptiveLoadIndicator {
-            visible: state.loading
+            visible: dialState.loading
             anchors.horizontalCenter: parent.horizontalCenter
             size: 50
         }
         WelcomeScreen {
-            visible: !state.error && !state.loading && !state.hasAccount
+            visible: !dialState.error && !dialState.loading && !dialState.hasAccount
             width: parent.width
         }
         Column {
             id: content
             objectName: "sipDialContent"
-            visible: !state.error && !state.loading && state.hasAccount
+            visible: !dialState.error && !dialState.loading && dialState.hasAccount
             width: parent.width
             spacing: 12
 
@@ -115,7 +115,7 @@ Rectangle {
                 Text {
                     objectName: "sipCountry"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: state.dialCode + " " + state.region
+                    text: dialState.dialCode + " " + dialState.region
                     font.family: Theme.primaryTextTheme.bodyLarge.font.family
                     font.pixelSize: 22
                     color: Theme.primaryColor
@@ -130,32 +130,32 @@ Rectangle {
                     id: field
                     objectName: "sipNumberField"
                     width: content.width - x
-                    text: state.fieldText
+                    text: dialState.fieldText
                     font.family: Theme.primaryTextTheme.bodyLarge.font.family
                     font.pixelSize: 28
                     color: Theme.textTheme.headlineSmall.color
                     inputMethodHints: Qt.ImhDialableCharactersOnly
-                    onTextEdited: state.editField(text)
-                    onCursorPositionChanged: state.caret = cursorPosition
-                    Keys.onReturnPressed: state.submit()
-                    Keys.onEnterPressed: state.submit()
+                    onTextEdited: dialState.editField(text)
+                    onCursorPositionChanged: dialState.caret = cursorPosition
+                    Keys.onReturnPressed: dialState.submit()
+                    Keys.onEnterPressed: dialState.submit()
                     Connections {
-                        target: state
-                        function onFieldChanged() { field.cursorPosition = state.caret }
+                        target: dialState
+                        function onFieldChanged() { field.cursorPosition = dialState.caret }
                     }
                 }
             }
             Text {
                 objectName: "sipContactName"
-                visible: state.contactName.length > 0
-                text: state.contactName
+                visible: dialState.contactName.length > 0
+                text: dialState.contactName
                 font: Theme.textTheme.titleMedium.font
                 color: Theme.textTheme.titleMedium.color
                 textFormat: Text.PlainText
             }
             DialPad {
                 anchors.horizontalCenter: parent.horizontalCenter
-                model: state.keys
+                model: dialState.keys
             }
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -168,7 +168,7 @@ Rectangle {
                     width: 50
                     height: 50
                     radius: 25
-                    color: state.callButtonEnabledLook ? state.callButtonColor
+                    color: dialState.callButtonEnabledLook ? dialState.callButtonColor
                                                        : Theme.buttonDisabledBackground
                     Icon {
                         anchors.centerIn: parent
@@ -178,7 +178,7 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: state.submit()
+                        onClicked: dialState.submit()
                     }
                 }
                 Icon {
@@ -189,8 +189,8 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: state.backspace()
-                        onPressAndHold: state.clearField()
+                        onClicked: dialState.backspace()
+                        onPressAndHold: dialState.clearField()
                     }
                 }
             }
@@ -236,7 +236,7 @@ Rectangle {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            state.region = parent.region
+                            dialState.region = parent.region
                             picker.visible = false
                         }
                     }
@@ -247,7 +247,7 @@ Rectangle {
 
     CallScreen {
         anchors.fill: parent
-        visible: state.callShown
-        callState: state.callScreen
+        visible: dialState.callShown
+        callState: dialState.callScreen
     }
 }

@@ -202,8 +202,7 @@ void SipDialPadState::setRegion(const QString &region)
 
 QString SipDialPadState::dialCode() const
 {
-    const auto parsed = telephony::parseNumber(QStringLiteral("1"), _region);
-    return parsed ? u'+' + parsed->countryCallingCode : QString();
+    return telephony::dialCodeOf(_region);
 }
 
 void SipDialPadState::pressKey(const QString &symbol)

@@ -97,6 +97,12 @@ bool checkNumber(const ParsedNumber &number)
     }
 }
 
+QString dialCodeOf(const QString &region)
+{
+    const int code = util().GetCountryCodeForRegion(region.toStdString());
+    return code > 0 ? QStringLiteral("+%1").arg(code) : QString();
+}
+
 QString systemRegion()
 {
     const QString name = QLocale::system().name();

@@ -33,6 +33,9 @@ std::optional<ParsedNumber> parseNumber(const QString &number, const QString &re
 // facility cannot tell apart (FIXED_LINE_OR_MOBILE, every North American one) count as valid.
 bool checkNumber(const ParsedNumber &number);
 
+// "+49" for "DE"; empty for a region the facility does not know.
+QString dialCodeOf(const QString &region);
+
 // The region of the system's locale ("DE"); "US" when it names none.
 QString systemRegion();
 

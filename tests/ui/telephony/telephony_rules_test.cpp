@@ -77,6 +77,8 @@ TEST(TelephoneNumbers, ChecksFixedLineAndMobileNumbersOnly)
     EXPECT_EQ(german->international, QStringLiteral("+4930123456"));
     EXPECT_EQ(german->nationalSignificant, QStringLiteral("30123456"));
     EXPECT_FALSE(parseNumber(QStringLiteral("abc"), QStringLiteral("US")).has_value());
+    EXPECT_EQ(dialCodeOf(QStringLiteral("DE")), QStringLiteral("+49"));
+    EXPECT_EQ(dialCodeOf(QStringLiteral("XX")), QString());
 }
 
 namespace {
