@@ -56,8 +56,9 @@ public:
     // False when the answer cannot be applied.
     virtual QCoro::Task<bool> applyAnswer(QString sdp) = 0;
     virtual StreamPtr localStream() const = 0;
-    // One telephone event (RFC 2833) of "0"-"9", "*", "#", "A"-"D".
-    virtual void sendDtmf(QChar tone) = 0;
+    // One telephone event (RFC 2833) of "0"-"9", "*", "#", "A"-"D"; false when the media has
+    // no telephone-event sender, and the key goes in a SIP INFO instead.
+    virtual bool sendDtmf(QChar tone) = 0;
     virtual void setMuted(bool muted) = 0;
     virtual void close() = 0;
 };
@@ -82,7 +83,8 @@ public:
     void unmute();
     void hold();
     void unhold();
-    // Each character of `tones` in turn, as telephone events on the media.
+    // Each character of `tones` in turn, as telephone events on the media (or in INFO requests
+    // where the media cannot carry them).
     void sendDtmf(const QString &tones);
 
 private:

@@ -78,9 +78,10 @@ QCoro::Task<bool> EngineMediaSession::applyAnswer(QString sdp)
     co_return true;
 }
 
-void EngineMediaSession::sendDtmf(QChar /*tone*/)
+bool EngineMediaSession::sendDtmf(QChar /*tone*/)
 {
-    // The engine's tracks have no telephone-event sender yet.
+    // The engine's tracks have no telephone-event sender yet: the agent sends INFO.
+    return false;
 }
 
 void EngineMediaSession::setMuted(bool muted)

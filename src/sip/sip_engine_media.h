@@ -21,7 +21,7 @@ public:
     QCoro::Task<QString> createOffer() override;
     QCoro::Task<bool> applyAnswer(QString sdp) override;
     StreamPtr localStream() const override { return _stream; }
-    void sendDtmf(QChar tone) override;
+    bool sendDtmf(QChar tone) override;
     void setMuted(bool muted) override;
     void close() override;
 

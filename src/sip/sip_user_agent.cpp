@@ -110,8 +110,11 @@ void SipCall::sendDtmf(const QString &tones)
     if (!_established || _ended || !_media)
         return;
     for (QChar tone : tones) {
-        if (QStringLiteral("0123456789*#ABCD").contains(tone.toUpper()))
-            _media->sendDtmf(tone.toUpper());
+        const QChar key = tone.toUpper();
+        if (!QStringLiteral("0123456789*#ABCD").contains(key))
+            continue;
+        if (!_media->sendDtmf(key) && _agent)
+            _agent->sendInfoDtmf(this, key);
     }
 }
 
@@ -664,6 +667,25 @@ void SipUserAgent::sendBye(const SipCallPtr &call)
     if (bye)
         sendRequest(*bye, nullptr, nullptr);
     finish(call, SipCallState::Ended, QStringLiteral("BYE"), 0);
+}
+
+void SipUserAgent::sendInfoDtmf(SipCall *raw, QChar key)
+{
+    const auto call = shared(raw);
+    if (!call)
+        return;
+    auto headers = commonHeaders(kBranchPrefix + randomToken(8));
+    headers.append({ QStringLiteral("From"),
+                     u'<' + _settings.uri + QStringLiteral(">;tag=") + call->_localTag });
+    headers.append({ QStringLiteral("To"),
+                     u'<' + call->_targetUri + QStringLiteral(">;tag=") + call->_remoteTag });
+    headers.append({ QStringLiteral("Call-ID"), call->_callId });
+    headers.append({ QStringLiteral("CSeq"), QString::number(++call->_cseq) + " INFO" });
+    const QByteArray body = "Signal=" + QString(key).toLatin1() + "\r\nDuration=160\r\n";
+    const auto info = SipMessage::request(QStringLiteral("INFO"), call->_remoteTarget, headers, body,
+                                          QStringLiteral("application/dtmf-relay"));
+    if (info)
+        sendRequest(*info, nullptr, nullptr);
 }
 
 void SipUserAgent::sendReinvite(const SipCallPtr &call, bool hold)

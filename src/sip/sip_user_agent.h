@@ -80,6 +80,7 @@ private:
     void sendCancel(const SipCallPtr &call);
     void sendBye(const SipCallPtr &call);
     void sendReinvite(const SipCallPtr &call, bool hold);
+    void sendInfoDtmf(SipCall *call, QChar key);
     void hangup(SipCall *call);
     void setMuted(SipCall *call, bool muted);
     void setHold(SipCall *call, bool hold);

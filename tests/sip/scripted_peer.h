@@ -76,8 +76,9 @@ public:
         bool closed = false;
         QString answer;
     };
-    explicit FakeMedia(std::shared_ptr<Record> record, bool failOffer = false)
-        : _record(std::move(record)), _failOffer(failOffer)
+    explicit FakeMedia(std::shared_ptr<Record> record, bool failOffer = false,
+                       bool carriesKeys = true)
+        : _record(std::move(record)), _failOffer(failOffer), _carriesKeys(carriesKeys)
     {
     }
     QCoro::Task<QString> createOffer() override
@@ -92,13 +93,19 @@ public:
         co_return !sdp.isEmpty();
     }
     StreamPtr localStream() const override { return nullptr; }
-    void sendDtmf(QChar tone) override { _record->keys += tone; }
+    bool sendDtmf(QChar tone) override
+    {
+        if (_carriesKeys)
+            _record->keys += tone;
+        return _carriesKeys;
+    }
     void setMuted(bool muted) override { _record->muted = muted; }
     void close() override { _record->closed = true; }
 
 private:
     std::shared_ptr<Record> _record;
     bool _failOffer;
+    bool _carriesKeys;
 };
 
 } // namespace vx::sip::test

@@ -232,6 +232,24 @@ TEST_F(SipUserAgentTest, SendsKeysHoldsResumesMutesAndHangsUp)
     EXPECT_EQ(peer->count("BYE"), 1);
 }
 
+TEST_F(SipUserAgentTest, RelaysKeysInInfoWhenTheMediaCannotCarryThem)
+{
+    registerAgent();
+    auto call = agent.call(QStringLiteral("15551234567"),
+                           std::make_unique<FakeMedia>(media, false, false));
+    QCoreApplication::processEvents();
+    peer->reply(*peer->last("INVITE"), 200, "OK", { { "Contact", "<sip:callee@peer.invalid>" } },
+                "v=0\r\n");
+    QCoreApplication::processEvents();
+    call->sendDtmf(QStringLiteral("1#"));
+    ASSERT_EQ(peer->count("INFO"), 2);
+    const auto info = *peer->last("INFO");
+    EXPECT_EQ(info.body(), QByteArray("Signal=#\r\nDuration=160\r\n"));
+    EXPECT_EQ(info.contentType(), QStringLiteral("application/dtmf-relay"));
+    EXPECT_EQ(info.toTag(), QStringLiteral("peer"));
+    EXPECT_TRUE(media->keys.isEmpty());
+}
+
 TEST_F(SipUserAgentTest, FailsABusyCallAndAcknowledgesTheRefusal)
 {
     registerAgent();
