@@ -38,6 +38,38 @@ QString userOf(const QString &uri)
 
 } // namespace
 
+QString signallingAnswer(const QString &offer)
+{
+    // The offer's own sections answered as an active DTLS side with ICE credentials of its
+    // own: a description a WebRTC engine takes, although no media flows behind it.
+    static const QString ufrag = sip::randomToken(4);
+    static const QString pwd = sip::randomToken(12);
+    QStringList fingerprint;
+    for (int i = 0; i < 32; ++i)
+        fingerprint << QStringLiteral("%1").arg((i * 37 + 11) % 256, 2, 16, QLatin1Char('0')).toUpper();
+    QStringList out;
+    for (const QString &line : offer.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("a=candidate")) || line.startsWith(QStringLiteral("a=end-of-candidates"))
+            || line.startsWith(QStringLiteral("a=ssrc")) || line.startsWith(QStringLiteral("a=msid")))
+            continue;
+        if (line.startsWith(QStringLiteral("o=")))
+            out << QStringLiteral("o=- 2 2 IN IP4 127.0.0.1");
+        else if (line.startsWith(QStringLiteral("a=setup:")))
+            out << QStringLiteral("a=setup:active");
+        else if (line.startsWith(QStringLiteral("a=ice-ufrag:")))
+            out << QStringLiteral("a=ice-ufrag:") + ufrag;
+        else if (line.startsWith(QStringLiteral("a=ice-pwd:")))
+            out << QStringLiteral("a=ice-pwd:") + pwd;
+        else if (line.startsWith(QStringLiteral("a=fingerprint:")))
+            out << QStringLiteral("a=fingerprint:sha-256 ") + fingerprint.join(u':');
+        else if (line == QStringLiteral("a=sendonly"))
+            out << QStringLiteral("a=recvonly");
+        else
+            out << line;
+    }
+    return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
 struct SipRegistrar::Session
 {
     std::unique_ptr<QWebSocket> socket;
@@ -54,11 +86,8 @@ SipRegistrar::SipRegistrar(QObject *parent)
 {
     _server.setSupportedSubprotocols({ QStringLiteral("sip") });
     connect(&_server, &QWebSocketServer::newConnection, this, &SipRegistrar::onConnection);
-    _answerer = [](const QString &, const QString &) -> std::optional<QString> {
-        // A signalling-only answer.
-        return QStringLiteral("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
-                              "m=audio 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 127.0.0.1\r\n"
-                              "a=rtpmap:96 OPUS/48000/2\r\na=sendrecv\r\n");
+    _answerer = [](const QString &, const QString &offer) -> std::optional<QString> {
+        return signallingAnswer(offer);
     };
 }
 

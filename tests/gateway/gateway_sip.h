@@ -17,6 +17,10 @@ class SipMessage;
 
 namespace vx::gateway {
 
+// An answer to a WebRTC offer that carries no media: the offer's sections with an active DTLS
+// role, ICE credentials of the callee's and no candidates. The callee's default answer.
+QString signallingAnswer(const QString &offer);
+
 // The telephony provider's SIP side on loopback: a registrar over WebSocket (the "sip"
 // subprotocol, a port of its own) that challenges every REGISTER once with a digest and then
 // takes it, and a callee that rings and answers every INVITE, takes hold and resume, and ends on

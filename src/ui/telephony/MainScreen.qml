@@ -45,9 +45,25 @@ Rectangle {
         visible: !dialState.callShown
         titleText: Texts.sipTitle
         leadingHandler: () => screen.connector.close()
-        actions: dialState.hasAccount ? [{ component: balance },
-                                     { icon: "history_24", onTap: () => dialState.openHistory() }]
-                                  : []
+        actions: dialState.hasAccount ? [{ component: balance }, { component: historyButton }] : []
+    }
+    Component {
+        id: historyButton
+        Item {
+            objectName: "sipHistoryButton"
+            width: 40
+            height: 56
+            Icon {
+                anchors.centerIn: parent
+                name: "history_24"
+                color: Theme.colorScheme.secondaryContainer
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: dialState.openHistory()
+            }
+        }
     }
     Component {
         id: balance
