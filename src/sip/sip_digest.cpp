@@ -94,7 +94,9 @@ QString digestResponse(const DigestChallenge &challenge, const DigestAnswer &ans
 
 QString authorization(const DigestChallenge &challenge, const DigestAnswer &answer)
 {
-    auto quoted = [](const QString &v) { return u'"' + v + u'"'; };
+    auto quoted = [](const QString &v) {
+        return u'"' + v + u'"';
+    };
     QStringList parts {
         QStringLiteral("username=") + quoted(answer.user),
         QStringLiteral("realm=") + quoted(challenge.realm),

@@ -17,8 +17,10 @@ struct EngineMediaSession::Shared
 
 EngineMediaSession::EngineMediaSession(std::shared_ptr<MediaEngine> engine, Json configuration,
                                        std::chrono::milliseconds iceTimeout)
-    : _engine(std::move(engine)), _configuration(std::move(configuration)),
-      _iceTimeout(iceTimeout), _shared(std::make_shared<Shared>())
+    : _engine(std::move(engine))
+    , _configuration(std::move(configuration))
+    , _iceTimeout(iceTimeout)
+    , _shared(std::make_shared<Shared>())
 {
 }
 

@@ -71,7 +71,10 @@ struct SipMessage::Holder
     }
 };
 
-SipMessage::SipMessage(std::shared_ptr<Holder> holder) : _holder(std::move(holder)) { }
+SipMessage::SipMessage(std::shared_ptr<Holder> holder)
+    : _holder(std::move(holder))
+{
+}
 
 std::optional<SipMessage> SipMessage::parse(QByteArrayView bytes)
 {
@@ -100,8 +103,8 @@ std::optional<SipMessage> SipMessage::request(const QString &method, const QStri
                                               const Headers &headers, const QByteArray &body,
                                               const QString &contentType)
 {
-    return parse(compose(method + u' ' + uri + QStringLiteral(" SIP/2.0"), headers, body,
-                         contentType));
+    return parse(
+        compose(method + u' ' + uri + QStringLiteral(" SIP/2.0"), headers, body, contentType));
 }
 
 std::optional<SipMessage> SipMessage::response(const SipMessage &request, int status,
@@ -118,11 +121,11 @@ std::optional<SipMessage> SipMessage::response(const SipMessage &request, int st
         to += QStringLiteral(";tag=") + toTag;
     all.append({ QStringLiteral("To"), to });
     all.append({ QStringLiteral("Call-ID"), request.callId() });
-    all.append({ QStringLiteral("CSeq"),
-                 QString::number(request.cseq()) + u' ' + request.cseqMethod() });
+    all.append(
+        { QStringLiteral("CSeq"), QString::number(request.cseq()) + u' ' + request.cseqMethod() });
     all.append(headers);
-    return parse(compose(QStringLiteral("SIP/2.0 %1 %2").arg(status).arg(reason), all, body,
-                         contentType));
+    return parse(
+        compose(QStringLiteral("SIP/2.0 %1 %2").arg(status).arg(reason), all, body, contentType));
 }
 
 bool SipMessage::isRequest() const

@@ -6,7 +6,8 @@
 namespace vx::sip {
 
 SipWebSocketTransport::SipWebSocketTransport(QUrl url, QObject *parent)
-    : SipTransport(parent), _url(std::move(url))
+    : SipTransport(parent)
+    , _url(std::move(url))
 {
 }
 

@@ -46,20 +46,34 @@ struct SipUserAgent::Transaction
 QString toString(SipCallState state)
 {
     switch (state) {
-    case SipCallState::None: return QStringLiteral("NONE");
-    case SipCallState::Stream: return QStringLiteral("STREAM");
-    case SipCallState::CallInitiation: return QStringLiteral("CALL_INITIATION");
-    case SipCallState::Connecting: return QStringLiteral("CONNECTING");
-    case SipCallState::Progress: return QStringLiteral("PROGRESS");
-    case SipCallState::Accepted: return QStringLiteral("ACCEPTED");
-    case SipCallState::Confirmed: return QStringLiteral("CONFIRMED");
-    case SipCallState::Refer: return QStringLiteral("REFER");
-    case SipCallState::Hold: return QStringLiteral("HOLD");
-    case SipCallState::Unhold: return QStringLiteral("UNHOLD");
-    case SipCallState::Muted: return QStringLiteral("MUTED");
-    case SipCallState::Unmuted: return QStringLiteral("UNMUTED");
-    case SipCallState::Failed: return QStringLiteral("FAILED");
-    case SipCallState::Ended: return QStringLiteral("ENDED");
+    case SipCallState::None:
+        return QStringLiteral("NONE");
+    case SipCallState::Stream:
+        return QStringLiteral("STREAM");
+    case SipCallState::CallInitiation:
+        return QStringLiteral("CALL_INITIATION");
+    case SipCallState::Connecting:
+        return QStringLiteral("CONNECTING");
+    case SipCallState::Progress:
+        return QStringLiteral("PROGRESS");
+    case SipCallState::Accepted:
+        return QStringLiteral("ACCEPTED");
+    case SipCallState::Confirmed:
+        return QStringLiteral("CONFIRMED");
+    case SipCallState::Refer:
+        return QStringLiteral("REFER");
+    case SipCallState::Hold:
+        return QStringLiteral("HOLD");
+    case SipCallState::Unhold:
+        return QStringLiteral("UNHOLD");
+    case SipCallState::Muted:
+        return QStringLiteral("MUTED");
+    case SipCallState::Unmuted:
+        return QStringLiteral("UNMUTED");
+    case SipCallState::Failed:
+        return QStringLiteral("FAILED");
+    case SipCallState::Ended:
+        return QStringLiteral("ENDED");
     }
     return {};
 }
@@ -67,10 +81,14 @@ QString toString(SipCallState state)
 QString toString(SipRegistrationState state)
 {
     switch (state) {
-    case SipRegistrationState::None: return QStringLiteral("NONE");
-    case SipRegistrationState::Registered: return QStringLiteral("REGISTERED");
-    case SipRegistrationState::Unregistered: return QStringLiteral("UNREGISTERED");
-    case SipRegistrationState::Failed: return QStringLiteral("FAILED");
+    case SipRegistrationState::None:
+        return QStringLiteral("NONE");
+    case SipRegistrationState::Registered:
+        return QStringLiteral("REGISTERED");
+    case SipRegistrationState::Unregistered:
+        return QStringLiteral("UNREGISTERED");
+    case SipRegistrationState::Failed:
+        return QStringLiteral("FAILED");
     }
     return {};
 }
@@ -119,7 +137,8 @@ void SipCall::sendDtmf(const QString &tones)
 }
 
 SipUserAgent::SipUserAgent(TransportFactory factory, QObject *parent)
-    : QObject(parent), _factory(std::move(factory))
+    : QObject(parent)
+    , _factory(std::move(factory))
 {
     if (!_factory) {
         _factory = [](const QUrl &url) -> std::unique_ptr<SipTransport> {
@@ -222,8 +241,8 @@ void SipUserAgent::sendRequest(const SipMessage &request,
                                std::function<void(const SipMessage &)> onAnswer,
                                std::function<void()> onTimeout)
 {
-    auto transaction = std::make_shared<Transaction>(Transaction { request, std::move(onAnswer),
-                                                                   std::move(onTimeout), nullptr });
+    auto transaction = std::make_shared<Transaction>(
+        Transaction { request, std::move(onAnswer), std::move(onTimeout), nullptr });
     const QString key = request.viaBranch() + u' ' + request.method();
     transaction->timer = Clock::instance().createTimer(true);
     connect(transaction->timer.get(), &Timer::timeout, this, [this, key] {
@@ -238,9 +257,9 @@ void SipUserAgent::sendRequest(const SipMessage &request,
 
 void SipUserAgent::respond(const SipMessage &request, int status, const QString &reason)
 {
-    const auto response = SipMessage::response(
-        request, status, reason, randomToken(5),
-        { { QStringLiteral("User-Agent"), _settings.userAgent } });
+    const auto response
+        = SipMessage::response(request, status, reason, randomToken(5),
+                               { { QStringLiteral("User-Agent"), _settings.userAgent } });
     if (!response)
         return;
     const QByteArray bytes = response->toBytes();
@@ -338,8 +357,9 @@ std::optional<QString> SipUserAgent::answer(const SipMessage &challenge, const Q
     const auto parsed = parseChallenge(challenge.challengeHeader());
     if (!parsed)
         return std::nullopt;
-    DigestAnswer digest { _settings.authorizationUser, _settings.password, method, uri,
-                          randomToken(8), ++*nonceCount };
+    DigestAnswer digest {
+        _settings.authorizationUser, _settings.password, method, uri, randomToken(8), ++*nonceCount
+    };
     return authorization(*parsed, digest);
 }
 
@@ -409,8 +429,7 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, std::chrono::s
     setRegistration(SipRegistrationState::Registered);
     // Refreshed halfway, well before the registrar forgets the binding.
     _refresh = Clock::instance().createTimer(true);
-    connect(_refresh.get(), &Timer::timeout, this,
-            [this, expires] { sendRegister(expires); });
+    connect(_refresh.get(), &Timer::timeout, this, [this, expires] { sendRegister(expires); });
     _refresh->start(std::chrono::milliseconds(std::max<qint64>(granted * 500, 1000)));
 }
 
@@ -486,8 +505,8 @@ void SipUserAgent::sendInvite(const SipCallPtr &call, const QString &sdp,
     headers.append({ QStringLiteral("User-Agent"), _settings.userAgent });
     if (!authorization.isEmpty())
         headers.append({ QStringLiteral("Proxy-Authorization"), authorization });
-    const auto invite = SipMessage::request(QStringLiteral("INVITE"), remote, headers,
-                                            sdp.toUtf8(), QStringLiteral("application/sdp"));
+    const auto invite = SipMessage::request(QStringLiteral("INVITE"), remote, headers, sdp.toUtf8(),
+                                            QStringLiteral("application/sdp"));
     if (!invite) {
         finish(call, SipCallState::Failed, QStringLiteral("Internal Error"), 0);
         return;
@@ -545,8 +564,8 @@ void SipUserAgent::onInviteResponse(const SipCallPtr &call, const SipMessage &re
     }
     if (status / 100 == 2) {
         call->_remoteTag = response.toTag();
-        call->_remoteTarget = response.contactUri().isEmpty() ? call->_targetUri
-                                                              : response.contactUri();
+        call->_remoteTarget
+            = response.contactUri().isEmpty() ? call->_targetUri : response.contactUri();
         call->_established = true;
         sendAck(call, response);
         if (call->_ended || call->_cancelPending) {
@@ -682,8 +701,8 @@ void SipUserAgent::sendInfoDtmf(SipCall *raw, QChar key)
     headers.append({ QStringLiteral("Call-ID"), call->_callId });
     headers.append({ QStringLiteral("CSeq"), QString::number(++call->_cseq) + " INFO" });
     const QByteArray body = "Signal=" + QString(key).toLatin1() + "\r\nDuration=160\r\n";
-    const auto info = SipMessage::request(QStringLiteral("INFO"), call->_remoteTarget, headers, body,
-                                          QStringLiteral("application/dtmf-relay"));
+    const auto info = SipMessage::request(QStringLiteral("INFO"), call->_remoteTarget, headers,
+                                          body, QStringLiteral("application/dtmf-relay"));
     if (info)
         sendRequest(*info, nullptr, nullptr);
 }
@@ -693,8 +712,8 @@ void SipUserAgent::sendReinvite(const SipCallPtr &call, bool hold)
     call->_onHold = hold;
     call->_reinvitePending = true;
     ++call->_cseq;
-    const QString sdp = withDirection(call->_localSdp, hold ? QStringLiteral("sendonly")
-                                                            : QStringLiteral("sendrecv"));
+    const QString sdp = withDirection(
+        call->_localSdp, hold ? QStringLiteral("sendonly") : QStringLiteral("sendrecv"));
     sendInvite(call, sdp);
 }
 

@@ -120,15 +120,16 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
     registrar.setPassword(serverId, *sip::sipPasswordHash(QStringLiteral("sip-secret")));
 
     startProgram();
-    const ScreenReport lists = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") });
+    const ScreenReport lists
+        = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") });
     click(lists, QStringLiteral("navItem0"));
     const ScreenReport contacts
         = waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("sipCall") });
     click(contacts, QStringLiteral("sipCall"));
-    const ScreenReport dial = waitForScreen(
-        QStringLiteral("/sipMainScreen"),
-        { QStringLiteral("sipDialContent"), QStringLiteral("sipNumberField"),
-          QStringLiteral("sipBalance") });
+    const ScreenReport dial
+        = waitForScreen(QStringLiteral("/sipMainScreen"),
+                        { QStringLiteral("sipDialContent"), QStringLiteral("sipNumberField"),
+                          QStringLiteral("sipBalance") });
     ASSERT_TRUE(pumpUntil([&] { return !registrar.registered().isEmpty(); }, 30s))
         << "the dial screen never registered";
     EXPECT_EQ(registrar.registered(), QStringList { serverId });
@@ -147,11 +148,12 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
 
     // A key of the call's key pad reaches the callee.
     click(call, QStringLiteral("dialButton_dial_pad_32"));
-    const ScreenReport keys = waitForScreen(QStringLiteral("/sipMainScreen"),
-                                            { QStringLiteral("sipCallKeys"),
-                                              QStringLiteral("dialButton_1") });
+    const ScreenReport keys
+        = waitForScreen(QStringLiteral("/sipMainScreen"),
+                        { QStringLiteral("sipCallKeys"), QStringLiteral("dialButton_1") });
     click(keys, QStringLiteral("dialButton_1"));
-    ASSERT_TRUE(pumpUntil([&] { return callHas([](const auto &c) { return c.dtmf == "1"; }); }, 20s))
+    ASSERT_TRUE(
+        pumpUntil([&] { return callHas([](const auto &c) { return c.dtmf == "1"; }); }, 20s))
         << "the callee heard: " << (lastCall() ? lastCall()->dtmf.toStdString() : "no call");
 
     click(keys, QStringLiteral("dialButton_call_end_32"));
@@ -159,13 +161,14 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
     EXPECT_EQ(lastCall()->events.last(), QStringLiteral("BYE"));
 
     // Two seconds later the dial pad is back; the history holds the call.
-    const ScreenReport back = waitForScreen(QStringLiteral("/sipMainScreen"),
-                                            { QStringLiteral("sipDialContent"),
-                                              QStringLiteral("sipHistoryButton") });
+    const ScreenReport back
+        = waitForScreen(QStringLiteral("/sipMainScreen"),
+                        { QStringLiteral("sipDialContent"), QStringLiteral("sipHistoryButton") });
     click(back, QStringLiteral("sipHistoryButton"));
     waitForScreen(QStringLiteral("/callHistory"), { QStringLiteral("callInfoTitle") });
     auto db = Database::open(mainDatabaseOf(home.path()), true);
-    const auto rows = db->query({ QStringLiteral("SELECT number, duration, cost FROM sipcalls"), {} });
+    const auto rows
+        = db->query({ QStringLiteral("SELECT number, duration, cost FROM sipcalls"), {} });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().value(u"number").text(), QStringLiteral("16502530000"));
     endProgram();

@@ -46,11 +46,14 @@ QString signallingAnswer(const QString &offer)
     static const QString pwd = sip::randomToken(12);
     QStringList fingerprint;
     for (int i = 0; i < 32; ++i)
-        fingerprint << QStringLiteral("%1").arg((i * 37 + 11) % 256, 2, 16, QLatin1Char('0')).toUpper();
+        fingerprint
+            << QStringLiteral("%1").arg((i * 37 + 11) % 256, 2, 16, QLatin1Char('0')).toUpper();
     QStringList out;
     for (const QString &line : offer.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QStringLiteral("a=candidate")) || line.startsWith(QStringLiteral("a=end-of-candidates"))
-            || line.startsWith(QStringLiteral("a=ssrc")) || line.startsWith(QStringLiteral("a=msid")))
+        if (line.startsWith(QStringLiteral("a=candidate"))
+            || line.startsWith(QStringLiteral("a=end-of-candidates"))
+            || line.startsWith(QStringLiteral("a=ssrc"))
+            || line.startsWith(QStringLiteral("a=msid")))
             continue;
         if (line.startsWith(QStringLiteral("o=")))
             out << QStringLiteral("o=- 2 2 IN IP4 127.0.0.1");
@@ -80,9 +83,9 @@ struct SipRegistrar::Session
 };
 
 SipRegistrar::SipRegistrar(QObject *parent)
-    : QObject(parent),
-      _server(QStringLiteral("test SIP registrar"), QWebSocketServer::NonSecureMode),
-      _nonce(sip::randomToken(8))
+    : QObject(parent)
+    , _server(QStringLiteral("test SIP registrar"), QWebSocketServer::NonSecureMode)
+    , _nonce(sip::randomToken(8))
 {
     _server.setSupportedSubprotocols({ QStringLiteral("sip") });
     connect(&_server, &QWebSocketServer::newConnection, this, &SipRegistrar::onConnection);
@@ -229,9 +232,10 @@ void SipRegistrar::onRegister(Session *session, const SipMessage &request)
         challenge.nonce = _nonce;
         challenge.algorithm = params.value("algorithm", QStringLiteral("MD5"));
         challenge.qop = params.value("qop");
-        sip::DigestAnswer answer { params.value("username"), _passwords.value(user),
-                                   QStringLiteral("REGISTER"), params.value("uri"),
-                                   params.value("cnonce"), params.value("nc").toUInt(nullptr, 16) };
+        sip::DigestAnswer answer {
+            params.value("username"), _passwords.value(user), QStringLiteral("REGISTER"),
+            params.value("uri"),      params.value("cnonce"), params.value("nc").toUInt(nullptr, 16)
+        };
         valid = params.value("username") == user
             && sip::digestResponse(challenge, answer) == params.value("response");
         if (!valid)
@@ -268,7 +272,8 @@ void SipRegistrar::onInvite(Session *session, const SipMessage &request)
         call->events.append(hold ? QStringLiteral("HOLD") : QStringLiteral("RESUME"));
         const auto answer = _answerer(callId, QString::fromUtf8(request.body()));
         reply(session, request, 200, QStringLiteral("OK"),
-              { { QStringLiteral("Contact"), QStringLiteral("<sip:callee@127.0.0.1;transport=ws>") } },
+              { { QStringLiteral("Contact"),
+                  QStringLiteral("<sip:callee@127.0.0.1;transport=ws>") } },
               answer.value_or(QString()).toUtf8());
         Q_EMIT callChanged(callId);
         return;
@@ -299,7 +304,8 @@ void SipRegistrar::onInvite(Session *session, const SipMessage &request)
             return;
         }
         reply(session, *original, 200, QStringLiteral("OK"),
-              { { QStringLiteral("Contact"), QStringLiteral("<sip:callee@127.0.0.1;transport=ws>") } },
+              { { QStringLiteral("Contact"),
+                  QStringLiteral("<sip:callee@127.0.0.1;transport=ws>") } },
               sdp->toUtf8());
         if (auto *call = record(callId))
             call->answered = true;

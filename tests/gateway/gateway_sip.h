@@ -30,7 +30,8 @@ class SipRegistrar : public QObject
     Q_OBJECT
 public:
     // The SDP answer to an offer; none refuses the call with 488.
-    using Answerer = std::function<std::optional<QString>(const QString &callId, const QString &offer)>;
+    using Answerer
+        = std::function<std::optional<QString>(const QString &callId, const QString &offer)>;
 
     struct CallRecord
     {

@@ -50,9 +50,9 @@ public:
     void reply(const SipMessage &request, int status, const QString &reason,
                const SipMessage::Headers &headers = {}, const QByteArray &body = {})
     {
-        const auto response = SipMessage::response(request, status, reason, QStringLiteral("peer"),
-                                                   headers, body,
-                                                   QStringLiteral("application/sdp"));
+        const auto response
+            = SipMessage::response(request, status, reason, QStringLiteral("peer"), headers, body,
+                                   QStringLiteral("application/sdp"));
         Q_EMIT received(response->toBytes());
     }
     void inject(const QByteArray &bytes) { Q_EMIT received(bytes); }
@@ -78,7 +78,9 @@ public:
     };
     explicit FakeMedia(std::shared_ptr<Record> record, bool failOffer = false,
                        bool carriesKeys = true)
-        : _record(std::move(record)), _failOffer(failOffer), _carriesKeys(carriesKeys)
+        : _record(std::move(record))
+        , _failOffer(failOffer)
+        , _carriesKeys(carriesKeys)
     {
     }
     QCoro::Task<QString> createOffer() override

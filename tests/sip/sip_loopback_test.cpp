@@ -18,10 +18,9 @@ struct Loopback
     {
         registrar.listen();
         registrar.setPassword(QStringLiteral("alice"), *sipPasswordHash(QStringLiteral("secret")));
-        QObject::connect(&agent, &SipUserAgent::callStateChanged,
-                         [this](const SipCallPtr &, const SipCallStateEvent &e) {
-                             events.append(e.state);
-                         });
+        QObject::connect(
+            &agent, &SipUserAgent::callStateChanged,
+            [this](const SipCallPtr &, const SipCallStateEvent &e) { events.append(e.state); });
     }
     void start(const QString &password)
     {
@@ -47,7 +46,8 @@ TEST(SipLoopback, RegistersCallsSendsKeysHoldsAndHangsUp)
 
     auto call = loop.agent.call(QStringLiteral("4930123456"),
                                 std::make_unique<test::FakeMedia>(loop.media, false, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Confirmed); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Confirmed); }, 5000));
     EXPECT_TRUE(loop.events.contains(SipCallState::Progress));
     ASSERT_EQ(loop.registrar.calls().size(), 1);
     EXPECT_EQ(loop.registrar.calls().first().number, QStringLiteral("4930123456"));
@@ -78,7 +78,8 @@ TEST(SipLoopback, CancelsWhileTheCalleeRingsAndRefusesAWrongPassword)
         [&] { return loop.agent.registrationState() == SipRegistrationState::Registered; }, 5000));
     auto call = loop.agent.call(QStringLiteral("4930123456"),
                                 std::make_unique<test::FakeMedia>(loop.media));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Progress); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Progress); }, 5000));
     call->hangup(603);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loop.events.last() == SipCallState::Ended; }, 5000));
     EXPECT_EQ(loop.registrar.calls().first().events, (QStringList { "INVITE", "CANCEL" }));

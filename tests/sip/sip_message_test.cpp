@@ -43,9 +43,9 @@ TEST(SipMessage, AnswersARequestWithItsTransactionHeaders)
 {
     const auto invite = SipMessage::parse(kInvite);
     ASSERT_TRUE(invite.has_value());
-    const auto ringing = SipMessage::response(*invite, 180, QStringLiteral("Ringing"),
-                                              QStringLiteral("xyz"),
-                                              { { QStringLiteral("Expires"), "30" } });
+    const auto ringing
+        = SipMessage::response(*invite, 180, QStringLiteral("Ringing"), QStringLiteral("xyz"),
+                               { { QStringLiteral("Expires"), "30" } });
     ASSERT_TRUE(ringing.has_value());
     // Written and read again: what goes on the wire is what oSIP reads.
     const auto read = SipMessage::parse(ringing->toBytes());
@@ -84,9 +84,15 @@ TEST(SipMessage, RefusesBrokenAndMutatedMessagesWithoutHarm)
             seed = seed * 1103515245u + 12345u;
             const int at = int(seed % quint32(mutated.size()));
             switch ((seed >> 16) % 3) {
-            case 0: mutated[at] = char(seed >> 8); break;
-            case 1: mutated.remove(at, 1 + int(seed >> 24) % 8); break;
-            default: mutated.insert(at, mutated.mid(at, int(seed >> 20) % 16)); break;
+            case 0:
+                mutated[at] = char(seed >> 8);
+                break;
+            case 1:
+                mutated.remove(at, 1 + int(seed >> 24) % 8);
+                break;
+            default:
+                mutated.insert(at, mutated.mid(at, int(seed >> 20) % 16));
+                break;
             }
             if (mutated.isEmpty())
                 mutated = "x";

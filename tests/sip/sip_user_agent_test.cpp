@@ -21,10 +21,10 @@ class SipUserAgentTest : public ::testing::Test
 protected:
     SipUserAgentTest()
         : agent([this](const QUrl &) {
-              auto peer = std::make_unique<ScriptedPeer>();
-              this->peer = peer.get();
-              return peer;
-          })
+            auto peer = std::make_unique<ScriptedPeer>();
+            this->peer = peer.get();
+            return peer;
+        })
     {
         QObject::connect(&agent, &SipUserAgent::registrationStateChanged,
                          [this](SipRegistrationState s) { registrations.append(s); });
@@ -99,10 +99,11 @@ TEST_F(SipUserAgentTest, RegistersWithTheDigestAnswerAndRefreshesHalfway)
     const QString auth = second->header("Authorization");
     ASSERT_FALSE(auth.isEmpty());
     const QString cnonce = auth.section(QStringLiteral("cnonce=\""), 1).section(u'"', 0, 0);
-    const QString expected = digestResponse(
-        *parseChallenge(kChallenge),
-        { "alice", "hashed", "REGISTER", "sip:sip.example", cnonce, 1 });
-    EXPECT_TRUE(auth.contains(QStringLiteral("response=\"%1\"").arg(expected))) << auth.toStdString();
+    const QString expected
+        = digestResponse(*parseChallenge(kChallenge),
+                         { "alice", "hashed", "REGISTER", "sip:sip.example", cnonce, 1 });
+    EXPECT_TRUE(auth.contains(QStringLiteral("response=\"%1\"").arg(expected)))
+        << auth.toStdString();
     EXPECT_TRUE(registrations.isEmpty());
 
     peer->reply(*second, 200, "OK", { { "Expires", "120" } });
@@ -116,8 +117,10 @@ TEST_F(SipUserAgentTest, RegistersWithTheDigestAnswerAndRefreshesHalfway)
 TEST_F(SipUserAgentTest, GivesUpWhenTheCredentialsAreRefusedTwice)
 {
     start();
-    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized", { { "WWW-Authenticate", kChallenge } });
-    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized", { { "WWW-Authenticate", kChallenge } });
+    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized",
+                { { "WWW-Authenticate", kChallenge } });
+    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized",
+                { { "WWW-Authenticate", kChallenge } });
     EXPECT_EQ(peer->count("REGISTER"), 2);
     EXPECT_EQ(registrations, QList { SipRegistrationState::Failed });
 }
@@ -125,7 +128,8 @@ TEST_F(SipUserAgentTest, GivesUpWhenTheCredentialsAreRefusedTwice)
 TEST_F(SipUserAgentTest, AnswersAStaleNonceOnceMore)
 {
     start();
-    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized", { { "WWW-Authenticate", kChallenge } });
+    peer->reply(*peer->last("REGISTER"), 401, "Unauthorized",
+                { { "WWW-Authenticate", kChallenge } });
     peer->reply(*peer->last("REGISTER"), 401, "Unauthorized",
                 { { "WWW-Authenticate", kChallenge + QStringLiteral(", stale=true") } });
     ASSERT_EQ(peer->count("REGISTER"), 3);
@@ -162,8 +166,9 @@ TEST_F(SipUserAgentTest, CallsAnswersAcknowledgesAndAbsorbsRepeats)
     EXPECT_TRUE(invite.body().contains("m=audio"));
     // A repeated 180 rings once.
     peer->reply(invite, 180, "Ringing");
-    EXPECT_EQ(events, (QList { SipCallState::CallInitiation, SipCallState::Connecting,
-                               SipCallState::Progress }));
+    EXPECT_EQ(
+        events,
+        (QList { SipCallState::CallInitiation, SipCallState::Connecting, SipCallState::Progress }));
     // Ringing longer than a transaction's wait is no failure.
     clock.advance(SipUserAgent::kTransactionTimeout * 2);
     EXPECT_FALSE(call->isEnded());

@@ -227,8 +227,7 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
         { QStringLiteral("CallHistory"),
           QUrl(QStringLiteral("qrc:/Vantrelux/Telephony/CallHistory.qml")),
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
-              return new CallHistoryConnector(c.store, n, r.id,
-                                              argumentOf<CallHistoryCallback>(r));
+              return new CallHistoryConnector(c.store, n, r.id, argumentOf<CallHistoryCallback>(r));
           } },
     };
     return table;

@@ -6,7 +6,9 @@ namespace vx {
 
 SipMainScreenConnector::SipMainScreenConnector(AppStore *store, Navigator *navigator,
                                                quint64 routeId, QObject *parent)
-    : Connector(store, parent), _navigator(navigator), _routeId(routeId)
+    : Connector(store, parent)
+    , _navigator(navigator)
+    , _routeId(routeId)
 {
     connectToStore();
 }
@@ -14,7 +16,8 @@ SipMainScreenConnector::SipMainScreenConnector(AppStore *store, Navigator *navig
 void SipMainScreenConnector::openHistory(std::function<void(QString, QString)> onCall)
 {
     if (_navigator)
-        _navigator->pushNamed(QStringLiteral("/callHistory"), CallHistoryCallback(std::move(onCall)));
+        _navigator->pushNamed(QStringLiteral("/callHistory"),
+                              CallHistoryCallback(std::move(onCall)));
 }
 
 void SipMainScreenConnector::close()
@@ -25,7 +28,10 @@ void SipMainScreenConnector::close()
 
 CallHistoryConnector::CallHistoryConnector(AppStore *store, Navigator *navigator, quint64 routeId,
                                            CallHistoryCallback onCall, QObject *parent)
-    : Connector(store, parent), _navigator(navigator), _routeId(routeId), _onCall(std::move(onCall))
+    : Connector(store, parent)
+    , _navigator(navigator)
+    , _routeId(routeId)
+    , _onCall(std::move(onCall))
 {
     connectToStore();
 }

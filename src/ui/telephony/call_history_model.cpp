@@ -8,7 +8,10 @@
 
 namespace vx {
 
-CallHistoryModel::CallHistoryModel(QObject *parent) : QAbstractListModel(parent) { }
+CallHistoryModel::CallHistoryModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 void CallHistoryModel::setRows(std::vector<SipCallDO> rows)
 {
@@ -48,25 +51,35 @@ QVariant CallHistoryModel::data(const QModelIndex &index, int role) const
     const SipCallDO &row = _rows[size_t(index.row())];
     const telephony::CallTileView tile = telephony::callTile(row);
     switch (role) {
-    case IdRole: return row.id;
-    case TitleRole: return tile.title;
-    case SubtitleRole: return messagesDateFormat(row.date, true) + u' ' + formatDuration(row.duration);
-    case PhoneRole: return tile.phone;
-    case PriceRole: return tile.price;
-    case FailedRole: return tile.failed;
-    case IconRole: return tile.icon;
-    case IconColorRole: return tile.iconColor;
-    case ExpandedRole: return _expanded == index.row();
-    default: return {};
+    case IdRole:
+        return row.id;
+    case TitleRole:
+        return tile.title;
+    case SubtitleRole:
+        return messagesDateFormat(row.date, true) + u' ' + formatDuration(row.duration);
+    case PhoneRole:
+        return tile.phone;
+    case PriceRole:
+        return tile.price;
+    case FailedRole:
+        return tile.failed;
+    case IconRole:
+        return tile.icon;
+    case IconColorRole:
+        return tile.iconColor;
+    case ExpandedRole:
+        return _expanded == index.row();
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> CallHistoryModel::roleNames() const
 {
     return {
-        { IdRole, "callId" },       { TitleRole, "title" },       { SubtitleRole, "subtitle" },
-        { PhoneRole, "phone" },     { PriceRole, "price" },       { FailedRole, "failed" },
-        { IconRole, "iconName" },   { IconColorRole, "iconColor" }, { ExpandedRole, "expanded" },
+        { IdRole, "callId" },     { TitleRole, "title" },         { SubtitleRole, "subtitle" },
+        { PhoneRole, "phone" },   { PriceRole, "price" },         { FailedRole, "failed" },
+        { IconRole, "iconName" }, { IconColorRole, "iconColor" }, { ExpandedRole, "expanded" },
     };
 }
 

@@ -10,7 +10,10 @@ using sip::SipCallState;
 using telephony::CallButton;
 
 SipCallScreenState::SipCallScreenState(QObject *parent)
-    : QObject(parent), _upper({}), _keys({}), _bottom({})
+    : QObject(parent)
+    , _upper({})
+    , _keys({})
+    , _bottom({})
 {
     _keys.setEntities(CallDialPad::getEntities([this](QString key) { sendKey(key); }));
 }
@@ -112,9 +115,11 @@ std::optional<DialButtonEntity> SipCallScreenState::entity(CallButton button)
 {
     DialButtonEntity e;
     switch (button) {
-    case CallButton::Empty: return std::nullopt;
+    case CallButton::Empty:
+        return std::nullopt;
     case CallButton::Mute:
-        e.asset = _muted ? QStringLiteral("microphone_crossed_32") : QStringLiteral("microphone_32");
+        e.asset
+            = _muted ? QStringLiteral("microphone_crossed_32") : QStringLiteral("microphone_32");
         e.active = _muted;
         e.tapHandler = later(this, [this] { toggleMute(); });
         break;

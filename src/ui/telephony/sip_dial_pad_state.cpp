@@ -1,8 +1,8 @@
 #include "ui/telephony/sip_dial_pad_state.h"
 
 #include "l10n/text_lookup.h"
-#include "services/services.h"
 #include "services/notices.h"
+#include "services/services.h"
 #include "sip/sip_digest.h"
 #include "system/deployment_config.h"
 #include "system/logger_factory.h"
@@ -76,7 +76,9 @@ void SipDialEnvironment::set(std::optional<SipDialEnvironment> environment)
 }
 
 SipDialPadState::SipDialPadState(QObject *parent)
-    : QObject(parent), _keys({}), _region(telephony::systemRegion())
+    : QObject(parent)
+    , _keys({})
+    , _region(telephony::systemRegion())
 {
     _logger = callsLogger();
     _agent = std::make_unique<sip::SipUserAgent>(SipDialEnvironment::current().transport);
@@ -92,10 +94,11 @@ SipDialPadState::SipDialPadState(QObject *parent)
 SipDialPadState::~SipDialPadState()
 {
     *_alive = false;
+    // The screen hears nothing more of its agent while it goes.
+    _agent->disconnect(this);
     if (_call && _callState != SipCallState::Ended && _callState != SipCallState::Failed)
         _call->hangup(603);
     // Each screen's agent goes with it, unregistered.
-    _agent->disconnect(this);
     _agent->stop();
 }
 
@@ -207,8 +210,8 @@ QString SipDialPadState::dialCode() const
 
 void SipDialPadState::pressKey(const QString &symbol)
 {
-    const auto next = telephony::pressKey(_field, symbol,
-                                          [this](const QString &text) { return format(text); });
+    const auto next
+        = telephony::pressKey(_field, symbol, [this](const QString &text) { return format(text); });
     if (!next)
         return;
     _field = *next;
@@ -267,17 +270,22 @@ void SipDialPadState::startCall(const QString &number)
 {
     QString parseError;
     const auto parsed = telephony::parseNumber(number, _region, &parseError);
-    const auto refusal = telephony::checkStart(_balance, registered(),
-                                               parsed && telephony::checkNumber(*parsed));
+    const auto refusal
+        = telephony::checkStart(_balance, registered(), parsed && telephony::checkNumber(*parsed));
     switch (refusal) {
-    case telephony::StartRefusal::LowBalance: toast(l10n::Key::sipLowBalance); return;
-    case telephony::StartRefusal::Unavailable: toast(l10n::Key::sipError); return;
+    case telephony::StartRefusal::LowBalance:
+        toast(l10n::Key::sipLowBalance);
+        return;
+    case telephony::StartRefusal::Unavailable:
+        toast(l10n::Key::sipError);
+        return;
     case telephony::StartRefusal::InvalidNumber:
         if (_logger)
             _logger->w(QStringLiteral("The number is not valid for its country"));
         toast(l10n::Key::sipInvalidNumber);
         return;
-    case telephony::StartRefusal::None: break;
+    case telephony::StartRefusal::None:
+        break;
     }
     // Only one call at a time: the dial pad is hidden while one exists.
     if (_call || !_connector)
@@ -293,8 +301,8 @@ void SipDialPadState::startCall(const QString &number)
             _logger->i(QStringLiteral("Estimated minutes to call: %1").arg(minutes));
         _minutes = minutes;
         _stopwatch = StopwatchExtended();
-        auto media = SipDialEnvironment::current().media(
-            _connector ? _connector->iceServers() : std::nullopt);
+        auto media = SipDialEnvironment::current().media(_connector ? _connector->iceServers()
+                                                                    : std::nullopt);
         const auto call = media ? _agent->call(target, std::move(media)) : nullptr;
         if (!call) {
             // The service booked the call; without a microphone it must hear of its end.
@@ -351,8 +359,11 @@ void SipDialPadState::onCallState(const sip::SipCallPtr &call, const sip::SipCal
         break;
     }
     case SipCallState::Ended:
-    case SipCallState::Failed: endCall(); break;
-    default: break;
+    case SipCallState::Failed:
+        endCall();
+        break;
+    default:
+        break;
     }
     setCallState(event.state);
 }

@@ -71,8 +71,8 @@ std::optional<ParsedNumber> parseNumber(const QString &number, const QString &re
     std::string national;
     util().GetNationalSignificantNumber(parsed, &national);
     ParsedNumber out;
-    out.region = regionCode == "ZZ" || regionCode.empty() ? region
-                                                           : QString::fromStdString(regionCode);
+    out.region
+        = regionCode == "ZZ" || regionCode.empty() ? region : QString::fromStdString(regionCode);
     out.international = QString::fromStdString(international);
     out.nationalSignificant = QString::fromStdString(national);
     out.countryCallingCode = QString::number(parsed.country_code());

@@ -53,7 +53,9 @@ std::chrono::milliseconds paidMinutesDelay(qint64 minutes)
 QString talkTimerText(std::chrono::seconds elapsed)
 {
     const qint64 t = std::max<qint64>(0, elapsed.count());
-    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const auto two = [](qint64 v) {
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    };
     if (t < 3600)
         return two(t / 60) + u':' + two(t % 60);
     return QString::number(t / 3600) + u':' + two(t / 60 % 60) + u':' + two(t % 60);
@@ -66,8 +68,10 @@ bool isConfirmedFamily(SipCallState state)
     case SipCallState::Muted:
     case SipCallState::Unmuted:
     case SipCallState::Hold:
-    case SipCallState::Unhold: return true;
-    default: return false;
+    case SipCallState::Unhold:
+        return true;
+    default:
+        return false;
     }
 }
 

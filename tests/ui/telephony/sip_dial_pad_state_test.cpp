@@ -30,8 +30,9 @@ class SipDialPadStateTest : public ::testing::Test
 {
 protected:
     SipDialPadStateTest()
-        : logs(std::make_shared<LoggerFactory>(dir.path())),
-          store(logs->getLogger(Module::STATE), withUser()), connector(&store)
+        : logs(std::make_shared<LoggerFactory>(dir.path()))
+        , store(logs->getLogger(Module::STATE), withUser())
+        , connector(&store)
     {
         SipDialEnvironment environment;
         environment.transport = [this](const QUrl &url) {
@@ -44,7 +45,9 @@ protected:
             return failMedia ? nullptr : std::make_unique<FakeMedia>(media);
         };
         environment.sipAddress = QUrl(QStringLiteral("wss://sip.example"));
-        environment.toast = [this](QString text) { toasts.append(text); };
+        environment.toast = [this](QString text) {
+            toasts.append(text);
+        };
         SipDialEnvironment::set(environment);
         state = std::make_unique<SipDialPadState>();
         state->setRegion(QStringLiteral("US"));
@@ -319,7 +322,9 @@ TEST(CallHistoryModel, ExpandsOneRowAndRemovesRows)
     }
     model.setRows(rows);
     EXPECT_TRUE(model.loaded());
-    auto expanded = [&](int row) { return model.index(row).data(CallHistoryModel::ExpandedRole).toBool(); };
+    auto expanded = [&](int row) {
+        return model.index(row).data(CallHistoryModel::ExpandedRole).toBool();
+    };
     model.tap(1);
     EXPECT_TRUE(expanded(1));
     model.tap(0);

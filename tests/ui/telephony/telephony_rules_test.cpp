@@ -66,7 +66,8 @@ TEST(TelephoneNumbers, ChecksFixedLineAndMobileNumbersOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
-        const auto parsed = parseNumber(QString::fromLatin1(c.number), QString::fromLatin1(c.region));
+        const auto parsed
+            = parseNumber(QString::fromLatin1(c.number), QString::fromLatin1(c.region));
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(checkNumber(*parsed), c.valid);
         EXPECT_EQ(parsed->countryCallingCode, QString::fromLatin1(c.callingCode));
@@ -150,7 +151,9 @@ TEST(DialPadField, RemovesTheCharacterBeforeTheCaret)
 
 TEST(DialPadField, TypesANumberInTheNationalFormat)
 {
-    const Formatter us = [](const QString &t) { return formatNumber(QStringLiteral("US"), t); };
+    const Formatter us = [](const QString &t) {
+        return formatNumber(QStringLiteral("US"), t);
+    };
     FieldEdit field;
     QStringList shown;
     for (const QChar key : QStringLiteral("6502530000")) {
@@ -199,7 +202,7 @@ TEST(TalkTime, CountsMinutesAndSecondsAndThenHours)
     EXPECT_EQ(paidMinutesDelay(1), 59s);
     EXPECT_EQ(paidMinutesDelay(10), 599s);
     const std::pair<int, const char *> cases[] = {
-        { 0, "00:00" },     { 65, "01:05" },      { 3599, "59:59" },
+        { 0, "00:00" },      { 65, "01:05" },     { 3599, "59:59" },
         { 3600, "1:00:00" }, { 3725, "1:02:05" }, { 36000, "10:00:00" },
     };
     for (const auto &[seconds, text] : cases)
@@ -219,15 +222,18 @@ TEST(CallScreenButtons, FollowTheStateAndTheKeyPad)
     const Case cases[] = {
         { SipCallState::Connecting, false, { {}, false, { B::Empty, B::HangUp, B::Empty } } },
         { SipCallState::Progress, false, { {}, false, { B::Empty, B::HangUp, B::Empty } } },
-        { SipCallState::Confirmed, false,
+        { SipCallState::Confirmed,
+          false,
           { confirmedUpper, false, { B::Empty, B::HangUp, B::Empty } } },
         { SipCallState::Hold, false, { confirmedUpper, false, { B::Empty, B::HangUp, B::Empty } } },
-        { SipCallState::Muted, false,
+        { SipCallState::Muted,
+          false,
           { confirmedUpper, false, { B::Empty, B::HangUp, B::Empty } } },
         // The keys replace the upper row and the hide button stands beside the hang-up.
         { SipCallState::Confirmed, true, { {}, true, { B::Empty, B::HangUp, B::HideKeyPad } } },
         { SipCallState::Ended, false, { {}, false, { B::Empty, B::HangUpInactive, B::Empty } } },
-        { SipCallState::Failed, true,
+        { SipCallState::Failed,
+          true,
           { {}, true, { B::Empty, B::HangUpInactive, B::HideKeyPad } } },
         { SipCallState::Accepted, false, {} },
         { SipCallState::CallInitiation, false, {} },
@@ -264,7 +270,8 @@ TEST(CallHistoryTile, ShowsFailureNameNumberAndPrice)
     const Case cases[] = {
         { row(900ms, std::nullopt, std::nullopt),
           { true, "call_failed_24", red, "+16502530000", "", "" } },
-        { row(1000ms, std::nullopt, 0.0), { false, "call_waves_24", green, "+16502530000", "", "" } },
+        { row(1000ms, std::nullopt, 0.0),
+          { false, "call_waves_24", green, "+16502530000", "", "" } },
         { row(65s, QStringLiteral("Ann"), 1.0),
           { false, "call_waves_24", green, "Ann", "+16502530000", "$1.0" } },
         { row(65s, QString(), 0.25),

@@ -42,8 +42,9 @@ class TelephonyScreenTest : public ::testing::Test
 {
 protected:
     TelephonyScreenTest()
-        : logs(std::make_shared<LoggerFactory>(dir.path())),
-          store(logs->getLogger(Module::STATE), withUser()), connector(&store)
+        : logs(std::make_shared<LoggerFactory>(dir.path()))
+        , store(logs->getLogger(Module::STATE), withUser())
+        , connector(&store)
     {
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -57,7 +58,9 @@ protected:
             return std::make_unique<FakeMedia>(media);
         };
         environment.sipAddress = QUrl(QStringLiteral("wss://sip.example"));
-        environment.toast = [this](QString text) { toasts.append(text); };
+        environment.toast = [this](QString text) {
+            toasts.append(text);
+        };
         SipDialEnvironment::set(environment);
     }
     ~TelephonyScreenTest() override
