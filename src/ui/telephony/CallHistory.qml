@@ -9,14 +9,14 @@ import Vantrelux.Telephony
 Rectangle {
     id: screen
     required property CallHistoryConnector connector
-    readonly property alias history: model
+    readonly property alias history: historyState
 
     objectName: "callHistory"
     color: Theme.scaffoldBackground
 
-    CallHistoryModel {
-        id: model
-        objectName: "callHistoryModel"
+    CallHistoryState {
+        id: historyState
+        objectName: "callHistoryState"
         onCallRequested: (number, name) => screen.connector.callNumber(number, name)
         Component.onCompleted: load()
     }
@@ -28,13 +28,13 @@ Rectangle {
     }
     AdaptiveLoadIndicator {
         anchors.centerIn: parent
-        visible: !model.loaded
+        visible: !historyState.loaded
         size: 50
     }
     Text {
         objectName: "callHistoryEmpty"
         anchors.centerIn: parent
-        visible: model.loaded && model.count === 0
+        visible: historyState.loaded && historyState.count === 0
         text: Texts.sipCallHistoryIsEmpty
         font: Theme.textTheme.bodyLarge.font
         color: Theme.textTheme.bodyLarge.color
@@ -49,8 +49,8 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 600)
         entryBuilder: () => [[
-            { icon: "call_20", title: Texts.mediaMessageMarkCall, onTap: () => model.call(menu.row) },
-            { icon: "timer_20", title: Texts.removeButton, onTap: () => model.remove(menu.row) }
+            { icon: "call_20", title: Texts.mediaMessageMarkCall, onTap: () => historyState.call(menu.row) },
+            { icon: "timer_20", title: Texts.removeButton, onTap: () => historyState.remove(menu.row) }
         ]]
         ListView {
             id: list
@@ -58,7 +58,7 @@ Rectangle {
             width: menu.width
             height: menu.height
             clip: true
-            model: model
+            model: historyState.model
             delegate: Column {
                 id: entry
                 required property int index
@@ -85,7 +85,7 @@ Rectangle {
                     iconName: entry.iconName
                     iconColor: entry.iconColor
                     expanded: entry.expanded
-                    onTapped: model.tap(entry.index)
+                    onTapped: historyState.tap(entry.index)
                     onMoreRequested: (x, y) => {
                         menu.row = entry.index
                         const at = mapToItem(menu, x, y)
@@ -158,7 +158,7 @@ Rectangle {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            model.clearAll()
+                            historyState.clearAll()
                             question.visible = false
                         }
                     }

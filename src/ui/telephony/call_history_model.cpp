@@ -13,6 +13,14 @@ CallHistoryModel::CallHistoryModel(QObject *parent)
 {
 }
 
+CallHistoryState::CallHistoryState(QObject *parent)
+    : QObject(parent)
+{
+    connect(&_model, &CallHistoryModel::loadedChanged, this, &CallHistoryState::loadedChanged);
+    connect(&_model, &CallHistoryModel::countChanged, this, &CallHistoryState::countChanged);
+    connect(&_model, &CallHistoryModel::callRequested, this, &CallHistoryState::callRequested);
+}
+
 void CallHistoryModel::setRows(std::vector<SipCallDO> rows)
 {
     beginResetModel();

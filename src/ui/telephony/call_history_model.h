@@ -15,9 +15,6 @@ namespace vx {
 class CallHistoryModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -44,14 +41,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    Q_INVOKABLE void load();
+    void load();
     // Expands the row and collapses the others; the expanded row collapses.
-    Q_INVOKABLE void tap(int row);
+    void tap(int row);
     // Deletes the row from the table (not awaited) and from the list.
-    Q_INVOKABLE void remove(int row);
-    Q_INVOKABLE void clearAll();
+    void remove(int row);
+    void clearAll();
     // Hands the row's number and name to the dial screen.
-    Q_INVOKABLE void call(int row);
+    void call(int row);
 
 Q_SIGNALS:
     void loadedChanged();
@@ -62,6 +59,38 @@ private:
     std::vector<SipCallDO> _rows;
     std::optional<int> _expanded;
     bool _loaded = false;
+};
+
+// The call history for QML: the list (a QAbstractItemModel; QObject to QML's tools) and what
+// the screen does with it.
+class CallHistoryState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject CONSTANT)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit CallHistoryState(QObject *parent = nullptr);
+
+    CallHistoryModel &rows() { return _model; }
+    QObject *modelObject() { return &_model; }
+    bool loaded() const { return _model.loaded(); }
+    int count() const { return _model.count(); }
+
+    Q_INVOKABLE void load() { _model.load(); }
+    Q_INVOKABLE void tap(int row) { _model.tap(row); }
+    Q_INVOKABLE void remove(int row) { _model.remove(row); }
+    Q_INVOKABLE void clearAll() { _model.clearAll(); }
+    Q_INVOKABLE void call(int row) { _model.call(row); }
+
+Q_SIGNALS:
+    void loadedChanged();
+    void countChanged();
+    void callRequested(const QString &number, const QString &name);
+
+private:
+    CallHistoryModel _model;
 };
 
 } // namespace vx

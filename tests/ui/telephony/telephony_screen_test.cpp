@@ -214,8 +214,9 @@ TEST_F(TelephonyScreenTest, ListsExpandsAndRemovesHistoryRows)
     CallHistoryConnector history(&store, nullptr, 0,
                                  [&](QString number, QString) { called = number; });
     show("CallHistory", &history);
-    auto *model = window->findChild<CallHistoryModel *>(QStringLiteral("callHistoryModel"));
-    ASSERT_TRUE(model);
+    auto *state = window->findChild<CallHistoryState *>(QStringLiteral("callHistoryState"));
+    ASSERT_TRUE(state);
+    CallHistoryModel *model = &state->rows();
     QTest::qWait(20);
     EXPECT_TRUE(item(QStringLiteral("callHistoryEmpty")));
     std::vector<SipCallDO> rows;
