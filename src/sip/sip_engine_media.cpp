@@ -86,6 +86,20 @@ bool EngineMediaSession::sendDtmf(QChar /*tone*/)
     return false;
 }
 
+QCoro::Task<double> EngineMediaSession::remoteAudioLevel()
+{
+    const auto peer = _peer;
+    if (!peer || _shared->closed)
+        co_return 0.0;
+    const QList<StatsReport> reports = co_await peer->getStats();
+    double level = 0;
+    for (const auto &report : reports) {
+        if (report.values.contains("audioLevel") && report.values["audioLevel"].is_number())
+            level = std::max(level, report.values["audioLevel"].get<double>());
+    }
+    co_return level;
+}
+
 void EngineMediaSession::setMuted(bool muted)
 {
     if (!_stream)

@@ -25,6 +25,9 @@ public:
     void setMuted(bool muted) override;
     void close() override;
 
+    // The loudest received audio of the last level interval, 0 to 1; 0 before any.
+    QCoro::Task<double> remoteAudioLevel();
+
     struct Shared;
 
 private:

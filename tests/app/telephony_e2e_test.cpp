@@ -5,6 +5,7 @@
 #include "window_e2e_fixture.h"
 
 #include "gateway_sip.h"
+#include "gateway_sip_media.h"
 #include "private_bus.h"
 #include "sip/sip_digest.h"
 
@@ -96,6 +97,7 @@ protected:
     }
 
     gateway::SipRegistrar registrar;
+    gateway::SipCalleeMedia callee;
 };
 
 TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
@@ -109,6 +111,11 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
         GTEST_SKIP() << failure.toStdString();
     sessionBus = bus.address();
     registrar.listen();
+    // The callee answers with a tone where GStreamer can make one.
+    if (gateway::SipCalleeMedia::available())
+        registrar.setAnswerer([this](const QString &callId, const QString &offer) {
+            return callee.answer(callId, offer);
+        });
     // The program's SIP address and microphone: the registrar, and test sources on loopback.
     qputenv("VANTRELUX_SIP_URL", registrar.url().toString().toUtf8());
     qputenv("VANTRELUX_TEST_MEDIA", "1");

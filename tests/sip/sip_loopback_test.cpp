@@ -1,10 +1,14 @@
 // The user agent over a real WebSocket against the test gateway's registrar and callee.
 #include "gateway_sip.h"
+#include "gateway_sip_media.h"
+#include "rtc/gst/gst_media_engine.h"
 #include "scripted_peer.h"
+#include "sip/sip_engine_media.h"
 #include "sip/sip_user_agent.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTask>
 #include <QTest>
 
 using namespace vx;
@@ -89,4 +93,36 @@ TEST(SipLoopback, CancelsWhileTheCalleeRingsAndRefusesAWrongPassword)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return wrong.agent.registrationState() == SipRegistrationState::Failed; }, 5000));
     EXPECT_EQ(wrong.registrar.refused(), 1);
+}
+
+TEST(SipLoopback, HearsTheCalleesToneOverTheEnginesMedia)
+{
+    if (!gateway::SipCalleeMedia::available() || !GstMediaEngine::ensureInitialized())
+        GTEST_SKIP() << "GStreamer lacks webrtcbin or Opus";
+    Loopback loop;
+    gateway::SipCalleeMedia callee;
+    loop.registrar.setAnswerer([&callee](const QString &callId, const QString &offer) {
+        return callee.answer(callId, offer);
+    });
+    loop.start(QStringLiteral("secret"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return loop.agent.registrationState() == SipRegistrationState::Registered; }, 5000));
+    GstMediaOptions options;
+    options.testSources = true;
+    options.iceAddress = QStringLiteral("127.0.0.1");
+    auto media = std::make_unique<EngineMediaSession>(std::make_shared<GstMediaEngine>(options),
+                                                      Json::object());
+    EngineMediaSession *session = media.get();
+    auto call = loop.agent.call(QStringLiteral("4930123456"), std::move(media));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Confirmed); }, 15000))
+        << "the call was not confirmed";
+    double level = 0;
+    for (int i = 0; i < 100 && level <= 0.01; ++i) {
+        QTest::qWait(100);
+        level = QCoro::waitFor(session->remoteAudioLevel());
+    }
+    EXPECT_GT(level, 0.01) << "no tone from the callee";
+    call->hangup(603);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.registrar.calls().first().ended; }, 5000));
 }
