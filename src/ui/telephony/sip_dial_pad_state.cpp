@@ -38,18 +38,12 @@ QUrl defaultSipAddress()
 {
     const QString fromEnvironment = qEnvironmentVariable("VANTRELUX_SIP_URL");
     if (!fromEnvironment.isEmpty()) {
+        // Secure, or plain to a loopback host only (a test's registrar).
         const QUrl url(fromEnvironment);
-        if (DeploymentConfig::isAllowed(url))
+        const bool webSocket
+            = url.scheme() == QStringLiteral("wss") || url.scheme() == QStringLiteral("ws");
+        if (webSocket && DeploymentConfig::isAllowed(url))
             return url;
-    }
-    const QUrl gateway = DeploymentConfig::fromEnvironment(QCoreApplication::arguments()).gateway;
-    const QString host = gateway.host();
-    if (gateway.scheme() == QStringLiteral("http")
-        && (host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost"))) {
-        QUrl url = gateway;
-        url.setScheme(QStringLiteral("ws"));
-        url.setPath(QStringLiteral("/sip"));
-        return url;
     }
     return QUrl(QStringLiteral("wss://") + kProviderSipHost);
 }

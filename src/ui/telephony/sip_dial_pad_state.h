@@ -36,8 +36,8 @@ struct SipDialEnvironment
     static void set(std::optional<SipDialEnvironment> environment);
 };
 
-// The provider's SIP address: VANTRELUX_SIP_URL, else the test gateway's "/sip" when the
-// gateway is a loopback one, else the provider's secure WebSocket.
+// The provider's SIP address: VANTRELUX_SIP_URL when it is a secure WebSocket (or a plain one to
+// a loopback host), else the provider's secure WebSocket.
 QUrl defaultSipAddress();
 
 // The state of the telephone dial screen: the user agent of this screen, the account and

@@ -345,3 +345,26 @@ TEST(CallHistoryModel, ExpandsOneRowAndRemovesRows)
     model.clearAll();
     EXPECT_EQ(model.count(), 0);
 }
+
+TEST(SipAddress, TakesOnlySecureOrLoopbackAddressesFromTheEnvironment)
+{
+    const QUrl provider = [] {
+        qunsetenv("VANTRELUX_SIP_URL");
+        return defaultSipAddress();
+    }();
+    EXPECT_EQ(provider.scheme(), QStringLiteral("wss"));
+    const std::pair<const char *, bool> cases[] = {
+        { "wss://sip.example", true },
+        { "ws://127.0.0.1:5070", true },
+        // Plain WebSocket to another host would carry the digest exchange in the clear.
+        { "ws://sip.example", false },
+        { "http://127.0.0.1:5070", false },
+        { "not a url", false },
+    };
+    for (const auto &[value, taken] : cases) {
+        SCOPED_TRACE(value);
+        qputenv("VANTRELUX_SIP_URL", value);
+        EXPECT_EQ(defaultSipAddress(), taken ? QUrl(QString::fromLatin1(value)) : provider);
+    }
+    qunsetenv("VANTRELUX_SIP_URL");
+}
