@@ -42,6 +42,10 @@ LIBRARIES = {
     "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile", "vx_ui_lists", "vx_ui_channels"],
     "vantrelux": ["vx_app"],
 }
+# The SIP user agent over the client, and the telephone screens over it.
+LIBRARIES["vx_sip"] = ["vx_client"]
+LIBRARIES["vx_ui_telephony"] = ["vx_ui", "vx_ui_calls", "vx_sip"]
+LIBRARIES["vx_app"].append("vx_ui_telephony")
 
 # The top folders of the headless client from the bottom up: the order its parts are built in.
 CLIENT = "vx_client"

@@ -453,6 +453,8 @@ TEST_F(StartConnectorsTest, FactoryMakesTheConnectorOfEveryStartRoute)
         { "SplitViewConnector", "SplitViewConnector", nullptr },
         { "About", "AboutConnector", nullptr },
         { "ConversationConnector", "ConversationConnector", nullptr },
+        { "SipMainScreenConnector", "SipMainScreenConnector", nullptr },
+        { "CallHistory", "CallHistoryConnector", nullptr },
     };
     QObject owner;
     for (const Case &c : cases) {

@@ -20,6 +20,7 @@
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
+#include "ui/connectors/sip_connectors.h"
 #include "ui/connectors/split_view_connector.h"
 #include "ui/connectors/window_controls.h"
 #include "ui/elements/theme.h"
@@ -259,6 +260,17 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
                                                          argumentOf<CallMemberViewParams>(r));
+          } },
+        // The telephone screens.
+        { QStringLiteral("SipMainScreenConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Telephony/MainScreen.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new SipMainScreenConnector(c.store, n, r.id);
+          } },
+        { QStringLiteral("CallHistory"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Telephony/CallHistory.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new CallHistoryConnector(c.store, n, r.id, argumentOf<CallHistoryCallback>(r));
           } },
     };
     return table;
