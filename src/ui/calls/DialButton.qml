@@ -5,7 +5,7 @@ import Vantrelux.Elements
 // tint when active, the button's own fill, and its text or icon. None: an empty gap.
 Item {
     id: button
-    // A description of DialPadModel's rows; null for a gap.
+    // A description of DialPadModel's rows; null or undefined for a gap.
     property var entity: null
     signal tapped()
     signal longTapped()
@@ -15,7 +15,7 @@ Item {
 
     Rectangle {
         objectName: "dialButton_" + (button.entity ? (button.entity.text || button.entity.asset) : "")
-        visible: button.entity !== null
+        visible: !!button.entity
         anchors.fill: parent
         radius: 25
         color: !button.entity ? "transparent"
@@ -26,7 +26,7 @@ Item {
         clip: true
 
         Text {
-            visible: button.entity !== null && button.entity.asset === ""
+            visible: !!button.entity && button.entity.asset === ""
             anchors.centerIn: parent
             text: button.entity ? button.entity.text : ""
             font.family: Theme.primaryTextTheme.bodyLarge.font.family
@@ -35,7 +35,7 @@ Item {
             textFormat: Text.PlainText
         }
         Icon {
-            visible: button.entity !== null && button.entity.asset !== ""
+            visible: !!button.entity && button.entity.asset !== ""
             anchors.centerIn: parent
             name: button.entity ? button.entity.asset : ""
             size: button.entity ? button.entity.iconSize : 20
@@ -44,7 +44,7 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            enabled: button.entity !== null
+            enabled: !!button.entity
             onClicked: button.tapped()
             onPressAndHold: button.longTapped()
         }
