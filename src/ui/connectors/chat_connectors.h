@@ -4,7 +4,9 @@
 #include "ui/connectors/chat_menu.h"
 #include "ui/connectors/composer_connectors.h"
 #include "ui/connectors/connector.h"
+#include "ui/connectors/message_selection.h"
 #include "ui/connectors/messages_list_model.h"
+#include "ui/connectors/pinned_messages.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -98,6 +100,9 @@ class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public
     Q_PROPERTY(vx::InputExtendedConnector *composer READ composer CONSTANT)
     Q_PROPERTY(vx::SmilesBarConnector *smilesBar READ smilesBar CONSTANT)
     Q_PROPERTY(bool invitationBusy READ invitationBusy NOTIFY invitationBusyChanged)
+    Q_PROPERTY(vx::MessageSelection *selection READ selection CONSTANT)
+    Q_PROPERTY(vx::PinnedMessagesBar *pinnedBar READ pinnedBar CONSTANT)
+    Q_PROPERTY(vx::PinnedMessagesList *pinnedList READ pinnedList CONSTANT)
 public:
     static constexpr int kPagingMargin = 30;
     static constexpr std::chrono::milliseconds kJumpDelay { 150 };
@@ -106,7 +111,8 @@ public:
     ConversationConnector(AppStore *store, std::shared_ptr<ConversationActions> actions,
                           Navigator *nested, std::optional<MessageState> initialMessage = {},
                           QObject *parent = nullptr,
-                          std::shared_ptr<ComposerActions> composerActions = {});
+                          std::shared_ptr<ComposerActions> composerActions = {},
+                          std::shared_ptr<MessageSelectionActions> selectionActions = {});
     ~ConversationConnector() override;
 
     const ContactState *chat() const;
@@ -133,6 +139,9 @@ public:
     SmilesBarConnector *smilesBar() { return _smilesBar.get(); }
     // An answer to the invitation (or the unblocking) runs: the bar waits.
     bool invitationBusy() const { return _invitationBusy; }
+    MessageSelection *selection() { return _selection.get(); }
+    PinnedMessagesBar *pinnedBar() { return &_pinnedBar; }
+    PinnedMessagesList *pinnedList() { return &_pinnedList; }
 
     // Where the list opens: the new-messages divider, else the row the user last left the chat
     // at, else the newest row. `centred`: the divider goes in the middle of a list taller than
@@ -177,6 +186,10 @@ private:
     void rebuildRows();
     QCoro::Task<> jump(MessageState message, double alignment);
     std::function<void()> invitationAnswered();
+    // Ties the selection and the pinned bar and list to the screen (once), and gives them the
+    // shown chat (on every change).
+    void connectSelection(std::shared_ptr<MessageSelectionActions> actions);
+    void followSelection();
 
     std::shared_ptr<ConversationActions> _actions;
     QPointer<Navigator> _nested;
@@ -193,6 +206,10 @@ private:
     bool _invitationBusy = false;
     std::unique_ptr<InputExtendedConnector> _composer;
     std::unique_ptr<SmilesBarConnector> _smilesBar;
+    std::shared_ptr<MessageSelectionActions> _selectionActions;
+    std::unique_ptr<MessageSelection> _selection;
+    PinnedMessagesBar _pinnedBar;
+    PinnedMessagesList _pinnedList;
 };
 
 } // namespace vx
