@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
 
@@ -36,6 +37,12 @@ Item {
     // The message's menu (a secondary click on its bubble): Reply, and Edit for an own text.
     signal replyRequested(string id)
     signal editRequested(string id)
+    // The selection of the chat: a secondary click or a long press asks for the message's menu;
+    // in select mode a click toggles the message, and a double click always does.
+    property MessageSelection selection: null
+    readonly property bool selected: selection !== null && selection.revision >= 0
+                                     && selection.isSelected(entryId)
+    signal menuRequested(string id, Item item, real x, real y)
 
     readonly property bool centred: kind === 1 || kind === 2
     readonly property bool wide: MessageLayout.wide(availableWidth)
@@ -44,6 +51,21 @@ Item {
     objectName: centred ? "serviceRow" : "messageRow"
     height: (centred ? service.height : Math.max(bubble.height, showAvatar ? 40 : 0)) + 6
 
+    Rectangle {
+        objectName: "rowSelected"
+        anchors.fill: parent
+        visible: row.selected
+        color: Theme.withOpacity(Theme.primaryColor, 0.2)
+    }
+    TapHandler {
+        enabled: row.selection !== null && !row.centred
+        onTapped: {
+            if (row.selection.count > 0)
+                row.selection.primaryTap(row.entryId)
+        }
+        onDoubleTapped: row.selection.toggle(row.entryId)
+        onLongPressed: row.menuRequested(row.entryId, row, point.position.x, point.position.y)
+    }
     Rectangle {
         id: flash
         objectName: "rowHighlight"
@@ -111,6 +133,11 @@ Item {
                 acceptedButtons: Qt.RightButton
                 enabled: row.kind === 0
                 onTapped: eventPoint => {
+                    if (row.selection) {
+                        row.menuRequested(row.entryId, bubble, eventPoint.position.x,
+                                          eventPoint.position.y)
+                        return
+                    }
                     menuLoader.active = true
                     menuLoader.item.popup()
                 }

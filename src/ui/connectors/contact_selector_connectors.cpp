@@ -140,7 +140,7 @@ QList<ContactState> filteredContacts(const QList<ContactState> &contacts, const 
 
 QHash<int, QByteArray> SelectorRowTraits::roleNames()
 {
-    return { { IdRole, "contactId" }, { AliasRole, "alias" },       { ColorRole, "color" },
+    return { { IdRole, "contactId" }, { AliasRole, "alias" },       { ColorRole, "contactColor" },
              { GroupRole, "group" },  { SelectedRole, "selected" }, { EnabledRole, "enabled" } };
 }
 

@@ -119,7 +119,7 @@ class ContactSelectorConnector : public VX_CONNECTOR(ContactSelectorViewModel)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString searchHint READ searchHint CONSTANT)
     Q_PROPERTY(QString buttonText READ buttonText CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(bool sortByActivity READ sortByActivity NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
@@ -150,6 +150,7 @@ public:
     QString searchHint() const;
     QString buttonText() const;
     QAbstractItemModel *rows() { return &_rows; }
+    QObject *rowsObject() { return &_rows; }
     const SelectorRowsModel &rowsModel() const { return _rows; }
     // The candidates the kind offers, before search and sort.
     QList<ContactState> candidates() const;

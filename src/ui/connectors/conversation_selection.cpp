@@ -31,6 +31,11 @@ void ConversationConnector::connectSelection(std::shared_ptr<MessageSelectionAct
         if (_composer)
             _composer->startEdit(id);
     });
+    connect(_selection.get(), &MessageSelection::partReplyRequested, this,
+            [this](const MessageState &quoted) {
+                if (_composer)
+                    _composer->startReplyTo(quoted);
+            });
     connect(&_pinnedBar, &PinnedMessagesBar::goToMessage, this,
             [this](const QString &id) { goToMessageId(id, 0.5); });
     connect(&_pinnedList, &PinnedMessagesList::unpinRequested, this, [this](const QString &id) {

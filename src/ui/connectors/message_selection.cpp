@@ -1,6 +1,7 @@
 #include "ui/connectors/message_selection.h"
 
 #include "format/text_utils.h"
+#include "l10n/s.h"
 
 #include <algorithm>
 
@@ -78,6 +79,12 @@ bool MessageSelection::isSelected(const QString &id) const
 {
     return std::any_of(_selected.begin(), _selected.end(),
                        [&id](const MessageState &m) { return m.id == id; });
+}
+
+bool MessageSelection::hasMenu(const QString &id) const
+{
+    const std::optional<MessageState> message = find(id);
+    return message && message->type != MessageType::SERVICE;
 }
 
 void MessageSelection::toggle(const QString &id)
@@ -228,6 +235,7 @@ void MessageSelection::run(int action, const QString &messageId)
             Q_EMIT editRequested(target->id);
         break;
     case MessageAction::SelectText:
+        _textSelected = target;
         if (target)
             Q_EMIT selectTextRequested(target->id, retrieveText(target->content, false));
         break;
@@ -251,6 +259,42 @@ bool MessageSelection::cancel()
         return false;
     clear();
     return true;
+}
+
+void MessageSelection::copyText(const QString &text)
+{
+    clear();
+    if (!_actions)
+        return;
+    _actions->copyToClipboard(text);
+    _actions->showToast(S::copyToClipboard());
+}
+
+void MessageSelection::shareText(const QString &text)
+{
+    clear();
+    if (_actions)
+        _actions->share(text);
+}
+
+MessageState MessageSelection::partOf(const MessageState &message, const QString &text)
+{
+    MessageState part = message;
+    part.content = text;
+    part.type = MessageType::TEXT;
+    Json metadata = message.decodedMetadata();
+    for (const char *key : { "mediaFiles", "mediaType", "replyType" })
+        metadata.erase(key);
+    part.metadata = QString::fromStdString(metadata.dump());
+    return part;
+}
+
+void MessageSelection::replyWithText(const QString &text)
+{
+    clear();
+    if (!_textSelected || !_context.canSend || text.isEmpty())
+        return;
+    Q_EMIT partReplyRequested(partOf(*_textSelected, text));
 }
 
 } // namespace vx

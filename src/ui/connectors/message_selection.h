@@ -32,6 +32,7 @@ public:
     virtual bool stopUploading(MessageState message) = 0;
     virtual void cancelResend(MessageState message) = 0;
     virtual void saveAs(MessageState message) = 0;
+    virtual void showToast(QString text) = 0;
 };
 
 std::shared_ptr<MessageSelectionActions> dispatchingSelectionActions(AppStore *store);
@@ -74,6 +75,13 @@ public:
     QVariantList toolbarEntries() const;
 
     Q_INVOKABLE bool isSelected(const QString &id) const;
+    // The first selected message's id, or empty.
+    Q_INVOKABLE QString firstSelectedId() const
+    {
+        return _selected.isEmpty() ? QString() : _selected.first().id;
+    }
+    // A shown message that has a menu (not a service line).
+    Q_INVOKABLE bool hasMenu(const QString &id) const;
     // A double click: adds or removes the message; select mode while any is selected.
     Q_INVOKABLE void toggle(const QString &id);
     // A click in select mode toggles (pending messages cannot join; a pending first one empties
@@ -95,11 +103,20 @@ public:
     // Escape and the cancel chip: true when there was a selection to clear.
     Q_INVOKABLE bool cancel();
 
+    // The three buttons of the select-text view, with the part of the text the user selected.
+    Q_INVOKABLE void copyText(const QString &text);
+    Q_INVOKABLE void shareText(const QString &text);
+    // A reply that quotes only that part, as a plain text message.
+    Q_INVOKABLE void replyWithText(const QString &text);
+    // The message the select-text view shows, as a quote of `text` alone.
+    static MessageState partOf(const MessageState &message, const QString &text);
+
 Q_SIGNALS:
     void changed();
     void replyRequested(const QString &id);
     void editRequested(const QString &id);
     void selectTextRequested(const QString &id, const QString &text);
+    void partReplyRequested(const vx::MessageState &quoted);
 
 private:
     std::optional<MessageState> find(const QString &id) const;
@@ -114,6 +131,7 @@ private:
     ContactListState _contacts;
     UserState _user;
     QList<MessageState> _selected;
+    std::optional<MessageState> _textSelected;
     bool _selectionMode = false;
     int _revision = 0;
 };

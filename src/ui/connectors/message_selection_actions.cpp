@@ -79,6 +79,12 @@ public:
             _store->logger().w(QStringLiteral("Saving a voice message is not available yet"));
     }
 
+    void showToast(QString text) override
+    {
+        if (_store)
+            _store->showToast(text);
+    }
+
 private:
     QPointer<AppStore> _store;
 };

@@ -95,7 +95,7 @@ class PinnedMessagesList : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the conversation connector")
-    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY changed)
@@ -106,6 +106,7 @@ public:
     void setPinned(const MessageList &pinned, const ContactListState &contacts,
                    const UserState &user);
     QAbstractItemModel *rows() { return &_rows; }
+    QObject *rowsObject() { return &_rows; }
     const PinnedRowsModel &rowsModel() const { return _rows; }
     int count() const { return int(_rows.rows().size()); }
     QString searchText() const { return _search; }

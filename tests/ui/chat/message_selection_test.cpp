@@ -3,6 +3,7 @@
 #include "chat_fixture.h"
 #include "l10n/s.h"
 #include "redux_fixture.h"
+#include "selection_fixture.h"
 #include "ui/connectors/chat_connectors.h"
 
 #include <QSignalSpy>
@@ -13,36 +14,6 @@ namespace vx {
 namespace {
 
 using namespace test;
-
-class RecordingSelectionActions : public MessageSelectionActions
-{
-public:
-    static QString ids(const QList<MessageState> &messages)
-    {
-        QStringList out;
-        for (const MessageState &m : messages)
-            out << m.id;
-        return out.join(',');
-    }
-    void togglePin(QList<MessageState> messages) override { calls << "pin " + ids(messages); }
-    void deleteMessages(QList<MessageState> messages) override
-    {
-        calls << "delete " + ids(messages);
-    }
-    void forward(QList<MessageState> messages) override { calls << "forward " + ids(messages); }
-    void share(QString text) override { calls << "share " + text; }
-    void copyToClipboard(QString text) override { calls << "copy " + text; }
-    bool stopUploading(MessageState message) override
-    {
-        calls << "stop " + message.id;
-        return uploading;
-    }
-    void cancelResend(MessageState message) override { calls << "cancelResend " + message.id; }
-    void saveAs(MessageState message) override { calls << "saveAs " + message.id; }
-
-    QStringList calls;
-    bool uploading = false;
-};
 
 class MessageSelectionTest : public StoreFixture
 {
