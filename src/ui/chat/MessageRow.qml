@@ -129,9 +129,14 @@ Item {
             replyText: row.replyText
             replyMessageId: row.replyMessageId
             onQuoteTapped: id => row.quoteTapped(id)
+            // Names the bubble of this message for the window's report.
+            Item {
+                objectName: "bubble_" + row.entryId
+                anchors.centerIn: parent
+            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                enabled: row.kind === 0
+                enabled: row.kind === 0 || (row.kind === 3 && row.selection !== null)
                 onTapped: eventPoint => {
                     if (row.selection) {
                         row.menuRequested(row.entryId, bubble, eventPoint.position.x,

@@ -55,6 +55,11 @@ Rectangle {
         height: 1
         color: Theme.divider
     }
+    // Names the row of this contact for the window's report.
+    Item {
+        objectName: "selectorRow_" + row.contactId
+        anchors.centerIn: parent
+    }
     TapHandler {
         enabled: row.enabled
         onTapped: row.toggled(row.contactId)
