@@ -1,5 +1,6 @@
 #include "actions/messages/message_actions.h"
 #include "http/base/base_http_client.h"
+#include "l10n/s.h"
 #include "redux/store.h"
 #include "services/services.h"
 #include "system/logger.h"
@@ -14,6 +15,24 @@
 namespace vx {
 
 namespace {
+
+// Deletes, then tells the user of the own messages the service would not delete: they stay in
+// their chat, as the action removes them only once the service agrees.
+QCoro::Task<> deleteAndTell(QPointer<AppStore> store, QList<MessageState> messages)
+{
+    DeleteMessagesAction action { .messages = messages };
+    co_await store->dispatchFuture(std::move(action));
+    if (!store)
+        co_return;
+    QStringList kept;
+    for (const MessageState &m : messages) {
+        const ConversationState *chat = store->state().conversations.find(m.chatId);
+        if (chat && indexOfMessage(chat->messages, m.id) >= 0)
+            kept << m.content.value_or(QString()).left(30);
+    }
+    if (!kept.isEmpty())
+        store->showToast(S::deleteLocallyFailed(kept.join(QStringLiteral(", "))));
+}
 
 class DispatchingSelectionActions : public MessageSelectionActions
 {
@@ -31,7 +50,7 @@ public:
     void deleteMessages(QList<MessageState> messages) override
     {
         if (_store)
-            _store->dispatch(DeleteMessagesAction { .messages = messages });
+            deleteAndTell(_store, messages);
     }
     void forward(QList<MessageState> messages) override
     {

@@ -233,6 +233,14 @@ TEST_F(ChatSelectScreenTest, TheSelectionToolbarWithThreeMessages)
     EXPECT_EQ(recorder->calls, QStringList({ "forward m1,m3,m4" }));
     QTest::qWait(50);
     EXPECT_FALSE(item("selectionToolbar"));
+    // Escape ends select mode.
+    connector->selection()->toggle("m2");
+    QTest::qWait(50);
+    ASSERT_TRUE(item("selectionToolbar"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_FALSE(item("selectionToolbar"));
+    EXPECT_EQ(connector->selection()->count(), 0);
 }
 
 TEST_F(ChatSelectScreenTest, ThePinnedBarAndList)
