@@ -88,7 +88,42 @@ Item {
         text: row.centred ? row.content : ""
         maxWidth: row.width - 40
     }
+    // The first hover action (Edit of an own text, else Reply) beside the bubble, once the
+    // pointer has stayed 250 ms; none while a selection exists.
+    HoverHandler {
+        id: hover
+        enabled: row.selection !== null && !row.centred
+        onHoveredChanged: {
+            if (hovered)
+                hoverDelay.restart()
+            else
+                hoverDelay.stop()
+            row.hoverEntry = null
+        }
+    }
+    property var hoverEntry: null
+    Timer {
+        id: hoverDelay
+        interval: 250
+        onTriggered: {
+            const entries = row.selection ? row.selection.hoverOf(row.entryId) : []
+            row.hoverEntry = entries.length > 0 ? entries[0] : null
+        }
+    }
+    ToolbarButton {
+        objectName: "hoverAction"
+        visible: row.hoverEntry !== null && hover.hovered && row.selection !== null
+                 && row.selection.count === 0
+        y: 3 + Math.max(0, (bubble.height - height) / 2)
+        x: row.mine && !row.wide ? messageLine.x - width : messageLine.x + messageLine.width
+        circle: true
+        size: 32
+        asset: row.hoverEntry ? row.hoverEntry.icon : ""
+        tooltip: row.hoverEntry ? row.hoverEntry.title : ""
+        tapHandler: () => row.selection.run(row.hoverEntry.action, row.entryId)
+    }
     Row {
+        id: messageLine
         visible: !row.centred
         y: 3
         x: row.mine && !row.wide ? row.width - width - 10 : 10

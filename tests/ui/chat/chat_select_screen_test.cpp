@@ -212,6 +212,37 @@ TEST_F(ChatSelectScreenTest, AMessageMenuByMouseAndByKeyboard)
     EXPECT_TRUE(menuTitles().isEmpty());
 }
 
+TEST_F(ChatSelectScreenTest, HoverShowsEditOfAnOwnTextAndReplyOfAnother)
+{
+    show(chatState());
+    struct Case
+    {
+        const char *bubble;
+        const char *icon;
+        bool editing;
+    };
+    for (const Case &c :
+         { Case { "Yes, two", "edit_24", true }, Case { "Great", "reply_message_24", false } }) {
+        SCOPED_TRACE(c.bubble);
+        QQuickItem *bubble = bubbleWith(c.bubble);
+        ASSERT_TRUE(bubble);
+        QTest::mouseMove(window.get(), bubble->mapToScene(QPointF(10, 10)).toPoint());
+        QTest::qWait(100);
+        EXPECT_FALSE(item("hoverAction")) << "not before 250 ms";
+        QTest::qWait(300);
+        QQuickItem *action = item("hoverAction");
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->property("asset").toString(), c.icon);
+        click(action);
+        QTest::qWait(50);
+        EXPECT_EQ(connector->composer()->editing(), c.editing);
+        EXPECT_TRUE(connector->composer()->replying()) << "a reply or edit target is set";
+        connector->composer()->cancelReplyOrEdit();
+        QTest::mouseMove(window.get(), QPoint(450, 20));
+        QTest::qWait(50);
+    }
+}
+
 TEST_F(ChatSelectScreenTest, TheSelectionToolbarWithThreeMessages)
 {
     show(chatState());
