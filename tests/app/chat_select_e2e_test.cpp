@@ -2,9 +2,9 @@
 // a HOME of its own) sends three texts; A selects them with a double click and two clicks and
 // forwards them from the selection toolbar, through the forward selector, to a group that B and
 // a third account are in: the service hands both members three forwards naming B as their
-// author. A pins one of them from its menu (the pinned bar shows it and the row keeps the mark)
-// and removes another one for everybody: the service tells both members, and A's database
-// loses it.
+// author; once more with the hide-sender box ticked, the forward names nobody. A pins one of
+// them from its menu (the pinned bar shows it and the row keeps the mark) and removes another
+// one for everybody: the service tells both members, and A's database loses it.
 #include "peer_driver.h"
 
 #include "model/dto/contact_do.h"
@@ -213,6 +213,29 @@ TEST_F(ChatSelectEndToEnd, SelectForwardPinAndRemoveForEverybody)
                    });
         },
         "held the three sent forwards");
+    waitForItem(QStringLiteral("selectedChat_") + group.id);
+
+    // Once more with the sender hidden: the box stores the setting, and the forward names nobody.
+    clickItem(QStringLiteral("chat_") + kB);
+    clickItem(QStringLiteral("bubble_") + fromB[2].id, 1, 2);
+    clickItem(QStringLiteral("selectionAction5"));
+    clickItem(QStringLiteral("hideSenderBox"));
+    waitForPanel(
+        [](const ScreenReport &s) {
+            return s.items.contains(QStringLiteral("hideSenderBox"))
+                && s.items.contains(QStringLiteral("selectorConfirm"));
+        },
+        "with the box ticked");
+    pumpFor(500ms);
+    clickItem(QStringLiteral("selectorRow_") + group.id);
+    clickItem(QStringLiteral("selectorConfirm"));
+    if (!pumpUntil([&] { return forwardsTo(kC).size() == 4; }, 60s))
+        fail("the hidden forward never reached C");
+    EXPECT_EQ(forwardsTo(kC).back()["metadata"]["forward"].dump().find(kB.toStdString()),
+              std::string::npos)
+        << "the author is hidden: " << forwardsTo(kC).back().dump();
+    waitForMessages(
+        group.id, [](const QList<Stored> &m) { return m.size() == 4; }, "held the fourth forward");
 
     // A pins the first from its menu.
     clickItem(QStringLiteral("bubble_") + own[0].id, 3);
@@ -237,7 +260,7 @@ TEST_F(ChatSelectEndToEnd, SelectForwardPinAndRemoveForEverybody)
     waitForMessages(
         group.id,
         [&](const QList<Stored> &m) {
-            return m.size() == 2 && std::none_of(m.begin(), m.end(), [&](const Stored &s) {
+            return m.size() == 3 && std::none_of(m.begin(), m.end(), [&](const Stored &s) {
                        return s.id == removed;
                    });
         },
