@@ -189,6 +189,31 @@ TEST_F(MessageSelectionTest, MenusComeFromTheTables)
               toolbarActions(selection->selected(), { .ownId = kOwnId }).size());
 }
 
+TEST_F(MessageSelectionTest, SelectTextRepliesWithThePartAsPlainText)
+{
+    MessageState media = textMessage("m", "bob", dayTime(17), "caption", MessageType::QUOTE);
+    media.metadata = R"({"mediaFiles": [{"id": "f"}], "mediaType": "IMAGE", "replyType": "MEDIA",
+                         "quote": "q"})";
+    const MessageState part = MessageSelection::partOf(media, "capt");
+    EXPECT_EQ(part.content, "capt");
+    EXPECT_EQ(part.type, MessageType::TEXT);
+    EXPECT_EQ(part.decodedMetadata(), (Json { { "quote", "q" } }));
+
+    QSignalSpy opened(selection, &MessageSelection::selectTextRequested);
+    QSignalSpy quoted(selection, &MessageSelection::partReplyRequested);
+    selection->secondaryTap("c");
+    selection->run(int(MessageAction::SelectText));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][1].toString(), "three");
+    selection->replyWithText("hre");
+    ASSERT_EQ(quoted.size(), 1);
+    EXPECT_EQ(quoted[0][0].value<MessageState>().content, "hre");
+    selection->copyText("thr");
+    selection->shareText("ee");
+    EXPECT_EQ(recorder->calls,
+              QStringList({ "copy thr", "toast " + S::copyToClipboard(), "share ee" }));
+}
+
 TEST_F(MessageSelectionTest, AChangeOfChatOrADeletionUpdatesTheSelection)
 {
     selection->toggle("a");
