@@ -133,7 +133,7 @@ Rectangle {
     }
     Shortcut {
         sequence: "Esc"
-        enabled: screen.connector.selection.count > 0
+        enabled: screen.connector.selection.count > 0 && !screen.connector.pinnedList.open
         onActivated: screen.connector.selection.cancel()
     }
     Shortcut {

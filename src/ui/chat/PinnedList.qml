@@ -12,7 +12,11 @@ Rectangle {
     objectName: "pinnedList"
     color: Theme.scaffoldBackground
     focus: true
-    Keys.onEscapePressed: screen.pinned.back()
+    // Wherever the focus is (the search field, after a menu): a search ends first, then the list.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: screen.pinned.back()
+    }
 
     Rectangle {
         id: appbar
@@ -53,7 +57,6 @@ Rectangle {
             color: Theme.textTheme.bodyLarge.color
             text: screen.pinned.searchText
             onTextEdited: screen.pinned.searchText = text
-            Keys.onEscapePressed: screen.pinned.back()
         }
         ToolbarButton {
             id: action
@@ -106,6 +109,7 @@ Rectangle {
             height: bubble.height
             Rectangle {
                 id: bubble
+                objectName: "pinnedBubble"
                 x: row.mine ? row.width - width - 10 : 10
                 width: Math.min(row.width * 0.75, Math.max(body.implicitWidth, head.implicitWidth) + 24)
                 height: head.height + body.height + 20
@@ -145,24 +149,31 @@ Rectangle {
             }
         }
     }
+    // A pinned message's menu, as the list's table gives it.
     Menu {
         id: rowMenu
-        property string messageId
         objectName: "pinnedRowMenu"
         function openFor(id, item, x, y) {
-            messageId = id
+            while (count > 0)
+                takeItem(0).destroy()
+            for (const entry of screen.pinned.menuOf(id))
+                addItem(menuEntry.createObject(rowMenu.contentItem, {
+                    text: entry.title, actionId: entry.action, messageId: id,
+                    objectName: "pinnedAction" + entry.action
+                }))
+            if (count === 0)
+                return
             popup(item, x, y)
             currentIndex = 0
         }
+    }
+    Component {
+        id: menuEntry
         MenuItem {
-            objectName: "pinnedUnpin"
-            text: Texts.unpinButton
-            onTriggered: screen.pinned.unpin(rowMenu.messageId)
-        }
-        MenuItem {
-            objectName: "pinnedGoTo"
-            text: Texts.goToMessage
-            onTriggered: screen.pinned.goTo(rowMenu.messageId)
+            id: entry
+            property int actionId: -1
+            property string messageId
+            onTriggered: screen.pinned.runMenu(entry.actionId, entry.messageId)
         }
     }
 }

@@ -275,6 +275,14 @@ QVariantList PinnedMessagesList::menuOf(const QString &id) const
     return entries;
 }
 
+void PinnedMessagesList::runMenu(int action, const QString &id)
+{
+    if (MessageAction(action) == MessageAction::Unpin)
+        unpin(id);
+    else if (MessageAction(action) == MessageAction::GoToMessage)
+        goTo(id);
+}
+
 void PinnedMessagesList::unpin(const QString &id)
 {
     if (_pinned.size() == 1 && _pinned.first().id == id)

@@ -121,6 +121,8 @@ public:
     Q_INVOKABLE void back();
     // The entries of a row's menu: Unpin and Go to message as { action, icon, title }.
     Q_INVOKABLE QVariantList menuOf(const QString &id) const;
+    // Runs an entry of `menuOf`.
+    Q_INVOKABLE void runMenu(int action, const QString &id);
     Q_INVOKABLE void unpin(const QString &id);
     Q_INVOKABLE void goTo(const QString &id);
 

@@ -292,6 +292,11 @@ TEST_F(ChatSelectScreenTest, ThePinnedBarAndList)
     ASSERT_TRUE(item("pinnedList"));
     EXPECT_EQ(visible("pinnedRow").size(), 3);
     grabThemes(QStringLiteral("pinned_list"));
+    // Unpin from a row's menu: the newest (first) row is m3.
+    click(visible("pinnedBubble").first(), Qt::RightButton);
+    QTest::qWait(100);
+    click(item("pinnedAction" + QByteArray::number(int(MessageAction::Unpin))));
+    EXPECT_EQ(recorder->calls, QStringList({ "pin m3" }));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QTest::qWait(50);
     EXPECT_FALSE(item("pinnedList"));
