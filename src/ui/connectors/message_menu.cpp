@@ -178,7 +178,8 @@ QList<MessageAction> toolbarActions(const QList<MessageState> &messages,
         actions << MessageAction::Reply;
     if (!textSelected && !sticker)
         actions << MessageAction::Copy;
-    if (one && actedOn.first().content && !actedOn.first().content->isEmpty())
+    // A sticker's content is its record, no text to select.
+    if (one && hasTextContent(actedOn.first()))
         actions << MessageAction::SelectText;
     actions << MessageAction::Forward;
     if (nonePinned(actedOn))

@@ -145,6 +145,7 @@ TEST(MessageMenuTest, SelectionToolbarForMixedSelections)
         { "two pinned", { pinned, pinned2 }, {}, true, "Copy Forward Unpin Remove" },
         { "two unpinned", { own, foreign }, {}, true, "Copy Forward Pin Remove" },
         { "a sticker among them", { own, sticker }, {}, true, "Forward Pin Remove" },
+        { "a sticker alone", { sticker }, {}, true, "Reply Forward Pin Remove" },
         { "a call among them", { own, call, foreign }, {}, true, "Remove" },
         { "text selected in a bubble",
           { own },
