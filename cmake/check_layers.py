@@ -39,6 +39,7 @@ LIBRARIES = {
     "vx_ui_profile": ["vx_ui_image_editor"],
     "vx_ui_lists": ["vx_ui_image_editor", "vx_ui_calls"],
     "vx_ui_channels": ["vx_ui_image_editor", "vx_ui_calls", "vx_ui_start"],
+    "vx_ui_selectors": ["vx_ui_lists"],
     "vx_app": ["vx_ui_start", "vx_ui_calls", "vx_ui_profile", "vx_ui_lists", "vx_ui_channels"],
     "vantrelux": ["vx_app"],
 }

@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_TelephonyPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_SelectorsPlugin)
 
 int main(int argc, char **argv)
 {

@@ -45,10 +45,26 @@ Rectangle {
             width: parent.width
             connector: screen.connector
         }
+        SelectionToolbar {
+            id: selectionBar
+            width: parent.width
+            selection: screen.connector.selection
+            visible: screen.connector.selection.toolbarShown
+            height: visible ? 40 : 0
+        }
+        PinnedBar {
+            id: pinnedBar
+            width: parent.width
+            pinned: screen.connector.pinnedBar
+            visible: screen.connector.pinnedCount > 0
+            height: visible ? 50 : 0
+            onListRequested: screen.connector.pinnedList.show()
+        }
         MessagesList {
             id: list
             width: parent.width
             height: parent.height - header.height - composer.height - invitation.height
+                    - selectionBar.height - pinnedBar.height
             connector: screen.connector
             onReplyRequested: id => screen.connector.composer.startReply(id)
             onEditRequested: id => screen.connector.composer.startEdit(id)
@@ -83,6 +99,47 @@ Rectangle {
             onPointerEntered: screen.showSmiles()
             onPointerExited: screen.hideSmilesLater()
         }
+    }
+    Loader {
+        objectName: "pinnedListLoader"
+        anchors.fill: parent
+        active: screen.connector.pinnedList.open
+        sourceComponent: PinnedList {
+            pinned: screen.connector.pinnedList
+            Component.onCompleted: forceActiveFocus()
+        }
+    }
+    Loader {
+        id: selectText
+        property string messageText
+        objectName: "selectTextLoader"
+        anchors.fill: parent
+        active: false
+        sourceComponent: SelectText {
+            messageText: selectText.messageText
+            canReply: screen.connector.canSendMessage
+            onCloseRequested: selectText.active = false
+            onCopyRequested: text => screen.connector.selection.copyText(text)
+            onShareRequested: text => screen.connector.selection.shareText(text)
+            onReplyRequested: text => screen.connector.selection.replyWithText(text)
+        }
+    }
+    Connections {
+        target: screen.connector.selection
+        function onSelectTextRequested(id, text) {
+            selectText.messageText = text
+            selectText.active = true
+        }
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: screen.connector.selection.count > 0 && !screen.connector.pinnedList.open
+        onActivated: screen.connector.selection.cancel()
+    }
+    Shortcut {
+        sequences: ["Menu", "Shift+F10"]
+        enabled: screen.connector.hasChat && !screen.connector.pinnedList.open
+        onActivated: list.openMenuByKeyboard()
     }
     DropArea {
         anchors.fill: parent

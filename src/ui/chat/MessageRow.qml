@@ -40,6 +40,12 @@ Item {
     // The message's menu (a secondary click on its bubble): Reply, and Edit for an own text.
     signal replyRequested(string id)
     signal editRequested(string id)
+    // The selection of the chat: a secondary click or a long press asks for the message's menu;
+    // in select mode a click toggles the message, and a double click always does.
+    property MessageSelection selection: null
+    readonly property bool selected: selection !== null && selection.revision >= 0
+                                     && selection.isSelected(entryId)
+    signal menuRequested(string id, Item item, real x, real y)
 
     readonly property bool centred: kind === 1 || kind === 2
     readonly property bool wide: MessageLayout.wide(availableWidth)
@@ -52,6 +58,21 @@ Item {
     height: (centred ? (noticeShown ? notice.height : service.height)
                      : Math.max(typedShown ? typed.height : bubble.height, showAvatar ? 40 : 0)) + 6
 
+    Rectangle {
+        objectName: "rowSelected"
+        anchors.fill: parent
+        visible: row.selected
+        color: Theme.withOpacity(Theme.primaryColor, 0.2)
+    }
+    TapHandler {
+        enabled: row.selection !== null && !row.centred
+        onTapped: {
+            if (row.selection.count > 0)
+                row.selection.primaryTap(row.entryId)
+        }
+        onDoubleTapped: row.selection.toggle(row.entryId)
+        onLongPressed: row.menuRequested(row.entryId, row, point.position.x, point.position.y)
+    }
     Rectangle {
         id: flash
         objectName: "rowHighlight"
@@ -85,7 +106,42 @@ Item {
             availableWidth: row.availableWidth
         }
     }
+    // The first hover action (Edit of an own text, else Reply) beside the bubble, once the
+    // pointer has stayed 250 ms; none while a selection exists.
+    HoverHandler {
+        id: hover
+        enabled: row.selection !== null && !row.centred
+        onHoveredChanged: {
+            if (hovered)
+                hoverDelay.restart()
+            else
+                hoverDelay.stop()
+            row.hoverEntry = null
+        }
+    }
+    property var hoverEntry: null
+    Timer {
+        id: hoverDelay
+        interval: 250
+        onTriggered: {
+            const entries = row.selection ? row.selection.hoverOf(row.entryId) : []
+            row.hoverEntry = entries.length > 0 ? entries[0] : null
+        }
+    }
+    ToolbarButton {
+        objectName: "hoverAction"
+        visible: row.hoverEntry !== null && hover.hovered && row.selection !== null
+                 && row.selection.count === 0
+        y: 3 + Math.max(0, (bubble.height - height) / 2)
+        x: row.mine && !row.wide ? messageLine.x - width : messageLine.x + messageLine.width
+        circle: true
+        size: 32
+        asset: row.hoverEntry ? row.hoverEntry.icon : ""
+        tooltip: row.hoverEntry ? row.hoverEntry.title : ""
+        tapHandler: () => row.selection.run(row.hoverEntry.action, row.entryId)
+    }
     Row {
+        id: messageLine
         visible: !row.centred
         y: 3
         x: row.mine && !row.wide ? row.width - width - 10 : 10
@@ -149,10 +205,20 @@ Item {
             replyText: row.replyText
             replyMessageId: row.replyMessageId
             onQuoteTapped: id => row.quoteTapped(id)
+            // Names the bubble of this message for the window's report.
+            Item {
+                objectName: "bubble_" + row.entryId
+                anchors.centerIn: parent
+            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                enabled: row.kind === 0
+                enabled: row.kind === 0 || (row.kind === 3 && row.selection !== null)
                 onTapped: eventPoint => {
+                    if (row.selection) {
+                        row.menuRequested(row.entryId, bubble, eventPoint.position.x,
+                                          eventPoint.position.y)
+                        return
+                    }
                     menuLoader.active = true
                     menuLoader.item.popup()
                 }

@@ -60,6 +60,8 @@ Item {
             onQuoteTapped: id => area.connector.goToMessageId(id)
             onReplyRequested: id => area.replyRequested(id)
             onEditRequested: id => area.editRequested(id)
+            selection: area.connector.selection
+            onMenuRequested: (id, item, x, y) => messageMenu.openFor(id, item, x, y)
         }
         onContentYChanged: Qt.callLater(area.reportRows)
         onCountChanged: Qt.callLater(area.reportRows)
@@ -77,6 +79,27 @@ Item {
         backgroundColor: Theme.colorScheme.surface
         visible: list.count > 0 && list.indexAt(list.width / 2, list.contentY + list.height - 2) > 0
         tapHandler: () => list.positionViewAtBeginning()
+    }
+    MessageMenu {
+        id: messageMenu
+        selection: area.connector.selection
+    }
+    // The menu by keyboard (the menu key, Shift+F10): that of the first selected message, else of
+    // the newest one shown.
+    function openMenuByKeyboard() {
+        const selected = area.connector.selection.firstSelectedId()
+        let row = selected.length > 0 ? area.connector.messages.rowOfMessage(selected) : -1
+        if (row < 0) {
+            const newest = list.indexAt(list.width / 2, list.contentY + list.height - 2)
+            for (row = Math.max(newest, 0); row < list.count; ++row) {
+                if (area.connector.selection.hasMenu(area.connector.messages.entryIdAt(row)))
+                    break
+            }
+        }
+        const item = list.itemAtIndex(row)
+        if (!item)
+            return
+        messageMenu.openFor(area.connector.messages.entryIdAt(row), item, item.width / 2, item.height / 2)
     }
     Timer {
         id: flash

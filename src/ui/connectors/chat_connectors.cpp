@@ -168,12 +168,11 @@ ConversationViewModel conversationViewModel(const AppState &state)
     return model;
 }
 
-ConversationConnector::ConversationConnector(AppStore *store,
-                                             std::shared_ptr<ConversationActions> actions,
-                                             Navigator *nested,
-                                             std::optional<MessageState> initialMessage,
-                                             QObject *parent,
-                                             std::shared_ptr<ComposerActions> composerActions)
+ConversationConnector::ConversationConnector(
+    AppStore *store, std::shared_ptr<ConversationActions> actions, Navigator *nested,
+    std::optional<MessageState> initialMessage, QObject *parent,
+    std::shared_ptr<ComposerActions> composerActions,
+    std::shared_ptr<MessageSelectionActions> selectionActions)
     : Connector(store, parent)
     , _actions(std::move(actions))
     , _nested(nested)
@@ -184,6 +183,8 @@ ConversationConnector::ConversationConnector(AppStore *store,
                                                   dispatchingMessageContentActions(store, nested),
                                                   serviceLinkContentLoader(), stickersPath()))
 {
+    connectSelection(selectionActions ? std::move(selectionActions)
+                                      : dispatchingSelectionActions(store));
     connectToStore();
     ConversationScreen::setCurrent(this);
     if (initialMessage)
@@ -210,6 +211,7 @@ bool ConversationConnector::compute(bool force)
         // The composer takes new values when its screen is rebuilt.
         if (_composer)
             _composer->rebuild();
+        followSelection();
     }
     return changed;
 }

@@ -5,7 +5,9 @@
 #include "ui/connectors/composer_connectors.h"
 #include "ui/connectors/connector.h"
 #include "ui/connectors/message_content_connectors.h"
+#include "ui/connectors/message_selection.h"
 #include "ui/connectors/messages_list_model.h"
+#include "ui/connectors/pinned_messages.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -100,6 +102,9 @@ class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public
     Q_PROPERTY(vx::SmilesBarConnector *smilesBar READ smilesBar CONSTANT)
     Q_PROPERTY(bool invitationBusy READ invitationBusy NOTIFY invitationBusyChanged)
     Q_PROPERTY(vx::MessageContents *contents READ contents CONSTANT)
+    Q_PROPERTY(vx::MessageSelection *selection READ selection CONSTANT)
+    Q_PROPERTY(vx::PinnedMessagesBar *pinnedBar READ pinnedBar CONSTANT)
+    Q_PROPERTY(vx::PinnedMessagesList *pinnedList READ pinnedList CONSTANT)
 public:
     static constexpr int kPagingMargin = 30;
     static constexpr std::chrono::milliseconds kJumpDelay { 150 };
@@ -108,7 +113,8 @@ public:
     ConversationConnector(AppStore *store, std::shared_ptr<ConversationActions> actions,
                           Navigator *nested, std::optional<MessageState> initialMessage = {},
                           QObject *parent = nullptr,
-                          std::shared_ptr<ComposerActions> composerActions = {});
+                          std::shared_ptr<ComposerActions> composerActions = {},
+                          std::shared_ptr<MessageSelectionActions> selectionActions = {});
     ~ConversationConnector() override;
 
     const ContactState *chat() const;
@@ -142,6 +148,9 @@ public:
     {
         _contents = std::move(contents);
     }
+    MessageSelection *selection() { return _selection.get(); }
+    PinnedMessagesBar *pinnedBar() { return &_pinnedBar; }
+    PinnedMessagesList *pinnedList() { return &_pinnedList; }
 
     // Where the list opens: the new-messages divider, else the row the user last left the chat
     // at, else the newest row. `centred`: the divider goes in the middle of a list taller than
@@ -186,6 +195,10 @@ private:
     void rebuildRows();
     QCoro::Task<> jump(MessageState message, double alignment);
     std::function<void()> invitationAnswered();
+    // Ties the selection and the pinned bar and list to the screen (once), and gives them the
+    // shown chat (on every change).
+    void connectSelection(std::shared_ptr<MessageSelectionActions> actions);
+    void followSelection();
 
     std::shared_ptr<ConversationActions> _actions;
     QPointer<Navigator> _nested;
@@ -203,6 +216,10 @@ private:
     std::unique_ptr<InputExtendedConnector> _composer;
     std::unique_ptr<SmilesBarConnector> _smilesBar;
     std::unique_ptr<MessageContents> _contents;
+    std::shared_ptr<MessageSelectionActions> _selectionActions;
+    std::unique_ptr<MessageSelection> _selection;
+    PinnedMessagesBar _pinnedBar;
+    PinnedMessagesList _pinnedList;
 };
 
 } // namespace vx

@@ -377,6 +377,15 @@ void InputExtendedConnector::startReply(const QString &messageId)
     Q_EMIT focusRequested();
 }
 
+void InputExtendedConnector::startReplyTo(const MessageState &message)
+{
+    _target = message;
+    _targetType = MessageType::QUOTE;
+    actualizeMode();
+    Q_EMIT stateChanged();
+    Q_EMIT focusRequested();
+}
+
 void InputExtendedConnector::startEdit(const QString &messageId)
 {
     const std::optional<MessageState> message = findMessage(messageId);

@@ -149,6 +149,8 @@ public:
     // The close button of the reply or edit line.
     Q_INVOKABLE void cancelReplyOrEdit();
     Q_INVOKABLE void startReply(const QString &messageId);
+    // A reply to a message as given (a part of its text quoted alone).
+    void startReplyTo(const MessageState &message);
     Q_INVOKABLE void startEdit(const QString &messageId);
     // Saves a draft that waits for its delay now.
     Q_INVOKABLE void flushDraft();

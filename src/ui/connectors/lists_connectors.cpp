@@ -16,6 +16,7 @@
 #include "ui/connectors/avatar_connectors.h"
 #include "ui/connectors/call_connectors.h"
 #include "ui/connectors/contact_dialogs.h"
+#include "ui/connectors/contact_selector_connectors.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/dialog_states.h"
@@ -402,10 +403,17 @@ void ChatsConnector::runMenu(const QString &serverId, bool chatsPage, int comman
         if (_actions.togglePinChats)
             _actions.togglePinChats(alone);
         break;
-    case MenuCommand::Share:
-        // The send-link selector is not built yet.
-        store()->logger().w(QStringLiteral("The send-link selector is not available"));
+    case MenuCommand::Share: {
+        // The contact's link: its personal id, else its server id.
+        ContactSelectorConnector::Params params;
+        params.kind = ContactSelectorConnector::Kind::SendLink;
+        params.sendLink.contactIds
+            = QStringList { contact.personalId && !contact.personalId->isEmpty()
+                                ? *contact.personalId
+                                : contact.serverId };
+        openContactSelector(store(), std::move(params));
         break;
+    }
     case MenuCommand::Profile:
         openProfile(contact);
         break;
