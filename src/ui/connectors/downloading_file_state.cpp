@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <QUrl>
 
 namespace vx {
@@ -26,6 +27,8 @@ QString chosenKey(const QString &directory, const QString &id)
 {
     return directory + QLatin1Char('\n') + id;
 }
+
+constexpr std::chrono::milliseconds kBusyRetry { 20 };
 
 bool isOwnFile(const QString &path)
 {
@@ -133,6 +136,15 @@ void AbstractDownloadingFileState::tap()
         startDownload();
         break;
     case DownloadStatus::running:
+        if (_waiting) {
+            // Not queued yet: nothing to cancel at the manager.
+            _waiting = false;
+            unsubscribe();
+            _status = DownloadStatus::canceled;
+            _progress = 0;
+            Q_EMIT changed();
+            break;
+        }
         if (DownloadManager *downloads = manager())
             downloads->cancelTask(fileId());
         break;
@@ -173,6 +185,22 @@ void AbstractDownloadingFileState::startDownload()
     _progress = 0;
     _failure.clear();
     Q_EMIT changed();
+    queueDownload();
+}
+
+void AbstractDownloadingFileState::queueDownload()
+{
+    DownloadManager *downloads = manager();
+    const QString id = fileId();
+    if (!downloads || id != _subscribedId)
+        return;
+    // A cancelled transfer keeps its id until it has stopped, and the manager ignores a new
+    // task of a busy id: the new download is queued once the id is free.
+    _waiting = downloads->isDownloadInProgress(id);
+    if (_waiting) {
+        QTimer::singleShot(kBusyRetry, this, [this] { queueDownload(); });
+        return;
+    }
     const QString target = downloadTargetName();
     downloads->createCachedTask(
         id, target,
@@ -218,7 +246,16 @@ QString DownloadingFile::fileName() const
     const auto chosen = chosenNames().constFind(chosenKey(_directory, _fileId));
     if (chosen != chosenNames().constEnd())
         return *chosen;
-    return _name.isEmpty() ? QString() : receivedFileName(_name);
+    if (_name.isEmpty())
+        return {};
+    const QString stored = receivedFileName(_name);
+    // A name another message's download took in this run is not this file's.
+    const QString prefix = _directory + QLatin1Char('\n');
+    for (auto it = chosenNames().constBegin(); it != chosenNames().constEnd(); ++it) {
+        if (it.value() == stored && it.key().startsWith(prefix))
+            return uniqueFileName(_directory, stored);
+    }
+    return stored;
 }
 
 QString DownloadingFile::downloadTargetName()

@@ -78,6 +78,7 @@ protected:
 private:
     DownloadManager *manager();
     void startDownload();
+    void queueDownload();
     void onProgress(DownloadStatus status, int percent, const QString &reason);
     void unsubscribe();
 
@@ -85,6 +86,8 @@ private:
     int _progress = 0;
     QString _failure;
     bool _expired = false;
+    // Started while the manager still held the id of a cancelled transfer.
+    bool _waiting = false;
     std::shared_ptr<DownloadManager> _manager;
     Opener _opener;
     // The id and the callback subscribed, to leave the download again.
