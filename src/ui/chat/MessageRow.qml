@@ -29,6 +29,7 @@ Item {
     required property string replyText
     required property string replyMessageId
     required property string typeName
+    required property string metadata
     property real availableWidth: width
     property real fontSize: 16
     property bool highlighted: false
@@ -93,8 +94,14 @@ Item {
             mine: row.mine
             availableWidth: row.availableWidth
             fontSize: row.fontSize
-            text: row.kind === 3 ? row.typeName : row.content
-            placeholder: row.kind === 3
+            text: row.kind === 3 && !media.shown ? row.typeName : row.content
+            placeholder: row.kind === 3 && !media.shown
+            mediaPart: MessageMediaPart {
+                id: media
+                typeName: row.typeName
+                metadata: row.metadata
+                mine: row.mine
+            }
             time: row.time
             status: row.status
             pinned: row.pinned

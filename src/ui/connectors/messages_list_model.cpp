@@ -25,7 +25,7 @@ bool hasKey(const Json &document, const char *key)
 }
 
 constexpr int kFirstRole = MessagesListModel::EntryIdRole;
-constexpr int kLastRole = MessagesListModel::TypeNameRole;
+constexpr int kLastRole = MessagesListModel::MetadataRole;
 
 } // namespace
 
@@ -103,6 +103,8 @@ QVariant MessagesListModel::valueOf(const MessageEntry &entry, int role) const
         return message ? jsonText(message->decodedMetadata(), "messageId") : QString();
     case TypeNameRole:
         return message && message->type ? enumText(*message->type) : QString();
+    case MetadataRole:
+        return message ? message->metadata.value_or(QString()) : QString();
     default:
         return {};
     }
@@ -132,6 +134,7 @@ QHash<int, QByteArray> MessagesListModel::roleNames() const
         { ReplyTextRole, "replyText" },
         { ReplyMessageIdRole, "replyMessageId" },
         { TypeNameRole, "typeName" },
+        { MetadataRole, "metadata" },
     };
 }
 

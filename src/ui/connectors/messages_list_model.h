@@ -42,6 +42,8 @@ public:
         ReplyTextRole,
         ReplyMessageIdRole,
         TypeNameRole,
+        // The metadata as JSON text, for the media, file and voice contents.
+        MetadataRole,
     };
     Q_ENUM(Role)
 
