@@ -41,7 +41,7 @@ Item {
         Icon {
             anchors.centerIn: parent
             name: file.status === 0 ? "cross_24"
-                  : file.status === 3 ? "refresh_24"
+                  : file.status === 3 ? "restore_24"
                   : file.status === 1 ? "file_24" : "download_24"
             color: content.mine ? Theme.primaryColor : "white"
         }
@@ -94,7 +94,7 @@ Item {
             visible: text.length > 0
             font: Theme.textTheme.titleSmall.font
             color: file.status === 3 ? Theme.colorScheme.error
-                   : content.mine ? Qt.rgba(1, 1, 1, 0.6) : Theme.secondaryColor
+                   : content.mine ? Qt.rgba(1, 1, 1, 0.6) : Theme.textTheme.bodyLarge.color
         }
     }
 }

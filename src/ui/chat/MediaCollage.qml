@@ -64,6 +64,40 @@ Column {
                         bottomRightRadius: cell.modelData.bottomRight
                         withOverlay: !cell.modelData.uploadedDone
                     }
+                    Loader {
+                        anchors.centerIn: parent
+                        active: !cell.modelData.uploadedDone
+                        sourceComponent: Item {
+                            objectName: "uploadProgress"
+                            width: 32
+                            height: 32
+                            UploadProgressState {
+                                id: upload
+                                listenerId: cell.modelData.listenerId
+                            }
+                            SpinnerArc {
+                                anchors.fill: parent
+                                size: 32
+                                color: "white"
+                                visible: upload.percent === 0
+                            }
+                            Canvas {
+                                anchors.fill: parent
+                                visible: upload.percent > 0
+                                property real value: upload.percent / 100
+                                onValueChanged: requestPaint()
+                                onPaint: {
+                                    const ctx = getContext("2d")
+                                    ctx.reset()
+                                    ctx.lineWidth = 3
+                                    ctx.strokeStyle = "white"
+                                    ctx.beginPath()
+                                    ctx.arc(16, 16, 14, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * value)
+                                    ctx.stroke()
+                                }
+                            }
+                        }
+                    }
                     Rectangle {
                         objectName: "expiredMark"
                         anchors.fill: parent

@@ -29,8 +29,12 @@ Item {
     MediaCollage {
         id: collage
         visible: part.typeName === "MEDIA"
-        width: part.typeName === "MEDIA" ? media.collageWidth(part.maxWidth) : 0
-        rows: part.typeName === "MEDIA" ? media.collageRows(part.maxWidth, 1000) : []
+        // mediaCount stands for the metadata: the rows follow each change of it.
+        width: part.typeName === "MEDIA" && media.mediaCount > 0
+               ? media.collageWidth(part.maxWidth) : 0
+        rows: part.typeName === "MEDIA" && media.mediaCount > 0
+              ? media.collageRows(part.maxWidth, part.Window.height > 0 ? part.Window.height : 1000)
+              : []
         cacheDirectory: media.cacheDirectory
         expired: media.expired
         onTapped: mediaId => part.mediaTapped(mediaId)

@@ -50,6 +50,29 @@ Item {
         value: Math.min(player.position, player.duration)
         onPressedChanged: pressed ? player.dragStart(value) : player.dragEnd(value)
         onMoved: player.dragging(value)
+        readonly property color activeColor: voice.mine ? "white" : Theme.primaryColor
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: voice.mine ? Qt.rgba(1, 1, 1, 0.35) : Theme.withOpacity(Theme.primaryColor, 0.25)
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: slider.activeColor
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 14
+            height: 14
+            radius: 7
+            color: slider.activeColor
+        }
     }
     Text {
         objectName: "voiceTime"

@@ -176,11 +176,11 @@ void AbstractDownloadingFileState::startDownload()
         return;
     unsubscribe();
     _subscribedId = id;
-    _callback
-        = DownloadCallback([self = _self](DownloadStatus status, int percent, const QString &reason) {
-              if (*self)
-                  (*self)->onProgress(status, percent, reason);
-          });
+    _callback = DownloadCallback(
+        [self = _self](DownloadStatus status, int percent, const QString &reason) {
+            if (*self)
+                (*self)->onProgress(status, percent, reason);
+        });
     _status = DownloadStatus::running;
     _progress = 0;
     _failure.clear();

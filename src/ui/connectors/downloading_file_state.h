@@ -146,7 +146,8 @@ class DownloadingMediaFile : public AbstractDownloadingFileState
     QML_ELEMENT
     Q_PROPERTY(QString fileId READ fileId WRITE setFileId NOTIFY fileChanged)
     Q_PROPERTY(QString cacheName READ cacheName WRITE setCacheName NOTIFY fileChanged)
-    Q_PROPERTY(QString cacheDirectory READ cacheDirectory WRITE setCacheDirectory NOTIFY fileChanged)
+    Q_PROPERTY(
+        QString cacheDirectory READ cacheDirectory WRITE setCacheDirectory NOTIFY fileChanged)
     Q_PROPERTY(QString ownPath READ ownPath WRITE setOwnPath NOTIFY fileChanged)
 public:
     explicit DownloadingMediaFile(QObject *parent = nullptr);

@@ -28,9 +28,8 @@ ImageInfo ImageInfo::of(const MediaFile &file, std::optional<QString> thumbnailP
     }
     if (!file.blurHash && file.mediaType != MediaType::VIDEO)
         return info;
-    const double aspect = file.aspectRatio && file.aspectRatio->toDouble() > 0
-        ? file.aspectRatio->toDouble()
-        : 1.0;
+    const double aspect
+        = file.aspectRatio && file.aspectRatio->toDouble() > 0 ? file.aspectRatio->toDouble() : 1.0;
     info.height = kCollageBaseHeight;
     info.width = kCollageBaseHeight * aspect;
     info.scale = 1;
@@ -43,7 +42,8 @@ ImageInfo ImageInfo::fromCache(const MediaFile &file, const QString &cacheDirect
     const QString directory = mediaCacheDirs().value(file.mediaType);
     if (!directory.isEmpty() && !cacheDirectory.isEmpty() && !file.id.isEmpty()) {
         const QString candidate
-            = QDir(cacheDirectory).filePath(directory + QLatin1Char('/') + file.thumbnailCacheName());
+            = QDir(cacheDirectory)
+                  .filePath(directory + QLatin1Char('/') + file.thumbnailCacheName());
         // A name that is not one plain file name never leaves the cache directory.
         if (QFileInfo(candidate).fileName() == file.thumbnailCacheName()
             && QFileInfo(candidate).isFile())

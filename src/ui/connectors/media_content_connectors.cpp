@@ -1,9 +1,9 @@
 #include "ui/connectors/media_content_connectors.h"
 
 #include "actions/media/abstract_load_media_content_action.h"
+#include "app_context/app_context_holder.h"
 #include "format/text_utils.h"
 #include "modules/service_registry.h"
-#include "app_context/app_context_holder.h"
 #include "ui/connectors/media_collage_layout.h"
 #include "ui/connectors/message_previews.h"
 
@@ -21,9 +21,8 @@ constexpr double kFallbackRowHeight = 120;
 
 QString ownPathOf(const MediaFile &file, bool mine)
 {
-    return mine && QDir::isAbsolutePath(file.name) && QFileInfo(file.name).isFile()
-        ? file.name
-        : QString();
+    return mine && QDir::isAbsolutePath(file.name) && QFileInfo(file.name).isFile() ? file.name
+                                                                                    : QString();
 }
 
 } // namespace
@@ -177,9 +176,7 @@ QVariantList MessageMediaContent::collageRows(double availableWidth, double wind
                 : -1;
             cells << QVariantMap {
                 { QStringLiteral("id"), file.id },
-                { QStringLiteral("path"),
-                  item.thumbnailPath ? QUrl::fromLocalFile(*item.thumbnailPath).toString()
-                                     : QString() },
+                { QStringLiteral("path"), item.thumbnailPath.value_or(QString()) },
                 { QStringLiteral("x"), x },
                 { QStringLiteral("width"), cellWidth },
                 { QStringLiteral("height"), height },
@@ -194,6 +191,8 @@ QVariantList MessageMediaContent::collageRows(double availableWidth, double wind
                 { QStringLiteral("cacheName"), file.cacheName() },
                 { QStringLiteral("ownPath"), ownPathOf(file, _mine) },
                 { QStringLiteral("name"), QFileInfo(file.name).fileName() },
+                // The upload's listener id: the local path of a file being sent.
+                { QStringLiteral("listenerId"), file.name },
                 { QStringLiteral("uploadedDone"),
                   !_uploaded.isValid() || _uploaded.toStringList().contains(file.name) },
             };

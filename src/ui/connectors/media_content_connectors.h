@@ -23,8 +23,8 @@ class MessageMediaContent : public QObject
     // The cache root; by default the context's.
     Q_PROPERTY(QString cacheDirectory READ cacheDirectory WRITE setCacheDirectory NOTIFY changed)
     // Where FILE messages are downloaded to.
-    Q_PROPERTY(QString downloadsDirectory READ downloadsDirectory WRITE setDownloadsDirectory
-                   NOTIFY changed)
+    Q_PROPERTY(QString downloadsDirectory READ downloadsDirectory WRITE setDownloadsDirectory NOTIFY
+                   changed)
     Q_PROPERTY(bool expired READ expired NOTIFY changed)
     Q_PROPERTY(int mediaCount READ mediaCount NOTIFY changed)
     // {fileId, name, ownPath} per file.
@@ -56,6 +56,7 @@ public:
     // The rows of the collage for a bubble of `availableWidth` in a window of `windowHeight`:
     // each {height, items: [{id, path, x, width, height, topLeft, topRight, bottomLeft,
     // bottomRight, placeholder, blurHash, video, duration, cacheName, ownPath, name}]}.
+    // The path is the thumbnail's local path ("" when it is missing).
     Q_INVOKABLE QVariantList collageRows(double availableWidth, double windowHeight,
                                          double minimumWidth = 0) const;
     // The collage's width for that space.

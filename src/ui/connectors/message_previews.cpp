@@ -61,8 +61,8 @@ QString stickerIdOf(const MessagePreviewParams &params)
         const Json data = Json::parse(params.content.toStdString(), nullptr, false);
         return text(data, "id");
     }
-    const auto files = params.metadata.is_object() ? params.metadata.find("files")
-                                                   : params.metadata.end();
+    const auto files
+        = params.metadata.is_object() ? params.metadata.find("files") : params.metadata.end();
     if (files == params.metadata.end() || !files->is_object() || files->empty())
         return {};
     return QString::fromStdString(files->begin().key());
@@ -94,7 +94,8 @@ MediaContentPreview MediaContentPreview::of(const QList<MediaFile> &files, doubl
     const qsizetype shown = std::min<qsizetype>(files.size(), itemsPerRow);
     for (qsizetype i = 0; i < shown; ++i) {
         preview.items << PreviewThumbnail { .path = thumbnailOf(files[i], cacheDirectory),
-                                            .placeholderIcon = placeholderIconOf(files[i].mediaType),
+                                            .placeholderIcon
+                                            = placeholderIconOf(files[i].mediaType),
                                             .opacity = previewOpacity(int(i) + 1, itemsPerRow) };
     }
     preview.counter = retrieveCounterText(int(files.size()), itemsPerRow);
@@ -158,8 +159,8 @@ MessagePreview buildMessagePreview(MessageType type, const MessagePreviewParams 
         break;
     case MessagePreview::Kind::Media: {
         const double size = params.mediaSize.value_or(kDefaultMediaSize);
-        preview.media = MediaContentPreview::of(mediaFilesOfMetadata(params.metadata), size, false, 3,
-                                                cacheDirectory);
+        preview.media = MediaContentPreview::of(mediaFilesOfMetadata(params.metadata), size, false,
+                                                3, cacheDirectory);
         preview.text = quote;
         preview.textShown = !quote.isEmpty();
         preview.alignBottom = size > kDefaultMediaSize;

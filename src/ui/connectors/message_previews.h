@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mappers/json_mapper.h"
-#include "model/wire/messages.h"
 #include "model/model_enums.h"
+#include "model/wire/messages.h"
 #include "model/wire_enums.h"
 
 #include <QList>

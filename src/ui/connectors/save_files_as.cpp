@@ -66,8 +66,7 @@ std::optional<QString> saveAsFileName(const QString &typed, const QString &sourc
     return sourceSuffix.isEmpty() ? name : name + QLatin1Char('.') + sourceSuffix;
 }
 
-QCoro::Task<std::optional<QString>> saveFileAs(QString sourcePath, QString directory,
-                                               QString typed)
+QCoro::Task<std::optional<QString>> saveFileAs(QString sourcePath, QString directory, QString typed)
 {
     const std::optional<QString> name = saveAsFileName(typed, sourcePath);
     if (!name || !QFileInfo(sourcePath).isFile())

@@ -50,10 +50,14 @@ TEST(CollageLayout, RowsByWidthCountAndPortraitLastItem)
         { "none", {}, {} },
         { "one", { { 400, 300 } }, { 1 } },
         { "three of 60: the third passes 178", { { 60, 50 }, { 60, 50 }, { 60, 50 } }, { 2, 1 } },
-        { "four of 50: a row holds three", { { 50, 50 }, { 50, 50 }, { 50, 50 }, { 50, 50 } }, { 3, 1 } },
+        { "four of 50: a row holds three",
+          { { 50, 50 }, { 50, 50 }, { 50, 50 }, { 50, 50 } },
+          { 3, 1 } },
         { "last portrait joins the row before", { { 80, 50 }, { 80, 50 }, { 40, 100 } }, { 3 } },
         { "last landscape starts its own", { { 80, 50 }, { 80, 50 }, { 100, 50 } }, { 2, 1 } },
-        { "portrait not last starts a row", { { 80, 50 }, { 80, 50 }, { 40, 100 }, { 50, 50 } }, { 2, 2 } },
+        { "portrait not last starts a row",
+          { { 80, 50 }, { 80, 50 }, { 40, 100 }, { 50, 50 } },
+          { 2, 2 } },
         { "seven squares", QList<QSize>(7, QSize(50, 50)), { 3, 3, 1 } },
         { "ten squares", QList<QSize>(10, QSize(50, 50)), { 3, 3, 3, 1 } },
         { "wide ones one a row", QList<QSize>(3, QSize(200, 50)), { 1, 1, 1 } },
@@ -76,7 +80,8 @@ TEST(CollageLayout, WidthFactorsShareTheRowAndFailedItemsTakeTheFirstOnes)
     EXPECT_NEAR(row.items[1].widthFactor, 50 / 152.5, 1e-9);
     EXPECT_EQ(collageFlex(row.items[0]), 655);
 
-    ImageInfo failed = ImageInfo::of(media(QStringLiteral("f")), QStringLiteral("/x"), std::nullopt);
+    ImageInfo failed
+        = ImageInfo::of(media(QStringLiteral("f")), QStringLiteral("/x"), std::nullopt);
     EXPECT_TRUE(failed.failed);
     EXPECT_EQ(failed.scale, 0);
     ImagesRow mixed;
@@ -131,8 +136,9 @@ TEST(CollageLayout, SingleItemWidthAndCorners)
     EXPECT_EQ(singleItemWidth(sized(2000, 100), 0), 500) << "a very wide one is 500";
     EXPECT_EQ(singleItemWidth(sized(80, 100), 150), 150) << "a narrow one takes the minimum";
     EXPECT_EQ(singleItemWidth(sized(300, 100), 0), 300);
-    EXPECT_EQ(singleItemWidth(ImageInfo::of(media(QStringLiteral("x")), std::nullopt, std::nullopt), 0),
-              std::nullopt);
+    EXPECT_EQ(
+        singleItemWidth(ImageInfo::of(media(QStringLiteral("x")), std::nullopt, std::nullopt), 0),
+        std::nullopt);
 
     const double r = kCollageCornerRadius;
     const struct
@@ -140,12 +146,9 @@ TEST(CollageLayout, SingleItemWidthAndCorners)
         int row, rows, item, items;
         CollageCorners corners;
     } cases[] = {
-        { 0, 1, 0, 1, { r, r, r, r } },
-        { 0, 2, 0, 2, { r, 0, 0, 0 } },
-        { 0, 2, 1, 2, { 0, r, 0, 0 } },
-        { 1, 2, 0, 1, { 0, 0, r, r } },
-        { 1, 3, 1, 3, { 0, 0, 0, 0 } },
-        { 2, 3, 2, 3, { 0, 0, 0, r } },
+        { 0, 1, 0, 1, { r, r, r, r } }, { 0, 2, 0, 2, { r, 0, 0, 0 } },
+        { 0, 2, 1, 2, { 0, r, 0, 0 } }, { 1, 2, 0, 1, { 0, 0, r, r } },
+        { 1, 3, 1, 3, { 0, 0, 0, 0 } }, { 2, 3, 2, 3, { 0, 0, 0, r } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(collageCorners(c.row, c.rows, c.item, c.items), c.corners)
@@ -158,12 +161,15 @@ TEST(CollageLayout, CachedThumbnailsFillTheWidth)
 {
     QTemporaryDir cache;
     QDir().mkpath(cache.filePath("images/thumb"));
-    const QList<QSize> shapes { { 400, 300 }, { 300, 400 }, { 400, 400 }, { 800, 200 }, { 200, 800 } };
+    const QList<QSize> shapes {
+        { 400, 300 }, { 300, 400 }, { 400, 400 }, { 800, 200 }, { 200, 800 }
+    };
     for (int count = 1; count <= 10; ++count) {
         for (const QSize &shape : shapes) {
             Json files = Json::array();
             for (int i = 0; i < count; ++i) {
-                const QString id = QStringLiteral("p%1x%2n%3").arg(shape.width()).arg(shape.height()).arg(i);
+                const QString id
+                    = QStringLiteral("p%1x%2n%3").arg(shape.width()).arg(shape.height()).arg(i);
                 QImage image(shape, QImage::Format_RGB32);
                 image.fill(Qt::green);
                 ASSERT_TRUE(image.save(cache.filePath("images/thumb/" + id + ".jpg"), "JPG"));
@@ -182,8 +188,8 @@ TEST(CollageLayout, CachedThumbnailsFillTheWidth)
                 const QVariantMap last = cells.last().toMap();
                 const double right = last.value("x").toDouble() + last.value("width").toDouble();
                 const double expected = count == 1 ? content.collageWidth(400) : 400;
-                EXPECT_NEAR(right, expected, 0.01) << count << " of " << shape.width() << "x"
-                                                   << shape.height();
+                EXPECT_NEAR(right, expected, 0.01)
+                    << count << " of " << shape.width() << "x" << shape.height();
                 for (const QVariant &cell : cells)
                     EXPECT_DOUBLE_EQ(cell.toMap().value("height").toDouble(),
                                      row.toMap().value("height").toDouble());
@@ -194,7 +200,8 @@ TEST(CollageLayout, CachedThumbnailsFillTheWidth)
     // Height is limited to 0.6 of the window.
     MessageMediaContent tall;
     tall.setCacheDirectory(cache.path());
-    tall.setMetadata(QStringLiteral(R"({"mediaFiles":[{"id":"p200x800n0","name":"a.jpg","mediaType":"IMAGE"}]})"));
+    tall.setMetadata(QStringLiteral(
+        R"({"mediaFiles":[{"id":"p200x800n0","name":"a.jpg","mediaType":"IMAGE"}]})"));
     const QVariantList rows = tall.collageRows(400, 500);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows.first().toMap().value("height").toDouble(), 300);
@@ -213,9 +220,8 @@ Json mediaFiles(int count)
 {
     Json files = Json::array();
     for (int i = 0; i < count; ++i)
-        files.push_back({ { "id", "m" + std::to_string(i) },
-                          { "name", "m.jpg" },
-                          { "mediaType", "IMAGE" } });
+        files.push_back(
+            { { "id", "m" + std::to_string(i) }, { "name", "m.jpg" }, { "mediaType", "IMAGE" } });
     return files;
 }
 
@@ -234,37 +240,121 @@ TEST(MessagePreviews, ByTypeWithMarksCountersAndAlignment)
         int thumbnails;
         QString counter;
     } cases[] = {
-        { "voice", MessageType::VOICE, paramsWith(Json::object()), Kind::Voice,
-          QStringLiteral("Voice message"), true, false, 0, {} },
-        { "file", MessageType::FILE, paramsWith(Json::object()), Kind::File, QStringLiteral("File"),
-          true, false, 0, {} },
-        { "expired voice", MessageType::VOICE, paramsWith({ { "isContentExpired", true } }),
-          Kind::Expired, QStringLiteral("Media content has been removed after expiration time"),
-          false, false, 0, {} },
+        { "voice",
+          MessageType::VOICE,
+          paramsWith(Json::object()),
+          Kind::Voice,
+          QStringLiteral("Voice message"),
+          true,
+          false,
+          0,
+          {} },
+        { "file",
+          MessageType::FILE,
+          paramsWith(Json::object()),
+          Kind::File,
+          QStringLiteral("File"),
+          true,
+          false,
+          0,
+          {} },
+        { "expired voice",
+          MessageType::VOICE,
+          paramsWith({ { "isContentExpired", true } }),
+          Kind::Expired,
+          QStringLiteral("Media content has been removed after expiration time"),
+          false,
+          false,
+          0,
+          {} },
         { "5 images, 32, with quote", MessageType::MEDIA,
           paramsWith({ { "mediaFiles", mediaFiles(5) }, { "quote", "look" } }, 32), Kind::Media,
           QStringLiteral("look"), true, true, 3, QStringLiteral("+2") },
-        { "images without quote", MessageType::MEDIA, paramsWith({ { "mediaFiles", mediaFiles(2) } }),
-          Kind::Media, {}, false, false, 2, {} },
-        { "13 images", MessageType::MEDIA, paramsWith({ { "mediaFiles", mediaFiles(13) } }),
-          Kind::Media, {}, false, false, 3, QStringLiteral("+...") },
-        { "12 images", MessageType::MEDIA, paramsWith({ { "mediaFiles", mediaFiles(12) } }),
-          Kind::Media, {}, false, false, 3, QStringLiteral("+9") },
-        { "no media files", MessageType::MEDIA, paramsWith(Json::object()), Kind::Media, {}, false,
-          false, 0, {} },
-        { "sticker with quote", MessageType::STICKER,
-          paramsWith({ { "files", { { "s1", "pack" } } }, { "quote", "x" } }), Kind::Sticker,
-          QStringLiteral("Sticker"), true, true, 0, {} },
-        { "sticker without quote", MessageType::STICKER,
-          paramsWith({ { "files", { { "s1", "pack" } } } }), Kind::Sticker, QStringLiteral("Sticker"),
-          false, true, 0, {} },
-        { "text", MessageType::TEXT, paramsWith(Json::object()), Kind::Fallback, {}, false, false, 0, {} },
-        { "call", MessageType::CALL, paramsWith(Json::object()), Kind::Fallback, {}, false, false, 0, {} },
-        { "contact card", MessageType::LINK_CONTACT, paramsWith(Json::object()), Kind::Fallback, {},
-          false, false, 0, {} },
+        { "images without quote",
+          MessageType::MEDIA,
+          paramsWith({ { "mediaFiles", mediaFiles(2) } }),
+          Kind::Media,
+          {},
+          false,
+          false,
+          2,
+          {} },
+        { "13 images",
+          MessageType::MEDIA,
+          paramsWith({ { "mediaFiles", mediaFiles(13) } }),
+          Kind::Media,
+          {},
+          false,
+          false,
+          3,
+          QStringLiteral("+...") },
+        { "12 images",
+          MessageType::MEDIA,
+          paramsWith({ { "mediaFiles", mediaFiles(12) } }),
+          Kind::Media,
+          {},
+          false,
+          false,
+          3,
+          QStringLiteral("+9") },
+        { "no media files",
+          MessageType::MEDIA,
+          paramsWith(Json::object()),
+          Kind::Media,
+          {},
+          false,
+          false,
+          0,
+          {} },
+        { "sticker with quote",
+          MessageType::STICKER,
+          paramsWith({ { "files", { { "s1", "pack" } } }, { "quote", "x" } }),
+          Kind::Sticker,
+          QStringLiteral("Sticker"),
+          true,
+          true,
+          0,
+          {} },
+        { "sticker without quote",
+          MessageType::STICKER,
+          paramsWith({ { "files", { { "s1", "pack" } } } }),
+          Kind::Sticker,
+          QStringLiteral("Sticker"),
+          false,
+          true,
+          0,
+          {} },
+        { "text",
+          MessageType::TEXT,
+          paramsWith(Json::object()),
+          Kind::Fallback,
+          {},
+          false,
+          false,
+          0,
+          {} },
+        { "call",
+          MessageType::CALL,
+          paramsWith(Json::object()),
+          Kind::Fallback,
+          {},
+          false,
+          false,
+          0,
+          {} },
+        { "contact card",
+          MessageType::LINK_CONTACT,
+          paramsWith(Json::object()),
+          Kind::Fallback,
+          {},
+          false,
+          false,
+          0,
+          {} },
     };
     for (const auto &c : cases) {
-        const MessagePreview preview = buildMessagePreview(c.type, c.params, QStringLiteral("/cache"));
+        const MessagePreview preview
+            = buildMessagePreview(c.type, c.params, QStringLiteral("/cache"));
         EXPECT_EQ(preview.kind, c.kind) << c.name;
         EXPECT_EQ(preview.text, c.text) << c.name;
         EXPECT_EQ(preview.textShown, c.textShown) << c.name;
@@ -282,9 +372,8 @@ TEST(MessagePreviews, ByTypeWithMarksCountersAndAlignment)
     EXPECT_DOUBLE_EQ(five.media.size, 32);
 
     // The pinned bar: one 35 thumbnail at 0.5, with the counter.
-    const MediaContentPreview pinned
-        = MediaContentPreview::of(mediaFilesOfMetadata({ { "mediaFiles", mediaFiles(4) } }), 35,
-                                  false, 1, {});
+    const MediaContentPreview pinned = MediaContentPreview::of(
+        mediaFilesOfMetadata({ { "mediaFiles", mediaFiles(4) } }), 35, false, 1, {});
     ASSERT_EQ(pinned.items.size(), 1);
     EXPECT_DOUBLE_EQ(pinned.items[0].opacity, 0.5);
     EXPECT_EQ(pinned.counter, QStringLiteral("+3"));
@@ -294,11 +383,13 @@ TEST(MessagePreviews, ByTypeWithMarksCountersAndAlignment)
 
     // A sticker id from the content, else from "files"; a hostile id never leaves the cache.
     MessagePreviewParams sticker = paramsWith({ { "files", { { "s1", "pack" } } } });
-    EXPECT_EQ(buildMessagePreview(MessageType::STICKER, sticker, QStringLiteral("/cache")).stickerPath,
-              QStringLiteral("/cache/stickers/s1"));
+    EXPECT_EQ(
+        buildMessagePreview(MessageType::STICKER, sticker, QStringLiteral("/cache")).stickerPath,
+        QStringLiteral("/cache/stickers/s1"));
     sticker.content = QStringLiteral(R"({"id":"../../x","packId":"p"})");
-    EXPECT_EQ(buildMessagePreview(MessageType::STICKER, sticker, QStringLiteral("/cache")).stickerPath,
-              QString());
+    EXPECT_EQ(
+        buildMessagePreview(MessageType::STICKER, sticker, QStringLiteral("/cache")).stickerPath,
+        QString());
 }
 
 } // namespace

@@ -175,8 +175,9 @@ TEST_F(MediaTransfersTest, DownloadRunsWithProgressToCompleteAndOpensHarmlessFil
     EXPECT_EQ(state->status(), DownloadStatus::running) << "queued shows running at once";
     ASSERT_TRUE(pumpUntil([&] { return ended(*state); }));
     EXPECT_EQ(statusName(*state), QStringLiteral("DownloadStatus.complete"));
-    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }))
-        << "progress between the ends";
+    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) {
+        return p > 0 && p < 100;
+    })) << "progress between the ends";
     EXPECT_EQ(state->localPath(), downloads + QStringLiteral("/report.txt"));
     EXPECT_EQ(QFileInfo(state->localPath()).size(), 3 * 1024 * 1024);
 
@@ -303,7 +304,8 @@ TEST_F(MediaTransfersTest, HostileNamesFromAPeerStayInTheDownloadsFolder)
 
     // The message is still drawn: its content names each file by its last component.
     MessageMediaContent content;
-    content.setMetadata(QStringLiteral(R"({"mediaFiles":[{"id":"x","name":"../../etc/passwd","mediaType":"FILE"}]})"));
+    content.setMetadata(QStringLiteral(
+        R"({"mediaFiles":[{"id":"x","name":"../../etc/passwd","mediaType":"FILE"}]})"));
     ASSERT_EQ(content.files().size(), 1);
     EXPECT_EQ(content.files().first().toMap().value("name").toString(), QStringLiteral("passwd"));
     EXPECT_EQ(content.files().first().toMap().value("ownPath").toString(), QString())
@@ -341,11 +343,14 @@ TEST(ReceivedFileNames, UniqueNamesCountUp)
     } cases[] = {
         { {}, QStringLiteral("a.txt"), QStringLiteral("a.txt") },
         { { QStringLiteral("a.txt") }, QStringLiteral("a.txt"), QStringLiteral("a (1).txt") },
-        { { QStringLiteral("a.txt"), QStringLiteral("a (1).txt") }, QStringLiteral("a.txt"),
+        { { QStringLiteral("a.txt"), QStringLiteral("a (1).txt") },
+          QStringLiteral("a.txt"),
           QStringLiteral("a (2).txt") },
         { { QStringLiteral("README") }, QStringLiteral("README"), QStringLiteral("README (1)") },
         { { QStringLiteral(".hidden") }, QStringLiteral(".hidden"), QStringLiteral(".hidden (1)") },
-        { { QStringLiteral("x.tar.gz") }, QStringLiteral("x.tar.gz"), QStringLiteral("x.tar (1).gz") },
+        { { QStringLiteral("x.tar.gz") },
+          QStringLiteral("x.tar.gz"),
+          QStringLiteral("x.tar (1).gz") },
     };
     for (const auto &c : cases) {
         QTemporaryDir each;
@@ -371,7 +376,9 @@ TEST(HarmlessFiles, ExtensionAndSniffedContentMustAgree)
     writeFile(dir.filePath("notes.txt"), "just words\n");
     writeFile(dir.filePath("script.txt"), "#!/bin/sh\nrm -rf ~\n");
     writeFile(dir.filePath("doc.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
-    writeFile(dir.filePath("program.pdf"), "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0");
+    writeFile(dir.filePath("program.pdf"),
+              "\x7f"
+              "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0");
     writeFile(dir.filePath("run.sh"), "#!/bin/sh\n");
     writeFile(dir.filePath("entry.desktop"), "[Desktop Entry]\nExec=sh\n");
     writeFile(dir.filePath("page.html"), "<html><script></script></html>");
@@ -380,9 +387,9 @@ TEST(HarmlessFiles, ExtensionAndSniffedContentMustAgree)
         const char *name;
         bool harmless;
     } cases[] = {
-        { "photo.png", true },       { "photo_really.jpg", false }, { "notes.txt", true },
-        { "script.txt", false },     { "doc.pdf", true },           { "program.pdf", false },
-        { "run.sh", false },         { "entry.desktop", false },    { "page.html", false },
+        { "photo.png", true },    { "photo_really.jpg", false }, { "notes.txt", true },
+        { "script.txt", false },  { "doc.pdf", true },           { "program.pdf", false },
+        { "run.sh", false },      { "entry.desktop", false },    { "page.html", false },
         { "missing.txt", false },
     };
     for (const auto &c : cases)
@@ -427,8 +434,7 @@ TEST(SaveAs, NamesAreOneFileAndNothingIsReplaced)
 
     const QString target = dir.filePath("downloads");
     writeFile(target + QStringLiteral("/memo.m4a"), "older file");
-    const std::optional<QString> saved
-        = await(saveFileAs(voice, target, QStringLiteral("memo")));
+    const std::optional<QString> saved = await(saveFileAs(voice, target, QStringLiteral("memo")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(QFileInfo(*saved).fileName(), QStringLiteral("memo (1).m4a"));
     QFile older(target + QStringLiteral("/memo.m4a"));

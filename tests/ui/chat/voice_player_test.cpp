@@ -20,11 +20,13 @@ class VoicePlayerTest : public ::testing::Test
 protected:
     VoicePlayerTest()
     {
-        engine = std::make_shared<SoundEngineAudioplayers>(SoundEngineAudioplayers::Setup {
-            .players = players,
-            .callState = [] { return CallState::FREE; },
-            .alertSource = [](AudioAsset) { return QUrl(); },
-            .permissionDenied = [] {} });
+        engine = std::make_shared<SoundEngineAudioplayers>(
+            SoundEngineAudioplayers::Setup { .players = players,
+                                             .callState = [] { return CallState::FREE; },
+                                             .alertSource = [](AudioAsset) { return QUrl(); },
+                                             .permissionDenied =
+                                                 [] {
+                                                 } });
     }
 
     QString file(const QString &id)
@@ -43,10 +45,13 @@ protected:
         players->durations.insert(id, durationMs);
         auto state = std::make_unique<EmbeddableAudioPlayerState>();
         state->setSoundEngine(engine);
-        state->setActions(AudioPlayerActions {
-            .start = [this](QString i, QString) { actions << "start " + i; },
-            .stop = [this] { actions << "stop"; },
-            .pauseResume = [this] { actions << "pauseResume"; } });
+        state->setActions(
+            AudioPlayerActions { .start = [this](QString i, QString) { actions << "start " + i; },
+                                 .stop = [this] { actions << "stop"; },
+                                 .pauseResume =
+                                     [this] {
+                                         actions << "pauseResume";
+                                     } });
         state->setPlayerId(id);
         state->setFilePath(withFile ? file(id) : dir.filePath("missing-" + id));
         for (int i = 0; i < 50 && !state->ready(); ++i)
