@@ -100,7 +100,7 @@ private:
 // The file of a FILE message (or of a reply frame's FILE message). A peer's name is a display
 // name only: the file is stored under receivedFileName of it in the directory, de-duplicated
 // against the files already there when its download starts.
-class DownloadingFile : public AbstractDownloadingFileState
+class DownloadingFile : public vx::AbstractDownloadingFileState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -140,7 +140,7 @@ private:
 
 // The video of a collage: its file goes to the directory "video" of the cache under the media
 // file's cache name, or is the local file this device sent.
-class DownloadingMediaFile : public AbstractDownloadingFileState
+class DownloadingMediaFile : public vx::AbstractDownloadingFileState
 {
     Q_OBJECT
     QML_ELEMENT
