@@ -37,6 +37,11 @@ bool isOwnFile(const QString &path)
 
 } // namespace
 
+QString replyFrameDownloadsDirectory(const QString &cachePath)
+{
+    return QDir(cachePath).filePath(QStringLiteral("reply_files"));
+}
+
 AbstractDownloadingFileState::AbstractDownloadingFileState(QObject *parent)
     : QObject(parent)
     , _self(std::make_shared<AbstractDownloadingFileState *>(this))
@@ -118,8 +123,10 @@ void AbstractDownloadingFileState::retrieveStatus()
 
 void AbstractDownloadingFileState::build()
 {
-    if (_status == DownloadStatus::complete && localPath().isEmpty() == false
-        && !QFileInfo(localPath()).isFile()) {
+    if (_status != DownloadStatus::complete)
+        return;
+    const QString path = localPath();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         _status = DownloadStatus::undefined;
         Q_EMIT changed();
     }

@@ -12,6 +12,10 @@
 
 namespace vx {
 
+// Where the files of a reply frame's FILE message are downloaded to: a folder of their own in
+// the cache, never the cache's root, where the media caches live.
+QString replyFrameDownloadsDirectory(const QString &cachePath);
+
 // The state of a file of a message that can be downloaded, opened or cancelled: it finds out
 // whether the file is downloading (joining its progress), in place or absent, keeps the status
 // and the percent current through the DownloadManager, and maps a tap to the action of the
