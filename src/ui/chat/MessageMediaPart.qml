@@ -37,7 +37,10 @@ Item {
               : []
         cacheDirectory: media.cacheDirectory
         expired: media.expired
-        onTapped: mediaId => part.mediaTapped(mediaId)
+        onTapped: mediaId => {
+            media.openViewer(mediaId)
+            part.mediaTapped(mediaId)
+        }
     }
     Column {
         id: files

@@ -3,12 +3,15 @@
 #include "actions/media/abstract_load_media_content_action.h"
 #include "app_context/app_context_holder.h"
 #include "format/text_utils.h"
+#include "mappers/enum_table.h"
 #include "modules/service_registry.h"
+#include "router/navigator.h"
 #include "ui/connectors/media_collage_layout.h"
 #include "ui/connectors/message_previews.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -25,7 +28,35 @@ QString ownPathOf(const MediaFile &file, bool mine)
                                                                                     : QString();
 }
 
+QPointer<Navigator> &viewerNavigator()
+{
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+
 } // namespace
+
+void setMediaViewerNavigator(Navigator *navigator)
+{
+    viewerNavigator() = navigator;
+}
+
+void MessageMediaContent::openViewer(const QString &mediaId) const
+{
+    Navigator *navigator = viewerNavigator();
+    if (!navigator)
+        return;
+    QVariantList files;
+    for (const MediaFile &file : _media) {
+        files << QVariantMap { { QStringLiteral("id"), file.id },
+                               { QStringLiteral("name"), QFileInfo(file.name).fileName() },
+                               { QStringLiteral("mediaType"), enumText(file.mediaType) } };
+    }
+    navigator->pushNamed(QStringLiteral("/mediaViewer"),
+                         QVariantMap { { QStringLiteral("initialMediaId"), mediaId },
+                                       { QStringLiteral("mediaFiles"), files },
+                                       { QStringLiteral("subFolder"), QString() } });
+}
 
 MessageMediaContent::MessageMediaContent(QObject *parent)
     : QObject(parent)

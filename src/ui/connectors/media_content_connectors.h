@@ -10,6 +10,11 @@
 
 namespace vx {
 
+class Navigator;
+
+// The navigator the media viewer opens on (the window's root one); the screens' factory sets it.
+void setMediaViewerNavigator(Navigator *navigator);
+
 // The media part of a MEDIA, FILE or VOICE message as its bubble draws it, made from the
 // message's metadata: the collage's rows in pixels, the files with the folder and name each is
 // stored under, the voice note's player id and cached file. A peer's "name" is a display name
@@ -59,6 +64,9 @@ public:
     // The path is the thumbnail's local path ("" when it is missing).
     Q_INVOKABLE QVariantList collageRows(double availableWidth, double windowHeight,
                                          double minimumWidth = 0) const;
+    // A tap on a picture: the media viewer's route on the root navigator, with the initial
+    // media id, the message's media files and no sub-folder.
+    Q_INVOKABLE void openViewer(const QString &mediaId) const;
     // The collage's width for that space.
     Q_INVOKABLE double collageWidth(double availableWidth, double minimumWidth = 0) const;
 

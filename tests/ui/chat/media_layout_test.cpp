@@ -1,6 +1,7 @@
 // The collage's rows, corners, flexes and placeholders, and the message previews by type.
 #include "test_util.h"
 
+#include "router/navigator.h"
 #include "ui/connectors/media_collage_layout.h"
 #include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/message_previews.h"
@@ -390,6 +391,32 @@ TEST(MessagePreviews, ByTypeWithMarksCountersAndAlignment)
     EXPECT_EQ(
         buildMessagePreview(MessageType::STICKER, sticker, QStringLiteral("/cache")).stickerPath,
         QString());
+}
+
+// A tap on a picture opens the viewer's route on the root navigator with the message's media.
+TEST(MessageMediaContent, APictureTapPushesTheViewersRoute)
+{
+    Navigator root;
+    root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
+        return Route { .name = name, .argument = std::move(argument) };
+    });
+    root.pushNamed(QStringLiteral("/splitView"));
+    MessageMediaContent content;
+    content.setMetadata(QStringLiteral(
+        R"({"mediaFiles":[{"id":"a","name":"../x/a.jpg","mediaType":"IMAGE"},{"id":"b","name":"b.mp4","mediaType":"VIDEO"}]})"));
+    content.openViewer(QStringLiteral("b"));
+    EXPECT_EQ(root.routes().size(), 1u) << "no navigator set: nothing opens";
+    setMediaViewerNavigator(&root);
+    content.openViewer(QStringLiteral("b"));
+    setMediaViewerNavigator(nullptr);
+    ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
+    const QVariantMap params = std::any_cast<QVariantMap>(root.top()->argument);
+    EXPECT_EQ(params.value("initialMediaId").toString(), QStringLiteral("b"));
+    const QVariantList files = params.value("mediaFiles").toList();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toMap().value("name").toString(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(files[1].toMap().value("mediaType").toString(), QStringLiteral("VIDEO"));
+    EXPECT_EQ(params.value("subFolder").toString(), QString());
 }
 
 } // namespace
