@@ -278,6 +278,38 @@ TEST_F(ChatMediaScreenTest, VideoFilesAFailedDownloadAnExpiredPictureAndAnUpload
     ASSERT_TRUE(waitFor([&] { return texts("fileState").contains(S::retryButton()); }, 20000))
         << texts("fileState").join('|').toStdString();
     grabThemes(QStringLiteral("chat_media_files"));
+
+    // A file in place that may not be opened (its content is no document) offers "Save as".
+    QFile placed(downloads + QStringLiteral("/holiday plans.odt"));
+    ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+    placed.write("#!/bin/sh\n");
+    placed.close();
+    show({ mediaMessage("f2", "bob", -15,
+                        Json::array({ mediaEntry("file-2", "holiday plans.odt", "FILE") }),
+                        MessageType::FILE) },
+         QSize(1000, 600));
+    click(visible("fileBadge").value(0));
+    // The dialog stands in the window's overlay.
+    QQuickItem *fileContent = visible("fileContent").value(0);
+    ASSERT_TRUE(fileContent);
+    QObject *dialog = fileContent->findChild<QObject *>(QStringLiteral("saveAsDialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    QQuickItem *popupContent = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+    ASSERT_TRUE(popupContent);
+    QList<QQuickItem *> nameFields;
+    QList<QQuickItem *> buttons;
+    collectVisible(popupContent, QStringLiteral("saveAsName"), nameFields);
+    collectVisible(popupContent, QStringLiteral("saveAsButton"), buttons);
+    QQuickItem *name = nameFields.value(0);
+    QQuickItem *save = buttons.value(0);
+    ASSERT_TRUE(name && save);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("holiday plans.odt"));
+    QTest::qWait(100);
+    click(save);
+    ASSERT_TRUE(
+        waitFor([&] { return QFileInfo::exists(downloads + "/holiday plans (1).odt"); }, 3000))
+        << "the copy never replaces the file";
 }
 
 TEST_F(ChatMediaScreenTest, AVoiceMessagePlaying)
