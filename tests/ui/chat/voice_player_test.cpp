@@ -4,6 +4,7 @@
 #include "test_util.h"
 
 #include "rtc/sound_engine_audioplayers.h"
+#include "ui/connectors/audio_player_bar_state.h"
 #include "ui/connectors/voice_player_state.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,46 @@ TEST_F(VoicePlayerTest, UnreadableOrMissingFilesLeaveAnInertButton)
     gone->togglePlay();
     EXPECT_EQ(gone->status(), AudioPlayerStatus::STOPPED);
     EXPECT_TRUE(actions.isEmpty());
+}
+
+// The bar follows the active playback; its speed steps and its close reach every player.
+TEST_F(VoicePlayerTest, TheBarStepsItsSpeedAndItsCloseStopsTheInlinePlayer)
+{
+    auto voice = view(QStringLiteral("c.m4a"), 30000);
+    voice->togglePlay();
+    player(QStringLiteral("c.m4a"))->scriptedPosition = 9000;
+    Q_EMIT player(QStringLiteral("c.m4a"))->positionChanged(9000);
+
+    AudioPlayerBarState bar;
+    bar.setSoundEngine(engine);
+    bar.setActions(AudioPlayerActions {
+        .start = {}, .stop = [this] { actions << "bar stop"; }, .pauseResume = {} });
+    bar.setFilePath(voice->filePath());
+    bar.setPlayerId(QStringLiteral("c.m4a"));
+    for (int i = 0; i < 50 && !bar.ready(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(bar.ready());
+    EXPECT_EQ(bar.timeText(), QStringLiteral("00:09 / 00:30"));
+
+    QStringList steps;
+    for (int i = 0; i < 4; ++i) {
+        steps << bar.speedText();
+        bar.changeSpeed();
+    }
+    EXPECT_EQ(steps, QStringList({ "1x", "1.5x", "2x", "1x" }));
+    EXPECT_DOUBLE_EQ(engine->playbackRate(), 1.5);
+
+    // Pausing through the bar pauses the inline player too.
+    bar.togglePlay();
+    EXPECT_EQ(bar.status(), AudioPlayerStatus::PAUSED);
+    EXPECT_EQ(voice->status(), AudioPlayerStatus::PAUSED);
+    bar.togglePlay();
+    EXPECT_EQ(voice->status(), AudioPlayerStatus::PLAYED);
+
+    bar.close();
+    EXPECT_EQ(voice->status(), AudioPlayerStatus::STOPPED);
+    EXPECT_DOUBLE_EQ(voice->position(), 0) << "closing the bar puts the message back to 0";
+    EXPECT_EQ(actions.last(), QStringLiteral("bar stop"));
 }
 
 } // namespace
