@@ -2,13 +2,39 @@
 
 #include "actions/media/abstract_load_media_content_action.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 
 #include <cmath>
 
 namespace vx {
+
+namespace {
+
+constexpr qsizetype kKnownSizes = 4096;
+
+// The thumbnail's size from its header, remembered by path and modification time: rows are
+// built again each time they scroll into view, and a thumbnail rewritten gets a new time.
+std::optional<QSize> thumbnailSize(const QString &path)
+{
+    static QHash<QString, std::pair<QDateTime, QSize>> known;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const auto found = known.constFind(path);
+    if (found != known.constEnd() && found->first == modified)
+        return found->second.isValid() ? std::optional<QSize>(found->second) : std::nullopt;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize read = reader.size();
+    if (known.size() >= kKnownSizes)
+        known.clear();
+    known.insert(path, { modified, read });
+    return read.isValid() ? std::optional<QSize>(read) : std::nullopt;
+}
+
+} // namespace
 
 ImageInfo ImageInfo::of(const MediaFile &file, std::optional<QString> thumbnailPath,
                         std::optional<QSize> thumbnailSize)
@@ -50,13 +76,8 @@ ImageInfo ImageInfo::fromCache(const MediaFile &file, const QString &cacheDirect
             path = candidate;
     }
     std::optional<QSize> size;
-    if (path) {
-        QImageReader reader(*path);
-        reader.setAutoTransform(true);
-        const QSize read = reader.size();
-        if (read.isValid())
-            size = read;
-    }
+    if (path)
+        size = thumbnailSize(*path);
     return of(file, path, size);
 }
 
