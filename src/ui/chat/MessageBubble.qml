@@ -26,6 +26,8 @@ RoundedBox {
     property string replyText
     property string replyMessageId
     signal quoteTapped(string id)
+    // The media, files or voice player above the caption; null for other messages.
+    property MessageMediaPart mediaPart: null
 
     readonly property font textFont: Qt.font({
         family: Theme.textTheme.bodyLarge.font.family,
@@ -34,12 +36,14 @@ RoundedBox {
     })
     readonly property var placement: MessageLayout.place(text, textFont, shape, availableWidth)
     readonly property real maxWidth: MessageLayout.maxWidth(shape, availableWidth)
-    readonly property real headHeight: aliasLine.height + quote.height
+    readonly property real mediaHeight: mediaPart && mediaPart.shown ? mediaPart.implicitHeight + 5 : 0
+    readonly property real headHeight: aliasLine.height + quote.height + mediaHeight
 
     objectName: "messageBubble"
     width: Math.min(maxWidth, Math.max(placement.width,
                                        aliasLine.visible ? aliasLine.implicitWidth + 20 : 0,
-                                       quote.visible ? quote.implicitWidth + 20 : 0))
+                                       quote.visible ? quote.implicitWidth + 20 : 0,
+                                       mediaHeight > 0 ? mediaPart.implicitWidth + 20 : 0))
     height: headHeight + placement.height
     topLeftRadius: mine ? 10 : 0
     topRightRadius: 10
@@ -77,6 +81,36 @@ RoundedBox {
         text: bubble.replyText
         onTapped: if (bubble.replyMessageId.length > 0) bubble.quoteTapped(bubble.replyMessageId)
         HoverHandler { cursorShape: bubble.replyMessageId.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    }
+    Binding {
+        when: bubble.mediaPart !== null
+        target: bubble.mediaPart
+        property: "parent"
+        value: bubble
+    }
+    Binding {
+        when: bubble.mediaPart !== null
+        target: bubble.mediaPart
+        property: "x"
+        value: 10
+    }
+    Binding {
+        when: bubble.mediaPart !== null
+        target: bubble.mediaPart
+        property: "y"
+        value: aliasLine.height + quote.height + 5
+    }
+    Binding {
+        when: bubble.mediaPart !== null
+        target: bubble.mediaPart
+        property: "width"
+        value: bubble.mediaPart ? bubble.mediaPart.implicitWidth : 0
+    }
+    Binding {
+        when: bubble.mediaPart !== null
+        target: bubble.mediaPart
+        property: "maxWidth"
+        value: bubble.maxWidth - 20
     }
     CustomLinkify {
         objectName: "messageText"

@@ -33,6 +33,7 @@ Item {
     // What the row shows in place of the text bubble (a sticker, a card, a call record, ...).
     required property var contentView
     property MessageContents contents
+    required property string metadata
     property real availableWidth: width
     property real fontSize: 16
     property bool highlighted: false
@@ -191,8 +192,14 @@ Item {
             mine: row.mine
             availableWidth: row.availableWidth
             fontSize: row.fontSize
-            text: row.kind === 3 ? row.typeName : row.content
-            placeholder: row.kind === 3
+            text: row.kind === 3 && !media.shown ? row.typeName : row.content
+            placeholder: row.kind === 3 && !media.shown
+            mediaPart: MessageMediaPart {
+                id: media
+                typeName: row.typeName
+                metadata: row.metadata
+                mine: row.mine
+            }
             time: row.time
             status: row.status
             pinned: row.pinned

@@ -26,7 +26,7 @@ bool hasKey(const Json &document, const char *key)
 }
 
 constexpr int kFirstRole = MessagesListModel::EntryIdRole;
-constexpr int kLastRole = MessagesListModel::ContentViewRole;
+constexpr int kLastRole = MessagesListModel::MetadataRole;
 
 } // namespace
 
@@ -109,6 +109,8 @@ QVariant MessagesListModel::valueOf(const MessageEntry &entry, int role) const
         const QVariantMap view = contentViewOf(entry, _contactList, _user);
         return view.isEmpty() ? QVariant() : QVariant(view);
     }
+    case MetadataRole:
+        return message ? message->metadata.value_or(QString()) : QString();
     default:
         return {};
     }
@@ -139,6 +141,7 @@ QHash<int, QByteArray> MessagesListModel::roleNames() const
         { ReplyMessageIdRole, "replyMessageId" },
         { TypeNameRole, "typeName" },
         { ContentViewRole, "contentView" },
+        { MetadataRole, "metadata" },
     };
 }
 

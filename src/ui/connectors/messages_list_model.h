@@ -44,6 +44,8 @@ public:
         TypeNameRole,
         // What a row shows in place of the text bubble (message_contents.h).
         ContentViewRole,
+        // The metadata as JSON text, for the media, file and voice contents.
+        MetadataRole,
     };
     Q_ENUM(Role)
 

@@ -18,6 +18,7 @@
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
 #include "ui/connectors/sip_connectors.h"
@@ -215,6 +216,7 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
               std::optional<MessageState> message;
               if (const auto *at = std::any_cast<MessageState>(&r.argument))
                   message = *at;
+              setMediaViewerNavigator(c.root);
               return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
                                                message);
           } },

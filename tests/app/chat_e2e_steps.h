@@ -1,0 +1,233 @@
+#pragma once
+
+// The steps two people take in their windows before and while they chat: registering, inviting
+// and accepting, opening the chat, waiting for stored messages, pasting files. The media run
+// takes them; they follow the two-person chat run's.
+#include "window_e2e_fixture.h"
+
+#include <QUrl>
+
+namespace vx::test {
+
+class ChatSteps : public WindowEndToEnd
+{
+protected:
+    // The rows of a query on one of the person's databases, as JSON objects.
+    static std::vector<Json> rowsOf(const QString &path, const QString &sql)
+    {
+        if (!QFileInfo::exists(path))
+            return {};
+        auto db = Database::open(path, true);
+        std::vector<Json> rows;
+        for (const ColumnMap &row : db->query({ sql, {} }))
+            rows.push_back(toJson(row));
+        return rows;
+    }
+    static std::vector<Json> messagesOf(ProgramWindow &person)
+    {
+        return rowsOf(mainDatabaseOf(person.home.path()),
+                      QStringLiteral("SELECT * FROM messages WHERE type != 'SERVICE' "
+                                     "ORDER BY createDate"));
+    }
+    static std::vector<Json> draftsOf(ProgramWindow &person)
+    {
+        return rowsOf(dataDirectoryOf(person.home.path()) + QStringLiteral("/vantrelux_temp.db"),
+                      QStringLiteral("SELECT * FROM draft"));
+    }
+    static std::string dump(const std::vector<Json> &rows)
+    {
+        std::string out;
+        for (const Json &row : rows)
+            out += row.dump() + "\n";
+        return out.empty() ? "none" : out;
+    }
+    static QString serverIdOf(ProgramWindow &person)
+    {
+        const std::vector<Json> rows
+            = rowsOf(mainDatabaseOf(person.home.path()),
+                     QStringLiteral("SELECT data FROM service WHERE id = 'user'"));
+        if (rows.empty())
+            person.fail("no account on the HOME");
+        const Json user = Json::parse(rows.front()["data"].get<std::string>());
+        return QString::fromStdString(user.value("serverId", std::string()));
+    }
+    // Waits until `test` holds of the person's stored messages.
+    static void waitForMessages(ProgramWindow &person,
+                                const std::function<bool(const std::vector<Json> &)> &test,
+                                const std::string &what)
+    {
+        std::vector<Json> last;
+        if (!pumpUntil(
+                [&] {
+                    last = messagesOf(person);
+                    return test(last);
+                },
+                kScreenLimit))
+            person.fail("the messages never " + what + "; they are:\n" + dump(last));
+    }
+    static bool contentIs(const Json &row, const QString &text)
+    {
+        return row.value("content", std::string()) == text.toStdString();
+    }
+
+    // Waits until the window shows all of `items`, on any route (a dialog is a route of its own).
+    static const ScreenReport &waitForItems(ProgramWindow &person, const QStringList &items)
+    {
+        const auto shown = [&] {
+            person.readOutput();
+            return person.report
+                && std::all_of(items.begin(), items.end(), [&](const QString &item) {
+                       return person.report->items.contains(item);
+                   });
+        };
+        if (!pumpUntil([&] { return shown() || person.program->state() == QProcess::NotRunning; },
+                       kScreenLimit)
+            || !shown())
+            person.fail("no screen with " + items.join(QLatin1Char(',')).toStdString()
+                        + "; last report: "
+                        + (person.report ? describe(*person.report) : std::string("none")));
+        return *person.report;
+    }
+    // The greeting of a new account, closed.
+    static void closeWelcome(ProgramWindow &person)
+    {
+        person.click(
+            waitForItems(person,
+                         { QStringLiteral("welcomeDialog"), QStringLiteral("closeButton") }),
+            QStringLiteral("closeButton"));
+        person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return !shown.items.contains(QStringLiteral("welcomeDialog"));
+            },
+            "without the greeting");
+    }
+
+    // The alias the person's contacts give `serverId`, once they hold it.
+    static QString aliasOf(ProgramWindow &person, const QString &serverId)
+    {
+        QString alias;
+        const auto stored = [&] {
+            for (const Json &row : rowsOf(mainDatabaseOf(person.home.path()),
+                                          QStringLiteral("SELECT * FROM contacts"))) {
+                if (row.value("serverId", std::string()) == serverId.toStdString()
+                    && row.contains("alias") && row["alias"].is_string())
+                    alias = QString::fromStdString(row["alias"].get<std::string>());
+            }
+            return !alias.isEmpty();
+        };
+        if (!pumpUntil(stored, kScreenLimit))
+            person.fail("no contact " + serverId.toStdString() + " stored");
+        return alias;
+    }
+    // The chat with `alias`, found through the chats' search and opened in the right panel.
+    static const ScreenReport &openTheChat(ProgramWindow &person, const QString &alias)
+    {
+        openTheTile(person);
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return shown.panel == QLatin1String("/conversation")
+                    && shown.items.contains(QStringLiteral("conversation"));
+            },
+            "with the chat of " + alias.toStdString() + " open");
+    }
+    // A tap on the tile of the chat with the newest activity (`alias`'s).
+    static void openTheTile(ProgramWindow &person)
+    {
+        const ScreenReport &list
+            = person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") });
+        person.click(list, QStringLiteral("navItem1"));
+        person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("chatsPage") });
+        // The tiles all have one name and the report names the first made. The chat is the one
+        // with the newest activity: the top row, right under the search row (48 high).
+        const ScreenReport &found
+            = person.waitForScreen(QStringLiteral("/splitView"),
+                                   { QStringLiteral("chatTile"), QStringLiteral("searchRow") });
+        const QPoint row = found.items.value(QStringLiteral("searchRow"));
+        person.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), found.window,
+                         QString::number(row.x()), QString::number(row.y() + 24 + 30),
+                         QStringLiteral("click"), QStringLiteral("1") });
+    }
+    static const ScreenReport &waitForFocus(ProgramWindow &person, const QString &item)
+    {
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [&item](const ScreenReport &shown) { return shown.focus == item; },
+            "with the focus on " + item.toStdString());
+    }
+    static const ScreenReport &waitForComposer(ProgramWindow &person)
+    {
+        return person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return shown.items.contains(QStringLiteral("composerInput"))
+                    && shown.focus == QLatin1String("composerInput");
+            },
+            "with the composer focused");
+    }
+    // A registers through the start screens.
+    void registerThroughTheWindow()
+    {
+        startProgram();
+        const ScreenReport choice
+            = waitForScreen(QStringLiteral("/startupChoise"), { QStringLiteral("registerButton") });
+        click(choice, QStringLiteral("registerButton"));
+        const ScreenReport registration
+            = waitForScreen(QStringLiteral("/registration"), { QStringLiteral("nicknameField") });
+        click(registration, QStringLiteral("nicknameField"));
+        type(registration, QStringLiteral("Ann"));
+        const ScreenReport named
+            = waitForScreen(QStringLiteral("/registration"), { QStringLiteral("continueButton") });
+        click(named, QStringLiteral("continueButton"));
+        const ScreenReport agreements
+            = waitForScreen(QStringLiteral("/confirmAgreements"), { QStringLiteral("agreeBox") });
+        click(agreements, QStringLiteral("agreeBox"));
+        const ScreenReport agreed = waitForScreen(QStringLiteral("/confirmAgreements"),
+                                                  { QStringLiteral("registerButton") });
+        click(agreed, QStringLiteral("registerButton"));
+        closeWelcome(*this);
+    }
+    // Connected: the status chip is gone.
+    static void waitConnected(ProgramWindow &person)
+    {
+        person.waitForReport(
+            QStringLiteral("/splitView"),
+            [](const ScreenReport &shown) {
+                return !shown.items.contains(QStringLiteral("statusChip"));
+            },
+            "connected");
+    }
+    // Puts a list of file paths on the person's clipboard (as a file manager's copy does).
+    void copyFiles(ProgramWindow &person, const QStringList &paths)
+    {
+        QStringList uris;
+        for (const QString &path : paths)
+            uris << QUrl::fromLocalFile(path).toString();
+        clipboard.reset(new QProcess);
+        clipboard->setProcessEnvironment(person.environment());
+        clipboard->start(QStringLiteral("xclip"),
+                         { QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                           QStringLiteral("-t"), QStringLiteral("text/uri-list"),
+                           QStringLiteral("-quiet") });
+        if (!clipboard->waitForStarted(10000))
+            person.fail("xclip did not start");
+        clipboard->write(uris.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        clipboard->closeWriteChannel();
+        pumpFor(500ms);
+    }
+
+    // xclip serves the clipboard in the foreground until it ends with the test.
+    struct EndedProcess
+    {
+        void operator()(QProcess *process) const
+        {
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        }
+    };
+    std::unique_ptr<QProcess, EndedProcess> clipboard;
+};
+
+} // namespace vx::test
