@@ -2,7 +2,7 @@
 // the chat with A; A's window draws the pictures as a collage and the file with its name; a
 // click on the file downloads it with its progress shown into A's downloads folder, whole; no
 // file lands outside the program's folders.
-#include "chat_e2e_steps.h"
+#include "chat_window_fixture.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -11,7 +11,7 @@
 namespace vx::test {
 namespace {
 
-class ChatMediaEndToEnd : public ChatSteps
+class ChatMediaEndToEnd : public ChatEndToEnd
 {
 protected:
     // Waits for the person's window to show `item` in the open chat.
