@@ -232,6 +232,23 @@ Item {
             }
         }
     }
+    // Over a typed content (a sticker, a card, a forward, a call record): its name in the
+    // window's report and the message's menu on a secondary click, as on a text bubble. The
+    // cards keep their own menus on a primary click.
+    Item {
+        objectName: "bubble_" + row.entryId
+        visible: row.typedShown
+        x: messageLine.x + typed.x
+        y: messageLine.y + typed.y
+        width: typed.width
+        height: typed.height
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            enabled: row.selection !== null
+            onTapped: eventPoint => row.menuRequested(row.entryId, typed, eventPoint.position.x,
+                                                      eventPoint.position.y)
+        }
+    }
     Loader {
         id: menuLoader
         active: false
