@@ -6,6 +6,7 @@
 // percentile at most 2 times the bare list's), and the longest frame.
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
+#include "quick_scroll.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"
 #include "system/version.h"
@@ -41,6 +42,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 namespace {
 
 using namespace vx;
+using vx::bench::percentile;
 
 constexpr int kPosts = 1000;
 constexpr int kPage = 100;
@@ -179,14 +181,6 @@ std::vector<double> scroll(QQuickWindow &window, QQuickItem *list, double direct
             break;
     }
     return frames;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
 } // namespace

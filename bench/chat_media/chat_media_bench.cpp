@@ -5,6 +5,7 @@
 // measures both.
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
+#include "quick_scroll.h"
 #include "redux/reducer.h"
 #include "redux/store.h"
 #include "system/logger_factory.h"
@@ -37,6 +38,8 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 
 namespace vx {
 namespace {
+
+using namespace bench;
 
 constexpr int kMessages = 2000;
 constexpr int kPictures = 24;
@@ -148,93 +151,6 @@ QList<MessageRef> mediaMessages(QStringList *picturesPerRow)
     return messages;
 }
 
-QQmlEngine &engine()
-{
-    static QQmlEngine *instance = [] {
-        auto *e = new QQmlEngine;
-        e->addImportPath(QStringLiteral("qrc:/"));
-        return e;
-    }();
-    return *instance;
-}
-
-std::unique_ptr<QQuickWindow> makeWindow(const QByteArray &qml, const QVariantMap &properties)
-{
-    QQmlComponent component(&engine());
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Window.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-    if (!window)
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return window;
-}
-
-void waitForFrame(QQuickWindow *window)
-{
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window->update();
-    loop.exec();
-}
-
-struct ScrollFigures
-{
-    double p99 = 0;
-    double median = 0;
-    double longestBlock = 0;
-    int frames = 0;
-};
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
-
-// Scrolls `list` upwards 60 pixels a frame until its start is reached.
-ScrollFigures scroll(QQuickWindow *window, QQuickItem *list)
-{
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    QElapsedTimer probeClock;
-    double longestBlock = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longestBlock = std::max(longestBlock, double(probeClock.restart())); });
-    QEventLoop loop;
-    const QMetaObject::Connection onFrame
-        = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-              if (frameClock.isValid())
-                  frames.push_back(double(frameClock.nsecsElapsed()) / 1e6);
-              frameClock.start();
-              if (list->property("atYBeginning").toBool() || frames.size() > 40000) {
-                  loop.quit();
-                  return;
-              }
-              list->setProperty("contentY", list->property("contentY").toDouble() - 60);
-              window->update();
-          });
-    probeClock.start();
-    probe.start();
-    window->update();
-    loop.exec();
-    QObject::disconnect(onFrame);
-    return { percentile(frames, 0.99), percentile(frames, 0.5), longestBlock, int(frames.size()) };
-}
-
-QQuickItem *findByName(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    return nullptr;
-}
-
 void run()
 {
     QTemporaryDir home;
@@ -282,7 +198,8 @@ void run()
         std::printf("the message list is missing\n");
         return;
     }
-    const ScrollFigures chat = scroll(window.get(), list);
+    const ScrollFigures chat = scrollUpwards(
+        window.get(), list, [list] { return list->property("atYBeginning").toBool(); }, 40000);
     const int rows = connector.messages()->count();
     window.reset();
 
@@ -310,8 +227,10 @@ void run()
         { { QStringLiteral("rows"), QVariant::fromValue<QObject *>(&model) } });
     bare->show();
     waitForFrame(bare.get());
-    const ScrollFigures baseline
-        = scroll(bare.get(), findByName(bare->contentItem(), QStringLiteral("bare")));
+    QQuickItem *bareList = findByName(bare->contentItem(), QStringLiteral("bare"));
+    const ScrollFigures baseline = scrollUpwards(
+        bare.get(), bareList, [bareList] { return bareList->property("atYBeginning").toBool(); },
+        40000);
 
     std::printf("scroll of the media chat: %d rows in %d frames, median %.2f ms, p99 %.2f ms, "
                 "longest block %.1f ms\n",
@@ -320,11 +239,7 @@ void run()
                 "longest block %.1f ms\n",
                 int(picturesPerRow.size()), baseline.frames, baseline.median, baseline.p99,
                 baseline.longestBlock);
-    const double ratio = baseline.p99 > 0 ? chat.p99 / baseline.p99 : 0;
-    std::printf("p99 frame time, media chat / bare list: %.3f%s\n", ratio,
-                ratio <= 2 ? "  target <= 2.00 met" : "  target <= 2.00 MISSED");
-    std::printf("longest block of the event loop: %.1f ms%s\n", chat.longestBlock,
-                chat.longestBlock <= 50 ? "  target <= 50 ms met" : "  target <= 50 ms MISSED");
+    printScrollTargets("media chat", chat, baseline);
     ServiceRegistry::instance().reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "chat_env.h"
 #include "median_reporter.h"
+#include "quick_scroll.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/elements/theme.h"
 
@@ -32,6 +33,8 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 
 namespace vx {
 namespace {
+
+using namespace bench;
 
 using namespace bench;
 
@@ -80,36 +83,6 @@ public:
 private:
     std::shared_ptr<ConversationActions> _dispatching;
 };
-
-QQmlEngine &engine()
-{
-    static QQmlEngine *instance = [] {
-        auto *e = new QQmlEngine;
-        e->addImportPath(QStringLiteral("qrc:/"));
-        return e;
-    }();
-    return *instance;
-}
-
-// A window of 1000 × 700 holding `qml`, with `properties`.
-std::unique_ptr<QQuickWindow> makeWindow(const QByteArray &qml, const QVariantMap &properties)
-{
-    QQmlComponent component(&engine());
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Window.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-    if (!window)
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return window;
-}
-
-void waitForFrame(QQuickWindow *window)
-{
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    window->update();
-    loop.exec();
-}
 
 const QByteArray kConversationWindow
     = "import QtQuick\nimport Vantrelux.Chat\n"
@@ -178,77 +151,6 @@ BENCHMARK(BM_FirstFrameOf100000)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-struct ScrollFigures
-{
-    double p99 = 0;
-    double median = 0;
-    double longestBlock = 0;
-    int frames = 0;
-    int rowsPassed = 0;
-};
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
-
-// Scrolls `list` upwards by `step` pixels a frame until `rows` rows have passed the bottom;
-// `passed` tells how many have.
-ScrollFigures scroll(QQuickWindow *window, QQuickItem *list, int rows,
-                     const std::function<int()> &passed)
-{
-    constexpr double kStep = 60;
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    // The event loop's longest gap, seen by a timer due every 5 ms.
-    QElapsedTimer probeClock;
-    double longestBlock = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longestBlock = std::max(longestBlock, double(probeClock.restart())); });
-    QEventLoop loop;
-    const QMetaObject::Connection onFrame
-        = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-              if (frameClock.isValid())
-                  frames.push_back(double(frameClock.nsecsElapsed()) / 1e6);
-              frameClock.start();
-              if (passed() >= rows || frames.size() > 20000) {
-                  loop.quit();
-                  return;
-              }
-              // Upwards in a bottom-to-top list: towards the older rows.
-              const double y = list->property("contentY").toDouble();
-              list->setProperty("contentY", y - kStep);
-              window->update();
-          });
-    probeClock.start();
-    probe.start();
-    window->update();
-    loop.exec();
-    QObject::disconnect(onFrame);
-    ScrollFigures figures;
-    figures.p99 = percentile(frames, 0.99);
-    figures.median = percentile(frames, 0.5);
-    figures.longestBlock = longestBlock;
-    figures.frames = int(frames.size());
-    figures.rowsPassed = passed();
-    return figures;
-}
-
-QQuickItem *findByName(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    return nullptr;
-}
-
 void scrollFigures()
 {
     constexpr int kRows = 2000;
@@ -260,14 +162,9 @@ void scrollFigures()
         std::printf("the message list is missing\n");
         return;
     }
-    const auto lowestRow = [list] {
-        int row = -1;
-        QMetaObject::invokeMethod(
-            list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
-            Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 2));
-        return row;
-    };
-    const ScrollFigures chat = scroll(screen.window.get(), list, kRows, lowestRow);
+    const ScrollFigures chat = scrollUpwards(
+        screen.window.get(), list, [list] { return lowestVisibleRow(list) >= kRows; }, 20000);
+    const int chatRows = lowestVisibleRow(list);
     const int loaded = screen.connector->messages()->count();
 
     // The same texts, newest first, in plain rows.
@@ -292,28 +189,19 @@ void scrollFigures()
     bare->show();
     waitForFrame(bare.get());
     QQuickItem *bareList = findByName(bare->contentItem(), QStringLiteral("bare"));
-    const auto bareLowest = [bareList] {
-        int row = -1;
-        QMetaObject::invokeMethod(
-            bareList, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, bareList->width() / 2),
-            Q_ARG(qreal, bareList->property("contentY").toDouble() + bareList->height() - 2));
-        return row;
-    };
-    const ScrollFigures baseline
-        = scroll(bare.get(), bareList, std::min(kRows, loaded - 20), bareLowest);
+    const int bareRows = std::min(kRows, loaded - 20);
+    const ScrollFigures baseline = scrollUpwards(
+        bare.get(), bareList,
+        [bareList, bareRows] { return lowestVisibleRow(bareList) >= bareRows; }, 20000);
 
     std::printf("scroll of the conversation: %d rows in %d frames, median %.2f ms, p99 %.2f ms, "
                 "longest block %.1f ms, %d rows loaded\n",
-                chat.rowsPassed, chat.frames, chat.median, chat.p99, chat.longestBlock, loaded);
+                chatRows, chat.frames, chat.median, chat.p99, chat.longestBlock, loaded);
     std::printf("scroll of a bare list:      %d rows in %d frames, median %.2f ms, p99 %.2f ms, "
                 "longest block %.1f ms\n",
-                baseline.rowsPassed, baseline.frames, baseline.median, baseline.p99,
+                lowestVisibleRow(bareList), baseline.frames, baseline.median, baseline.p99,
                 baseline.longestBlock);
-    const double ratio = baseline.p99 > 0 ? chat.p99 / baseline.p99 : 0;
-    std::printf("p99 frame time, conversation / bare list: %.3f%s\n", ratio,
-                ratio <= 2 ? "  target <= 2.00 met" : "  target <= 2.00 MISSED");
-    std::printf("longest block of the event loop: %.1f ms%s\n", chat.longestBlock,
-                chat.longestBlock <= 50 ? "  target <= 50 ms met" : "  target <= 50 ms MISSED");
+    printScrollTargets("conversation", chat, baseline);
 }
 
 } // namespace
