@@ -3,8 +3,8 @@
 // The scrolling benchmarks' window and measure: a Qt Quick window made from QML text, its first
 // frame, a list scrolled upwards a step each frame while the event loop's longest gap is
 // watched, and the percentiles of the frame times.
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -119,10 +119,9 @@ inline ScrollFigures scrollUpwards(QQuickWindow *window, QQuickItem *list,
 inline int lowestVisibleRow(QQuickItem *list)
 {
     int row = -1;
-    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row),
-                              Q_ARG(qreal, list->width() / 2),
-                              Q_ARG(qreal, list->property("contentY").toDouble() + list->height()
-                                               - 2));
+    QMetaObject::invokeMethod(
+        list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+        Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 2));
     return row;
 }
 

@@ -1,5 +1,7 @@
 #include "mappers/json_mapper.h"
 
+#include "utils/strict_codecs.h"
+
 #include <QTimeZone>
 
 #include <simdjson.h>
@@ -87,17 +89,6 @@ qint64 integerOf(const Json &number, const char *expected)
     return number.get<qint64>();
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a "\uXXXX" escape that starts at `at`; -1 when none starts there.
 int escapedUnit(std::string_view text, std::size_t at)
 {
@@ -105,7 +96,7 @@ int escapedUnit(std::string_view text, std::size_t at)
         return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigitValue(char16_t(uchar(text[i])));
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;

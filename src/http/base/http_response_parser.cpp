@@ -1,5 +1,7 @@
 #include "http/base/http_response_parser.h"
 
+#include "utils/strict_codecs.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,17 +23,6 @@ bool isTokenChar(char c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool hasControlChar(QByteArrayView text)
@@ -250,7 +241,7 @@ void HttpResponseParser::chunkSizeLine(const QByteArray &line)
     qint64 size = 0;
     qsizetype i = 0;
     for (; i < line.size(); ++i) {
-        const int digit = hexValue(line[i]);
+        const int digit = hexDigitValue(char16_t(uchar(line[i])));
         if (digit < 0)
             break;
         if (size > (kMaxBodySize >> 4))
