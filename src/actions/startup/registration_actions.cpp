@@ -37,14 +37,15 @@ QCoro::Task<> storeConfig(ServiceDO row)
 // After the first successful authorization of a new account.
 QCoro::Task<> continueSignedIn(StoreRef store)
 {
-    // The new account's run takes the service's configuration as every signed-in start does
-    // (its TURN servers among it), not the built-in defaults until the next start.
-    co_await updateRemoteConfig(store);
     LoadContactListAction load;
     co_await store->dispatchFuture(std::move(load));
     store->dispatch(StartPeriodicContactOnlineStatusUpdaterAction {});
     if (const auto keys = optionalService<NavigatorKeys>(); keys && keys->root())
         keys->root()->pushNamedAndRemoveAll(QStringLiteral("/splitView"));
+    // The new account's run takes the service's configuration as every signed-in start does
+    // (its TURN servers among it), not the built-in defaults until the next start; the split
+    // view does not wait for it.
+    co_await updateRemoteConfig(store);
     if (const std::shared_ptr<StartupHooks> hooks = optionalService<StartupHooks>())
         co_await hooks->startCommunication();
     CreateCopyOwnIdMessage ownId;
