@@ -3,8 +3,8 @@ import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
 
-// The open chat in the right panel: the header, the message list, the composer and the
-// invitation bar; the smileys bar floats over the list's lower left while the pointer is over
+// The open chat in the right panel: the header, the voice player's bar while a voice message
+// plays, the pinned bar, the message list, the composer and the invitation bar; the smileys bar floats over the list's lower left while the pointer is over
 // it or the smiley button. Files dropped on the screen go to the composer. Without a chat the
 // panel stays empty.
 Rectangle {
@@ -52,6 +52,19 @@ Rectangle {
             visible: screen.connector.selection.toolbarShown
             height: visible ? 40 : 0
         }
+        // While a voice message plays or is paused.
+        Loader {
+            id: playerBar
+            objectName: "playerBarLoader"
+            width: parent.width
+            active: screen.connector.playerShown
+            visible: active
+            height: active ? 50 : 0
+            sourceComponent: AudioPlayerBar {
+                playerId: screen.connector.audioId
+                filePath: screen.connector.audioPath
+            }
+        }
         PinnedBar {
             id: pinnedBar
             width: parent.width
@@ -64,7 +77,7 @@ Rectangle {
             id: list
             width: parent.width
             height: parent.height - header.height - composer.height - invitation.height
-                    - selectionBar.height - pinnedBar.height
+                    - selectionBar.height - playerBar.height - pinnedBar.height
             connector: screen.connector
             onReplyRequested: id => screen.connector.composer.startReply(id)
             onEditRequested: id => screen.connector.composer.startEdit(id)
@@ -90,7 +103,7 @@ Rectangle {
         id: smilesLoader
         active: false
         x: 10
-        y: header.height + list.height - 403
+        y: list.y + list.height - 403
         opacity: status === Loader.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
         sourceComponent: SmilesBar {

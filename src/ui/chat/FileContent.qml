@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Vantrelux.Connectors
 import Vantrelux.Elements
 
 // One file of a FILE message: its icon (a progress ring while it downloads, a retry mark after
 // a failure), its name, and its state; a tap downloads, cancels or opens it. A file that may not
-// be opened is offered as "Save as".
+// be opened is offered as "Save as...".
 Item {
     id: content
     property string fileId
@@ -15,7 +14,6 @@ Item {
     property bool mine: false
     property bool expired: false
     readonly property alias state: file
-    signal saveAsOffered(string path)
 
     objectName: "fileContent"
     implicitWidth: 260
@@ -28,46 +26,6 @@ Item {
         ownPath: content.ownPath
         directory: content.directory
         expired: content.expired
-        onSaveAsOffered: path => {
-            saveAs.sourcePath = path
-            saveAs.name = path.substring(path.lastIndexOf("/") + 1)
-            saveAsPopup.open()
-            content.saveAsOffered(path)
-        }
-    }
-    SaveFilesAsState {
-        id: saveAs
-        directory: content.directory
-        onSaved: saveAsPopup.close()
-    }
-    // A file that may not be opened is offered as a copy under a name of the user's.
-    Popup {
-        id: saveAsPopup
-        objectName: "saveAsDialog"
-        modal: true
-        padding: 16
-        width: 320
-        contentItem: Column {
-            spacing: 10
-            Text {
-                text: Texts.saveAs
-                font: Theme.textTheme.titleMedium.font
-                color: Theme.textTheme.bodyLarge.color
-            }
-            TextField {
-                objectName: "saveAsName"
-                width: parent.width
-                maximumLength: 100
-                text: saveAs.name
-                onTextEdited: saveAs.name = text
-            }
-            Button {
-                objectName: "saveAsButton"
-                text: Texts.saveButton
-                enabled: saveAs.isNameValid && !saveAs.processing
-                onClicked: saveAs.save()
-            }
-        }
     }
     Rectangle {
         id: badge

@@ -41,6 +41,22 @@ void AudioPlayerBarState::setPlayerId(const QString &id)
     if (_playerId == id)
         return;
     _playerId = id;
+    attach();
+}
+
+void AudioPlayerBarState::setFilePath(const QString &path)
+{
+    if (_filePath == path)
+        return;
+    _filePath = path;
+    // A path that comes after its id: the allocation is made again with it.
+    if (!_playerId.isEmpty())
+        attach();
+}
+
+void AudioPlayerBarState::attach()
+{
+    const QString id = _playerId;
     ++_generation;
     QObject::disconnect(_positionSubscription);
     _positionSubscription = {};

@@ -40,9 +40,9 @@ public:
 
     QString playerId() const { return _playerId; }
     QString filePath() const { return _filePath; }
-    // Another id attaches anew; the same id does nothing.
+    // Another id (or another file of it) attaches anew; the same id does nothing.
     void setPlayerId(const QString &id);
-    void setFilePath(const QString &path) { _filePath = path; }
+    void setFilePath(const QString &path);
     double position() const { return _position; }
     double duration() const { return _duration; }
     QString timeText() const { return _timeText; }
@@ -66,6 +66,8 @@ Q_SIGNALS:
 
 private:
     SoundEngine *engine();
+    // Ends the position subscription and allocates the player of the id and path.
+    void attach();
     QCoro::Task<> allocate(QString id, QString path);
     void initDuration(double duration);
     void updateTimer(double ms);

@@ -94,6 +94,10 @@ class ConversationConnector : public VX_CONNECTOR(ConversationViewModel), public
     Q_PROPERTY(QVariantList menuSections READ menuSections NOTIFY viewModelChanged)
     Q_PROPERTY(bool opensProfile READ opensProfile NOTIFY viewModelChanged)
     Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY viewModelChanged)
+    // A voice message plays or is paused: the player bar shows it.
+    Q_PROPERTY(bool playerShown READ playerShown NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioId READ audioId NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioPath READ audioPath NOTIFY viewModelChanged)
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY
                    availableWidthChanged)
     Q_PROPERTY(vx::MessagesListModel *messages READ messages CONSTANT)
@@ -133,6 +137,12 @@ public:
     QVariantList menuSections() const;
     bool opensProfile() const;
     int pinnedCount() const { return int(viewModel().pinnedMessages.size()); }
+    bool playerShown() const
+    {
+        return viewModel().common.playerState != AudioPlayerStatus::STOPPED;
+    }
+    QString audioId() const { return viewModel().common.audioId; }
+    QString audioPath() const { return viewModel().common.audioPath; }
     double availableWidth() const { return _availableWidth; }
     void setAvailableWidth(double width);
     MessagesListModel *messages() { return &_model; }

@@ -2,6 +2,7 @@
 
 #include "modules/service_registry.h"
 #include "system/harmless_files.h"
+#include "ui/connectors/save_files_as.h"
 #include "utils/received_file_names.h"
 
 #include <QDesktopServices>
@@ -162,6 +163,7 @@ void AbstractDownloadingFileState::tap()
             break;
         if (!isHarmlessToOpen(path)) {
             Q_EMIT saveAsOffered(path);
+            showSaveAsDialog(path, QFileInfo(path).fileName(), downloadsDirectoryPath());
             break;
         }
         if (_opener)

@@ -68,7 +68,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A complete file that may not be opened: the view offers to save a copy instead.
+    // A complete file that may not be opened: the "Save as..." dialog is offered instead.
     void saveAsOffered(const QString &path);
 
 protected:

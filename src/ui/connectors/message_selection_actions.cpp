@@ -1,11 +1,16 @@
 #include "actions/messages/message_actions.h"
+#include "app_context/app_context_holder.h"
+#include "format/date_utils.h"
 #include "http/base/base_http_client.h"
 #include "l10n/s.h"
 #include "redux/store.h"
 #include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/contact_selector_connectors.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/message_selection.h"
+#include "ui/connectors/save_files_as.h"
+#include "utils/clock.h"
 #include "ws/processors/message_processor_factory.h"
 
 #include <QClipboard>
@@ -91,11 +96,19 @@ public:
         if (const auto processors = optionalService<MessageProcessorFactory>())
             processors->cancelMessageResendTask(message.id);
     }
-    void saveAs(MessageState) override
+    void saveAs(MessageState message) override
     {
-        // The save dialog of voice messages comes with their view.
-        if (_store)
-            _store->logger().w(QStringLiteral("Saving a voice message is not available yet"));
+        // The voice note's file: the recording this device sent, else the cached copy.
+        MessageMediaContent media;
+        media.setMine(_store && message.sender == _store->state().user.serverId);
+        media.setMetadata(message.metadata.value_or(QString()));
+        const QString source = media.voicePath();
+        const auto context = optionalService<AppContextHolder>();
+        if (source.isEmpty() || !context)
+            return;
+        showSaveAsDialog(source,
+                         fileNameFromDate(message.createDate.value_or(Clock::instance().now())),
+                         context->systemPaths().downloadsPath);
     }
 
     void showToast(QString text) override

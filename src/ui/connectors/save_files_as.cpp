@@ -1,6 +1,10 @@
 #include "ui/connectors/save_files_as.h"
 
 #include "context/file_helpers.h"
+#include "l10n/s.h"
+#include "modules/service_registry.h"
+#include "redux/store.h"
+#include "ui/connectors/contact_dialogs.h"
 #include "utils/received_file_names.h"
 
 #include <QDir>
@@ -81,8 +85,17 @@ QCoro::Task<std::optional<QString>> saveFileAs(QString sourcePath, QString direc
 }
 
 SaveFilesAsState::SaveFilesAsState(QObject *parent)
-    : QObject(parent)
+    : DialogState(parent)
 {
+}
+
+SaveFilesAsState::SaveFilesAsState(QString sourcePath, QString name, QString directory,
+                                   QObject *parent)
+    : DialogState(parent)
+    , _sourcePath(std::move(sourcePath))
+    , _directory(std::move(directory))
+{
+    setName(name);
 }
 
 void SaveFilesAsState::setName(const QString &name)
@@ -96,7 +109,7 @@ void SaveFilesAsState::setName(const QString &name)
 
 void SaveFilesAsState::save()
 {
-    if (!_valid || _processing)
+    if (!_valid || processing())
         return;
     run();
 }
@@ -104,17 +117,28 @@ void SaveFilesAsState::save()
 QCoro::Task<> SaveFilesAsState::run()
 {
     QPointer<SaveFilesAsState> self(this);
-    _processing = true;
-    Q_EMIT changed();
+    setProcessing(true);
     const std::optional<QString> written = co_await saveFileAs(_sourcePath, _directory, _name);
     if (!self)
         co_return;
-    _processing = false;
-    Q_EMIT changed();
-    if (written)
+    setProcessing(false);
+    if (written) {
+        const ServiceRegistry &registry = ServiceRegistry::instance();
+        if (registry.isReady<AppStore>())
+            registry.get<AppStore>()->showToast(S::savedToDownloads() + QDir::separator()
+                                                + S::appTitle());
         Q_EMIT saved(*written);
-    else
+    } else {
         Q_EMIT failed();
+    }
+    Q_EMIT closeRequested();
+}
+
+void showSaveAsDialog(const QString &sourcePath, const QString &name, const QString &directory)
+{
+    showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Chat/SaveAsDialog.qml")),
+                        new SaveFilesAsState(sourcePath, name, directory),
+                        QStringLiteral("saveState"));
 }
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/dialog_states.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -32,23 +34,28 @@ std::optional<QString> saveAsFileName(const QString &typed, const QString &sourc
 QCoro::Task<std::optional<QString>> saveFileAs(QString sourcePath, QString directory,
                                                QString typed);
 
-// The state of the dialog: the name being typed, whether it is valid, and the save.
-class SaveFilesAsState : public QObject
+// The state of the dialog: the name being typed, whether it is valid, and the save, during
+// which the dialog's controls are off. A copy made tells "Saved to downloads" in a toast; the
+// dialog then closes, as it does when there was nothing to copy.
+class SaveFilesAsState : public vx::DialogState
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made with its dialog")
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(bool isNameValid READ isNameValid NOTIFY changed)
-    Q_PROPERTY(bool processing READ processing NOTIFY changed)
+    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
     Q_PROPERTY(QString sourcePath MEMBER _sourcePath NOTIFY changed)
     Q_PROPERTY(QString directory MEMBER _directory NOTIFY changed)
 public:
     explicit SaveFilesAsState(QObject *parent = nullptr);
+    SaveFilesAsState(QString sourcePath, QString name, QString directory,
+                     QObject *parent = nullptr);
 
     QString name() const { return _name; }
     void setName(const QString &name);
     bool isNameValid() const { return _valid; }
-    bool processing() const { return _processing; }
+    int maxLength() const { return kSaveAsMaxLength; }
 
     // Saves the copy; `saved` names the path written, `failed` tells that nothing was.
     Q_INVOKABLE void save();
@@ -63,9 +70,11 @@ private:
 
     QString _name;
     bool _valid = false;
-    bool _processing = false;
     QString _sourcePath;
     QString _directory;
 };
+
+// Opens the "Save as..." dialog for a copy of `sourcePath` in `directory`, proposing `name`.
+void showSaveAsDialog(const QString &sourcePath, const QString &name, const QString &directory);
 
 } // namespace vx

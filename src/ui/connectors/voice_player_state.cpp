@@ -194,6 +194,12 @@ void EmbeddableAudioPlayerState::whenFinished(bool forceStop)
 {
     if (!forceStop)
         _position = _duration;
+    if (forceStop && !_positionSubscription && _status == AudioPlayerStatus::PAUSED) {
+        // A paused session that is stopped (the bar's close) has ended too: back at the start.
+        _status = AudioPlayerStatus::STOPPED;
+        _position = 0;
+        updateTimer(0);
+    }
     cancelPlayerSubscription(forceStop);
     if (!forceStop)
         updateTimer(_position);

@@ -11,11 +11,13 @@
 
 #include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
+#include "format/date_utils.h"
 #include "http/base/base_http_client.h"
 #include "modules/service_registry.h"
 #include "rtc/sound_engine_audioplayers.h"
 #include "system/logger.h"
 #include "ui/connectors/chat_connectors.h"
+#include "ui/dialogs/dialog_service.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,9 +121,16 @@ protected:
                                                  [] {
                                                  } });
         registry.registerSingleton<SoundEngine>(sounds);
+        // The players tell the store of the playback, as in the program.
+        registry.registerSingleton<AppStore>(std::shared_ptr<AppStore>(&store, [](AppStore *) {}));
+        Route page;
+        page.name = QStringLiteral("/splitView");
+        navigator.push(page);
+        DialogService::instance()->setNavigator(&navigator);
     }
     void TearDown() override
     {
+        DialogService::instance()->setNavigator(nullptr);
         window.reset();
         connector.reset();
         ServiceRegistry::instance().reset();
@@ -166,11 +175,16 @@ protected:
         connector = std::make_unique<ConversationConnector>(&store, actions, nullptr, std::nullopt,
                                                             nullptr, composerActions);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Vantrelux.Chat\nimport Vantrelux.Connectors\n"
-                          "Window {\n id: root; visible: true\n"
-                          " required property ConversationConnector connector\n"
-                          " Conversation { anchors.fill: parent; connector: root.connector }\n}\n",
-                          QUrl(QStringLiteral("qrc:/test/ChatMedia.qml")));
+        component.setData(
+            "import QtQuick\nimport Vantrelux.Chat\nimport Vantrelux.Connectors\n"
+            "import Vantrelux.Dialogs\n"
+            "Window {\n id: root; visible: true\n"
+            " required property ConversationConnector connector\n"
+            " property var routeId\n"
+            " Conversation { anchors.fill: parent; connector: root.connector }\n"
+            " DialogFrame { anchors.fill: parent; visible: root.routeId !== undefined;"
+            " routeId: root.routeId }\n}\n",
+            QUrl(QStringLiteral("qrc:/test/ChatMedia.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
               { QStringLiteral("width"), size.width() },
@@ -210,7 +224,39 @@ protected:
         Theme::instance()->setThemeIndex(0);
     }
 
+    // The dialog the navigator shows on top, in the window's dialog frame.
+    QQuickItem *openDialog(const char *name)
+    {
+        if (!waitFor([&] { return navigator.depth() == 2; }, 3000))
+            return nullptr;
+        window->setProperty("routeId", navigator.top()->id);
+        QList<QQuickItem *> found;
+        waitFor(
+            [&] {
+                found.clear();
+                collectVisible(window->contentItem(), QString::fromLatin1(name), found);
+                return !found.isEmpty();
+            },
+            3000);
+        return found.value(0);
+    }
+    // Types `name` into the Save-as dialog and saves; waits for the dialog to close.
+    void saveAs(QQuickItem *dialog, const QString &name)
+    {
+        QList<QQuickItem *> inputs;
+        collectVisible(dialog, QStringLiteral("dialogInput"), inputs);
+        ASSERT_EQ(inputs.size(), 1);
+        inputs.first()->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : name)
+            QTest::keyClick(window.get(), c.toLatin1());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return navigator.depth() == 1; }, 3000)) << "the dialog closes";
+        window->setProperty("routeId", QVariant());
+    }
+
     QTemporaryDir home;
+    Navigator navigator;
     gateway::TestGateway gateway;
     QString cache;
     QString downloads;
@@ -289,27 +335,21 @@ TEST_F(ChatMediaScreenTest, VideoFilesAFailedDownloadAnExpiredPictureAndAnUpload
                         MessageType::FILE) },
          QSize(1000, 600));
     click(visible("fileBadge").value(0));
-    // The dialog stands in the window's overlay.
-    QQuickItem *fileContent = visible("fileContent").value(0);
-    ASSERT_TRUE(fileContent);
-    QObject *dialog = fileContent->findChild<QObject *>(QStringLiteral("saveAsDialog"));
+    QQuickItem *dialog = openDialog("saveAsDialog");
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }, 3000));
-    QQuickItem *popupContent = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
-    ASSERT_TRUE(popupContent);
-    QList<QQuickItem *> nameFields;
+    QList<QQuickItem *> inputs;
+    collectVisible(dialog, QStringLiteral("dialogInput"), inputs);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first()->property("text").toString(), QStringLiteral("holiday plans.odt"));
+    grabThemes(QStringLiteral("chat_media_save_as"));
     QList<QQuickItem *> buttons;
-    collectVisible(popupContent, QStringLiteral("saveAsName"), nameFields);
-    collectVisible(popupContent, QStringLiteral("saveAsButton"), buttons);
-    QQuickItem *name = nameFields.value(0);
-    QQuickItem *save = buttons.value(0);
-    ASSERT_TRUE(name && save);
-    EXPECT_EQ(name->property("text").toString(), QStringLiteral("holiday plans.odt"));
-    QTest::qWait(100);
-    click(save);
+    collectVisible(dialog, QStringLiteral("saveAsButton"), buttons);
+    ASSERT_EQ(buttons.size(), 1);
+    click(buttons.first());
     ASSERT_TRUE(
         waitFor([&] { return QFileInfo::exists(downloads + "/holiday plans (1).odt"); }, 3000))
         << "the copy never replaces the file";
+    EXPECT_TRUE(waitFor([&] { return navigator.depth() == 1; }, 3000)) << "the dialog closes";
 }
 
 TEST_F(ChatMediaScreenTest, AVoiceMessagePlaying)
@@ -327,6 +367,7 @@ TEST_F(ChatMediaScreenTest, AVoiceMessagePlaying)
     ASSERT_TRUE(
         waitFor([&] { return texts("voiceTime") == QStringList({ "00:00 / 00:42" }); }, 3000))
         << texts("voiceTime").join('|').toStdString();
+    EXPECT_TRUE(visible("audioPlayerBar").isEmpty()) << "no bar while nothing plays";
     click(visible("voicePlayButton").value(0));
     ASSERT_TRUE(players->last.count("voice-1.m4a"));
     Q_EMIT players->last.at("voice-1.m4a")->positionChanged(15000);
@@ -334,7 +375,94 @@ TEST_F(ChatMediaScreenTest, AVoiceMessagePlaying)
         waitFor([&] { return texts("voiceTime") == QStringList({ "00:15 / 00:42" }); }, 3000))
         << texts("voiceTime").join('|').toStdString();
     EXPECT_EQ(players->last.at("voice-1.m4a")->state(), AudioPlayer::State::playing);
+
+    // The playback is named in the state: the bar above the list follows it.
+    EXPECT_EQ(store.state().common.audioId, QStringLiteral("voice-1.m4a"));
+    ASSERT_TRUE(
+        waitFor([&] { return texts("playerBarTime") == QStringList({ "00:15 / 00:42" }); }, 3000))
+        << texts("playerBarTime").join('|').toStdString();
+    Q_EMIT players->last.at("voice-1.m4a")->positionChanged(21000);
+    ASSERT_TRUE(
+        waitFor([&] { return texts("playerBarTime") == QStringList({ "00:21 / 00:42" }); }, 3000))
+        << texts("playerBarTime").join('|').toStdString();
+    QQuickItem *bar = visible("audioPlayerBar").value(0);
+    QQuickItem *list = visible("messagesList").value(0);
+    ASSERT_TRUE(bar && list);
+    EXPECT_EQ(bar->height(), 50);
+    EXPECT_GE(list->mapToScene({ 0, 0 }).y(), bar->mapToScene({ 0, bar->height() }).y())
+        << "the bar stands above the list, not over it";
+    // The speed steps 1x, 1.5x, 2x and back, for the engine as well.
+    QStringList speeds { texts("playerBarSpeedText").value(0) };
+    for (int i = 0; i < 2; ++i) {
+        click(visible("playerBarSpeed").value(0));
+        QTest::qWait(50);
+        speeds << texts("playerBarSpeedText").value(0);
+    }
+    EXPECT_EQ(speeds, QStringList({ "1x", "1.5x", "2x" }));
+    EXPECT_EQ(sounds->playbackRate(), 2);
+    EXPECT_TRUE(visible("voiceSpeed").isEmpty()) << "the inline player has no speed button";
     grabThemes(QStringLiteral("chat_media_voice"));
+    click(visible("playerBarSpeed").value(0));
+    EXPECT_EQ(sounds->playbackRate(), 1);
+
+    // Pausing the message from its bubble keeps the bar; closing the bar stops the playback.
+    click(visible("voicePlayButton").value(0));
+    ASSERT_TRUE(waitFor(
+        [&] { return store.state().common.playerState == AudioPlayerStatus::PAUSED; }, 3000));
+    EXPECT_EQ(visible("audioPlayerBar").size(), 1);
+    click(visible("playerBarClose").value(0));
+    ASSERT_TRUE(waitFor([&] { return visible("audioPlayerBar").isEmpty(); }, 3000));
+    EXPECT_EQ(store.state().common.playerState, AudioPlayerStatus::STOPPED);
+    EXPECT_EQ(players->last.at("voice-1.m4a")->state(), AudioPlayer::State::stopped);
+    EXPECT_EQ(texts("voiceTime"), QStringList({ "00:00 / 00:42" }))
+        << "the inline player is back at its start";
+}
+
+// "Save as..." from a voice message's menu: the name made from its time, a copy of the cached
+// voice file in the downloads folder under the name typed.
+TEST_F(ChatMediaScreenTest, AVoiceMessageIsSavedFromItsMenu)
+{
+    QDir().mkpath(cache + "/audio");
+    QFile voice(cache + "/audio/voice-2.m4a");
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
+    voice.write("voice bytes");
+    voice.close();
+    players->durations.insert("voice-2.m4a", 7000);
+    const MessageState message = mediaMessage(
+        "a2", "bob", -10, Json::array({ mediaEntry("voice-2", "voice-2.m4a", "VOICE") }),
+        MessageType::VOICE);
+    show({ message }, QSize(1000, 500));
+    QQuickItem *bubble = visible("bubble_a2").value(0);
+    ASSERT_TRUE(bubble);
+    QTest::mouseClick(window.get(), Qt::RightButton, {},
+                      bubble->mapToScene(QPointF(0, 0)).toPoint());
+    QQuickItem *entry = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QList<QQuickItem *> found;
+            collectVisible(window->contentItem(), QStringLiteral("messageSaveAs"), found);
+            entry = found.value(0);
+            return entry != nullptr;
+        },
+        3000));
+    // The pointer goes to the entry, then clicks, once the menu has opened.
+    QObject *menu = window->findChild<QObject *>(QStringLiteral("messageMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }, 3000));
+    const QPoint at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+    QTest::mouseMove(window.get(), at);
+    QTest::qWait(50);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+    QQuickItem *dialog = openDialog("saveAsDialog");
+    ASSERT_TRUE(dialog);
+    QList<QQuickItem *> inputs;
+    collectVisible(dialog, QStringLiteral("dialogInput"), inputs);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first()->property("text").toString(), fileNameFromDate(*message.createDate));
+    saveAs(dialog, QStringLiteral("memo"));
+    QFile saved(downloads + "/memo.m4a");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("voice bytes"));
 }
 
 } // namespace

@@ -251,6 +251,64 @@ TEST_F(MediaTransfersTest, CancelFailAndRetry)
     EXPECT_EQ(filesLeft(), QStringList { QStringLiteral("downloads/gone.pdf") });
 }
 
+// A client the service does not (or not yet) accept: the file's view ends failed with the
+// reason and a retry, never "running" at 0 % for ever.
+TEST_F(MediaTransfersTest, ADownloadWithoutAnAcceptedSignInFails)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(BaseHttpClient &)> signIn;
+    };
+    const QString file = QStringLiteral("/api/server/file/");
+    const Case cases[] = {
+        { "never signed in",
+          [](BaseHttpClient &) {
+          } },
+        { "sign-in refused",
+          [](BaseHttpClient &client) {
+              client.auth({}, QStringLiteral("server-x"), QStringLiteral("user-x"));
+              pumpUntil([] { return false; }, 300ms);
+          } },
+        { "sign-in still under way",
+          [](BaseHttpClient &client) {
+              client.auth({}, kServerId, kUserId);
+          } },
+        { "the token refused on the file",
+          [this, file](BaseHttpClient &client) {
+              client.auth({}, kServerId, kUserId);
+              EXPECT_EQ(await(client.authorization()), AuthResultType::AUTH);
+              gateway.fail("GET", file + QStringLiteral("a4"), gateway::Fault::status(401), 20);
+          } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = QStringLiteral("a%1").arg(++n);
+        store(id, "%PDF-1.4\n");
+        auto client = std::make_shared<BaseHttpClient>(
+            std::make_shared<Logger>(Module::HTTP, home.path() + QStringLiteral("/http.log"), 0),
+            context, gateway.url());
+        c.signIn(*client);
+        auto downloads = std::make_shared<DownloadManager>(
+            client,
+            std::make_shared<Logger>(Module::COMMON, home.path() + QStringLiteral("/common.log"),
+                                     0));
+        auto state = fileState(id, id + QStringLiteral(".pdf"));
+        state->setDownloadManager(downloads);
+        state->tap();
+        EXPECT_TRUE(pumpUntil([&] { return ended(*state); }, 20s))
+            << c.name << ": " << statusName(*state).toStdString() << " at " << state->progress();
+        EXPECT_EQ(state->status(), DownloadStatus::failed) << c.name;
+        EXPECT_FALSE(state->failure().isEmpty()) << c.name;
+        EXPECT_FALSE(downloads->isDownloadInProgress(id)) << c.name;
+        state.reset();
+        downloads.reset();
+        pumpUntil([] { return false; }, 50ms);
+    }
+    gateway.clearFaults();
+    EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(' ').toStdString();
+}
+
 TEST_F(MediaTransfersTest, ExpiredContentIsNotFetched)
 {
     store(QStringLiteral("old"), "bytes");

@@ -202,6 +202,17 @@ TEST_F(VoicePlayerTest, TheBarStepsItsSpeedAndItsCloseStopsTheInlinePlayer)
     EXPECT_EQ(voice->status(), AudioPlayerStatus::STOPPED);
     EXPECT_DOUBLE_EQ(voice->position(), 0) << "closing the bar puts the message back to 0";
     EXPECT_EQ(actions.last(), QStringLiteral("bar stop"));
+
+    // Closed while the message is paused: its session is over as well.
+    voice->togglePlay();
+    Q_EMIT player(QStringLiteral("c.m4a"))->positionChanged(12000);
+    voice->togglePlay();
+    ASSERT_EQ(voice->status(), AudioPlayerStatus::PAUSED);
+    bar.close();
+    EXPECT_EQ(voice->status(), AudioPlayerStatus::STOPPED);
+    EXPECT_DOUBLE_EQ(voice->position(), 0);
+    EXPECT_EQ(voice->timeText(), QStringLiteral("00:00 / 00:30"));
+    EXPECT_FALSE(engine->isCurrentlyPlaying(QStringLiteral("c.m4a")));
 }
 
 } // namespace
