@@ -1,8 +1,12 @@
-// Pictures and a large file between two windows: B pastes three pictures and a 20 MB file into
-// the chat with A; A's window draws the pictures as a collage and the file with its name; a
-// click on the file downloads it with its progress shown into A's downloads folder, whole; no
-// file lands outside the program's folders.
+// Pictures, a large file and a voice note between two windows: B pastes three pictures and a
+// 20 MB file into the chat with A; A's window draws the pictures as a collage and the file with
+// its name; a click on the file downloads it with its progress shown into A's downloads folder,
+// whole. Then B's device sends a voice note recorded by the test; A plays it with a click, on a
+// null sink, and its position moves, with the player's bar above the chat.
 #include "chat_window_fixture.h"
+#include "null_sink.h"
+#include "peer_driver.h"
+#include "voice_recording.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -23,6 +27,40 @@ protected:
             "with " + item.toStdString());
     }
 
+    // The user id of the account stored on the person's HOME.
+    static QString userIdOf(ProgramWindow &person)
+    {
+        const std::vector<Json> rows
+            = rowsOf(mainDatabaseOf(person.home.path()),
+                     QStringLiteral("SELECT data FROM service WHERE id = 'user'"));
+        if (rows.empty())
+            person.fail("no account on the HOME");
+        const Json user = Json::parse(rows.front()["data"].get<std::string>());
+        return QString::fromStdString(user.value("userId", std::string()));
+    }
+    // The pair key the person keeps for the contact `serverId`.
+    static QString pairKeyOf(ProgramWindow &person, const QString &serverId)
+    {
+        for (const Json &row :
+             rowsOf(mainDatabaseOf(person.home.path()), QStringLiteral("SELECT * FROM contacts"))) {
+            if (row.value("serverId", std::string()) != serverId.toStdString()
+                || !row.contains("options") || !row["options"].is_string())
+                continue;
+            const Json options = Json::parse(row["options"].get<std::string>(), nullptr, false);
+            if (options.is_object() && options.contains("key") && options["key"].is_string())
+                return QString::fromStdString(options["key"].get<std::string>());
+        }
+        person.fail("no pair key stored for " + serverId.toStdString());
+    }
+    // The horizontal centre of a named item in the last report; -1 when it is not shown.
+    static int xOf(ProgramWindow &person, const QString &item)
+    {
+        person.readOutput();
+        return person.report && person.report->items.contains(item)
+            ? person.report->items.value(item).x()
+            : -1;
+    }
+
     // Every file under the HOME, relative to it.
     static QStringList filesUnder(const QString &home)
     {
@@ -34,8 +72,12 @@ protected:
     }
 };
 
-TEST_F(ChatMediaEndToEnd, PicturesAndALargeFileReachTheOtherWindow)
+TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
 {
+    // The programs play sound into a sink of their own.
+    NullSink sink;
+    const QString noSink = sink.start();
+    ASSERT_TRUE(noSink.isEmpty()) << noSink.toStdString();
     ProgramWindow &b = addPerson(QStringLiteral("B"));
     startDisplay();
     b.startDisplay();
@@ -100,7 +142,14 @@ TEST_F(ChatMediaEndToEnd, PicturesAndALargeFileReachTheOtherWindow)
             return !rows.empty() && rows.back().value("type", std::string()) == "MEDIA";
         },
         "brought B's pictures to A");
-    waitForItem(*this, QStringLiteral("collageItem"));
+    // The thumbnails come after the message: each takes its placeholder's place.
+    waitForReport(
+        QStringLiteral("/splitView"),
+        [](const ScreenReport &shown) {
+            return shown.items.contains(QStringLiteral("collageThumbnail"))
+                && !shown.items.contains(QStringLiteral("collagePlaceholder"));
+        },
+        "with the pictures' thumbnails");
 
     // B pastes a 20 MB file and sends it.
     const QString large = b.home.filePath(QStringLiteral("survey data.bin"));
@@ -137,24 +186,72 @@ TEST_F(ChatMediaEndToEnd, PicturesAndALargeFileReachTheOtherWindow)
                 return true;
         return false;
     };
-    bool sawProgress = false;
+    const qsizetype before = output.size();
     if (!pumpUntil(
             [&] {
                 readOutput();
-                sawProgress = sawProgress
-                    || (report && report->items.contains(QStringLiteral("downloadProgress")));
                 return downloaded();
             },
             kScreenLimit))
         fail("the file was not downloaded");
-    EXPECT_TRUE(sawProgress) << "the download's ring showed while it ran";
+    // Any report since the click, not only the last one read at a time.
+    EXPECT_TRUE(output.mid(before).contains(" downloadProgress="))
+        << "the download's ring showed while it ran";
     QString where;
     for (const QString &path : filesUnder(home.path()))
         if (path.endsWith(QStringLiteral("/survey data.bin")))
             where = path;
     EXPECT_TRUE(where.startsWith(QStringLiteral("Downloads/"))) << where.toStdString();
-    endProgram();
+
+    // B's device sends a voice note recorded here (B's window has no microphone to record with).
     b.endProgram();
+    const QString recording = b.home.filePath(QStringLiteral("voice note.m4a"));
+    const QString made = writeVoiceRecording(recording, 6);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    QTemporaryDir deviceOfB;
+    PeerDriver voice(*this, deviceOfB.path(), idOfB, userIdOf(b));
+    voice.start(QStringLiteral("voice"), idOfA, pairKeyOf(b, idOfA),
+                { QStringLiteral("--target"), recording });
+    voice.waitForLine(QStringLiteral("sent"));
+    const Json sent = voice.finish();
+    ASSERT_FALSE(sent.contains("error")) << sent.dump();
+    waitForMessages(
+        *this,
+        [](const std::vector<Json> &rows) {
+            return !rows.empty() && rows.back().value("type", std::string()) == "VOICE";
+        },
+        "brought B's voice note to A");
+
+    // A's window shows it; once its file is there the play button takes a click, and the
+    // playback moves the handle along the slider, with the player's bar above the chat.
+    const ScreenReport &withVoice = waitForItem(*this, QStringLiteral("voicePlayButton"));
+    const int start = withVoice.items.value(QStringLiteral("voiceHandle")).x();
+    EXPECT_FALSE(withVoice.items.contains(QStringLiteral("audioPlayerBar")));
+    click(withVoice, QStringLiteral("voicePlayButton"));
+    int barStart = -1;
+    if (!pumpUntil(
+            [&] {
+                if (barStart < 0)
+                    barStart = xOf(*this, QStringLiteral("playerBarHandle"));
+                return xOf(*this, QStringLiteral("voiceHandle")) > start + 5 && barStart >= 0
+                    && xOf(*this, QStringLiteral("playerBarHandle")) > barStart + 5;
+            },
+            kScreenLimit))
+        fail("the voice note's position did not move; it stands at "
+             + std::to_string(xOf(*this, QStringLiteral("voiceHandle"))) + " from "
+             + std::to_string(start));
+    EXPECT_FALSE(sink.sinkInputs().isEmpty()) << "the sound server got the stream";
+
+    // The bar's close stops it: the bar goes and the message is back at its start.
+    click(*report, QStringLiteral("playerBarClose"));
+    waitForReport(
+        QStringLiteral("/splitView"),
+        [&](const ScreenReport &shown) {
+            return !shown.items.contains(QStringLiteral("audioPlayerBar"))
+                && shown.items.value(QStringLiteral("voiceHandle")).x() == start;
+        },
+        "without the player's bar, the voice note at its start");
+    endProgram();
 }
 
 } // namespace

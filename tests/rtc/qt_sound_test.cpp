@@ -1,7 +1,9 @@
 // The sound engine's players over Qt Multimedia: a generated alert on a null sink of a sound
 // server the test starts, and silence without any sound server.
 #include "fake_clock.h"
+#include "null_sink.h"
 #include "test_util.h"
+#include "voice_recording.h"
 
 #include "rtc/qt_audio_player.h"
 #include "rtc/sound_engine_audioplayers.h"
@@ -24,78 +26,6 @@ bool pumpUntil(const std::function<bool()> &done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
-
-// PulseAudio with one null sink, on a socket in a folder of its own; it ends with the object.
-class NullSink
-{
-public:
-    ~NullSink()
-    {
-        if (_server.state() != QProcess::NotRunning) {
-            _server.terminate();
-            if (!_server.waitForFinished(5000))
-                _server.kill();
-            _server.waitForFinished();
-        }
-    }
-
-    // Empty when the sink is up (and PULSE_SERVER names it); else why not.
-    QString start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program.isEmpty())
-            return QStringLiteral("no pulseaudio (scripts/setup installs it)");
-        if (!_dir.isValid())
-            return QStringLiteral("no temporary folder");
-        const QString socket = _dir.filePath(QStringLiteral("native"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), _dir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.path());
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        _server.setProcessEnvironment(env);
-        _server.setProcessChannelMode(QProcess::MergedChannels);
-        _server.start(program,
-                      { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                        QStringLiteral("--load=module-null-sink sink_name=vx_null"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
-                                       "socket=")
-                            + socket });
-        if (!_server.waitForStarted(10000))
-            return QStringLiteral("pulseaudio did not start: ") + _server.errorString();
-        QDeadlineTimer deadline(15000);
-        while (!QFile::exists(socket) && !deadline.hasExpired()
-               && _server.state() == QProcess::Running)
-            QThread::msleep(20);
-        if (!QFile::exists(socket))
-            return QStringLiteral("pulseaudio did not come up: ")
-                + QString::fromUtf8(_server.readAll().right(2000));
-        _address = QStringLiteral("unix:") + socket;
-        qputenv("PULSE_SERVER", _address.toUtf8());
-        return {};
-    }
-
-    // What the server plays into the sink now (pactl's list of sink inputs).
-    QString sinkInputs() const
-    {
-        QProcess pactl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), _address);
-        pactl.setProcessEnvironment(env);
-        pactl.start(
-            QStringLiteral("pactl"),
-            { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
-        pactl.waitForFinished(10000);
-        return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QTemporaryDir _dir;
-    QProcess _server;
-    QString _address;
-};
 
 TEST(QtSound, AGeneratedAlertPlaysThroughQtMultimediaOnANullSink)
 {
@@ -130,6 +60,39 @@ TEST(QtSound, AGeneratedAlertPlaysThroughQtMultimediaOnANullSink)
     once.play(alertSoundFile(AudioAsset::SENT_MESSAGE, cache.path()));
     EXPECT_TRUE(pumpUntil([&] { return completed; }, 15000));
     EXPECT_EQ(once.state(), AudioPlayer::State::completed);
+}
+
+// A voice note as the program records them (AAC in .m4a) through the engine's players: its
+// length is read, it plays on the sink and its position moves.
+TEST(QtSound, AnAacVoiceNotePlaysWithItsLengthAndAMovingPosition)
+{
+    NullSink sink;
+    if (const QString why = sink.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString voice = dir.filePath(QStringLiteral("note.m4a"));
+    const QString made = writeVoiceRecording(voice, 3);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+
+    SoundEngineAudioplayers engine({ .players = std::make_shared<QtAudioPlayerFactory>(),
+                                     .callState = [] { return CallState::FREE; },
+                                     .alertSource =
+                                         [](AudioAsset) {
+                                             return QUrl();
+                                         } });
+    const double duration = await(engine.allocPlayer(voice, QStringLiteral("note.m4a")));
+    EXPECT_NEAR(duration, 3000, 150);
+    qint64 last = 0;
+    engine.play(
+        QStringLiteral("note.m4a"), voice, 0, [](bool) {},
+        [&last](AudioPlayer *player) {
+            QObject::connect(player, &AudioPlayer::positionChanged,
+                             [&last](qint64 ms) { last = std::max(last, ms); });
+        },
+        [](bool) {});
+    EXPECT_TRUE(pumpUntil([&] { return last > 500; }, 15000)) << "position " << last;
+    EXPECT_FALSE(sink.sinkInputs().isEmpty()) << "the sound server got the stream";
+    engine.stop(QStringLiteral("note.m4a"));
 }
 
 TEST(QtSound, WithoutASoundServerAlertsAndPlayersEndInSilence)

@@ -1,6 +1,7 @@
 #include "driver_steps_contents.h"
 
 #include "actions/channels/channel_management_actions.h"
+#include "actions/messages/file_message_actions.h"
 #include "actions/messages/forward_action.h"
 #include "actions/messages/text_message_actions.h"
 #include "db/dao/contact_dao.h"
@@ -9,6 +10,9 @@
 #include "model/dto/contact_do.h"
 #include "utils/clock.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace vx::driver {
@@ -89,6 +93,32 @@ QCoro::Task<Json> sendContents(GroupStepArguments a)
     co_return co_await report(peer.serverId);
 }
 
+// Sends the peer the recording at --target as a voice note, and waits until it is sent.
+QCoro::Task<Json> sendVoice(GroupStepArguments a)
+{
+    AppStore &store = *a.store;
+    const std::optional<ContactRef> found = store.state().contactList.findById(a.peer);
+    if (!found)
+        co_return Json { { "error", "no peer" } };
+    if (!QFileInfo(a.target).isFile())
+        co_return Json { { "error", "no recording" } };
+    SendFileMessageAction send { .receivers = QList<ContactState> { **found },
+                                 .files
+                                 = QList<FileData> { FileData(QFileInfo(a.target).fileName(),
+                                                              a.target, MediaType::VOICE) } };
+    co_await store.dispatchFuture(std::move(send));
+    for (auto waited = 0ms; waited < 60s; waited += 100ms) {
+        const std::vector<MessageDO> rows = co_await rowsOf(a.peer);
+        if (std::any_of(rows.begin(), rows.end(), [](const MessageDO &row) {
+                return row.type == MessageType::VOICE && row.status != MessageStatus::PENDING;
+            }))
+            break;
+        co_await sleepFor(100ms);
+    }
+    tell(QStringLiteral("sent"));
+    co_return co_await report(a.peer);
+}
+
 QCoro::Task<Json> awaitInvitation(GroupStepArguments a)
 {
     for (auto waited = 0ms; waited < 150s; waited += 200ms) {
@@ -105,13 +135,16 @@ QCoro::Task<Json> awaitInvitation(GroupStepArguments a)
 
 bool isContentsStep(const QString &step)
 {
-    return step == QLatin1String("contents") || step == QLatin1String("invited");
+    return step == QLatin1String("contents") || step == QLatin1String("invited")
+        || step == QLatin1String("voice");
 }
 
 QCoro::Task<Json> runContentsStep(GroupStepArguments arguments)
 {
     if (arguments.step == QLatin1String("contents"))
         co_return co_await sendContents(std::move(arguments));
+    if (arguments.step == QLatin1String("voice"))
+        co_return co_await sendVoice(std::move(arguments));
     co_return co_await awaitInvitation(std::move(arguments));
 }
 

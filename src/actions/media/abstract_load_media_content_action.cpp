@@ -1,5 +1,6 @@
 #include "actions/media/abstract_load_media_content_action.h"
 
+#include "actions/media/media_cache_events.h"
 #include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "http/file_message_http_api.h"
@@ -153,8 +154,10 @@ AbstractLoadMediaContentAction::download(std::shared_ptr<AbstractLoadMediaConten
         }
         if (failure)
             std::rethrow_exception(failure);
-        if (written)
+        if (written) {
+            Q_EMIT MediaCacheEvents::instance()->cached(path);
             co_await self->onSuccessHandler(path);
+        }
     } catch (...) {
         self->logError(std::current_exception(), failure ? stack : QStringList());
     }

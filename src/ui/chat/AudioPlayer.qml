@@ -47,7 +47,9 @@ Item {
         backgroundColor: row.buttonColor
         iconColor: row.buttonIconColor
         actOnPointerDown: true
-        tapHandler: row.playable ? () => row.playPressed() : null
+        // Inert (and so not in the window's report) until the player can play.
+        enabled: row.playable
+        tapHandler: () => row.playPressed()
     }
     Rectangle {
         id: speed

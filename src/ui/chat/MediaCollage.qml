@@ -32,6 +32,7 @@ Column {
                     width: modelData.width
                     height: modelData.height
                     RoundedBox {
+                        objectName: "collagePlaceholder"
                         anchors.fill: parent
                         visible: cell.modelData.path.length === 0
                         color: Theme.withOpacity(Theme.primaryColor, 0.3)
@@ -55,6 +56,7 @@ Column {
                         }
                     }
                     ChamferImage {
+                        objectName: "collageThumbnail"
                         anchors.fill: parent
                         visible: cell.modelData.path.length > 0
                         filePath: cell.modelData.path.length > 0 ? cell.modelData.path : ""

@@ -60,8 +60,9 @@ Item {
             }
         }
     }
+    // The player once the voice file is in place; until then a loading mark.
     Loader {
-        active: part.typeName === "VOICE"
+        active: part.typeName === "VOICE" && media.voiceReady
         width: part.width
         height: 50
         sourceComponent: VoicePlayer {
@@ -69,5 +70,11 @@ Item {
             filePath: media.voicePath
             mine: part.mine
         }
+    }
+    AdaptiveLoadIndicator {
+        objectName: "voiceLoading"
+        visible: part.typeName === "VOICE" && !media.voiceReady && !media.expired
+        anchors.verticalCenter: parent.verticalCenter
+        x: 7
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/connectors/media_content_connectors.h"
 
 #include "actions/media/abstract_load_media_content_action.h"
+#include "actions/media/media_cache_events.h"
 #include "app_context/app_context_holder.h"
 #include "format/text_utils.h"
 #include "mappers/enum_table.h"
@@ -61,6 +62,19 @@ void MessageMediaContent::openViewer(const QString &mediaId) const
 MessageMediaContent::MessageMediaContent(QObject *parent)
     : QObject(parent)
 {
+    connect(MediaCacheEvents::instance(), &MediaCacheEvents::cached, this,
+            &MessageMediaContent::onCached);
+}
+
+void MessageMediaContent::onCached(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const MediaFile &file : std::as_const(_media)) {
+        if (file.cacheName() == name || file.thumbnailCacheName() == name) {
+            Q_EMIT changed();
+            return;
+        }
+    }
 }
 
 void MessageMediaContent::setMetadata(const QString &metadata)
@@ -159,6 +173,12 @@ QString MessageMediaContent::voicePath() const
         return QFileInfo(path).fileName() == file.cacheName() ? path : QString();
     }
     return {};
+}
+
+bool MessageMediaContent::voiceReady() const
+{
+    const QString path = voicePath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 double MessageMediaContent::collageWidth(double availableWidth, double minimumWidth) const

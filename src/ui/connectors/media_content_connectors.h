@@ -18,7 +18,8 @@ void setMediaViewerNavigator(Navigator *navigator);
 // The media part of a MEDIA, FILE or VOICE message as its bubble draws it, made from the
 // message's metadata: the collage's rows in pixels, the files with the folder and name each is
 // stored under, the voice note's player id and cached file. A peer's "name" is a display name
-// only; only an own message's file is shown from its local path.
+// only; only an own message's file is shown from its local path. A file of the message that
+// arrives in the cache later tells `changed` again.
 class MessageMediaContent : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ class MessageMediaContent : public QObject
     // The voice note: its player id and cached file ("" when none).
     Q_PROPERTY(QString voiceId READ voiceId NOTIFY changed)
     Q_PROPERTY(QString voicePath READ voicePath NOTIFY changed)
+    // The voice note's file is in place (it may arrive after the message).
+    Q_PROPERTY(bool voiceReady READ voiceReady NOTIFY changed)
     // The names whose upload has finished, for a message being sent; null otherwise.
     Q_PROPERTY(QVariant uploaded READ uploaded NOTIFY changed)
 public:
@@ -56,6 +59,7 @@ public:
     QVariantList files() const;
     QString voiceId() const;
     QString voicePath() const;
+    bool voiceReady() const;
     QVariant uploaded() const { return _uploaded; }
 
     // The rows of the collage for a bubble of `availableWidth` in a window of `windowHeight`:
@@ -74,6 +78,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A file of this message arrived in the cache: what it shows is read again.
+    void onCached(const QString &path);
+
     QString _metadataText;
     QList<MediaFile> _media;
     bool _mine = false;

@@ -9,6 +9,7 @@
 #include "test_gateway.h"
 #include "test_util.h"
 
+#include "actions/media/media_cache_events.h"
 #include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
 #include "format/date_utils.h"
@@ -285,7 +286,19 @@ TEST_F(ChatMediaScreenTest, CollagesOfOneThreeAndSevenPictures)
     EXPECT_EQ(visible("collageItem").size(), 11);
     for (QQuickItem *collage : visible("mediaCollage"))
         EXPECT_LE(collage->width(), 500);
+    EXPECT_EQ(visible("collageThumbnail").size(), 11);
     grabThemes(QStringLiteral("chat_media_collages"));
+
+    // A thumbnail that arrives after its message takes the placeholder's place.
+    const Json later = pictures("late", 1, { 800, 500 });
+    const QString thumbnail = cache + "/images/thumb/late0.jpg";
+    ASSERT_TRUE(QFile::rename(thumbnail, cache + "/late0.jpg"));
+    show({ mediaMessage("m9", "bob", -30, later) }, QSize(1000, 800));
+    EXPECT_TRUE(visible("collageThumbnail").isEmpty());
+    EXPECT_EQ(visible("collagePlaceholder").size(), 1);
+    ASSERT_TRUE(QFile::rename(cache + "/late0.jpg", thumbnail));
+    Q_EMIT MediaCacheEvents::instance()->cached(thumbnail);
+    EXPECT_TRUE(waitFor([&] { return visible("collageThumbnail").size() == 1; }, 3000));
 }
 
 TEST_F(ChatMediaScreenTest, VideoFilesAFailedDownloadAnExpiredPictureAndAnUpload)
@@ -354,16 +367,20 @@ TEST_F(ChatMediaScreenTest, VideoFilesAFailedDownloadAnExpiredPictureAndAnUpload
 
 TEST_F(ChatMediaScreenTest, AVoiceMessagePlaying)
 {
-    QDir().mkpath(cache + "/audio");
-    QFile voice(cache + "/audio/voice-1.m4a");
-    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
-    voice.write("voice");
-    voice.close();
     players->durations.insert("voice-1.m4a", 42000);
     show({ mediaMessage("a1", "bob", -10,
                         Json::array({ mediaEntry("voice-1", "voice-1.m4a", "VOICE") }),
                         MessageType::VOICE) },
          QSize(1000, 500));
+    // Its file comes after the message: a loading mark until it is in the cache.
+    EXPECT_EQ(visible("voiceLoading").size(), 1);
+    EXPECT_TRUE(visible("voicePlayer").isEmpty());
+    QDir().mkpath(cache + "/audio");
+    QFile voice(cache + "/audio/voice-1.m4a");
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
+    voice.write("voice");
+    voice.close();
+    Q_EMIT MediaCacheEvents::instance()->cached(voice.fileName());
     ASSERT_TRUE(
         waitFor([&] { return texts("voiceTime") == QStringList({ "00:00 / 00:42" }); }, 3000))
         << texts("voiceTime").join('|').toStdString();
