@@ -33,18 +33,17 @@ QString NullSink::start()
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     _server.setProcessEnvironment(env);
     _server.setProcessChannelMode(QProcess::MergedChannels);
-    _server.start(program,
-                  { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                    QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                    QStringLiteral("--load=module-null-sink sink_name=vx_null"),
-                    QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=")
-                        + socket });
+    _server.start(
+        program,
+        { QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+          QStringLiteral("-F"), QStringLiteral("/dev/null"),
+          QStringLiteral("--load=module-null-sink sink_name=vx_null"),
+          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket });
     if (!_server.waitForStarted(10000))
         return QStringLiteral("pulseaudio did not start: ") + _server.errorString();
     QDeadlineTimer deadline(15000);
-    while (!QFile::exists(socket) && !deadline.hasExpired()
-           && _server.state() == QProcess::Running)
+    while (!QFile::exists(socket) && !deadline.hasExpired() && _server.state() == QProcess::Running)
         QThread::msleep(20);
     if (!QFile::exists(socket))
         return QStringLiteral("pulseaudio did not come up: ")

@@ -42,21 +42,24 @@ Item {
                   : file.status === 1 ? "file_24" : "download_24"
             color: content.mine ? Theme.primaryColor : "white"
         }
-        Canvas {
-            objectName: "downloadProgress"
+        // The ring, made only while the file downloads.
+        Loader {
             anchors.fill: parent
-            visible: file.status === 0
-            property real value: file.progress / 100
-            onValueChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.lineWidth = 3
-                ctx.strokeStyle = content.mine ? Theme.primaryColor : "white"
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, width / 2 - 2, -Math.PI / 2,
-                        -Math.PI / 2 + 2 * Math.PI * value)
-                ctx.stroke()
+            active: file.status === 0
+            sourceComponent: Canvas {
+                objectName: "downloadProgress"
+                property real value: file.progress / 100
+                onValueChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.lineWidth = 3
+                    ctx.strokeStyle = content.mine ? Theme.primaryColor : "white"
+                    ctx.beginPath()
+                    ctx.arc(width / 2, height / 2, width / 2 - 2, -Math.PI / 2,
+                            -Math.PI / 2 + 2 * Math.PI * value)
+                    ctx.stroke()
+                }
             }
         }
         TapHandler {

@@ -4,7 +4,9 @@ import Vantrelux.Elements
 
 // The pictures and videos of a message in rows that share a height and fill the width. A
 // missing thumbnail shows its blur hash, a loading mark, or the video stub; a video carries the
-// download button with its progress and its length; an item still uploading is darkened.
+// download button with its progress and its length; an item still uploading is darkened. What a
+// cell shows only at times is made only then: the cells are made anew for every message a
+// reused row shows.
 Column {
     id: collage
     property var rows: []
@@ -31,28 +33,31 @@ Column {
                     x: modelData.x
                     width: modelData.width
                     height: modelData.height
-                    RoundedBox {
-                        objectName: "collagePlaceholder"
+                    // Made only while the thumbnail is missing.
+                    Loader {
                         anchors.fill: parent
-                        visible: cell.modelData.path.length === 0
-                        color: Theme.withOpacity(Theme.primaryColor, 0.3)
-                        topLeftRadius: cell.modelData.topLeft
-                        topRightRadius: cell.modelData.topRight
-                        bottomLeftRadius: cell.modelData.bottomLeft
-                        bottomRightRadius: cell.modelData.bottomRight
-                        BlurHashImage {
-                            anchors.fill: parent
-                            hash: cell.modelData.placeholder === 2 ? cell.modelData.blurHash : ""
-                        }
-                        Icon {
-                            anchors.centerIn: parent
-                            visible: cell.modelData.placeholder === 3
-                            name: "video_gallery_24"
-                            color: "white"
-                        }
-                        AdaptiveLoadIndicator {
-                            anchors.centerIn: parent
-                            visible: cell.modelData.placeholder === 1 && !collage.expired
+                        active: cell.modelData.path.length === 0
+                        sourceComponent: RoundedBox {
+                            objectName: "collagePlaceholder"
+                            color: Theme.withOpacity(Theme.primaryColor, 0.3)
+                            topLeftRadius: cell.modelData.topLeft
+                            topRightRadius: cell.modelData.topRight
+                            bottomLeftRadius: cell.modelData.bottomLeft
+                            bottomRightRadius: cell.modelData.bottomRight
+                            BlurHashImage {
+                                anchors.fill: parent
+                                hash: cell.modelData.placeholder === 2 ? cell.modelData.blurHash : ""
+                            }
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: cell.modelData.placeholder === 3
+                                name: "video_gallery_24"
+                                color: "white"
+                            }
+                            AdaptiveLoadIndicator {
+                                anchors.centerIn: parent
+                                visible: cell.modelData.placeholder === 1 && !collage.expired
+                            }
                         }
                     }
                     ChamferImage {
@@ -100,20 +105,22 @@ Column {
                             }
                         }
                     }
-                    Rectangle {
-                        objectName: "expiredMark"
+                    Loader {
                         anchors.fill: parent
-                        visible: collage.expired
-                        color: Qt.rgba(0, 0, 0, 0.6)
-                        Text {
-                            anchors.fill: parent
-                            anchors.margins: 6
-                            wrapMode: Text.Wrap
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            text: Texts.contentExpired
-                            color: "white"
-                            font: Theme.textTheme.titleSmall.font
+                        active: collage.expired
+                        sourceComponent: Rectangle {
+                            objectName: "expiredMark"
+                            color: Qt.rgba(0, 0, 0, 0.6)
+                            Text {
+                                anchors.fill: parent
+                                anchors.margins: 6
+                                wrapMode: Text.Wrap
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                text: Texts.contentExpired
+                                color: "white"
+                                font: Theme.textTheme.titleSmall.font
+                            }
                         }
                     }
                     TapHandler {

@@ -9,7 +9,8 @@ Item {
     property string typeName
     property string metadata
     property bool mine: false
-    property real maxWidth: 300
+    // Set by the bubble; the collage is laid out once it is known.
+    property real maxWidth: 0
     signal mediaTapped(string mediaId)
 
     readonly property bool shown: typeName === "MEDIA" || typeName === "FILE" || typeName === "VOICE"
@@ -29,12 +30,13 @@ Item {
     MediaCollage {
         id: collage
         visible: part.typeName === "MEDIA"
-        // mediaCount stands for the metadata: the rows follow each change of it.
-        width: part.typeName === "MEDIA" && media.mediaCount > 0
-               ? media.collageWidth(part.maxWidth) : 0
-        rows: part.typeName === "MEDIA" && media.mediaCount > 0
-              ? media.collageRows(part.maxWidth, part.Window.height > 0 ? part.Window.height : 1000)
-              : []
+        // Laid out once the bubble's width and the window are known, not before with guesses.
+        readonly property bool placed: part.typeName === "MEDIA" && part.maxWidth > 0
+                                       && part.Window.height > 0
+        // mediaCount stands for the metadata and the cached files: the rows follow each change.
+        width: placed && media.mediaCount > 0 ? media.collageWidth(part.maxWidth) : 0
+        rows: placed && media.mediaCount > 0
+              ? media.collageRows(part.maxWidth, part.Window.height) : []
         cacheDirectory: media.cacheDirectory
         expired: media.expired
         onTapped: mediaId => {

@@ -38,14 +38,16 @@ Item {
                 || (sourceInfo.kind === ChamferImageSource.Unsupported && chamfer.placeholder)
         sourceComponent: chamfer.placeholder
     }
-    ImageStub {
+    Loader {
         anchors.fill: parent
-        visible: sourceInfo.kind === ChamferImageSource.Unsupported && !chamfer.placeholder
-        radius: chamfer.radius
-        topLeftRadius: chamfer.topLeftRadius
-        topRightRadius: chamfer.topRightRadius
-        bottomRightRadius: chamfer.bottomRightRadius
-        bottomLeftRadius: chamfer.bottomLeftRadius
+        active: sourceInfo.kind === ChamferImageSource.Unsupported && !chamfer.placeholder
+        sourceComponent: ImageStub {
+            radius: chamfer.radius
+            topLeftRadius: chamfer.topLeftRadius
+            topRightRadius: chamfer.topRightRadius
+            bottomRightRadius: chamfer.bottomRightRadius
+            bottomLeftRadius: chamfer.bottomLeftRadius
+        }
     }
     ClippedImage {
         objectName: "chamferPicture"
