@@ -1,5 +1,6 @@
 #include "gateway_sip.h"
 
+#include "gateway_calls_model.h"
 #include "gateway_sip_media.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_message.h"
@@ -154,11 +155,17 @@ void SipRegistrar::answerWith(SipCalleeMedia &media)
     };
 }
 
+void SipRegistrar::takeAccountsOf(CallsModel &calls)
+{
+    _accounts = &calls;
+}
+
 std::optional<QString> SipRegistrar::passwordOf(const QString &user) const
 {
     if (_passwords.contains(user))
         return _passwords.value(user);
-    return _lookup ? _lookup(user) : std::nullopt;
+    const auto *account = _accounts ? _accounts->sipAccount(user) : nullptr;
+    return account ? sip::sipPasswordHash(account->encryptedPassword) : std::nullopt;
 }
 
 void SipRegistrar::ended(CallRecord *call, const QString &event)

@@ -17,6 +17,7 @@ class SipMessage;
 
 namespace vx::gateway {
 
+class CallsModel;
 class SipCalleeMedia;
 
 // An answer to a WebRTC offer that carries no media: the offer's sections with an active DTLS
@@ -35,8 +36,6 @@ public:
     // The SDP answer to an offer; none refuses the call with 488.
     using Answerer
         = std::function<std::optional<QString>(const QString &callId, const QString &offer)>;
-    // The password of an account the registrar was not given one for; none refuses it.
-    using PasswordLookup = std::function<std::optional<QString>(const QString &user)>;
 
     struct CallRecord
     {
@@ -65,7 +64,9 @@ public:
 
     // The account's SIP password, as the service keeps it (the SHA-256 text of the password).
     void setPassword(const QString &user, const QString &password);
-    void setPasswordLookup(PasswordLookup lookup) { _lookup = std::move(lookup); }
+    // Takes the telephony accounts of the gateway's model, each with its password as the
+    // service keeps it (sipPasswordHash of the account's password).
+    void takeAccountsOf(CallsModel &calls);
     void setAnswerer(Answerer answerer) { _answerer = std::move(answerer); }
     // Calls are answered by this media, which ends with them and whose keys are recorded.
     void answerWith(SipCalleeMedia &media);
@@ -101,7 +102,7 @@ private:
     QList<CallRecord> _calls;
     std::vector<std::unique_ptr<Session>> _sessions;
     Answerer _answerer;
-    PasswordLookup _lookup;
+    CallsModel *_accounts = nullptr;
     std::function<void(const QString &callId)> _onEnded;
     int _answerDelayMs = 0;
     int _refused = 0;

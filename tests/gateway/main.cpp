@@ -9,7 +9,6 @@
 // catch-up benchmark).
 #include "gateway_sip.h"
 #include "gateway_sip_media.h"
-#include "sip/sip_digest.h"
 #include "test_gateway.h"
 
 #include <QCommandLineParser>
@@ -161,12 +160,8 @@ int main(int argc, char **argv)
                           return vx::gateway::GatewayReply::ok();
                       });
     }
-    // The registrar knows the telephony accounts' passwords as the service keeps them.
     vx::gateway::SipRegistrar registrar;
-    registrar.setPasswordLookup([&gateway](const QString &user) -> std::optional<QString> {
-        const auto *account = gateway.model().calls().sipAccount(user);
-        return account ? vx::sip::sipPasswordHash(account->encryptedPassword) : std::nullopt;
-    });
+    registrar.takeAccountsOf(gateway.model().calls());
     // The callee answers with a tone where GStreamer can make one, on every address of this
     // machine, so that a program with the real microphone reaches it as it gathers.
     vx::gateway::SipCalleeMedia callee;

@@ -45,21 +45,19 @@ TEST(TelephoneEvents, AreAddedToAudioSectionsThatSendOnFreePayloadTypes)
     };
     const QString sendrecv = audio("96", "sendrecv");
     const Case cases[] = {
-        { "one sending section",
-          sdpOf({ sendrecv }),
+        { "one sending section", sdpOf({ sendrecv }),
           sdpOf({ QString(sendrecv)
                       .replace("SAVPF 96", "SAVPF 96 101 102")
                       .replace(fmtp, fmtp + events.arg(101).arg(102)) }) },
-        { "a type another section uses is passed over",
-          sdpOf({ sendrecv, kVideo101 }),
+        { "a type another section uses is passed over", sdpOf({ sendrecv, kVideo101 }),
           sdpOf({ QString(sendrecv)
                       .replace("SAVPF 96", "SAVPF 96 102 103")
                       .replace(fmtp, fmtp + events.arg(102).arg(103)),
                   kVideo101 }) },
-        { "a section that only receives keeps its formats",
-          sdpOf({ audio("96", "recvonly") }), sdpOf({ audio("96", "recvonly") }) },
-        { "a rejected section keeps its formats",
-          sdpOf({ audio("96", "sendrecv", "0") }), sdpOf({ audio("96", "sendrecv", "0") }) },
+        { "a section that only receives keeps its formats", sdpOf({ audio("96", "recvonly") }),
+          sdpOf({ audio("96", "recvonly") }) },
+        { "a rejected section keeps its formats", sdpOf({ audio("96", "sendrecv", "0") }),
+          sdpOf({ audio("96", "sendrecv", "0") }) },
         { "a section that names telephone events already",
           sdpOf({ QString(sendrecv)
                       .replace("SAVPF 96", "SAVPF 96 110")
@@ -101,8 +99,7 @@ TEST(TelephoneEvents, AnAnswerGivesTheFirstFormatItListsOfTheOfferedClocks)
         { "a map without its format on the media line", answer("96", both), 0, std::nullopt },
         { "a clock that was not offered",
           answer("96 103", "a=rtpmap:103 telephone-event/16000\r\n"), 0, std::nullopt },
-        { "an answer that does not receive", answer("96 101", both, "sendonly"), 0,
-          std::nullopt },
+        { "an answer that does not receive", answer("96 101", both, "sendonly"), 0, std::nullopt },
         { "an answer that receives only", answer("96 101", both, "recvonly"), 0,
           TelephoneEventFormat { 101, 48000 } },
         { "no such section", answer("96 101", both), 1, std::nullopt },
@@ -118,9 +115,16 @@ TEST(TelephoneEvents, AnAnswerGivesTheFirstFormatItListsOfTheOfferedClocks)
 TEST(TelephoneEvents, KeysHaveTheCodesOfTheEventTable)
 {
     const std::pair<QChar, std::optional<int>> cases[] = {
-        { u'0', 0 },  { u'9', 9 },  { u'*', 10 },          { u'#', 11 },
-        { u'A', 12 }, { u'D', 15 }, { u'a', std::nullopt }, { u'E', std::nullopt },
-        { u',', std::nullopt },     { QChar(), std::nullopt },
+        { u'0', 0 },
+        { u'9', 9 },
+        { u'*', 10 },
+        { u'#', 11 },
+        { u'A', 12 },
+        { u'D', 15 },
+        { u'a', std::nullopt },
+        { u'E', std::nullopt },
+        { u',', std::nullopt },
+        { QChar(), std::nullopt },
     };
     for (const auto &[key, code] : cases) {
         SCOPED_TRACE(QString(key).toStdString());

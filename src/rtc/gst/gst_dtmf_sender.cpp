@@ -49,8 +49,8 @@ GstPadProbeReturn dropEventCaps(GstPad *, GstPadProbeInfo *info, gpointer)
         return GST_PAD_PROBE_OK;
     GstCaps *caps = nullptr;
     gst_event_parse_caps(event, &caps);
-    const GstStructure *s = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0)
-                                                              : nullptr;
+    const GstStructure *s
+        = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
     const char *encoding = s ? gst_structure_get_string(s, "encoding-name") : nullptr;
     return encoding && g_ascii_strcasecmp(encoding, "TELEPHONE-EVENT") == 0 ? GST_PAD_PROBE_DROP
                                                                             : GST_PAD_PROBE_OK;

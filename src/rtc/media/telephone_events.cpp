@@ -20,8 +20,7 @@ struct Sdp
 
     explicit Sdp(const QString &text)
     {
-        eol = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n")
-                                                    : QStringLiteral("\n");
+        eol = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
         lines = text.split(eol);
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();

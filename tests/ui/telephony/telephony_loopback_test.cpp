@@ -8,7 +8,6 @@
 #include "gateway_sip_media.h"
 #include "modules/service_registry.h"
 #include "rtc/gst/gst_media_engine.h"
-#include "sip/sip_digest.h"
 #include "sip/sip_engine_media.h"
 #include "ui/connectors/sip_connectors.h"
 #include "ui/telephony/call_history_model.h"
@@ -30,8 +29,10 @@ protected:
             GTEST_SKIP() << "GStreamer lacks webrtcbin or Opus";
         ServiceRegistry::instance().registerSingleton<SecretStore>(
             std::make_shared<FakeSecretStore>());
-        gateway.model().calls().setSipAccount(kServerId, QStringLiteral("sip-secret"), 10.0);
-        registrar.setPassword(kServerId, *sip::sipPasswordHash(QStringLiteral("sip-secret")));
+        // As vantrelux-test-gateway runs by hand: the account is opened when the screen asks
+        // for it, and the registrar takes its password from there.
+        gateway.model().calls().setOpenSipBalance(10.0);
+        registrar.takeAccountsOf(gateway.model().calls());
         registrar.answerWith(callee);
         registrar.listen();
 
@@ -138,7 +139,8 @@ TEST_F(TelephonyLoopbackTest, ACallHeardKeyedHeldAndHungUpLeavesItsHistoryRow)
         << screen->balanceText().toStdString();
 
     CallHistoryModel history;
-    QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&history,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     history.load();
     ASSERT_TRUE(live([&] { return history.loaded(); }));
     ASSERT_EQ(history.count(), 1);
@@ -151,8 +153,7 @@ TEST_F(TelephonyLoopbackTest, ACallHeardKeyedHeldAndHungUpLeavesItsHistoryRow)
     EXPECT_TRUE(history.data(first, CallHistoryModel::SubtitleRole)
                     .toString()
                     .endsWith(formatDuration(row.duration)));
-    EXPECT_EQ(history.data(first, CallHistoryModel::PriceRole).toString(),
-              QStringLiteral("$0.1"));
+    EXPECT_EQ(history.data(first, CallHistoryModel::PriceRole).toString(), QStringLiteral("$0.1"));
     EXPECT_FALSE(history.data(first, CallHistoryModel::FailedRole).toBool());
 }
 
