@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 using namespace vx;
@@ -135,4 +136,49 @@ TEST(TelephoneEvents, KeysHaveTheCodesOfTheEventTable)
     }
     EXPECT_TRUE(telephoneEventKey(16).isNull());
     EXPECT_TRUE(telephoneEventKey(-1).isNull());
+}
+
+// A provider's answer mutated a few thousand times: what is read is a format the text names on
+// its first media line at an offered clock, or nothing; adding the events to the mutated text
+// as an offer, twice, changes nothing the second time.
+TEST(TelephoneEvents, MutatedDescriptionsReadCleanly)
+{
+    const QString sample = sdpOf({ QStringLiteral(
+        "m=audio 9 UDP/TLS/RTP/SAVPF 96 101\r\nc=IN IP4 0.0.0.0\r\na=ice-ufrag:abcd\r\n"
+        "a=mid:audio0\r\na=setup:active\r\na=rtpmap:96 OPUS/48000/2\r\n"
+        "a=fmtp:96 sprop-stereo=0\r\na=rtpmap:101 telephone-event/8000\r\n"
+        "a=fmtp:101 0-15\r\na=sendrecv\r\na=candidate:1 1 UDP 2015363327 127.0.0.1 4000 "
+        "typ host\r\n") });
+    ASSERT_EQ(telephoneEventOf(sample, 0), (TelephoneEventFormat { 101, 8000 }));
+    // What a mutation writes: digits, separators and letters of the format names, and NUL.
+    const QString noise = QStringLiteral("0123456789 /:=\r\nam-") + QChar(u'\0');
+    QRandomGenerator random(51);
+    int read = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString text = sample;
+        for (int m = 0, count = 1 + random.bounded(4); m < count && !text.isEmpty(); ++m) {
+            const int at = random.bounded(int(text.size()));
+            switch (random.bounded(3)) {
+            case 0:
+                text[at] = noise[random.bounded(int(noise.size()))];
+                break;
+            case 1:
+                text.remove(at, 1 + random.bounded(8));
+                break;
+            default:
+                text.insert(at, text.mid(at, random.bounded(16)));
+            }
+        }
+        if (const auto format = telephoneEventOf(text, 0)) {
+            ++read;
+            EXPECT_TRUE(format->clockRate == 8000 || format->clockRate == 48000);
+            EXPECT_TRUE(text.contains(QStringLiteral("a=rtpmap:%1 ").arg(format->payloadType)))
+                << text.toStdString();
+        }
+        const QString offer = withTelephoneEvents(text);
+        EXPECT_EQ(withTelephoneEvents(offer), offer) << text.toStdString();
+    }
+    // Most mutations leave the format readable, some do not.
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 3000);
 }

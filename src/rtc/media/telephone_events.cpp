@@ -11,6 +11,25 @@ namespace {
 
 const QString kKeys = QStringLiteral("0123456789*#ABCD");
 
+// A number of ASCII digits alone, at most `max`.
+std::optional<int> digits(QStringView text, int max)
+{
+    if (text.isEmpty() || text.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value <= max ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> payloadType(QStringView text)
+{
+    return digits(text, 127);
+}
+
 struct Sdp
 {
     QStringList lines;
@@ -59,10 +78,8 @@ struct Sdp
             if (!lines[i].startsWith(QStringLiteral("a=rtpmap:")))
                 continue;
             const QString value = lines[i].mid(9);
-            bool ok = false;
-            const int type = value.section(u' ', 0, 0).toInt(&ok);
-            if (ok)
-                maps.insert(type, value.section(u' ', 1).trimmed());
+            if (const auto type = payloadType(value.section(u' ', 0, 0)))
+                maps.insert(*type, value.section(u' ', 1).trimmed());
         }
         return maps;
     }
@@ -75,9 +92,7 @@ std::optional<int> eventRate(const QString &encoding)
     const QString name = encoding.section(u'/', 0, 0);
     if (name.compare(QStringLiteral("telephone-event"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    bool ok = false;
-    const int rate = encoding.section(u'/', 1, 1).toInt(&ok);
-    return ok ? std::optional<int>(rate) : std::nullopt;
+    return digits(encoding.section(u'/', 1, 1), 1'000'000);
 }
 
 bool offered(int rate)
@@ -97,8 +112,10 @@ QString withTelephoneEvents(const QString &sdp)
     QSet<int> used;
     for (int s = 0; s < parsed.count(); ++s) {
         const QStringList media = parsed.mediaLine(s);
-        for (int f = 3; f < media.size(); ++f)
-            used.insert(media[f].toInt());
+        for (int f = 3; f < media.size(); ++f) {
+            if (const auto type = payloadType(media[f]))
+                used.insert(*type);
+        }
         const auto maps = parsed.rtpmaps(s);
         for (auto it = maps.cbegin(); it != maps.cend(); ++it)
             used.insert(it.key());
@@ -162,12 +179,11 @@ std::optional<TelephoneEventFormat> telephoneEventOf(const QString &sdp, int mli
         return std::nullopt;
     const auto maps = parsed.rtpmaps(mline);
     for (int f = 3; f < media.size(); ++f) {
-        bool ok = false;
-        const int type = media[f].toInt(&ok);
-        if (!ok || !maps.contains(type))
+        const auto type = payloadType(media[f]);
+        if (!type || !maps.contains(*type))
             continue;
-        if (const auto rate = eventRate(maps.value(type)); rate && offered(*rate))
-            return TelephoneEventFormat { type, *rate };
+        if (const auto rate = eventRate(maps.value(*type)); rate && offered(*rate))
+            return TelephoneEventFormat { *type, *rate };
     }
     return std::nullopt;
 }
