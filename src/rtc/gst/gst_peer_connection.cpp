@@ -657,11 +657,12 @@ QCoro::Task<RtcSessionDescription> PeerConnectionImpl::createOffer(Json constrai
 {
     // webrtcbin takes no ICE restart; a lost link is rebuilt instead.
     Q_UNUSED(constraints);
+    const std::shared_ptr<Shared> shared = _shared;
     RtcSessionDescription offer
         = co_await describe(QStringLiteral("create-offer"), QStringLiteral("offer"));
     // webrtcbin offers only the codec its sink pad was given; the telephone events that the
     // audio senders can mix in are added to their sections.
-    const bool events = std::any_of(_shared->senders.cbegin(), _shared->senders.cend(),
+    const bool events = std::any_of(shared->senders.cbegin(), shared->senders.cend(),
                                     [](const auto &sender) { return bool(sender->dtmfSender); });
     if (events && offer.sdp)
         offer.sdp = withTelephoneEvents(*offer.sdp);
