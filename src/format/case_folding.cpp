@@ -136,7 +136,7 @@ QList<std::pair<qsizetype, qsizetype>> foldedMatches(QStringView text, QStringVi
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length
             = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                                : 1;
+                                                                                               : 1;
         foldInto(reinterpret_cast<const UChar *>(text.utf16() + i), int32_t(length), piece);
         folded += piece;
         for (qsizetype k = 0; k < piece.size(); ++k)

@@ -12,10 +12,10 @@ namespace vx {
 
 // Unicode's full default case folding (ICU), the same for every language, so that texts that
 // differ only in case compare equal: "Straße" and "STRASSE" fold to "strasse", "ΟΔΌΣ" and "οδός"
-// to "οδόσ" (the final sigma as the plain one), "Привет" to "привет". The Turkish letters keep their own forms: the dotted
-// capital "İ" folds to "i" followed by the combining dot U+0307, the dotless "ı" stays itself,
-// and the plain "I" folds to "i". Texts without letters of a case (Arabic, CJK) stay as they
-// are. Safe on any thread.
+// to "οδόσ" (the final sigma as the plain one), "Привет" to "привет". The Turkish letters keep
+// their own forms: the dotted capital "İ" folds to "i" followed by the combining dot U+0307, the
+// dotless "ı" stays itself, and the plain "I" folds to "i". Texts without letters of a case
+// (Arabic, CJK) stay as they are. Safe on any thread.
 QString foldCase(QStringView text);
 // The same folding of UTF-8 text (invalid sequences are kept as they are).
 std::string foldCaseUtf8(std::string_view text);

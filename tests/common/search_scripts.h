@@ -54,7 +54,8 @@ inline const std::vector<ScriptSearch> &scriptSearches()
         { "a final sigma is a sigma", QStringLiteral("οδός"), { "greek" } },
         { "a greek word in capitals", QStringLiteral("αθηνασ"), { "greek" } },
         // QString::toLower gives "i̇" for "İ": the dot stays, as folding keeps it.
-        { "the dotted capital as the field lowers it", QStringLiteral("İstanbul").toLower(),
+        { "the dotted capital as the field lowers it",
+          QStringLiteral("İstanbul").toLower(),
           { "dotted I" } },
         { "the dotted capital typed", QStringLiteral("İSTANBUL"), { "dotted I" } },
         { "a plain i is not a dotted one", QStringLiteral("istanbul"), {} },
