@@ -59,8 +59,8 @@ Shaped shape(int tab, const QList<MessageState> &messages, const SearchFilter &f
                 // The file's name stands for the message's text.
                 MessageState named = message;
                 named.content = files[i].name;
-                shaped.rows.push_back(chatResultRow(message.id + QLatin1Char('/') + QString::number(i),
-                                                    named, context));
+                shaped.rows.push_back(chatResultRow(
+                    message.id + QLatin1Char('/') + QString::number(i), named, context));
             }
             break;
         }
@@ -280,7 +280,8 @@ void GlobalSearchState::addMediaItems(const QList<std::pair<MediaFile, MessageSt
 void GlobalSearchState::removeMediaOf(const MessageState &message)
 {
     const qsizetype before = _mediaItems.size();
-    _mediaItems.removeIf([&message](const MediaItem &item) { return item.message.id == message.id; });
+    _mediaItems.removeIf(
+        [&message](const MediaItem &item) { return item.message.id == message.id; });
     if (_mediaItems.size() != before)
         _grid->setItems(_mediaItems);
     Q_EMIT pagesChanged();

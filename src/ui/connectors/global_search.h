@@ -3,9 +3,9 @@
 #include "actions/messages/message_list_actions.h"
 #include "router/navigator.h"
 #include "ui/connectors/connector.h"
-#include "ui/elements/contact_avatar.h"
 #include "ui/connectors/media_grid.h"
 #include "ui/connectors/search_results.h"
+#include "ui/elements/contact_avatar.h"
 
 #include <QObject>
 #include <QPointer>

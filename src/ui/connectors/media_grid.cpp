@@ -22,8 +22,8 @@ MediaItem mediaItemOf(const MediaFile &file, const MessageState &message)
 
 QHash<int, QByteArray> MediaGridTileTraits::roleNames()
 {
-    return { { Key, "tileKey" },         { MediaId, "mediaId" },   { MessageId, "messageId" },
-             { Thumbnail, "thumbnail" }, { Video, "video" },       { Duration, "duration" },
+    return { { Key, "tileKey" },         { MediaId, "mediaId" }, { MessageId, "messageId" },
+             { Thumbnail, "thumbnail" }, { Video, "video" },     { Duration, "duration" },
              { Tappable, "tappable" } };
 }
 

@@ -118,8 +118,7 @@ void MessagesSearchState::filter()
         if (count() != before)
             Q_EMIT countChanged();
     });
-    watcher->setFuture(
-        QtConcurrent::run(&matching, _items, _folded, _searchText, _context));
+    watcher->setFuture(QtConcurrent::run(&matching, _items, _folded, _searchText, _context));
 }
 
 void MessagesSearchState::openResult(int row)
@@ -163,11 +162,13 @@ MessagesSearchConnector::MessagesSearchConnector(AppStore *store, MessagesSearch
     , _avatars(std::make_unique<RowAvatars>(store, this, 50))
 {
     const QPointer<Navigator> navigator = nested;
-    _search = new MessagesSearchState(
-        { .params = std::move(params),
-          .loadChatMessages = std::move(loader),
-          .close = [navigator, routeId] { removeRouteLater(navigator, routeId); } },
-        this);
+    _search = new MessagesSearchState({ .params = std::move(params),
+                                        .loadChatMessages = std::move(loader),
+                                        .close =
+                                            [navigator, routeId] {
+                                                removeRouteLater(navigator, routeId);
+                                            } },
+                                      this);
     connectToStore();
     const MessagesSearchViewModel &vm = viewModel();
     _search->setContext(vm.user, vm.contactList.allContacts(), vm.language);
