@@ -99,12 +99,13 @@ QString TextHighlighter::foldedMarks(const QString &text, const QString &search,
                                      const QColor &color) const
 {
     const QString open
-        = QStringLiteral("<font color=\"") + color.name(QColor::HexArgb) + QStringLiteral("\">");
+        = QStringLiteral("<b><font color=\"") + color.name(QColor::HexArgb) + QStringLiteral("\">");
     QString styled;
     qsizetype at = 0;
     for (const auto &[start, end] : foldedMatches(text, search)) {
         styled += text.mid(at, start - at).toHtmlEscaped();
-        styled += open + text.mid(start, end - start).toHtmlEscaped() + QStringLiteral("</font>");
+        styled
+            += open + text.mid(start, end - start).toHtmlEscaped() + QStringLiteral("</font></b>");
         at = end;
     }
     return styled + text.mid(at).toHtmlEscaped();

@@ -49,7 +49,7 @@ public:
     Q_INVOKABLE QString html(const QString &text, const QString &search, const QColor &color,
                              const QColor &background, int weight) const;
     // Styled text (escaped) of `text` whose parts that hold `search`, in any case of any script
-    // (case-folded on both sides), are drawn in `color`.
+    // (case-folded on both sides), are drawn bold in `color`.
     Q_INVOKABLE QString foldedMarks(const QString &text, const QString &search,
                                     const QColor &color) const;
     // `TextHighlighter.placeholder(alias)`: what a sentence builder is given for the alias.

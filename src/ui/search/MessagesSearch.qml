@@ -4,8 +4,9 @@ import Vantrelux.Elements
 
 // The search in one chat: the bar's title is the search field (at most 50 characters), its
 // cross empties the field or, when empty, leaves like the back arrow; below, the chat's
-// messages that hold the text as rows of their authors, oldest first, "No results", and the
-// load indicator while the chat's messages are read. Down goes from the field to the rows.
+// messages that hold the text as rows of their authors, oldest first, the text marked in them,
+// "No results", and the load indicator while the chat's messages are read. Down goes from the
+// field to the rows.
 Rectangle {
     id: screen
     required property MessagesSearchConnector connector
@@ -75,6 +76,7 @@ Rectangle {
             id: results
             anchors.fill: parent
             model: screen.search.results
+            search: screen.search.searchText
             avatarOf: id => screen.connector.avatarOf(id)
             onOpened: row => screen.search.openResult(row)
             Keys.onUpPressed: event => {

@@ -6,7 +6,6 @@
 #include "redux/reducers/common_reducers.h"
 #include "ui/connectors/global_search.h"
 
-
 #include <gtest/gtest.h>
 
 namespace vx::test {
@@ -17,10 +16,7 @@ using namespace std::chrono_literals;
 class GlobalSearchTest : public ::testing::Test
 {
 protected:
-    GlobalSearchTest()
-    {
-        make();
-    }
+    GlobalSearchTest() { make(); }
     void make()
     {
         state = std::make_unique<GlobalSearchState>(GlobalSearchInputs {
@@ -43,9 +39,8 @@ protected:
             .onClose = [this] { log << QStringLiteral("close"); },
         });
         state->setContext(ownUser(), sampleContacts(), QString());
-        for (QObject *page : { state->messagesObject(), state->mediaObject(),
-                               state->filesObject(), state->linksObject(),
-                               state->grid()->tilesObject() })
+        for (QObject *page : { state->messagesObject(), state->mediaObject(), state->filesObject(),
+                               state->linksObject(), state->grid()->tilesObject() })
             testers.watch(page);
     }
     // The text as the chats list stores it, then the search's delay.
@@ -93,12 +88,13 @@ TEST_F(GlobalSearchTest, TypingQueriesOnceWhenTheTextRestsAndShowsChatRows)
     EXPECT_FALSE(loads.calls[0].filter.linksOnly);
     EXPECT_EQ(loads.calls[0].filter.chatIds, QStringList());
 
-    answer(0, { sampleMessage("m1", "ann", QStringLiteral("Hello\nthere")),
-                sampleMessage("m2", "team", QStringLiteral("HELLO all"), MessageType::TEXT,
-                              Json::object(), QStringLiteral("bob")),
-                sampleMessage("m3", "team", QStringLiteral("hello from me"), MessageType::TEXT,
-                              Json::object(), kOwnId),
-                sampleMessage("m4", "gone", QStringLiteral("hello?")) });
+    answer(0,
+           { sampleMessage("m1", "ann", QStringLiteral("Hello\nthere")),
+             sampleMessage("m2", "team", QStringLiteral("HELLO all"), MessageType::TEXT,
+                           Json::object(), QStringLiteral("bob")),
+             sampleMessage("m3", "team", QStringLiteral("hello from me"), MessageType::TEXT,
+                           Json::object(), kOwnId),
+             sampleMessage("m4", "gone", QStringLiteral("hello?")) });
     EXPECT_FALSE(state->loading());
     EXPECT_EQ(rows(0), (QStringList { "m1", "m2", "m3", "m4" }));
     EXPECT_EQ(rows(0, "title"), (QStringList { "Ann Lee", "Team", "Team", "Deleted chat" }));
@@ -122,22 +118,22 @@ TEST_F(GlobalSearchTest, TabsLoadForTheTextTheyWereLastShownWith)
     // Every file message: the names are matched here, not the texts.
     EXPECT_EQ(loads.calls[1].filter.searchStr, QString());
     EXPECT_EQ(loads.calls[1].filter.messageTypes, QList<MessageType> { MessageType::FILE });
-    answer(1, { sampleMessage("f1", "ann", QString(), MessageType::FILE,
-                              fileEntries({ { "a", "Report A.pdf" }, { "b", "  report-b.PDF" } })),
-                sampleMessage("f2", "bob", QStringLiteral("the report"), MessageType::FILE,
-                              fileEntries({ { "c", "notes.txt" } })),
-                sampleMessage("f3", "bob", QString(), MessageType::FILE,
-                              [] {
-                                  Json m = fileEntries({ { "d", "report.doc" } });
-                                  m["isContentExpired"] = true;
-                                  return m;
-                              }()),
-                sampleMessage("f4", "bob", QString(), MessageType::FILE,
-                              [] {
-                                  Json m = fileEntries({ { "e", "Report.odt" } });
-                                  m["isContentExpired"] = false;
-                                  return m;
-                              }()) });
+    answer(1,
+           { sampleMessage("f1", "ann", QString(), MessageType::FILE,
+                           fileEntries({ { "a", "Report A.pdf" }, { "b", "  report-b.PDF" } })),
+             sampleMessage("f2", "bob", QStringLiteral("the report"), MessageType::FILE,
+                           fileEntries({ { "c", "notes.txt" } })),
+             sampleMessage("f3", "bob", QString(), MessageType::FILE,
+                           [] {
+                               Json m = fileEntries({ { "d", "report.doc" } });
+                               m["isContentExpired"] = true;
+                               return m;
+                           }()),
+             sampleMessage("f4", "bob", QString(), MessageType::FILE, [] {
+                 Json m = fileEntries({ { "e", "Report.odt" } });
+                 m["isContentExpired"] = false;
+                 return m;
+             }()) });
     EXPECT_EQ(rows(2), (QStringList { "f1/0", "f1/1", "f4/0" }))
         << "two matching files are two rows; a caption alone is none; only a true mark hides";
     EXPECT_EQ(rows(2, "text"), (QStringList { "Report A.pdf", "report-b.PDF", "Report.odt" }));
@@ -172,23 +168,24 @@ TEST_F(GlobalSearchTest, AnEmptyTextEmptiesAtOnceAndTheMediaTabShowsEveryPicture
     expired["isContentExpired"] = true;
     Json kept = mediaEntries({ { "p4", "d.jpg" } });
     kept["isContentExpired"] = false;
-    answer(1, { sampleMessage("g1", "ann", QString(), MessageType::MEDIA,
-                              mediaEntries({ { "p1", "a.jpg" }, { "p2", "b.jpg" } })),
-                sampleMessage("g2", "bob", QString(), MessageType::MEDIA, expired),
-                sampleMessage("g3", "bob", QString(), MessageType::MEDIA, kept),
-                // The same file forwarded: one tile.
-                sampleMessage("g4", "team", QString(), MessageType::MEDIA,
-                              mediaEntries({ { "p1", "a.jpg" } })) });
-    EXPECT_EQ(column(state->grid()->tilesObject(), "mediaId"),
-              (QStringList { "p1", "p2", "p4" }));
+    answer(1,
+           { sampleMessage("g1", "ann", QString(), MessageType::MEDIA,
+                           mediaEntries({ { "p1", "a.jpg" }, { "p2", "b.jpg" } })),
+             sampleMessage("g2", "bob", QString(), MessageType::MEDIA, expired),
+             sampleMessage("g3", "bob", QString(), MessageType::MEDIA, kept),
+             // The same file forwarded: one tile.
+             sampleMessage("g4", "team", QString(), MessageType::MEDIA,
+                           mediaEntries({ { "p1", "a.jpg" } })) });
+    EXPECT_EQ(column(state->grid()->tilesObject(), "mediaId"), (QStringList { "p1", "p2", "p4" }));
     EXPECT_EQ(shown(GlobalSearchState::MediaTab), 3);
     EXPECT_EQ(rows(GlobalSearchState::MediaTab), QStringList());
 
     // With a text the tab lists rows instead.
     typeAndWait(QStringLiteral("cat"));
     EXPECT_FALSE(state->gridShown());
-    answer(2, { sampleMessage("g5", "ann", QStringLiteral("a cat"), MessageType::MEDIA,
-                              mediaEntries({ { "p5", "cat.jpg" } })) });
+    answer(2,
+           { sampleMessage("g5", "ann", QStringLiteral("a cat"), MessageType::MEDIA,
+                           mediaEntries({ { "p5", "cat.jpg" } })) });
     EXPECT_EQ(rows(GlobalSearchState::MediaTab), QStringList { "g5" });
 }
 
@@ -226,8 +223,9 @@ TEST_F(GlobalSearchTest, OnlyTheNewestRequestGivesRows)
 TEST_F(GlobalSearchTest, ATapEndsTheListsSearchAndOpensTheChatAtTheMessage)
 {
     typeAndWait(QStringLiteral("hi"));
-    answer(0, { sampleMessage("m1", "ann", QStringLiteral("hi")),
-                sampleMessage("m2", "gone", QStringLiteral("hi")) });
+    answer(0,
+           { sampleMessage("m1", "ann", QStringLiteral("hi")),
+             sampleMessage("m2", "gone", QStringLiteral("hi")) });
     state->openResult(GlobalSearchState::MessagesTab, 1);
     EXPECT_EQ(log, QStringList { "toast Chat has been deleted" }) << "and the search stays";
     log.clear();
@@ -276,7 +274,10 @@ TEST_F(GlobalSearchConnectorTest, OnlyTheTextRebuildsAndAPopEndsTheListsSearch)
                                       .openMediaViewer = {},
                                       .toast = {},
                                       .focusListSearch = {},
-                                      .onClose = [&closes] { ++closes; } },
+                                      .onClose =
+                                          [&closes] {
+                                              ++closes;
+                                          } },
                                     &nested, route);
     const int built = connector.publications();
     store.dispatch(SetGlobalSearchString({ .text = QStringLiteral("ann") }));

@@ -23,14 +23,17 @@ protected:
             params.onMessageSelected = [this](MessageState message) {
                 log << QStringLiteral("selected ") + message.id;
             };
-        state = std::make_unique<MessagesSearchState>(MessagesSearchState::Inputs {
-            .params = params,
-            .loadChatMessages =
-                [this](QString chatId, MessagesCallback reply) {
-                    log << QStringLiteral("load ") + chatId;
-                    pending = std::move(reply);
-                },
-            .close = [this] { log << QStringLiteral("close"); } });
+        state = std::make_unique<MessagesSearchState>(
+            MessagesSearchState::Inputs { .params = params,
+                                          .loadChatMessages =
+                                              [this](QString chatId, MessagesCallback reply) {
+                                                  log << QStringLiteral("load ") + chatId;
+                                                  pending = std::move(reply);
+                                              },
+                                          .close =
+                                              [this] {
+                                                  log << QStringLiteral("close");
+                                              } });
         state->setContext(ownUser(), sampleContacts(), QString());
         testers.watch(state->resultsObject());
         state->start();
@@ -107,8 +110,8 @@ TEST_F(MessagesSearchTest, MatchesTheCaseOfEveryScriptAsTheDatabaseDoes)
     int minute = 0;
     for (const ScriptText &text : scriptTexts())
         newestFirst.prepend(sampleMessage(QString::fromLatin1(text.id), "team", text.content,
-                                          MessageType::TEXT, Json::object(),
-                                          QStringLiteral("ann"), minute++));
+                                          MessageType::TEXT, Json::object(), QStringLiteral("ann"),
+                                          minute++));
     answer(newestFirst);
     for (const ScriptSearch &search : scriptSearches()) {
         SCOPED_TRACE(search.name);

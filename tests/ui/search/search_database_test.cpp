@@ -9,7 +9,6 @@
 #include "ui/connectors/global_search.h"
 #include "ui/connectors/messages_search.h"
 
-
 namespace vx::test {
 namespace {
 
@@ -50,10 +49,10 @@ TEST_F(SearchDatabaseTest, BothSearchesFindTheSameTextsOfEveryScript)
     GlobalSearchState global(inputs);
     global.setContext(store->state().user, store->state().contactList.allContacts(), QString());
 
-    MessagesSearchState inChat({ .params = { .chatId = chat, .onMessageSelected = {} },
-                                 .loadChatMessages = MessagesSearchConnector::programLoader(
-                                     store.get()),
-                                 .close = {} });
+    MessagesSearchState inChat(
+        { .params = { .chatId = chat, .onMessageSelected = {} },
+          .loadChatMessages = MessagesSearchConnector::programLoader(store.get()),
+          .close = {} });
     inChat.start();
     ASSERT_TRUE(pumpUntil([&] { return !inChat.loading(); }));
     EXPECT_EQ(inChat.items().size(), qsizetype(scriptTexts().size()));

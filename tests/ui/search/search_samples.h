@@ -20,15 +20,14 @@ inline const QString kOwnId = QStringLiteral("own");
 
 // A message of `chatId`, sent by the chat unless `sender` names another (an empty one: none).
 inline MessageState sampleMessage(const QString &id, const QString &chatId, const QString &text,
-                                  MessageType type = MessageType::TEXT, Json metadata = Json::object(),
+                                  MessageType type = MessageType::TEXT,
+                                  Json metadata = Json::object(),
                                   std::optional<QString> sender = std::nullopt, int minute = 0)
 {
     MessageState m;
     m.id = id;
     m.chatId = chatId;
-    m.sender = !sender ? std::optional<QString>(chatId)
-        : sender->isEmpty() ? std::nullopt
-                            : sender;
+    m.sender = !sender ? std::optional<QString>(chatId) : sender->isEmpty() ? std::nullopt : sender;
     m.type = type;
     m.status = MessageStatus::READ;
     m.content = text;
@@ -50,7 +49,8 @@ inline Json mediaEntries(const std::vector<std::pair<const char *, const char *>
 {
     Json list = Json::array();
     for (const auto &[id, name] : files)
-        list.push_back({ { "id", id }, { "name", name }, { "mediaType", video ? "VIDEO" : "IMAGE" } });
+        list.push_back(
+            { { "id", id }, { "name", name }, { "mediaType", video ? "VIDEO" : "IMAGE" } });
     return { { "mediaFiles", list } };
 }
 
