@@ -101,23 +101,25 @@ protected:
     {
         global = std::make_unique<GlobalSearchConnector>(
             &store,
-            GlobalSearchInputs { .selectContact =
-                                     [this](ContactState c, std::optional<MessageState> m) {
-                                         log << c.serverId + QLatin1Char('/')
-                                                 + (m ? m->id : QString());
-                                     },
-                                 .loadMessages = loads.loader(),
-                                 .loadMediaContent = {},
-                                 .markContentExpired = {},
-                                 .downloads = nullptr,
-                                 .openMediaViewer =
-                                     [this](QVariantMap p) {
-                                         log << QStringLiteral("viewer ")
-                                                 + p.value("initialMediaId").toString();
-                                     },
-                                 .toast = {},
-                                 .focusListSearch = {},
-                                 .onClose = [this] { log << QStringLiteral("close"); } },
+            GlobalSearchInputs {
+                .selectContact =
+                    [this](ContactState c, std::optional<MessageState> m) {
+                        log << c.serverId + QLatin1Char('/') + (m ? m->id : QString());
+                    },
+                .loadMessages = loads.loader(),
+                .loadMediaContent = {},
+                .markContentExpired = {},
+                .downloads = nullptr,
+                .openMediaViewer =
+                    [this](QVariantMap p) {
+                        log << QStringLiteral("viewer ") + p.value("initialMediaId").toString();
+                    },
+                .toast = {},
+                .focusListSearch = {},
+                .onClose =
+                    [this] {
+                        log << QStringLiteral("close");
+                    } },
             nullptr, 1);
         show("GlobalSearch", global.get(), "GlobalSearchConnector");
     }
@@ -188,8 +190,8 @@ TEST_F(SearchScreenTest, EachTabOfTheGlobalSearchWithItsResults)
                               MessageType::TEXT, Json::object(), QStringLiteral("bob"), 31),
                 sampleMessage("m3", "bob", QStringLiteral("see you at the meetup"),
                               MessageType::TEXT, Json::object(), kOwnId, 22),
-                sampleMessage("m4", "gone", QStringLiteral("meet the new team"),
-                              MessageType::TEXT, Json::object(), std::nullopt, 10) });
+                sampleMessage("m4", "gone", QStringLiteral("meet the new team"), MessageType::TEXT,
+                              Json::object(), std::nullopt, 10) });
     EXPECT_FALSE(item(QStringLiteral("noResults")));
     ASSERT_TRUE(item(QStringLiteral("result_m1")));
     grabBoth(QStringLiteral("global_search_messages"));
@@ -211,8 +213,9 @@ TEST_F(SearchScreenTest, EachTabOfTheGlobalSearchWithItsResults)
     grabBoth(QStringLiteral("global_search_files"));
 
     click(QStringLiteral("searchTab3"));
-    answerNext({ sampleMessage("l1", "ann", QStringLiteral("meet notes on https://example.org/meet"),
-                               MessageType::TEXT, Json::object(), std::nullopt, 8) });
+    answerNext(
+        { sampleMessage("l1", "ann", QStringLiteral("meet notes on https://example.org/meet"),
+                        MessageType::TEXT, Json::object(), std::nullopt, 8) });
     ASSERT_TRUE(item(QStringLiteral("result_l1")));
     grabBoth(QStringLiteral("global_search_links"));
 
@@ -237,12 +240,15 @@ TEST_F(SearchScreenTest, EachTabOfTheGlobalSearchWithItsResults)
     for (int width : { 416, 417, 418, 480 }) {
         window->setWidth(width);
         QTest::qWait(20);
-        const QRectF first = item(QStringLiteral("mediaTile_p0"))->mapRectToScene(
-            QRectF(0, 0, item(QStringLiteral("mediaTile_p0"))->width(), 1));
-        const QRectF second = item(QStringLiteral("mediaTile_p1"))->mapRectToScene(
-            QRectF(0, 0, item(QStringLiteral("mediaTile_p1"))->width(), 1));
-        const QRectF third = item(QStringLiteral("mediaTile_p3"))->mapRectToScene(
-            QRectF(0, 0, item(QStringLiteral("mediaTile_p3"))->width(), 1));
+        const QRectF first
+            = item(QStringLiteral("mediaTile_p0"))
+                  ->mapRectToScene(QRectF(0, 0, item(QStringLiteral("mediaTile_p0"))->width(), 1));
+        const QRectF second
+            = item(QStringLiteral("mediaTile_p1"))
+                  ->mapRectToScene(QRectF(0, 0, item(QStringLiteral("mediaTile_p1"))->width(), 1));
+        const QRectF third
+            = item(QStringLiteral("mediaTile_p3"))
+                  ->mapRectToScene(QRectF(0, 0, item(QStringLiteral("mediaTile_p3"))->width(), 1));
         EXPECT_EQ(first.left(), 0) << width;
         EXPECT_EQ(second.left(), first.right() + 2) << width;
         EXPECT_EQ(third.left(), second.right() + 2) << width;
@@ -273,7 +279,9 @@ TEST_F(SearchScreenTest, TheInChatSearchWithAHitSelected)
         &store,
         MessagesSearchParams { .chatId = QStringLiteral("team"),
                                .onMessageSelected =
-                                   [&picked](MessageState m) { picked << m.id; } },
+                                   [&picked](MessageState m) {
+                                       picked << m.id;
+                                   } },
         nullptr, 1, loader);
     show("MessagesSearch", inChat.get(), "MessagesSearchConnector");
     settleWorkers();
