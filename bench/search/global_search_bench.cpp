@@ -76,10 +76,9 @@ struct Env
         qputenv("HOME", QFile::encodeName(home.path()));
         loggers = LoggerFactory::create(home.path());
         ServiceRegistry::instance().registerSingleton(loggers);
-        context = std::make_shared<AppContextHolder>(Version(QStringLiteral("1.0.0")),
-                                                     QStringLiteral("1"),
-                                                     QStringLiteral("vantrelux"),
-                                                     QStringLiteral("bench"));
+        context = std::make_shared<AppContextHolder>(
+            Version(QStringLiteral("1.0.0")), QStringLiteral("1"), QStringLiteral("vantrelux"),
+            QStringLiteral("bench"));
         const QString cache = home.filePath(QStringLiteral("cache"));
         context->setSystemPaths({ .downloadsPath = home.filePath(QStringLiteral("downloads")),
                                   .databasePath = home.path(),
@@ -152,8 +151,8 @@ void BM_PlainLikeQuery(benchmark::State &state)
 void BM_SearchQuery(benchmark::State &state)
 {
     Database &db = *env().reader;
-    const SqlStatement query = LoadMessagesListAction::statement(
-        SearchFilter { .searchStr = kWord.toUpper() });
+    const SqlStatement query
+        = LoadMessagesListAction::statement(SearchFilter { .searchStr = kWord.toUpper() });
     std::size_t rows = 0;
     for (auto _ : state)
         rows = db.query(query).size();
@@ -233,8 +232,14 @@ void BM_DelayFiredToResultsShown(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_PlainLikeQuery)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SearchQuery)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainLikeQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DelayFiredToResultsShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
