@@ -336,8 +336,9 @@ GlobalSearchInputs GlobalSearchConnector::programInputs(AppStore *store, Navigat
                               std::function<void()> onNotFound) -> QCoro::Task<> {
         if (!s)
             co_return;
-        co_await s->dispatchFuture(std::make_shared<LoadMediaContentAction>(
-            LoadMediaContentAction::Params { message, onSuccess, onNotFound }));
+        auto action = std::make_shared<LoadMediaContentAction>(
+            LoadMediaContentAction::Params { message, onSuccess, onNotFound });
+        co_await s->dispatchFuture(std::move(action));
     };
     in.markContentExpired = [s](const MessageState &message) {
         if (s)
