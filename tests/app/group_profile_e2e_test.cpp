@@ -1,9 +1,16 @@
-// The group profile of the real program: A owns a group with B; from its profile A renames it
-// and leaves by the back arrow: the service has the new name, and A's chats list shows it (a
-// save only when another page covers the profile would lose it).
+// The group profile of the real program with three people: A at the window, B and C as headless
+// clients. A makes a group with B, renames it and gives it a picture from its profile and leaves
+// by the back arrow: the service and B have the new name and picture. From the members tab A
+// makes B a moderator, invites C through the members selector, and removes C once C joined; B
+// then leaves, and A's members tab loses B. Besides: A's own new avatar, refused by the service,
+// leaves the old one in place across a restart.
 #include "peer_driver.h"
 
 #include "model/dto/contact_do.h"
+#include "utils/vantrelux_crypto_utils.h"
+
+#include <QCryptographicHash>
+#include <QImage>
 
 namespace vx::test {
 namespace {
@@ -35,6 +42,35 @@ protected:
         click(shown, item);
         return waitForPanel(test, what);
     }
+    const ScreenReport &waitForItem(const QString &item)
+    {
+        return waitForPanel([&](const ScreenReport &s) { return hasItem(s, item); },
+                            "with " + item.toStdString());
+    }
+    // Waits for `item`, then until it stays in place (an animation or a scroll has ended): a
+    // click at a moving item's reported centre may miss it.
+    const ScreenReport &waitForSettled(const QString &item)
+    {
+        QPoint last = waitForItem(item).items.value(item);
+        for (int turn = 0; turn < 40; ++turn) {
+            pumpFor(250ms);
+            const QPoint now = waitForItem(item).items.value(item);
+            if (now == last)
+                return *report;
+            last = now;
+        }
+        fail(item.toStdString() + " never stood still");
+    }
+    void clickSettled(const QString &item) { click(waitForSettled(item), item); }
+    // A secondary click at the centre of a named item.
+    void rightClick(const ScreenReport &shown, const QString &item)
+    {
+        const QPoint at = shown.items.value(item);
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
+                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                  QStringLiteral("3") });
+    }
+
     void insertRow(const ContactDO &row)
     {
         const ColumnMap map = row.toMap();
@@ -51,6 +87,7 @@ protected:
                           .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                       values });
     }
+    // A person of A's contact list, sharing `key` with A as an accepted invitation leaves it.
     void addPersonToA(const QString &serverId, const QString &alias)
     {
         ContactDO row;
@@ -58,35 +95,95 @@ protected:
         row.alias = alias;
         row.type = enumText(ContactType::PERSON);
         row.color = QStringLiteral("4278190080");
+        row.setOption(QStringLiteral("key"), key.toStdString());
         insertRow(row);
     }
-    // The group on the service and in A's list: A owns it, B is a member.
-    QString addGroup(const QString &a)
+    // A's stored group, once there is one: its id, or empty.
+    QString storedGroupOfA()
     {
-        gateway::ChatsModel::Chat &chat = gateway.model().chats().create(a, QStringLiteral("Crew"));
-        chat.members.append(kB);
-        ContactDO row;
-        row.serverId = chat.id;
-        row.alias = QStringLiteral("Crew");
-        row.type = enumText(ContactType::GROUP);
-        row.color = QStringLiteral("4278190335");
-        row.setInfo(Json { { "admin", a.toStdString() },
-                           { "members", Json::array({ a.toStdString(), kB.toStdString() }) },
-                           { "moderators", Json::array() },
-                           { "invites", Json::array() } });
-        insertRow(row);
-        return chat.id;
+        auto db = Database::open(mainDatabaseOf(home.path()), true);
+        const auto rows = db->query(
+            { QStringLiteral("SELECT serverId FROM contacts WHERE type = 'GROUP'"), {} });
+        return rows.empty() ? QString() : rows.front().value(u"serverId").text();
     }
-    const ScreenReport &openGroupProfile()
+    const gateway::ChatsModel::Chat *chatAtService(const QString &id)
     {
-        const ScreenReport &chat = waitForPanel(
+        return gateway.model().chats().chat(id);
+    }
+    void waitAtService(const QString &group,
+                       const std::function<bool(const gateway::ChatsModel::Chat &)> &test,
+                       const std::string &what)
+    {
+        if (!pumpUntil(
+                [&] {
+                    const gateway::ChatsModel::Chat *chat = chatAtService(group);
+                    return chat && test(*chat);
+                },
+                kScreenLimit))
+            fail("the service's group never " + what);
+    }
+    // A picture of one colour, as a file of the test's.
+    QString pictureFile(const QString &name, QColor colour)
+    {
+        QImage image(320, 320, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = home.path() + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (!image.save(path))
+            fail("no picture file");
+        return path;
+    }
+    // A menu entry chosen: the menu opened on `item` by a secondary click (or a primary one
+    // where `primary`), then its row of `command` clicked once it stands still.
+    void chooseFromMenu(const QString &item, const QString &command, bool primary = false)
+    {
+        const ScreenReport &shown = waitForSettled(item);
+        if (primary)
+            click(shown, item);
+        else
+            rightClick(shown, item);
+        clickSettled(QStringLiteral("menuRow_") + command);
+    }
+    // The avatar editor over a picked file, accepted as it opens.
+    void pickPicture(const QString &file)
+    {
+        chooseFile(file);
+        const ScreenReport &editor = waitForItem(QStringLiteral("editor_done"));
+        click(editor, QStringLiteral("editor_done"));
+        waitForPanel([](const ScreenReport &s) { return !hasItem(s, "avatarEditor"); },
+                     "without the avatar editor");
+    }
+    // Scrolls the profile by the mouse wheel until `item` stands well inside the window.
+    const ScreenReport &scrollTo(const QString &item)
+    {
+        waitForItem(item);
+        for (int i = 0; i < 15; ++i) {
+            readOutput();
+            const QRect window = geometry(report->window);
+            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
+            if (at.y() < window.height() - 60)
+                return waitForSettled(item);
+            const QPoint over = report->items.value(QStringLiteral("profileScroll"));
+            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                      QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
+                      QStringLiteral("5") });
+            pumpFor(400ms);
+        }
+        fail("the profile never scrolled " + item.toStdString() + " into the window");
+    }
+    const ScreenReport &openGroupProfile(const QString &group)
+    {
+        click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") }),
+              QStringLiteral("navItem1"));
+        clickSettled(QStringLiteral("chat_") + group);
+        waitForPanel(
             [](const ScreenReport &s) {
                 return s.panel == QLatin1String("/conversation")
                     && hasItem(s, QStringLiteral("conversationTitle"));
             },
             "with the group's chat");
         return clickAndWait(
-            chat, QStringLiteral("conversationTitle"),
+            waitForSettled(QStringLiteral("conversationTitle")),
+            QStringLiteral("conversationTitle"),
             [](const ScreenReport &s) {
                 return s.panel == QLatin1String("/groupProfile")
                     && hasItem(s, QStringLiteral("headerAlias"))
@@ -94,62 +191,173 @@ protected:
             },
             "with the group's profile");
     }
+    void back()
+    {
+        clickAndWait(
+            waitForSettled(QStringLiteral("appbarBack")), QStringLiteral("appbarBack"),
+            [](const ScreenReport &s) { return s.panel != QLatin1String("/groupProfile"); },
+            "back from the profile");
+    }
+    // A window tall enough for the group creator and the profile's members.
+    void startTallProgram()
+    {
+        writeLayout(Json { { "windowWidth", 1100 },
+                           { "windowHeight", 950 },
+                           { "windowLeft", 40 },
+                           { "windowTop", 40 },
+                           { "windowMaximized", false } });
+        startProgram();
+    }
+    void waitConnected()
+    {
+        waitForPanel(
+            [](const ScreenReport &s) {
+                return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
+            },
+            "connected");
+    }
+
+    static QString sha256(const QByteArray &bytes)
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+
     const QString kB = QStringLiteral("server-b");
+    const QString kC = QStringLiteral("server-c");
+    const QString key = VantreluxCryptoUtils::generateKey();
+    QTemporaryDir homeB;
+    QTemporaryDir homeC;
 };
 
-TEST_F(GroupProfileEndToEnd, TheOwnersRenameSurvivesTheBackArrow)
+TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
 {
     startDisplay();
     gateway.model().addAccount(QStringLiteral("user-b"), kB);
+    gateway.model().addAccount(QStringLiteral("user-c"), kC);
     registerByDriver();
     const QString a = storedServerId(home.path());
     ASSERT_FALSE(a.isEmpty());
     addPersonToA(kB, QStringLiteral("Bea"));
-    const QString group = addGroup(a);
-    startProgram();
-    waitForPanel(
-        [](const ScreenReport &s) {
-            return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
-        },
-        "connected");
+    addPersonToA(kC, QStringLiteral("Cyd"));
+    PeerDriver b(*this, homeB.path(), kB, QStringLiteral("user-b"));
+    PeerDriver c(*this, homeC.path(), kC, QStringLiteral("user-c"));
+    startTallProgram();
+    waitConnected();
 
-    const QString tile = QStringLiteral("chat_") + group;
-    ScreenReport shown = waitForPanel([&](const ScreenReport &s) { return hasItem(s, tile); },
-                                      "with the group's chat");
-    click(shown, tile);
-    shown = openGroupProfile();
+    // The group with B, from the contacts page's "New group": Bea is the first person.
+    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") }),
+          QStringLiteral("navItem0"));
+    clickSettled(QStringLiteral("groupCreate"));
+    clickSettled(QStringLiteral("memberRow"));
+    waitForItem(QStringLiteral("memberPreview"));
+    clickSettled(QStringLiteral("dialogMainArea"));
+    clickSettled(QStringLiteral("groupName"));
+    type(*report, QStringLiteral("Crew"));
+    pumpFor(300ms);
+    clickSettled(QStringLiteral("dialogMainArea"));
+    QString group;
+    if (!pumpUntil(
+            [&] {
+                group = storedGroupOfA();
+                return !group.isEmpty();
+            },
+            kScreenLimit))
+        fail("no group was made");
+    waitAtService(
+        group, [&](const auto &chat) { return chat.invites.contains(kB); }, "invited B");
 
-    // A new name by the header's editor, then straight back.
+    // B takes the invitation.
+    b.start(QStringLiteral("group-profile-member"), a, key, { QStringLiteral("--target"), group });
+    b.waitForLine(QStringLiteral("joined"));
+    waitAtService(
+        group, [&](const auto &chat) { return chat.members.contains(kB); }, "took B");
+
+    // A new name and picture from the profile, then straight back.
+    ScreenReport shown = openGroupProfile(group);
     shown = clickAndWait(
         shown, QStringLiteral("headerAlias"),
         [](const ScreenReport &s) { return s.focus == QLatin1String("aliasInput"); },
         "with the name being edited");
     keys({ QStringLiteral("ctrl+a") });
     type(shown, QStringLiteral("Harbour"));
-    shown = waitForPanel(
-        [](const ScreenReport &s) { return hasItem(s, QStringLiteral("aliasField_Harbour")); },
-        "with the new name typed");
-    shown = clickAndWait(
+    shown = waitForItem(QStringLiteral("aliasField_Harbour"));
+    clickAndWait(
         shown, QStringLiteral("aliasCheck"),
         [](const ScreenReport &s) { return hasItem(s, QStringLiteral("headerAliasText_Harbour")); },
         "with the name edited");
-    shown = clickAndWait(
-        shown, QStringLiteral("appbarBack"),
-        [](const ScreenReport &s) { return s.panel == QLatin1String("/conversation"); },
-        "back in the chat");
-    if (!pumpUntil(
-            [&] {
-                const gateway::ChatsModel::Chat *chat = gateway.model().chats().chat(group);
-                return chat && chat->alias == QLatin1String("Harbour");
-            },
-            60s))
-        fail("the service never got the new name");
+    chooseFromMenu(QStringLiteral("avatarMenu"), QStringLiteral("gallery"));
+    pickPicture(pictureFile(QStringLiteral("harbour"), QColor(200, 30, 30)));
+    waitForItem(QStringLiteral("headerAvatarImage"));
+    back();
+    waitAtService(
+        group,
+        [](const auto &chat) { return chat.alias == QLatin1String("Harbour") && chat.avatarRefId; },
+        "took the new name and picture");
+    const std::optional<QByteArray> picture
+        = gateway.model().avatar(*chatAtService(group)->avatarRefId);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(b.waitForLine(QStringLiteral("renamed ")),
+              QStringLiteral("renamed Harbour ") + sha256(*picture));
+    waitForItem(QStringLiteral("chatTitle_") + group + QStringLiteral("_Harbour"));
+
+    // B made a moderator from its row's menu.
+    openGroupProfile(group);
+    scrollTo(QStringLiteral("memberRow_") + kB);
+    chooseFromMenu(QStringLiteral("memberRow_") + kB, QStringLiteral("makeModerator"));
+    waitAtService(
+        group, [&](const auto &chat) { return chat.moderators.contains(kB); },
+        "made B a moderator");
+    b.waitForLine(QStringLiteral("moderator"));
+
+    // C invited through the members selector; the profile closes after the choice.
+    click(scrollTo(QStringLiteral("inviteToChatRow")), QStringLiteral("inviteToChatRow"));
+    const ScreenReport &selector = waitForSettled(QStringLiteral("selectorRow_") + kC);
+    EXPECT_FALSE(hasItem(selector, QStringLiteral("selectorRow_") + kB))
+        << "a member was offered again";
+    click(selector, QStringLiteral("selectorRow_") + kC);
+    waitForItem(QStringLiteral("selectorCheck"));
+    clickAndWait(
+        waitForSettled(QStringLiteral("selectorConfirm")), QStringLiteral("selectorConfirm"),
+        [](const ScreenReport &s) {
+            return !hasItem(s, QStringLiteral("contactSelector"))
+                && s.panel != QLatin1String("/groupProfile");
+        },
+        "with the selector and the profile closed");
+    waitAtService(
+        group, [&](const auto &chat) { return chat.invites.contains(kC); }, "invited C");
+    c.start(QStringLiteral("group-member"), a, key, { QStringLiteral("--target"), group });
+    c.waitForLine(QStringLiteral("joined"));
+    waitAtService(
+        group, [&](const auto &chat) { return chat.members.contains(kC); }, "took C");
+    EXPECT_EQ(b.waitForLine(QStringLiteral("added ")), QStringLiteral("added ") + kC);
+
+    // C removed from its row's menu, once A knows that C joined.
+    openGroupProfile(group);
+    const QString rowOfC = QStringLiteral("memberRow_") + kC;
+    scrollTo(rowOfC);
+    chooseFromMenu(rowOfC, QStringLiteral("removeMember"));
+    waitAtService(
+        group, [&](const auto &chat) { return !chat.members.contains(kC); }, "let C go");
+    const Json removed = c.finish();
+    EXPECT_FALSE(removed.value("members", Json::array()).dump().find(kC.toStdString())
+                 != std::string::npos)
+        << removed.dump();
+
+    // B leaves on its own; A's members tab loses B's row.
+    EXPECT_EQ(b.waitForLine(QStringLiteral("removed ")), QStringLiteral("removed ") + kC);
+    b.waitForLine(QStringLiteral("left"));
+    const Json left = b.finish();
+    EXPECT_EQ(left.value("alias", std::string()), "Harbour") << left.dump();
+    waitAtService(
+        group, [&](const auto &chat) { return !chat.members.contains(kB); }, "let B go");
     waitForPanel(
         [&](const ScreenReport &s) {
-            return hasItem(s, QStringLiteral("chatTitle_") + group + QStringLiteral("_Harbour"));
+            return s.panel == QLatin1String("/groupProfile")
+                && !hasItem(s, QStringLiteral("memberRow_") + kB)
+                && hasItem(s, QStringLiteral("memberRow_") + a);
         },
-        "with the new name in the chats list");
-
+        "without B among the members");
     endProgram();
 }
 

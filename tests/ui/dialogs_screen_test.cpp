@@ -171,7 +171,7 @@ const QByteArray kMenu = R"(
         entryGroups: [[{ title: "Copy", icon: "copy_20", onTap: () => root.note("copy") },
                        { title: "Reply", onTap: () => root.note("reply"),
                          onLongTap: () => root.note("reply long") }],
-                      [{ title: "Pin", onTap: () => root.note("pin") },
+                      [{ title: "Pin", key: "pin", onTap: () => root.note("pin") },
                        { title: "Delete", icon: "trash_20", onTap: () => root.note("delete") }]]
         Rectangle { width: 200; height: 100; color: "grey" }
     }
@@ -227,7 +227,9 @@ TEST_F(QmlWindowTest, ContextMenuRowsAndChoices)
     window->setProperty("allow", true);
     click(secondary, Qt::RightButton);
     QTRY_VERIFY(menu->property("visible").toBool());
-    EXPECT_EQ(visible("menuRow").size(), 4);
+    // A keyed entry's row is named after its key; the others share one name.
+    EXPECT_EQ(visible("menuRow").size(), 3);
+    EXPECT_EQ(visible("menuRow_pin").size(), 1);
     EXPECT_EQ(visible("menuDivider").size(), 1);
     QList<qint64> unfold;
     for (const QVariant &row : menu->property("rows").toList())
@@ -245,6 +247,16 @@ TEST_F(QmlWindowTest, ContextMenuRowsAndChoices)
     window->setProperty("calls", QVariantList());
     QMetaObject::invokeMethod(secondary, "choose", Q_ARG(QVariant, rows[1]), Q_ARG(QVariant, true));
     EXPECT_EQ(rootValue("calls").toStringList().first(), QStringLiteral("reply long"));
+
+    // The named row takes a click.
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    window->setProperty("calls", QVariantList());
+    click(secondary, Qt::RightButton);
+    QTRY_VERIFY(menu->property("visible").toBool());
+    QTest::qWait(450);
+    click(visible("menuRow_pin")[0]);
+    QTRY_VERIFY(!rootValue("calls").toStringList().isEmpty());
+    EXPECT_EQ(rootValue("calls").toStringList().first(), QStringLiteral("pin"));
 }
 
 TEST_F(QmlWindowTest, OverlayLayerGoesOnAClick)

@@ -5,8 +5,9 @@ import Vantrelux.Dialogs
 
 // Wraps a view and opens a menu of grouped entries at the pointer: on a secondary press, or on
 // a primary press when `openOnPrimaryPress` is set. An entry is { icon, title, onTap,
-// onLongTap }; `entryGroups` (a list of lists of entries) or else `entryBuilder()`, called at each
-// opening, gives them.
+// onLongTap, key }; `entryGroups` (a list of lists of entries) or else `entryBuilder()`, called at
+// each opening, gives them. An entry's `key` (one word) names its row "menuRow_" + key in the
+// screen report; rows without one are all "menuRow".
 Item {
     id: wrapper
     default property alias child: holder.data
@@ -105,7 +106,9 @@ Item {
                     required property var modelData
                     readonly property var entry: modelData.divider ? null : wrapper.entryOf(modelData)
 
-                    objectName: modelData.divider ? "menuDivider" : "menuRow"
+                    objectName: modelData.divider ? "menuDivider"
+                                                  : (entry && entry.key ? "menuRow_" + entry.key
+                                                                        : "menuRow")
                     width: Math.max(wrapper.minWidth, rowContent.implicitWidth + 10)
                     implicitWidth: rowContent.implicitWidth + 10
                     height: modelData.divider ? 10 : 35

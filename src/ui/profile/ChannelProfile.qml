@@ -54,7 +54,8 @@ Rectangle {
                     isCopyable: screen.profile.existing
                     tapHandler: () => screen.profile.copyId()
                     actions: screen.profile.showsShare
-                             ? [{ icon: "arrow_up_square_24", onTap: () => screen.profile.copyLink() }]
+                             ? [{ icon: "arrow_up_square_24", onTap: () => screen.profile.copyLink() },
+                                { icon: "share_24", onTap: () => screen.profile.share() }]
                              : []
                 }
             }
@@ -184,6 +185,7 @@ Rectangle {
             animated: true
             beforeOpen: () => screen.profile.topButtons.length > 0
             entryBuilder: () => screen.profile.topButtons.map(group => group.map(c => ({
+                key: c.command,
                 icon: c.icon,
                 title: c.title,
                 onTap: () => screen.profile.runTopCommand(c.command),

@@ -165,6 +165,7 @@ Rectangle {
                 return screen.profile.editable && screen.profile.header.topButtons.length > 0
             }
             entryBuilder: () => screen.profile.header.topButtons.map(group => group.map(c => ({
+                key: c.command,
                 icon: c.icon,
                 title: c.title,
                 onTap: () => screen.profile.header.runCommand(c.command)

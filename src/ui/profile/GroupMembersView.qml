@@ -56,6 +56,7 @@ Column {
                 visible: !memberRow.isInviteRow
                 anchors.fill: parent
                 entryBuilder: () => [view.profile.memberMenu(memberRow.key).map(e => ({
+                    key: e.command,
                     icon: e.icon,
                     title: e.title,
                     onTap: () => view.profile.runMemberAction(memberRow.key, e.command, false),

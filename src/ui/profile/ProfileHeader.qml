@@ -27,6 +27,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         entryBuilder: () => headerView.header.menuEnabled
                             ? [headerView.header.avatarCommands.map(c => ({
+                                  key: c.command,
                                   icon: c.icon,
                                   title: c.title,
                                   onTap: () => headerView.header.runCommand(c.command)

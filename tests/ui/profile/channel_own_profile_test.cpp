@@ -26,10 +26,14 @@ public:
     void showPicker(WheelPicker *) override { }
     void showBlockUser(ContactState, ContactListActions) override { }
     void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
+    void showSendLink(SendLinkParams p) override
+    {
+        shared += p.channelIds.value_or(QStringList());
+        EXPECT_FALSE(p.contactIds);
+    }
     void toast(QString text) override { toasts.append(text); }
     void copyText(QString text) override { copied.append(text); }
-    QStringList toasts, copied;
+    QStringList toasts, copied, shared;
 };
 
 std::optional<Route> anyRoute(const QString &name, std::any argument)
@@ -277,6 +281,8 @@ TEST_F(ChannelProfileTest, SomeoneElsesChannelJoinsOrLeavesAndSharesItsLink)
     EXPECT_EQ(log, QStringList { QStringLiteral("run(2)") });
     profile().copyLink();
     EXPECT_EQ(dialogs->copied, QStringList { QStringLiteral("https://c.example/news") });
+    profile().share();
+    EXPECT_EQ(dialogs->shared, QStringList { QStringLiteral("news") });
     // "Search post" has no screen; someone else's channel has no delete either.
     EXPECT_TRUE(profile().topButtons().isEmpty());
 }
@@ -292,7 +298,9 @@ TEST_F(ChannelProfileTest, AChannelMarkedDeletedOffersNothing)
     EXPECT_EQ(profile().info(), QStringLiteral("The channel has been deleted"));
     profile().copyId();
     profile().copyLink();
+    profile().share();
     EXPECT_TRUE(dialogs->copied.isEmpty());
+    EXPECT_TRUE(dialogs->shared.isEmpty());
 }
 
 TEST(OwnProfile, WhatLeavingTheOwnProfileSends)

@@ -33,7 +33,7 @@ public:
     {
         inviteDialogs.append(contact.serverId);
     }
-    void showSendLink(QString id) override { links.append(id); }
+    void showSendLink(SendLinkParams p) override { links += p.contactIds.value_or(QStringList()); }
     void toast(QString text) override { toasts.append(text); }
     void copyText(QString text) override { copied.append(text); }
 

@@ -34,7 +34,7 @@ public:
     void showPicker(WheelPicker *) override { }
     void showBlockUser(ContactState, ContactListActions) override { }
     void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
+    void showSendLink(SendLinkParams) override { }
     void toast(QString text) override { toasts.append(text); }
     void copyText(QString text) override { copied.append(text); }
     QStringList toasts, copied;
@@ -227,13 +227,14 @@ TEST_F(OtherProfileScreensTest, TheGroupProfileOfItsOwnerAndItsMembersTab)
     QTest::qWait(50);
     QList<QQuickItem *> rows;
     const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
-        if (at->objectName() == QLatin1String("menuRow") && at->isVisible())
+        if (at->objectName().startsWith(QLatin1String("menuRow_")) && at->isVisible())
             rows.append(at);
         for (QQuickItem *child : at->childItems())
             collect(child);
     };
     collect(window->contentItem());
     ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("menuRow_makeModerator"));
     QTest::mouseClick(
         window.get(), Qt::LeftButton, {},
         rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2)).toPoint());

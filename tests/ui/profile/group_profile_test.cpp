@@ -1,5 +1,4 @@
 #include "group_fixture.h"
-#include "ui/connectors/group_member_picker.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/dialogs/wheel_picker.h"
@@ -34,7 +33,7 @@ public:
     void showPicker(WheelPicker *p) override { picker = p; }
     void showBlockUser(ContactState, ContactListActions) override { }
     void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
+    void showSendLink(SendLinkParams) override { }
     void toast(QString text) override { toasts.append(text); }
     void copyText(QString text) override { copied.append(text); }
 
@@ -187,9 +186,9 @@ protected:
         d.callbacks = calls.callbacks();
         d.dialogs = dialogs;
         d.databaseDirectory = dir.path();
-        d.window.pickMembers = [this](QStringList present, std::function<void(QStringList)> f) {
-            calls.log.append(QStringLiteral("pickMembers(") + present.join(',') + ')');
-            onPicked = std::move(f);
+        d.window.selectMembers = [this](SelectMembersParams params) {
+            calls.log.append(QStringLiteral("selectMembers(") + params.presentIds.join(',') + ')');
+            onPicked = std::move(params.onSelected);
         };
         d.window.showLeaveGroup = [this](std::function<void(bool)> leave) {
             calls.log.append(QStringLiteral("leaveDialog"));
@@ -245,7 +244,7 @@ protected:
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
     std::unique_ptr<GroupProfileConnector> connector;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    std::function<void(QStringList)> onPicked;
+    std::function<void(QList<ContactState>)> onPicked;
     std::function<void(bool)> onLeave;
     int started = 0;
 };
@@ -286,7 +285,7 @@ TEST_F(GroupProfileTest, AFailedInfoRequestLeavesEverythingReadOnly)
     EXPECT_EQ(profile().membersModel()->keyAt(0), kMe);
     EXPECT_TRUE(profile().memberActions("b").isEmpty());
     profile().inviteToChat();
-    EXPECT_FALSE(calls.log.contains(QStringLiteral("pickMembers(me,b)")));
+    EXPECT_FALSE(calls.log.contains(QStringLiteral("selectMembers(me,b)")));
 }
 
 TEST_F(GroupProfileTest, WhileTheInfoLoadsTheCountShowsAndNothingIsEditable)
@@ -359,12 +358,12 @@ TEST_F(GroupProfileTest, ChosenMembersAreAddedAndPendingEditsGoOutBeforeTheProfi
     open(groupWith(kMe, {}, { kMe, "b" }, { "i" }), { personNamed("b"), personNamed("c") });
     profile().onChangeAlias(QStringLiteral("Crew"));
     profile().inviteToChat();
-    EXPECT_EQ(made(), QStringList { QStringLiteral("pickMembers(me,b,i)") });
+    EXPECT_EQ(made(), QStringList { QStringLiteral("selectMembers(me,b,i)") });
     ASSERT_TRUE(onPicked);
-    onPicked({ QStringLiteral("c") });
+    onPicked({ personNamed("c") });
     EXPECT_EQ(
         made(),
-        (QStringList { "pickMembers(me,b,i)", "addMembers(c)", "update(Crew,old)", "close" }));
+        (QStringList { "selectMembers(me,b,i)", "addMembers(c)", "update(Crew,old)", "close" }));
 }
 
 TEST_F(GroupProfileTest, SavesWhenTheProfileIsPoppedAndWhenCovered)

@@ -32,7 +32,7 @@ public:
     void showPicker(WheelPicker *) override { }
     void showBlockUser(ContactState, ContactListActions) override { ++blockDialogs; }
     void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
+    void showSendLink(SendLinkParams) override { }
     void toast(QString) override { }
     void copyText(QString) override { }
     QStringList asked;
