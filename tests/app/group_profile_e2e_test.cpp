@@ -217,6 +217,39 @@ protected:
             "connected");
     }
 
+    // The own profile, through the add-contact dialog given the own id.
+    void openOwnProfile(const QString &ownId)
+    {
+        click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") }),
+              QStringLiteral("navItem0"));
+        clickSettled(QStringLiteral("invite"));
+        clickSettled(QStringLiteral("addContactField"));
+        type(*report, ownId);
+        clickSettled(QStringLiteral("dialogMainArea"));
+        // The own id is found (the button is off meanwhile): it now opens the own profile.
+        pumpFor(1500ms);
+        clickSettled(QStringLiteral("dialogMainArea"));
+        waitForPanel(
+            [](const ScreenReport &s) {
+                return s.panel == QLatin1String("/userProfile")
+                    && !hasItem(s, QStringLiteral("addContactDialog"));
+            },
+            "with the own profile");
+    }
+    // The own avatar files kept in the data directory, by the SHA-256 of their bytes.
+    QStringList ownAvatarFiles()
+    {
+        QStringList files;
+        const QDir data(dataDirectoryOf(home.path()));
+        for (const QString &name :
+             data.entryList({ QStringLiteral("avatar*") }, QDir::Files, QDir::Name)) {
+            QFile file(data.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files.append(sha256(file.readAll()));
+        }
+        return files;
+    }
+
     static QString sha256(const QByteArray &bytes)
     {
         return QString::fromLatin1(
@@ -358,6 +391,61 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
                 && hasItem(s, QStringLiteral("memberRow_") + a);
         },
         "without B among the members");
+    endProgram();
+}
+
+TEST_F(GroupProfileEndToEnd, ARefusedAvatarUploadKeepsTheOldAvatarAcrossARestart)
+{
+    startDisplay();
+    registerByDriver();
+    const QString a = storedServerId(home.path());
+    ASSERT_FALSE(a.isEmpty());
+    startTallProgram();
+    waitConnected();
+    const QString upload = QStringLiteral("/api/server/user/avatar");
+
+    // A red avatar, taken by the service.
+    openOwnProfile(a);
+    chooseFromMenu(QStringLiteral("editMenu"), QStringLiteral("gallery"), true);
+    pickPicture(pictureFile(QStringLiteral("red"), QColor(210, 20, 20)));
+    waitForItem(QStringLiteral("carouselPage_0_selected"));
+    clickSettled(QStringLiteral("appbarBack"));
+    if (!pumpUntil(
+            [&] {
+                const auto *account = gateway.model().accountByServerId(a);
+                return account && !account->avatarRefId.isEmpty() && ownAvatarFiles().size() == 1;
+            },
+            kScreenLimit))
+        fail("the first avatar was never kept");
+    const QString firstId = gateway.model().accountByServerId(a)->avatarRefId;
+    const QString first = sha256(*gateway.model().avatar(firstId));
+    EXPECT_EQ(ownAvatarFiles(), QStringList { first });
+
+    // A blue one, refused.
+    const int uploads = gateway.count("POST", upload);
+    gateway.fail("POST", upload, gateway::Fault::status(500));
+    openOwnProfile(a);
+    chooseFromMenu(QStringLiteral("editMenu"), QStringLiteral("gallery"), true);
+    pickPicture(pictureFile(QStringLiteral("blue"), QColor(20, 20, 210)));
+    waitForItem(QStringLiteral("carouselPage_0_selected"));
+    clickSettled(QStringLiteral("appbarBack"));
+    if (!pumpUntil([&] { return gateway.count("POST", upload) > uploads; }, kScreenLimit))
+        fail("the second avatar was never sent");
+    pumpFor(2s);
+    EXPECT_EQ(gateway.model().accountByServerId(a)->avatarRefId, firstId);
+    EXPECT_EQ(ownAvatarFiles(), QStringList { first });
+    endProgram();
+
+    // After a restart the own profile shows the red one.
+    startTallProgram();
+    waitConnected();
+    openOwnProfile(a);
+    const QString page = QStringLiteral("carouselPage_0_selected");
+    const ScreenReport &shown = waitForSettled(page);
+    const QColor centre = pixel(shown.window, shown.items.value(page));
+    EXPECT_GT(centre.red(), 150) << centre.name().toStdString();
+    EXPECT_LT(centre.blue(), 100) << centre.name().toStdString();
+    EXPECT_EQ(ownAvatarFiles(), QStringList { first });
     endProgram();
 }
 
