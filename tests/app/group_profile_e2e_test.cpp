@@ -1,9 +1,9 @@
 // The group profile of the real program with three people: A at the window, B and C as headless
 // clients. A makes a group with B, renames it and gives it a picture from its profile and leaves
 // by the back arrow: the service and B have the new name and picture. From the members tab A
-// makes B a moderator, invites C through the members selector, and removes C once C joined; B
-// then leaves, and A's members tab loses B. Besides: A's own new avatar, refused by the service,
-// leaves the old one in place across a restart.
+// makes B a moderator, invites C through the members selector, and removes C by keyboard once C
+// joined; B then leaves, and A's members tab loses B. Besides: A's own new avatar, refused by the
+// service, leaves the old one in place across a restart.
 #include "peer_driver.h"
 
 #include "model/dto/contact_do.h"
@@ -365,11 +365,15 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
         group, [&](const auto &chat) { return chat.members.contains(kC); }, "took C");
     EXPECT_EQ(b.waitForLine(QStringLiteral("added ")), QStringLiteral("added ") + kC);
 
-    // C removed from its row's menu, once A knows that C joined.
+    // C removed by keyboard alone, once A knows that C joined: Tab to C's row, the menu key,
+    // Up to the last entry (Remove) and Return.
     openGroupProfile(group);
     const QString rowOfC = QStringLiteral("memberRow_") + kC;
-    scrollTo(rowOfC);
-    chooseFromMenu(rowOfC, QStringLiteral("removeMember"));
+    activate(waitForSettled(rowOfC));
+    tabTo(rowOfC);
+    keys({ QStringLiteral("Menu") });
+    waitForSettled(QStringLiteral("menuRow_removeMember"));
+    keys({ QStringLiteral("Up"), QStringLiteral("Return") });
     waitAtService(
         group, [&](const auto &chat) { return !chat.members.contains(kC); }, "let C go");
     const Json removed = c.finish();

@@ -182,6 +182,7 @@ Rectangle {
             objectName: "editMenu"
             opacity: screen.profile.topButtons.length > 0 ? 1 : 0
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => screen.profile.topButtons.length > 0
             entryBuilder: () => screen.profile.topButtons.map(group => group.map(c => ({

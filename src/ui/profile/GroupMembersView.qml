@@ -50,6 +50,14 @@ Column {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: view.profile.inviteToChat()
                 }
+                activeFocusOnTab: memberRow.isInviteRow
+                Keys.onReturnPressed: view.profile.inviteToChat()
+                Keys.onEnterPressed: view.profile.inviteToChat()
+                Keys.onSpacePressed: view.profile.inviteToChat()
+                FocusRing {
+                    gap: 0
+                    radius: 4
+                }
             }
             ContextMenu {
                 id: menu
@@ -63,6 +71,7 @@ Column {
                     onLongTap: () => view.profile.runMemberAction(memberRow.key, e.command, true)
                 }))]
                 beforeOpen: () => memberRow.hasMenu
+                keyboardOpens: memberRow.hasMenu
                 Item {
                     width: memberRow.width
                     height: memberRow.height

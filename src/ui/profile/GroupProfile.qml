@@ -170,6 +170,7 @@ Rectangle {
             opacity: screen.profile.editable ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 150 } }
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => {
                 flick.contentY = 0

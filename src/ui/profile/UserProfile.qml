@@ -129,6 +129,7 @@ Rectangle {
             objectName: "editMenu"
             opacity: screen.profile.editable ? 1 : 0.4
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => screen.profile.editable
                               && screen.profile.header.topButtons.length > 0
