@@ -189,9 +189,10 @@ QCoro::Task<std::optional<QString>> acceptInvitation(AppStore &store, QString gr
     co_return fromMessage ? QStringLiteral("message") : QStringLiteral("service");
 }
 
+using RowTest = std::function<bool(const ContactDO &)>;
+
 // Waits, for at most `limit`, until the group's stored row passes `test`; the row then.
-QCoro::Task<std::optional<ContactDO>> untilGroupRow(QString groupId,
-                                                    std::function<bool(const ContactDO &)> test,
+QCoro::Task<std::optional<ContactDO>> untilGroupRow(QString groupId, RowTest test,
                                                     std::chrono::milliseconds limit = 150s)
 {
     for (auto waited = 0ms; waited < limit; waited += 50ms) {
@@ -209,14 +210,11 @@ QCoro::Task<Json> groupMember(GroupStepArguments a)
     const std::optional<QString> source = co_await acceptInvitation(*a.store, groupId);
     if (!source)
         co_return Json { { "error", "no invitation" } };
-    co_await untilGroupRow(
-        groupId,
-        [&a](const ContactDO &row) {
-            return row.alias == kRenamed
-                || (!listOf(row, "members").isEmpty()
-                    && !listOf(row, "members").contains(a.serverId));
-        },
-        60s);
+    const RowTest renamedOrRemoved = [&a](const ContactDO &row) {
+        return row.alias == kRenamed
+            || (!listOf(row, "members").isEmpty() && !listOf(row, "members").contains(a.serverId));
+    };
+    co_await untilGroupRow(groupId, renamedOrRemoved, 60s);
     Json report = co_await groupReport(groupId);
     report["invitation"] = source->toStdString();
     co_return report;
@@ -237,27 +235,28 @@ QCoro::Task<Json> groupProfileMember(GroupStepArguments a)
     const std::optional<ContactDO> joined = co_await groupRow(groupId);
     const QString firstAlias = joined ? joined->alias.value_or(QString()) : QString();
 
-    const std::optional<ContactDO> renamed
-        = co_await untilGroupRow(groupId, [&firstAlias](const ContactDO &row) {
-              return row.alias.value_or(QString()) != firstAlias && row.avatar
-                  && !row.avatar->isEmpty();
-          });
+    const RowTest withNewNameAndPicture = [&firstAlias](const ContactDO &row) {
+        return row.alias.value_or(QString()) != firstAlias && row.avatar && !row.avatar->isEmpty();
+    };
+    const std::optional<ContactDO> renamed = co_await untilGroupRow(groupId, withNewNameAndPicture);
     if (!renamed)
         co_return Json { { "error", "never renamed with a picture" } };
     tell(QStringLiteral("renamed ") + renamed->alias.value_or(QString()) + QLatin1Char(' ')
          + sha256Hex(*renamed->avatar));
 
     const QString own = a.serverId;
-    if (!co_await untilGroupRow(groupId, [&own](const ContactDO &row) {
-            return listOf(row, "moderators").contains(own);
-        }))
+    const RowTest moderating = [&own](const ContactDO &row) {
+        return listOf(row, "moderators").contains(own);
+    };
+    const std::optional<ContactDO> promoted = co_await untilGroupRow(groupId, moderating);
+    if (!promoted)
         co_return Json { { "error", "never a moderator" } };
     tell(QStringLiteral("moderator"));
 
     // Another member joins and is removed again.
     const QStringList before = listOf(*renamed, "members");
     QString other;
-    const auto newcomer = [&before, &other](const ContactDO &row) {
+    const RowTest newcomer = [&before, &other](const ContactDO &row) {
         for (const QString &id : listOf(row, "members"))
             if (!before.contains(id)) {
                 other = id;
@@ -265,12 +264,15 @@ QCoro::Task<Json> groupProfileMember(GroupStepArguments a)
             }
         return false;
     };
-    if (!co_await untilGroupRow(groupId, newcomer))
+    const std::optional<ContactDO> joinedByOther = co_await untilGroupRow(groupId, newcomer);
+    if (!joinedByOther)
         co_return Json { { "error", "nobody joined" } };
     tell(QStringLiteral("added ") + other);
-    if (!co_await untilGroupRow(groupId, [&other](const ContactDO &row) {
-            return !listOf(row, "members").contains(other);
-        }))
+    const RowTest otherGone = [&other](const ContactDO &row) {
+        return !listOf(row, "members").contains(other);
+    };
+    const std::optional<ContactDO> removed = co_await untilGroupRow(groupId, otherGone);
+    if (!removed)
         co_return Json { { "error", "the newcomer stayed" } };
     tell(QStringLiteral("removed ") + other);
 
