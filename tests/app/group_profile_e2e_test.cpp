@@ -22,46 +22,13 @@ protected:
     {
         return shown.items.contains(name);
     }
-    const ScreenReport &waitForPanel(const std::function<bool(const ScreenReport &)> &test,
-                                     const std::string &what)
-    {
-        const auto shown = [&] {
-            readOutput();
-            return report && test(*report);
-        };
-        pumpUntil([&] { return shown() || program->state() == QProcess::NotRunning; },
-                  kScreenLimit);
-        if (!shown())
-            fail("no screen " + what + "; last report: " + (report ? describe(*report) : "none"));
-        return *report;
-    }
     const ScreenReport &clickAndWait(const ScreenReport &shown, const QString &item,
                                      const std::function<bool(const ScreenReport &)> &test,
                                      const std::string &what)
     {
         click(shown, item);
-        return waitForPanel(test, what);
+        return waitFor(test, what);
     }
-    const ScreenReport &waitForItem(const QString &item)
-    {
-        return waitForPanel([&](const ScreenReport &s) { return hasItem(s, item); },
-                            "with " + item.toStdString());
-    }
-    // Waits for `item`, then until it stays in place (an animation or a scroll has ended): a
-    // click at a moving item's reported centre may miss it.
-    const ScreenReport &waitForSettled(const QString &item)
-    {
-        QPoint last = waitForItem(item).items.value(item);
-        for (int turn = 0; turn < 40; ++turn) {
-            pumpFor(250ms);
-            const QPoint now = waitForItem(item).items.value(item);
-            if (now == last)
-                return *report;
-            last = now;
-        }
-        fail(item.toStdString() + " never stood still");
-    }
-    void clickSettled(const QString &item) { click(waitForSettled(item), item); }
     // A secondary click at the centre of a named item.
     void rightClick(const ScreenReport &shown, const QString &item)
     {
@@ -147,35 +114,17 @@ protected:
     void pickPicture(const QString &file)
     {
         chooseFile(file);
-        const ScreenReport &editor = waitForItem(QStringLiteral("editor_done"));
+        const ScreenReport &editor = waitForItems({ QStringLiteral("editor_done") });
         click(editor, QStringLiteral("editor_done"));
-        waitForPanel([](const ScreenReport &s) { return !hasItem(s, "avatarEditor"); },
-                     "without the avatar editor");
-    }
-    // Scrolls the profile by the mouse wheel until `item` stands well inside the window.
-    const ScreenReport &scrollTo(const QString &item)
-    {
-        waitForItem(item);
-        for (int i = 0; i < 15; ++i) {
-            readOutput();
-            const QRect window = geometry(report->window);
-            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
-            if (at.y() < window.height() - 60)
-                return waitForSettled(item);
-            const QPoint over = report->items.value(QStringLiteral("profileScroll"));
-            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
-                      QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
-                      QStringLiteral("5") });
-            pumpFor(400ms);
-        }
-        fail("the profile never scrolled " + item.toStdString() + " into the window");
+        waitFor([](const ScreenReport &s) { return !hasItem(s, "avatarEditor"); },
+                "without the avatar editor");
     }
     const ScreenReport &openGroupProfile(const QString &group)
     {
         click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem1") }),
               QStringLiteral("navItem1"));
         clickSettled(QStringLiteral("chat_") + group);
-        waitForPanel(
+        waitFor(
             [](const ScreenReport &s) {
                 return s.panel == QLatin1String("/conversation")
                     && hasItem(s, QStringLiteral("conversationTitle"));
@@ -198,7 +147,9 @@ protected:
             [](const ScreenReport &s) { return s.panel != QLatin1String("/groupProfile"); },
             "back from the profile");
     }
-    // A window tall enough for the group creator and the profile's members.
+    // A window tall enough for the group creator and the profile's members. The stored size is
+    // not always the one the window comes up with on a fresh display: then the window is resized
+    // as a person would.
     void startTallProgram()
     {
         writeLayout(Json { { "windowWidth", 1100 },
@@ -207,10 +158,19 @@ protected:
                            { "windowTop", 40 },
                            { "windowMaximized", false } });
         startProgram();
+        const QString window
+            = waitFor([](const ScreenReport &) { return true; }, "showed a window").window;
+        const auto tall = [](const QRect &r) {
+            return r.width() >= 1000 && r.height() >= 900;
+        };
+        if (!tall(geometry(window)))
+            xdotool({ QStringLiteral("windowsize"), window, QStringLiteral("1100"),
+                      QStringLiteral("950") });
+        waitForGeometry(window, tall, "grew tall");
     }
     void waitConnected()
     {
-        waitForPanel(
+        waitFor(
             [](const ScreenReport &s) {
                 return s.route == QLatin1String("/splitView") && !hasItem(s, "statusChip");
             },
@@ -229,7 +189,7 @@ protected:
         // The own id is found (the button is off meanwhile): it now opens the own profile.
         pumpFor(1500ms);
         clickSettled(QStringLiteral("dialogMainArea"));
-        waitForPanel(
+        waitFor(
             [](const ScreenReport &s) {
                 return s.panel == QLatin1String("/userProfile")
                     && !hasItem(s, QStringLiteral("addContactDialog"));
@@ -256,6 +216,7 @@ protected:
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     }
 
+    const QString kScroll = QStringLiteral("profileScroll");
     const QString kB = QStringLiteral("server-b");
     const QString kC = QStringLiteral("server-c");
     const QString key = VantreluxCryptoUtils::generateKey();
@@ -283,7 +244,7 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
           QStringLiteral("navItem0"));
     clickSettled(QStringLiteral("groupCreate"));
     clickSettled(QStringLiteral("memberRow"));
-    waitForItem(QStringLiteral("memberPreview"));
+    waitForItems({ QStringLiteral("memberPreview") });
     clickSettled(QStringLiteral("dialogMainArea"));
     clickSettled(QStringLiteral("groupName"));
     type(*report, QStringLiteral("Crew"));
@@ -314,14 +275,14 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
         "with the name being edited");
     keys({ QStringLiteral("ctrl+a") });
     type(shown, QStringLiteral("Harbour"));
-    shown = waitForItem(QStringLiteral("aliasField_Harbour"));
+    shown = waitForItems({ QStringLiteral("aliasField_Harbour") });
     clickAndWait(
         shown, QStringLiteral("aliasCheck"),
         [](const ScreenReport &s) { return hasItem(s, QStringLiteral("headerAliasText_Harbour")); },
         "with the name edited");
     chooseFromMenu(QStringLiteral("avatarMenu"), QStringLiteral("gallery"));
     pickPicture(pictureFile(QStringLiteral("harbour"), QColor(200, 30, 30)));
-    waitForItem(QStringLiteral("headerAvatarImage"));
+    waitForItems({ QStringLiteral("headerAvatarImage") });
     back();
     waitAtService(
         group,
@@ -332,11 +293,11 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
     ASSERT_TRUE(picture);
     EXPECT_EQ(b.waitForLine(QStringLiteral("renamed ")),
               QStringLiteral("renamed Harbour ") + sha256(*picture));
-    waitForItem(QStringLiteral("chatTitle_") + group + QStringLiteral("_Harbour"));
+    waitForItems({ QStringLiteral("chatTitle_") + group + QStringLiteral("_Harbour") });
 
     // B made a moderator from its row's menu.
     openGroupProfile(group);
-    scrollTo(QStringLiteral("memberRow_") + kB);
+    scrollIntoView(QStringLiteral("memberRow_") + kB, kScroll);
     chooseFromMenu(QStringLiteral("memberRow_") + kB, QStringLiteral("makeModerator"));
     waitAtService(
         group, [&](const auto &chat) { return chat.moderators.contains(kB); },
@@ -344,12 +305,13 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
     b.waitForLine(QStringLiteral("moderator"));
 
     // C invited through the members selector; the profile closes after the choice.
-    click(scrollTo(QStringLiteral("inviteToChatRow")), QStringLiteral("inviteToChatRow"));
+    click(scrollIntoView(QStringLiteral("inviteToChatRow"), kScroll),
+          QStringLiteral("inviteToChatRow"));
     const ScreenReport &selector = waitForSettled(QStringLiteral("selectorRow_") + kC);
     EXPECT_FALSE(hasItem(selector, QStringLiteral("selectorRow_") + kB))
         << "a member was offered again";
     click(selector, QStringLiteral("selectorRow_") + kC);
-    waitForItem(QStringLiteral("selectorCheck"));
+    waitForItems({ QStringLiteral("selectorCheck") });
     clickAndWait(
         waitForSettled(QStringLiteral("selectorConfirm")), QStringLiteral("selectorConfirm"),
         [](const ScreenReport &s) {
@@ -388,7 +350,7 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
     EXPECT_EQ(left.value("alias", std::string()), "Harbour") << left.dump();
     waitAtService(
         group, [&](const auto &chat) { return !chat.members.contains(kB); }, "let B go");
-    waitForPanel(
+    waitFor(
         [&](const ScreenReport &s) {
             return s.panel == QLatin1String("/groupProfile")
                 && !hasItem(s, QStringLiteral("memberRow_") + kB)
@@ -412,7 +374,7 @@ TEST_F(GroupProfileEndToEnd, ARefusedAvatarUploadKeepsTheOldAvatarAcrossARestart
     openOwnProfile(a);
     chooseFromMenu(QStringLiteral("editMenu"), QStringLiteral("gallery"), true);
     pickPicture(pictureFile(QStringLiteral("red"), QColor(210, 20, 20)));
-    waitForItem(QStringLiteral("carouselPage_0_selected"));
+    waitForItems({ QStringLiteral("carouselPage_0_selected") });
     clickSettled(QStringLiteral("appbarBack"));
     if (!pumpUntil(
             [&] {
@@ -431,7 +393,7 @@ TEST_F(GroupProfileEndToEnd, ARefusedAvatarUploadKeepsTheOldAvatarAcrossARestart
     openOwnProfile(a);
     chooseFromMenu(QStringLiteral("editMenu"), QStringLiteral("gallery"), true);
     pickPicture(pictureFile(QStringLiteral("blue"), QColor(20, 20, 210)));
-    waitForItem(QStringLiteral("carouselPage_0_selected"));
+    waitForItems({ QStringLiteral("carouselPage_0_selected") });
     clickSettled(QStringLiteral("appbarBack"));
     if (!pumpUntil([&] { return gateway.count("POST", upload) > uploads; }, kScreenLimit))
         fail("the second avatar was never sent");
