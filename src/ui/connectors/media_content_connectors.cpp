@@ -7,6 +7,7 @@
 #include "modules/service_registry.h"
 #include "router/navigator.h"
 #include "ui/connectors/media_collage_layout.h"
+#include "ui/connectors/media_viewer_params.h"
 #include "ui/connectors/message_previews.h"
 
 #include <QDir>
@@ -46,16 +47,13 @@ void MessageMediaContent::openViewer(const QString &mediaId) const
     Navigator *navigator = viewerNavigator();
     if (!navigator)
         return;
-    QVariantList files;
+    MediaViewerParams params;
+    params.initialMediaId = mediaId;
     for (const MediaFile &file : _media) {
-        files << QVariantMap { { QStringLiteral("id"), file.id },
-                               { QStringLiteral("name"), QFileInfo(file.name).fileName() },
-                               { QStringLiteral("mediaType"), enumText(file.mediaType) } };
+        if (file.mediaType == MediaType::IMAGE || file.mediaType == MediaType::VIDEO)
+            params.mediaFiles << file;
     }
-    navigator->pushNamed(QStringLiteral("/mediaViewer"),
-                         QVariantMap { { QStringLiteral("initialMediaId"), mediaId },
-                                       { QStringLiteral("mediaFiles"), files },
-                                       { QStringLiteral("subFolder"), QString() } });
+    navigator->pushNamed(QStringLiteral("/mediaViewer"), params);
 }
 
 MessageMediaContent::MessageMediaContent(QObject *parent)

@@ -18,6 +18,7 @@
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/media_viewer_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
@@ -262,6 +263,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
                                                          argumentOf<CallMemberViewParams>(r));
+          } },
+        // The media viewer over the whole window.
+        { QStringLiteral("MediaViewerConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Media/MediaViewer.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new MediaViewerConnector(
+                  c.store,
+                  MediaViewerParams::fromArgument(r.argument).value_or(MediaViewerParams {}), n,
+                  r.id, MediaViewerConnector::programDependencies(c.store));
           } },
         // The telephone screens.
         { QStringLiteral("SipMainScreenConnector"),
