@@ -121,10 +121,10 @@ MediaViewerConnector::MediaViewerConnector(AppStore *store, MediaViewerParams pa
         _params.mediaFiles << MediaFile {};
     for (const MediaFile &file : std::as_const(_params.mediaFiles)) {
         _items << MediaItem { .mediaFile = file,
-                              .filePath = mediaFilePath(_deps.cacheDirectory, file,
-                                                        _params.subFolder),
-                              .thumbnailPath = mediaThumbnailPath(_deps.cacheDirectory, file,
-                                                                  _params.subFolder),
+                              .filePath
+                              = mediaFilePath(_deps.cacheDirectory, file, _params.subFolder),
+                              .thumbnailPath
+                              = mediaThumbnailPath(_deps.cacheDirectory, file, _params.subFolder),
                               .message = {},
                               .imageBytes = _params.imageBytes };
     }
@@ -207,7 +207,8 @@ QVariantList MediaViewerConnector::pages() const
             { QStringLiteral("directory"),
               _deps.cacheDirectory.isEmpty()
                   ? QString()
-                  : QDir(_deps.cacheDirectory).filePath(mediaTypeFolder(item.mediaFile.mediaType)) },
+                  : QDir(_deps.cacheDirectory)
+                        .filePath(mediaTypeFolder(item.mediaFile.mediaType)) },
         };
     }
     return list;
@@ -230,7 +231,7 @@ bool MediaViewerConnector::isDataReady() const
 {
     if (_downloadCanceled)
         return false;
-    return _params.imageBytes.has_value() || _fileExists;
+    return _params.imageBytes.has_value() || QFileInfo(filePath()).isFile();
 }
 
 QList<ViewerAction> MediaViewerConnector::shownActions() const
@@ -251,8 +252,6 @@ QStringList MediaViewerConnector::actionKeys() const
 QStringList MediaViewerConnector::fileActionKeys() const
 {
     QStringList keys;
-    if (!_fileExists)
-        return keys;
     for (const FileAction action : fileActions(filePath()))
         keys << fileActionKey(action);
     return keys;
@@ -379,8 +378,9 @@ QCoro::Task<bool> MediaViewerConnector::saveToDownloadsTask()
     if (source.isEmpty() || directory.isEmpty() || !QFileInfo(source).isFile())
         co_return false;
     const QString target = QDir(directory).filePath(QFileInfo(source).fileName());
-    const bool copied
-        = co_await QtConcurrent::run([source, target] { return replaceWithCopy(source, target); });
+    // The future is made before the wait: g++ 12 frees a temporary of a co_await twice.
+    QFuture<bool> copying = QtConcurrent::run(&replaceWithCopy, source, target);
+    const bool copied = co_await copying;
     if (copied && _deps.toast)
         _deps.toast(S::savedToDownloads() + QDir::separator() + S::appTitle());
     co_return copied;
@@ -398,9 +398,9 @@ void MediaViewerConnector::openShareDialog()
             return;
         const QString suffix = QFileInfo(media.cacheName()).suffix();
         path = QDir(_deps.cacheDirectory)
-                   .filePath(QStringLiteral("images/") + uuidV1()
-                             + (suffix.isEmpty() ? QStringLiteral(".jpg")
-                                                 : QLatin1Char('.') + suffix));
+                   .filePath(
+                       QStringLiteral("images/") + uuidV1()
+                       + (suffix.isEmpty() ? QStringLiteral(".jpg") : QLatin1Char('.') + suffix));
         if (!writePrivateFile(path, *_params.imageBytes).isEmpty())
             return;
     }
@@ -486,7 +486,7 @@ void MediaViewerConnector::follow(const QString &mediaId)
     _followedId = mediaId;
     _deps.downloads->subscribe(mediaId, _listener);
     // A download started elsewhere (in the chat) shows its progress at once.
-    if (_downloadStatus == DownloadStatus::undefined && _deps.downloads->isDownloadInProgress(mediaId)) {
+    if (!isLoading() && _deps.downloads->isDownloadInProgress(mediaId)) {
         _downloadProgress = _deps.downloads->getDownloadProgress(mediaId);
         _downloadStatus = DownloadStatus::running;
     }
@@ -501,7 +501,6 @@ void MediaViewerConnector::leave()
 
 void MediaViewerConnector::refresh()
 {
-    _fileExists = QFileInfo(filePath()).isFile();
     Q_EMIT changed();
 }
 

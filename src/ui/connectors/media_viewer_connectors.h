@@ -180,7 +180,7 @@ private:
     void follow(const QString &mediaId);
     void leave();
     void onPopped();
-    // Reads whether the current file is there.
+    // Tells the screen that what it shows may have changed (the file may be there now).
     void refresh();
 
     MediaViewerParams _params;
@@ -193,9 +193,7 @@ private:
     int _downloadProgress = 0;
     DownloadStatus _downloadStatus = DownloadStatus::undefined;
     bool _downloadCanceled = false;
-    bool _fileExists = false;
     bool _wasMaximized = false;
-    bool _maximizedHere = false;
     bool _popped = false;
     QHash<int, int> _rotations;
     bool _barsHidden = false;

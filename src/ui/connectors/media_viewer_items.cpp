@@ -25,9 +25,8 @@ QString twoDigits(qint64 value)
 QString clockText(qint64 ms, bool withHours)
 {
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
-    const QString minutesAndSeconds
-        = twoDigits(withHours ? seconds / 60 % 60 : seconds / 60) + QLatin1Char(':')
-        + twoDigits(seconds % 60);
+    const QString minutesAndSeconds = twoDigits(withHours ? seconds / 60 % 60 : seconds / 60)
+        + QLatin1Char(':') + twoDigits(seconds % 60);
     return withHours ? twoDigits(seconds / 3600) + QLatin1Char(':') + minutesAndSeconds
                      : minutesAndSeconds;
 }
@@ -120,7 +119,8 @@ void MediaPageState::queueDownload()
         return;
     _listenedId = _mediaId;
     downloads->createCachedTask(
-        _mediaId, _cacheName, [self = _self] {
+        _mediaId, _cacheName,
+        [self = _self] {
             if (*self)
                 (*self)->onDownload(DownloadStatus::complete, 100);
         },
@@ -329,14 +329,15 @@ void VideoItemState::onPlayerFailed(const QString &reason)
     player->disconnect(this);
     player->deleteLater();
     _loaded = false;
-    if (QFileInfo::exists(_filePath))
-        QFile::remove(_filePath);
+    // The file that failed again stays, to be opened outside or saved.
     if (_redownloads >= kMaxRedownloads) {
         _unplayable = true;
         Q_EMIT changed();
         return;
     }
     ++_redownloads;
+    if (QFileInfo::exists(_filePath))
+        QFile::remove(_filePath);
     downloadVideo();
 }
 

@@ -38,9 +38,9 @@ MediaViewerParams MediaViewerParams::fromVariant(const QVariantMap &map)
         MediaFile media;
         media.id = file.value(QStringLiteral("id")).toString();
         media.name = file.value(QStringLiteral("name")).toString();
-        media.mediaType
-            = enumFromName<MediaType>(QStringView(file.value(QStringLiteral("mediaType")).toString()))
-                  .value_or(MediaType::IMAGE);
+        media.mediaType = enumFromName<MediaType>(
+                              QStringView(file.value(QStringLiteral("mediaType")).toString()))
+                              .value_or(MediaType::IMAGE);
         params.mediaFiles << media;
     }
     params.subFolder = map.value(QStringLiteral("subFolder")).toString();
