@@ -3,12 +3,15 @@
 #include <gst/gst.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 
 namespace vx::test {
 
 bool writeTestVideo(const QString &path, int seconds, int width, int height)
 {
     gst_init(nullptr, nullptr);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray description
         = QStringLiteral("videotestsrc pattern=snow num-buffers=%1 ! "
                          "video/x-raw,width=%2,height=%3,framerate=15/1 ! videoconvert ! "

@@ -7,6 +7,7 @@
 #include "system/harmless_files.h"
 #include "system/private_files.h"
 #include "ui/connectors/contact_selector_connectors.h"
+#include "ui/connectors/media_viewer_items.h"
 #include "utils/uuid.h"
 
 #include <QCoro/QCoroFuture>
@@ -265,6 +266,14 @@ bool MediaViewerConnector::videoSound() const
 bool MediaViewerConnector::openVideoExternal() const
 {
     return viewModel().settings.getValue<bool>(QStringLiteral("openVideoExternal")).value_or(false);
+}
+
+void MediaViewerConnector::attachPage(QObject *page)
+{
+    if (auto *media = qobject_cast<MediaPageState *>(page); media && _deps.downloads)
+        media->setDownloadManager(_deps.downloads);
+    if (auto *video = qobject_cast<VideoItemState *>(page); video && _deps.window)
+        video->setMainWindow(_deps.window);
 }
 
 void MediaViewerConnector::opened()

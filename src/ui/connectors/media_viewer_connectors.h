@@ -130,6 +130,9 @@ public:
     bool openVideoExternal() const;
     bool wasMaximized() const { return _wasMaximized; }
 
+    // A page of this viewer: it downloads through the viewer's manager and fills the viewer's
+    // window.
+    Q_INVOKABLE void attachPage(QObject *page);
     // After the first frame: maximises the window unless it already is.
     Q_INVOKABLE void opened();
     Q_INVOKABLE void next();

@@ -25,7 +25,10 @@ Item {
         hasBytes: item.connector.hasBytes
         onDownloadStarted: id => item.connector.pageDownloadStarted(id)
         onBarsShown: item.connector.tap(false)
-        Component.onCompleted: start()
+        Component.onCompleted: {
+            item.connector.attachPage(image)
+            start()
+        }
     }
     Connections {
         target: item.connector

@@ -27,7 +27,10 @@ Item {
         soundOn: item.connector.videoSound
         onDownloadStarted: id => item.connector.pageDownloadStarted(id)
         onSettingChanged: (key, value) => item.connector.changeSetting(key, value)
-        Component.onCompleted: start()
+        Component.onCompleted: {
+            item.connector.attachPage(video)
+            start()
+        }
     }
     Image {
         objectName: "videoThumbnail"

@@ -47,7 +47,9 @@ TEST(MediaViewerRules, OnlyAHarmlessFileIsOfferedToTheSystemsProgram)
     };
     const std::vector<Case> cases {
         { "picture.png", pictureBytes(Qt::red), { "showInGallery", "locateFile", "saveAs" } },
-        { "picture.jpg", pictureBytes(Qt::red, "JPG"), { "showInGallery", "locateFile", "saveAs" } },
+        { "picture.jpg",
+          pictureBytes(Qt::red, "JPG"),
+          { "showInGallery", "locateFile", "saveAs" } },
         // A script that calls itself a picture, a program, a desktop entry.
         { "script.png", "#!/bin/sh\nrm -rf ~\n", { "locateFile", "saveAs" } },
         { "tool.exe", "MZ\x90\x00", { "locateFile", "saveAs" } },
@@ -70,13 +72,13 @@ TEST(MediaViewerRules, ParametersOfTheMapFormAndTheCachePaths)
     const MediaViewerParams params = MediaViewerParams::fromVariant(
         { { QStringLiteral("initialMediaId"), QStringLiteral("b") },
           { QStringLiteral("mediaFiles"),
-            QVariantList { QVariantMap { { QStringLiteral("id"), QStringLiteral("a") },
-                                         { QStringLiteral("name"), QStringLiteral("a.jpg") },
-                                         { QStringLiteral("mediaType"), QStringLiteral("IMAGE") } },
-                           QVariantMap { { QStringLiteral("id"), QStringLiteral("b") },
-                                         { QStringLiteral("name"), QStringLiteral("b.mov") },
-                                         { QStringLiteral("mediaType"),
-                                           QStringLiteral("VIDEO") } } } },
+            QVariantList {
+                QVariantMap { { QStringLiteral("id"), QStringLiteral("a") },
+                              { QStringLiteral("name"), QStringLiteral("a.jpg") },
+                              { QStringLiteral("mediaType"), QStringLiteral("IMAGE") } },
+                QVariantMap { { QStringLiteral("id"), QStringLiteral("b") },
+                              { QStringLiteral("name"), QStringLiteral("b.mov") },
+                              { QStringLiteral("mediaType"), QStringLiteral("VIDEO") } } } },
           { QStringLiteral("subFolder"), QStringLiteral("avatars") },
           { QStringLiteral("bytes"), QByteArray("png") } });
     EXPECT_EQ(params.initialMediaId, QStringLiteral("b"));
@@ -94,19 +96,28 @@ TEST(MediaViewerRules, ParametersOfTheMapFormAndTheCachePaths)
         QString thumbnail;
     };
     const std::vector<Case> cases {
-        { { .id = "a", .name = "x.PNG", .mediaType = MediaType::IMAGE }, "", "/c/images/a.PNG",
+        { { .id = "a", .name = "x.PNG", .mediaType = MediaType::IMAGE },
+          "",
+          "/c/images/a.PNG",
           "/c/images/thumb/a.PNG" },
-        { { .id = "v", .name = "clip.mp4", .mediaType = MediaType::VIDEO }, "", "/c/video/v.mp4",
+        { { .id = "v", .name = "clip.mp4", .mediaType = MediaType::VIDEO },
+          "",
+          "/c/video/v.mp4",
           "/c/video/thumb/v.jpg" },
-        { { .id = "me", .name = "Ann.jpg", .mediaType = MediaType::IMAGE }, "avatars",
-          "/c/images/avatars/me.jpg", "/c/images/thumb/avatars/me.jpg" },
+        { { .id = "me", .name = "Ann.jpg", .mediaType = MediaType::IMAGE },
+          "avatars",
+          "/c/images/avatars/me.jpg",
+          "/c/images/thumb/avatars/me.jpg" },
         // An id or a folder that would leave the cache gives no path.
-        { { .id = "../../etc/passwd", .name = "x.jpg", .mediaType = MediaType::IMAGE }, "", "",
+        { { .id = "../../etc/passwd", .name = "x.jpg", .mediaType = MediaType::IMAGE },
+          "",
+          "",
           "" },
         { { .id = "a", .name = "x.jpg", .mediaType = MediaType::IMAGE }, "../..", "", "" },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(mediaFilePath(QStringLiteral("/c"), c.file, c.subFolder), c.path) << c.file.id.toStdString();
+        EXPECT_EQ(mediaFilePath(QStringLiteral("/c"), c.file, c.subFolder), c.path)
+            << c.file.id.toStdString();
         EXPECT_EQ(mediaThumbnailPath(QStringLiteral("/c"), c.file, c.subFolder), c.thumbnail)
             << c.file.id.toStdString();
     }
@@ -195,8 +206,11 @@ TEST_F(MediaViewerTest, TheWindowIsMaximisedWhileOpenAndRestoredWhenPopped)
 {
     Navigator root;
     root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
-        return Route { .id = 0, .name = name, .kind = PageKind::Standard,
-                       .argument = std::move(argument), .page = name };
+        return Route { .id = 0,
+                       .name = name,
+                       .kind = PageKind::Standard,
+                       .argument = std::move(argument),
+                       .page = name };
     });
     root.pushNamed(QStringLiteral("/splitView"));
     for (const bool maximizedBefore : { false, true }) {
@@ -253,7 +267,8 @@ TEST_F(MediaViewerTest, TheCurrentFilesDownloadShowsItsProgressAndIsCancelledAnd
     shown->downloadAgain();
     EXPECT_TRUE(shown->isLoading()) << "the progress shows again from the restarted download";
     ASSERT_TRUE(pumpUntil([&] { return shown->downloadStatus() == DownloadStatus::complete; }));
-    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
+    EXPECT_TRUE(
+        std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
     EXPECT_TRUE(shown->isDataReady());
     EXPECT_EQ(QFileInfo(shown->filePath()).size(), 8 * 1024 * 1024);
     EXPECT_EQ(shown->actionKeys(), (QStringList { "share", "rotate", "save", "more" }));

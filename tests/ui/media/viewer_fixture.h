@@ -31,8 +31,7 @@ namespace vx::test {
 
 using namespace std::chrono_literals;
 
-inline bool pumpUntil(const std::function<bool()> &condition,
-                      std::chrono::milliseconds limit = 20s)
+inline bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -167,18 +166,23 @@ protected:
         deps.settings = settings;
         deps.cacheDirectory = cache;
         deps.downloadsDirectory = downloads;
-        deps.share = [this](FileData file) { shared.push_back(file); };
+        deps.share = [this](FileData file) {
+            shared.push_back(file);
+        };
         deps.openUrl = [this](QUrl url) {
             opened << url;
             return true;
         };
-        deps.focusComposer = [this] { ++composerFocused; };
-        deps.toast = [this](QString text) { toasts << text; };
+        deps.focusComposer = [this] {
+            ++composerFocused;
+        };
+        deps.toast = [this](QString text) {
+            toasts << text;
+        };
         return deps;
     }
-    std::unique_ptr<MediaViewerConnector> viewer(MediaViewerParams params,
-                                                 Navigator *navigator = nullptr,
-                                                 quint64 routeId = 0)
+    std::unique_ptr<MediaViewerConnector>
+    viewer(MediaViewerParams params, Navigator *navigator = nullptr, quint64 routeId = 0)
     {
         return std::make_unique<MediaViewerConnector>(nullptr, std::move(params), navigator,
                                                       routeId, dependencies());
