@@ -494,10 +494,14 @@ void MediaViewerConnector::follow(const QString &mediaId)
         leave();
     _followedId = mediaId;
     _deps.downloads->subscribe(mediaId, _listener);
-    // A download started elsewhere (in the chat) shows its progress at once.
-    if (!isLoading() && _deps.downloads->isDownloadInProgress(mediaId)) {
+    // A download started elsewhere (in the chat) shows its progress at once; one that has ended
+    // unheard (another task held the id) shows no more.
+    const bool busy = _deps.downloads->isDownloadInProgress(mediaId);
+    if (!isLoading() && busy) {
         _downloadProgress = _deps.downloads->getDownloadProgress(mediaId);
         _downloadStatus = DownloadStatus::running;
+    } else if (isLoading() && !busy) {
+        _downloadStatus = DownloadStatus::undefined;
     }
 }
 

@@ -71,6 +71,8 @@ class MediaViewerConnector : public VX_CONNECTOR(SettingsViewModel), public Navi
     Q_PROPERTY(QStringList actions READ actionKeys NOTIFY changed)
     // The keys of the current file's menu (fileActionKey).
     Q_PROPERTY(QStringList fileActions READ fileActionKeys NOTIFY changed)
+    // The current file may be handed to the system's program.
+    Q_PROPERTY(bool canOpenOutside READ canOpenOutside NOTIFY changed)
     Q_PROPERTY(QString filePath READ filePath NOTIFY changed)
     Q_PROPERTY(QString downloadsDirectory READ downloadsDirectory CONSTANT)
     // The sound of the videos ("_enableVideoSound") and whether they open outside.
@@ -124,6 +126,10 @@ public:
     QList<ViewerAction> shownActions() const;
     QStringList actionKeys() const;
     QStringList fileActionKeys() const;
+    bool canOpenOutside() const
+    {
+        return fileActions(filePath()).contains(FileAction::showInGallery);
+    }
     QString filePath() const { return _items[_currentIndex].filePath; }
     QString downloadsDirectory() const { return _deps.downloadsDirectory; }
     bool videoSound() const;

@@ -58,8 +58,17 @@ QString videoTimeText(qint64 positionMs, qint64 durationMs)
 
 MediaPageState::MediaPageState(QObject *parent)
     : QObject(parent)
+    , _busyWait(Clock::instance().createTimer(false))
     , _self(std::make_shared<MediaPageState *>(this))
 {
+    connect(_busyWait.get(), &Timer::timeout, this, [this] {
+        if (downloadInProgress())
+            return;
+        _busyWait->stop();
+        // The id is free: the file is there, or the page fetches it now.
+        start();
+        Q_EMIT downloadStarted(_mediaId);
+    });
     _listener = DownloadCallback([self = _self](DownloadStatus status, int percent) {
         if (*self)
             (*self)->onDownload(status, percent);
@@ -109,6 +118,8 @@ bool MediaPageState::joinDownload()
     manager()->unsubscribe(_mediaId, _listener);
     manager()->subscribe(_mediaId, _listener);
     _listenedId = _mediaId;
+    if (!_busyWait->isActive())
+        _busyWait->start(kBusyCheck);
     return true;
 }
 
@@ -281,10 +292,7 @@ void VideoItemState::initPlayer()
     release();
     _loaded = false;
     _player = new QMediaPlayer(this);
-    _audio = new QAudioOutput(_player);
-    _player->setAudioOutput(_audio);
-    _audio->setMuted(_muted);
-    _audio->setVolume(float(_volume));
+    applySound();
     if (_videoOutput)
         _player->setVideoOutput(_videoOutput);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this,
@@ -295,8 +303,7 @@ void VideoItemState::initPlayer()
                 }
                 if (status == QMediaPlayer::LoadedMedia && !_loaded) {
                     _loaded = true;
-                    _audio->setMuted(_muted);
-                    _audio->setVolume(float(_volume));
+                    applySound();
                     _player->play();
                 }
                 Q_EMIT changed();
@@ -315,6 +322,21 @@ void VideoItemState::initPlayer()
     });
     _player->setSource(QUrl::fromLocalFile(_filePath));
     Q_EMIT changed();
+}
+
+void VideoItemState::applySound()
+{
+    if (!_player)
+        return;
+    // A muted video needs no sound device: the player gets its output when the sound is on.
+    if (!_muted && !_audio) {
+        _audio = new QAudioOutput(_player);
+        _player->setAudioOutput(_audio);
+    }
+    if (_audio) {
+        _audio->setMuted(_muted);
+        _audio->setVolume(float(_volume));
+    }
 }
 
 void VideoItemState::onPlayerFailed(const QString &reason)
@@ -375,10 +397,7 @@ void VideoItemState::toggleMute()
 {
     _muted = !_muted;
     _volume = _muted ? 0 : 1;
-    if (_audio) {
-        _audio->setMuted(_muted);
-        _audio->setVolume(float(_volume));
-    }
+    applySound();
     Q_EMIT settingChanged(QStringLiteral("_enableVideoSound"), !_muted);
     Q_EMIT changed();
 }
@@ -391,10 +410,11 @@ void VideoItemState::setVolume(double volume)
     Q_EMIT changed();
 }
 
-void VideoItemState::seek(qint64 positionMs)
+void VideoItemState::seek(double positionMs)
 {
     if (_player)
-        _player->setPosition(std::clamp<qint64>(positionMs, 0, std::max<qint64>(duration(), 0)));
+        _player->setPosition(
+            std::clamp<qint64>(qint64(positionMs), 0, std::max<qint64>(duration(), 0)));
     Q_EMIT changed();
 }
 

@@ -34,6 +34,9 @@ class MediaPageState : public QObject
     Q_PROPERTY(bool thumbnailExists READ thumbnailExists NOTIFY changed)
     Q_PROPERTY(bool fileExists READ fileExists NOTIFY changed)
 public:
+    // How often a page looks whether the id another task holds is free.
+    static constexpr std::chrono::milliseconds kBusyCheck { 250 };
+
     explicit MediaPageState(QObject *parent = nullptr);
     ~MediaPageState() override;
 
@@ -55,7 +58,8 @@ Q_SIGNALS:
 protected:
     DownloadManager *manager();
     bool downloadInProgress();
-    // Joins a running download of the file; false when none runs.
+    // Joins a running download of the file; false when none runs. Another task may hold the id
+    // (the thumbnail's, queued under the media id): once the id is free the page starts again.
     bool joinDownload();
     // Queues the download and tells the viewer.
     void queueDownload();
@@ -69,6 +73,7 @@ protected:
 
 private:
     std::shared_ptr<DownloadManager> _manager;
+    std::unique_ptr<Timer> _busyWait;
     DownloadCallback _listener;
     QString _listenedId;
     std::shared_ptr<MediaPageState *> _self;
@@ -128,8 +133,9 @@ class VideoItemState : public vx::MediaPageState
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(double volume READ volume NOTIFY changed)
-    Q_PROPERTY(qint64 position READ position NOTIFY changed)
-    Q_PROPERTY(qint64 duration READ duration NOTIFY changed)
+    // In milliseconds.
+    Q_PROPERTY(double position READ positionValue NOTIFY changed)
+    Q_PROPERTY(double duration READ durationValue NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY changed)
@@ -163,6 +169,8 @@ public:
     double volume() const { return _volume; }
     qint64 position() const;
     qint64 duration() const;
+    double positionValue() const { return double(position()); }
+    double durationValue() const { return double(duration()); }
     QString timeText() const { return videoTimeText(position(), duration()); }
     bool controlsShown() const { return _controlsShown; }
     bool fullScreen() const;
@@ -178,7 +186,7 @@ public:
     // Switches the sound and stores it for the next video.
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void setVolume(double volume);
-    Q_INVOKABLE void seek(qint64 positionMs);
+    Q_INVOKABLE void seek(double positionMs);
     Q_INVOKABLE void pointerMoved();
     Q_INVOKABLE void tapped();
     Q_INVOKABLE void toggleFullScreen();
@@ -195,6 +203,7 @@ private:
     void downloadVideo();
     void initPlayer();
     void onPlayerFailed(const QString &reason);
+    void applySound();
     MainWindow *window();
 
     bool _openExternal = false;

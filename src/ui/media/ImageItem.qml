@@ -68,11 +68,9 @@ Item {
         LinkButton {
             objectName: "imageOpenOutside"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: item.connector.fileActions.includes("showInGallery") ? Texts.showInGallery
-                                                                       : Texts.saveAs
+            text: item.connector.canOpenOutside ? Texts.showInGallery : Texts.saveAs
             pressHandler: () => item.connector.runFileAction(
-                              item.connector.fileActions.includes("showInGallery")
-                              ? "showInGallery" : "saveAs")
+                              item.connector.canOpenOutside ? "showInGallery" : "saveAs")
         }
     }
 }

@@ -70,6 +70,8 @@ Rectangle {
                 required property int modelData
                 readonly property var page: viewer.connector.pages[modelData]
                 readonly property var videoState: page.video && item ? item.pageState : null
+                // Names the position shown, for the screen report.
+                objectName: "viewerPage" + modelData
                 width: body.width
                 height: body.height
                 sourceComponent: page.video ? videoPage : imagePage

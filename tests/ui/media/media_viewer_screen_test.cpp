@@ -75,8 +75,7 @@ protected:
                           " MediaViewer { anchors.fill: parent; connector: root.connector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/MediaViewer.qml")));
         view.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"),
-                QVariant::fromValue<QObject *>(connector.get()) } })));
+            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) } })));
         ASSERT_TRUE(view) << component.errorString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         QTest::qWait(400);
