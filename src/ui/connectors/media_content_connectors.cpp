@@ -50,8 +50,12 @@ void MessageMediaContent::openViewer(const QString &mediaId) const
     MediaViewerParams params;
     params.initialMediaId = mediaId;
     for (const MediaFile &file : _media) {
-        if (file.mediaType == MediaType::IMAGE || file.mediaType == MediaType::VIDEO)
-            params.mediaFiles << file;
+        if (file.mediaType != MediaType::IMAGE && file.mediaType != MediaType::VIDEO)
+            continue;
+        // A peer's name is a display name only.
+        MediaFile shown = file;
+        shown.name = QFileInfo(file.name).fileName();
+        params.mediaFiles << shown;
     }
     navigator->pushNamed(QStringLiteral("/mediaViewer"), params);
 }
