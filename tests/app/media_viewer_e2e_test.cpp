@@ -36,9 +36,10 @@ protected:
         waitForMessages(
             *this,
             [mediaMessages](const std::vector<Json> &rows) {
-                return std::count_if(rows.begin(), rows.end(), [](const Json &row) {
-                           return row.value("type", std::string()) == "MEDIA";
-                       })
+                return std::count_if(rows.begin(), rows.end(),
+                                     [](const Json &row) {
+                                         return row.value("type", std::string()) == "MEDIA";
+                                     })
                     == mediaMessages;
             },
             "brought B's media to A");
@@ -79,13 +80,14 @@ TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
     sendFiles(b, pictures, 1);
 
     // A opens the first picture from the collage: the viewer covers the maximised window.
-    const ScreenReport &chat = waitForItem(*this, QStringLiteral("/splitView"),
-                                           QStringLiteral("collageItem"));
+    const ScreenReport &chat
+        = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("collageItem"));
     EXPECT_FALSE(maximized(chat));
     click(chat, QStringLiteral("collageItem"));
-    const ScreenReport &opened = waitForScreen(
-        QStringLiteral("/mediaViewer"),
-        { QStringLiteral("viewerPage0"), QStringLiteral("viewerNext"), QStringLiteral("viewerImage") });
+    const ScreenReport &opened
+        = waitForScreen(QStringLiteral("/mediaViewer"),
+                        { QStringLiteral("viewerPage0"), QStringLiteral("viewerNext"),
+                          QStringLiteral("viewerImage") });
     if (!pumpUntil([&] { return maximized(*report); }, kScreenLimit))
         fail("the window was not maximised for the viewer");
     click(waitForScreen(QStringLiteral("/mediaViewer"), { QStringLiteral("viewerNext") }),
@@ -105,8 +107,8 @@ TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
     const QString clip = b.home.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(writeTestVideo(clip, 6, 640, 360));
     sendFiles(b, { clip }, 2);
-    const ScreenReport &withVideo = waitForItem(*this, QStringLiteral("/splitView"),
-                                                QStringLiteral("videoButton"));
+    const ScreenReport &withVideo
+        = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("videoButton"));
     click(withVideo, QStringLiteral("videoButton"));
     // The download ends with the play mark; a second click opens the viewer.
     click(waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("icon_play_24")),

@@ -123,11 +123,25 @@ bool MediaPageState::joinDownload()
     return true;
 }
 
+bool MediaPageState::checkMissing(DownloadStatus status)
+{
+    DownloadManager *downloads = manager();
+    if (status != DownloadStatus::failed || !downloads || !downloads->isKnownMissing(_mediaId))
+        return false;
+    _notFound = true;
+    return true;
+}
+
 void MediaPageState::queueDownload()
 {
     DownloadManager *downloads = manager();
     if (!downloads || _mediaId.isEmpty() || _cacheName.isEmpty() || _directory.isEmpty())
         return;
+    if (downloads->isKnownMissing(_mediaId)) {
+        _notFound = true;
+        Q_EMIT changed();
+        return;
+    }
     _listenedId = _mediaId;
     downloads->createCachedTask(
         _mediaId, _cacheName,
@@ -180,11 +194,12 @@ ImageItemState::View ImageItemState::view()
         return View::Unsupported;
     if (!animated() && !downloadInProgress() && fileThere)
         return View::File;
-    return thumbnailThere ? View::Thumbnail : View::Empty;
+    return thumbnailThere ? View::Thumbnail : _notFound ? View::NotFound : View::Empty;
 }
 
-void ImageItemState::onDownload(DownloadStatus, int)
+void ImageItemState::onDownload(DownloadStatus status, int)
 {
+    checkMissing(status);
     Q_EMIT changed();
 }
 
@@ -279,6 +294,7 @@ void VideoItemState::downloadVideo()
 
 void VideoItemState::onDownload(DownloadStatus status, int)
 {
+    checkMissing(status);
     _canceled = status == DownloadStatus::canceled;
     if (status == DownloadStatus::complete)
         initPlayer();

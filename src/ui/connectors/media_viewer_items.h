@@ -33,6 +33,8 @@ class MediaPageState : public QObject
     Q_PROPERTY(QString directory MEMBER _directory NOTIFY changed)
     Q_PROPERTY(bool thumbnailExists READ thumbnailExists NOTIFY changed)
     Q_PROPERTY(bool fileExists READ fileExists NOTIFY changed)
+    // The service no longer has the file.
+    Q_PROPERTY(bool notFound READ notFound NOTIFY changed)
 public:
     // How often a page looks whether the id another task holds is free.
     static constexpr std::chrono::milliseconds kBusyCheck { 250 };
@@ -46,6 +48,7 @@ public:
     bool fileExists() const;
     QString mediaId() const { return _mediaId; }
     QString filePath() const { return _filePath; }
+    bool notFound() const { return _notFound; }
 
     // The page is shown: fetches what it needs.
     Q_INVOKABLE virtual void start() = 0;
@@ -61,8 +64,11 @@ protected:
     // Joins a running download of the file; false when none runs. Another task may hold the id
     // (the thumbnail's, queued under the media id): once the id is free the page starts again.
     bool joinDownload();
-    // Queues the download and tells the viewer.
+    // Queues the download and tells the viewer; for a file the service is known not to have,
+    // marks the page instead.
     void queueDownload();
+    // A failed download of a file the service does not have marks the page; true then.
+    bool checkMissing(DownloadStatus status);
     virtual void onDownload(DownloadStatus status, int percent) = 0;
 
     QString _mediaId;
@@ -70,6 +76,7 @@ protected:
     QString _filePath;
     QString _thumbnailPath;
     QString _directory;
+    bool _notFound = false;
 
 private:
     std::shared_ptr<DownloadManager> _manager;
@@ -89,7 +96,7 @@ class ImageItemState : public vx::MediaPageState
     Q_PROPERTY(int view READ viewValue NOTIFY changed)
     Q_PROPERTY(bool animated READ animated NOTIFY changed)
 public:
-    enum class View { Unsupported, Bytes, File, Thumbnail, Empty };
+    enum class View { Unsupported, Bytes, File, Thumbnail, Empty, NotFound };
     Q_ENUM(View)
 
     explicit ImageItemState(QObject *parent = nullptr);

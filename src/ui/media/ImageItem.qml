@@ -54,6 +54,10 @@ Item {
     TapHandler {
         onTapped: item.connector.tap()
     }
+    NotFound {
+        anchors.fill: parent
+        visible: image.view === ImageItemState.NotFound
+    }
     Column {
         objectName: "imageUnsupported"
         visible: image.view === ImageItemState.Unsupported

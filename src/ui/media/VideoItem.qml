@@ -40,6 +40,10 @@ Item {
         fillMode: Image.PreserveAspectFit
         asynchronous: true
     }
+    NotFound {
+        anchors.fill: parent
+        visible: video.notFound && !video.thumbnailExists
+    }
     Rectangle {
         id: frame
         objectName: "videoFrame"

@@ -106,6 +106,33 @@ TEST_F(MediaPagesTest, APictureShowsItsBytesItsFileOrItsThumbnailWhileItDownload
     EXPECT_EQ(page<ImageItemState>(image("nothing"))->view(), View::Empty);
 }
 
+TEST_F(MediaPagesTest, AFileTheServiceNoLongerHasShowsItsThumbnailOrThePageOfRemovedMedia)
+{
+    using View = ImageItemState::View;
+    auto gone = page<ImageItemState>(image("gone"));
+    gone->start();
+    ASSERT_TRUE(pumpUntil([&] { return gone->notFound(); }));
+    EXPECT_EQ(gone->view(), View::NotFound);
+    EXPECT_EQ(fetches(QStringLiteral("gone")), 1);
+
+    // Known to be missing: no second request; a thumbnail is still shown.
+    writeFile(mediaThumbnailPath(cache, image("gone"), {}), pictureBytes(Qt::gray));
+    auto again = page<ImageItemState>(image("gone"));
+    again->start();
+    EXPECT_TRUE(again->notFound());
+    EXPECT_EQ(again->view(), View::Thumbnail);
+    EXPECT_EQ(fetches(QStringLiteral("gone")), 1);
+
+    // A failure of another kind is no removal.
+    store(QStringLiteral("flaky"), pictureBytes(Qt::white));
+    gateway.fail("GET", QStringLiteral("/api/server/file/{id}"), gateway::Fault::status(500), 10);
+    auto flaky = page<ImageItemState>(image("flaky"));
+    flaky->start();
+    ASSERT_TRUE(pumpUntil([&] { return !manager->isDownloadInProgress(QStringLiteral("flaky")); }));
+    EXPECT_FALSE(flaky->notFound());
+    EXPECT_EQ(flaky->view(), View::Empty);
+}
+
 TEST_F(MediaPagesTest, APageWaitsForAnotherTaskOfItsIdThenFetchesTheFile)
 {
     // The chat queues the thumbnail's download under the media id.
