@@ -1,9 +1,13 @@
 // The media viewer's state: the bar's buttons and the file's menu as tables, paging with
 // wrap-around, rotation and zoom per page, the window's maximise and restore, the current
 // file's download against the test gateway (progress, cancel, download again), save and share.
+#include "redux_fixture.h"
 #include "viewer_fixture.h"
 
+#include "redux/reducer.h"
+#include "redux/store.h"
 #include "router/navigator.h"
+#include "system/logger_factory.h"
 #include "ui/connectors/media_grid_state.h"
 #include "ui/connectors/media_viewer_items.h"
 
@@ -348,6 +352,36 @@ TEST_F(MediaViewerTest, TheMenuOpensOnlyAHarmlessFileOutside)
     EXPECT_EQ(saveAs.count(), 1);
     shown->runFileAction(QStringLiteral("locateFile"));
     EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QFileInfo(shown->filePath()).absolutePath()));
+}
+
+TEST_F(MediaViewerTest, TheVideoSoundFollowsTheStoresSettingsAndIsChangedThroughTheCallback)
+{
+    QTemporaryDir logs;
+    const auto loggers = std::make_shared<LoggerFactory>(logs.path());
+    AppStore store(loggers->getLogger(Module::STATE));
+    MediaViewerConnector shown(
+        &store,
+        { .initialMediaId = {}, .mediaFiles = { video("v") }, .subFolder = {}, .imageBytes = {} },
+        nullptr, 0, dependencies());
+    EXPECT_FALSE(shown.videoSound());
+    EXPECT_FALSE(shown.openVideoExternal());
+    QSignalSpy rebuilt(&shown, &ConnectorBase::viewModelChanged);
+    AppState state = store.state();
+    state.settings.data.append(
+        { QStringLiteral("_enableVideoSound"),
+          SettingsItemState { .key = QStringLiteral("_enableVideoSound"), .value = true } });
+    store.dispatch(ReplaceStateReducer({ .replacement = state }));
+    EXPECT_TRUE(shown.videoSound());
+    EXPECT_EQ(rebuilt.count(), 1);
+    // Another slice changing does not rebuild the viewer.
+    state.common.globalSearchString = QStringLiteral("cats");
+    store.dispatch(ReplaceStateReducer({ .replacement = state }));
+    EXPECT_EQ(rebuilt.count(), 1);
+
+    shown.changeSetting(QStringLiteral("_enableVideoSound"), false);
+    ASSERT_EQ(settings->changes.size(), 1u);
+    EXPECT_EQ(settings->changes[0].first, QStringLiteral("_enableVideoSound"));
+    EXPECT_EQ(settings->changes[0].second, false);
 }
 
 } // namespace
