@@ -1,6 +1,5 @@
 #include "ui/connectors/media_viewer_connectors.h"
 
-#include "actions/settings/settings_actions.h"
 #include "app_context/app_context_holder.h"
 #include "l10n/s.h"
 #include "services/services.h"
@@ -20,23 +19,6 @@
 namespace vx {
 
 namespace {
-
-class StoreSettingsUpdater : public SettingsUpdater
-{
-public:
-    explicit StoreSettingsUpdater(AppStore *store)
-        : _store(store)
-    {
-    }
-    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
-    {
-        if (_store)
-            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
-    }
-
-private:
-    QPointer<AppStore> _store;
-};
 
 // Replaces `target` with a copy of `source`; off the event loop.
 bool replaceWithCopy(const QString &source, const QString &target)
@@ -161,7 +143,7 @@ MediaViewerConnector::Dependencies MediaViewerConnector::programDependencies(App
     Dependencies deps;
     deps.downloads = optionalService<DownloadManager>();
     deps.window = optionalService<MainWindow>();
-    deps.settings = std::make_shared<StoreSettingsUpdater>(store);
+    deps.settings = dispatchingSettingsUpdater(store);
     if (const auto context = optionalService<AppContextHolder>();
         context && context->hasSystemPaths()) {
         deps.cacheDirectory = context->systemPaths().cachePath;
