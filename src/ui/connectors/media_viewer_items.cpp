@@ -186,15 +186,16 @@ ImageItemState::View ImageItemState::view()
 {
     if (_hasBytes)
         return View::Bytes;
-    // A file or a thumbnail that is there but cannot be shown.
     const bool fileThere = fileExists();
     const bool thumbnailThere = thumbnailExists();
-    if ((fileThere || thumbnailThere) && !(fileThere && isShowable(_filePath))
-        && !(thumbnailThere && isShowable(_thumbnailPath)))
+    const bool fileShown = fileThere && isShowable(_filePath);
+    const bool thumbnailShown = thumbnailThere && isShowable(_thumbnailPath);
+    // A file or a thumbnail that is there but cannot be shown.
+    if ((fileThere || thumbnailThere) && !fileShown && !thumbnailShown)
         return View::Unsupported;
-    if (!animated() && !downloadInProgress() && fileThere)
+    if (!animated() && !downloadInProgress() && fileShown)
         return View::File;
-    return thumbnailThere ? View::Thumbnail : _notFound ? View::NotFound : View::Empty;
+    return thumbnailShown ? View::Thumbnail : _notFound ? View::NotFound : View::Empty;
 }
 
 void ImageItemState::onDownload(DownloadStatus status, int)

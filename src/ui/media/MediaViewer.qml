@@ -142,58 +142,65 @@ Rectangle {
             }
         }
         // The current file's download: its percent around the cross that cancels it.
-        Item {
+        Rectangle {
             objectName: "viewerDownload"
             visible: viewer.connector.isLoading
-            width: 64
-            height: 90
+            width: 104
+            height: 120
+            radius: 14
+            color: Qt.rgba(0, 0, 0, 0.7)
             anchors.centerIn: parent
-            Shape {
+            Item {
+                id: ring
                 width: 64
                 height: 64
-                ShapePath {
-                    strokeColor: Qt.rgba(1, 1, 1, 0.3)
-                    strokeWidth: 4
-                    fillColor: Qt.rgba(0, 0, 0, 0.4)
-                    PathAngleArc {
-                        centerX: 32
-                        centerY: 32
-                        radiusX: 30
-                        radiusY: 30
-                        startAngle: 0
-                        sweepAngle: 360
+                x: (parent.width - width) / 2
+                y: 14
+                Shape {
+                    anchors.fill: parent
+                    ShapePath {
+                        strokeColor: Qt.rgba(1, 1, 1, 0.3)
+                        strokeWidth: 5
+                        fillColor: "transparent"
+                        PathAngleArc {
+                            centerX: 32
+                            centerY: 32
+                            radiusX: 29
+                            radiusY: 29
+                            startAngle: 0
+                            sweepAngle: 360
+                        }
+                    }
+                    ShapePath {
+                        strokeColor: "white"
+                        strokeWidth: 5
+                        fillColor: "transparent"
+                        PathAngleArc {
+                            centerX: 32
+                            centerY: 32
+                            radiusX: 29
+                            radiusY: 29
+                            startAngle: -90
+                            sweepAngle: 360 * viewer.connector.downloadProgress / 100
+                        }
                     }
                 }
-                ShapePath {
-                    strokeColor: "white"
-                    strokeWidth: 4
-                    fillColor: "transparent"
-                    PathAngleArc {
-                        centerX: 32
-                        centerY: 32
-                        radiusX: 30
-                        radiusY: 30
-                        startAngle: -90
-                        sweepAngle: 360 * viewer.connector.downloadProgress / 100
-                    }
+                Icon {
+                    anchors.centerIn: parent
+                    name: "cross_20"
+                    color: "white"
                 }
-            }
-            Icon {
-                x: 32 - width / 2
-                y: 32 - height / 2
-                name: "cross_20"
-                color: "white"
-            }
-            MouseArea {
-                objectName: "viewerCancelDownload"
-                width: 64
-                height: 64
-                cursorShape: Qt.PointingHandCursor
-                onClicked: viewer.connector.cancelDownload()
+                MouseArea {
+                    objectName: "viewerCancelDownload"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: viewer.connector.cancelDownload()
+                }
             }
             Text {
                 objectName: "viewerPercents"
-                y: 70
+                anchors.top: ring.bottom
+                anchors.topMargin: 8
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.percents(String(viewer.connector.downloadProgress))
                 color: "white"

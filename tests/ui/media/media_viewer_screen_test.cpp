@@ -158,6 +158,41 @@ TEST_F(MediaViewerScreenTest, PicturesArePagedTurnedAndShared)
     EXPECT_EQ(connector->currentIndex(), 0);
 }
 
+TEST_F(MediaViewerScreenTest, ADownloadShowsItsRingAndIsCancelledAndStartedAgain)
+{
+    storeGenerated(QStringLiteral("big"), 4 * 1024 * 1024);
+    // The first answer stops halfway and stays open.
+    gateway.fail("GET", QStringLiteral("/api/server/file/{id}"), gateway::Fault::stall());
+    const MediaFile big = image(QStringLiteral("big"), QStringLiteral("big.jpg"));
+    writePicture(mediaThumbnailPath(cache, big, {}), QSize(400, 300), QColor("#00897b"), 9);
+    show({ .initialMediaId = {},
+           .mediaFiles = { big, image(QStringLiteral("other")) },
+           .subFolder = {},
+           .imageBytes = {} });
+    ASSERT_TRUE(waitFor([&] { return connector->downloadProgress() >= 50; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(item("viewerDownload"));
+    EXPECT_EQ(item("viewerPercents")->property("text").toString(),
+              QStringLiteral("%1%").arg(connector->downloadProgress()));
+    EXPECT_EQ(connector->actionKeys(), QStringList { "rotate" });
+    grabThemes(QStringLiteral("media_viewer_download"));
+
+    click("viewerCancelDownload");
+    EXPECT_FALSE(item("viewerDownload"));
+    ASSERT_TRUE(item("viewerAction_downloadAgain"));
+    EXPECT_FALSE(item("viewerAction_share"));
+    ASSERT_TRUE(waitFor([&] { return !manager->isDownloadInProgress(QStringLiteral("big")); }));
+    click("viewerAction_downloadAgain");
+    ASSERT_TRUE(waitFor([&] { return connector->isDataReady(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(fetches(QStringLiteral("big")), 2);
+    // The bytes are no picture: the thumbnail stays, and the menu offers no system's program.
+    EXPECT_FALSE(item("imageUnsupported"));
+    EXPECT_TRUE(item("viewerImage"));
+    EXPECT_TRUE(item("viewerAction_share"));
+    EXPECT_EQ(connector->fileActionKeys(), (QStringList { "locateFile", "saveAs" }));
+}
+
 TEST_F(MediaViewerScreenTest, AVideoShowsItsControlsOverThePoster)
 {
     FakeClock clock;
