@@ -149,6 +149,18 @@ TEST_F(MediaViewerScreenTest, PicturesArePagedTurnedAndShared)
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].file, mediaFilePath(cache, files[2], {}));
 
+    // The file's menu: the system's program for a picture, its folder, a copy under a new name.
+    click("viewerAction_more");
+    for (const char *name :
+         { "viewerMenu_showInGallery", "viewerMenu_locateFile", "viewerMenu_saveAs" })
+        EXPECT_TRUE(item(name)) << name;
+    click("viewerMenu_saveAs");
+    ASSERT_TRUE(item("saveAsName"));
+    EXPECT_EQ(item("saveAsName")->property("text").toString(), QStringLiteral("pic2.jpg"));
+    click("saveAsButton");
+    ASSERT_TRUE(waitFor([&] { return !item("saveAsName"); }));
+    EXPECT_TRUE(QFileInfo::exists(QDir(downloads).filePath(QStringLiteral("pic2.jpg"))));
+
     // A tap on the picture hides the bar; the side zones still page.
     click("viewerImage");
     EXPECT_TRUE(connector->barsHidden());
