@@ -229,14 +229,31 @@ Rectangle {
     Menu {
         id: menu
         objectName: "viewerMenu"
+        background: Rectangle {
+            implicitWidth: 220
+            radius: 8
+            color: Theme.dialogBackground
+        }
         Repeater {
             model: viewer.connector.fileActions
             delegate: MenuItem {
+                id: entry
                 required property string modelData
                 objectName: "viewerMenu_" + modelData
+                leftPadding: 16
+                rightPadding: 16
                 text: modelData === "showInGallery" ? Texts.showInGallery
                       : modelData === "locateFile" ? Texts.locateFile : Texts.saveAs
                 onTriggered: viewer.connector.runFileAction(modelData)
+                contentItem: Text {
+                    text: entry.text
+                    font: Theme.textTheme.bodyLarge.font
+                    color: Theme.textTheme.bodyLarge.color
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    color: entry.highlighted ? Theme.highlight : "transparent"
+                }
             }
         }
         onClosed: viewer.forceActiveFocus()
@@ -254,6 +271,7 @@ Rectangle {
         directory: viewer.connector.downloadsDirectory
         onSaved: saveAsPopup.close()
     }
+    // The copy under a name of the user's, drawn in the theme's dialog colours.
     Popup {
         id: saveAsPopup
         objectName: "saveAsDialog"
@@ -262,8 +280,12 @@ Rectangle {
         width: 320
         anchors.centerIn: parent
         onClosed: viewer.forceActiveFocus()
+        background: Rectangle {
+            radius: 12
+            color: Theme.dialogBackground
+        }
         contentItem: Column {
-            spacing: 10
+            spacing: 12
             Text {
                 text: Texts.saveAs
                 font: Theme.textTheme.titleMedium.font
@@ -274,13 +296,25 @@ Rectangle {
                 width: parent.width
                 maximumLength: 100
                 text: saveAs.name
+                color: Theme.textTheme.bodyLarge.color
+                selectionColor: Theme.selectionBackground
+                font: Theme.textTheme.bodyLarge.font
                 onTextEdited: saveAs.name = text
+                background: Rectangle {
+                    color: "transparent"
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.fieldBorder
+                    }
+                }
             }
-            Button {
+            ColoredButton {
                 objectName: "saveAsButton"
+                width: parent.width
                 text: Texts.saveButton
-                enabled: saveAs.isNameValid && !saveAs.processing
-                onClicked: saveAs.save()
+                pressHandler: saveAs.isNameValid && !saveAs.processing ? saveAs.save : null
             }
         }
     }

@@ -154,9 +154,11 @@ TEST_F(MediaViewerScreenTest, PicturesArePagedTurnedAndShared)
     for (const char *name :
          { "viewerMenu_showInGallery", "viewerMenu_locateFile", "viewerMenu_saveAs" })
         EXPECT_TRUE(item(name)) << name;
+    grabThemes(QStringLiteral("media_viewer_menu"));
     click("viewerMenu_saveAs");
     ASSERT_TRUE(item("saveAsName"));
     EXPECT_EQ(item("saveAsName")->property("text").toString(), QStringLiteral("pic2.jpg"));
+    grabThemes(QStringLiteral("media_viewer_save_as"));
     click("saveAsButton");
     ASSERT_TRUE(waitFor([&] { return !item("saveAsName"); }));
     EXPECT_TRUE(QFileInfo::exists(QDir(downloads).filePath(QStringLiteral("pic2.jpg"))));
