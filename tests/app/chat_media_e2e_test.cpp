@@ -6,7 +6,7 @@
 #include "chat_window_fixture.h"
 #include "null_sink.h"
 #include "peer_driver.h"
-#include "voice_recording.h"
+#include "test_media.h"
 
 #include <QDirIterator>
 #include <QImage>

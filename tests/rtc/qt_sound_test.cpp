@@ -2,8 +2,8 @@
 // server the test starts, and silence without any sound server.
 #include "fake_clock.h"
 #include "null_sink.h"
+#include "test_media.h"
 #include "test_util.h"
-#include "voice_recording.h"
 
 #include "rtc/qt_audio_player.h"
 #include "rtc/sound_engine_audioplayers.h"

@@ -136,7 +136,7 @@ QCoro::Task<> SaveFilesAsState::run()
 
 void showSaveAsDialog(const QString &sourcePath, const QString &name, const QString &directory)
 {
-    showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Chat/SaveAsDialog.qml")),
+    showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Connectors/SaveAsDialog.qml")),
                         new SaveFilesAsState(sourcePath, name, directory),
                         QStringLiteral("saveState"));
 }
