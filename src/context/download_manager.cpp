@@ -242,12 +242,14 @@ void DownloadManager::finishSubscription(const QString &id, DownloadProgress pro
         callback(progress.status, progress.percent, reason);
 }
 
-void DownloadManager::subscribe(const QString &id, DownloadCallback callback)
+bool DownloadManager::subscribe(const QString &id, DownloadCallback callback)
 {
     const auto it = _subscriptions.find(id);
-    if (it == _subscriptions.end() || !callback || it->callbacks.contains(callback))
-        return;
-    it->callbacks.append(std::move(callback));
+    if (it == _subscriptions.end())
+        return false;
+    if (callback && !it->callbacks.contains(callback))
+        it->callbacks.append(std::move(callback));
+    return true;
 }
 
 void DownloadManager::unsubscribe(const QString &id, const DownloadCallback &callback)

@@ -121,7 +121,9 @@ public:
     void callCachedTask(const QString &id);
 
     // Adds (once) or removes a subscriber of a queued download; nothing for any other id.
-    void subscribe(const QString &id, DownloadCallback callback);
+    // subscribe tells whether the id has such a download: one whose id a custom task holds, or
+    // a cancelled one still stopping, has none and will tell nobody of its end.
+    bool subscribe(const QString &id, DownloadCallback callback);
     void unsubscribe(const QString &id, const DownloadCallback &callback);
 
     bool isDownloadInProgress(const QString &id) const;

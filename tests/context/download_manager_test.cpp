@@ -621,6 +621,8 @@ TEST_F(DownloadManagerTest, ABusyIdTakesNoSecondJobOfEitherKind)
             manager->createTask(id, id, {}, downloads, firstReports.callback);
         else
             manager->createCustomTask(id, custom);
+        // Only a download of the file tells its subscribers of its end.
+        EXPECT_EQ(manager->subscribe(id, {}), c.first == Kind::Download) << name;
         if (c.second == Kind::Download)
             manager->createTask(id, id, {}, downloads, secondReports.callback);
         else
@@ -654,10 +656,10 @@ TEST_F(DownloadManagerTest, SubscribersJoinAndLeaveAQueuedDownload)
     Reports left;
     Reports late;
     // Not queued yet: nothing to join.
-    manager->subscribe(QStringLiteral("s"), late.callback);
+    EXPECT_FALSE(manager->subscribe(QStringLiteral("s"), late.callback));
     download(QStringLiteral("s"), first);
-    manager->subscribe(QStringLiteral("s"), joined.callback);
-    manager->subscribe(QStringLiteral("s"), joined.callback);
+    EXPECT_TRUE(manager->subscribe(QStringLiteral("s"), joined.callback));
+    EXPECT_TRUE(manager->subscribe(QStringLiteral("s"), joined.callback));
     manager->subscribe(QStringLiteral("s"), left.callback);
     manager->unsubscribe(QStringLiteral("s"), left.callback);
     // A second createTask of a busy id does not add its callback.

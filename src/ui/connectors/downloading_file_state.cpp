@@ -94,15 +94,18 @@ void AbstractDownloadingFileState::retrieveStatus()
     DownloadManager *downloads = manager();
     const DownloadStatus before = _status;
     const int progressBefore = _progress;
-    if (!id.isEmpty() && downloads && downloads->isDownloadInProgress(id)) {
+    const DownloadCallback callback(
+        [self = _self](DownloadStatus status, int percent, const QString &reason) {
+            if (*self)
+                (*self)->onProgress(status, percent, reason);
+        });
+    // Running only while a download of the file tells of its end: the id may be held by a
+    // custom task (the chat's thumbnail of the same file) or by a cancelled download stopping.
+    if (!id.isEmpty() && downloads && downloads->isDownloadInProgress(id)
+        && downloads->subscribe(id, callback)) {
         _status = DownloadStatus::running;
         _subscribedId = id;
-        _callback = DownloadCallback(
-            [self = _self](DownloadStatus status, int percent, const QString &reason) {
-                if (*self)
-                    (*self)->onProgress(status, percent, reason);
-            });
-        downloads->subscribe(id, _callback);
+        _callback = callback;
         _progress = downloads->getDownloadProgress(id);
     } else {
         const QString name = fileName();

@@ -12,6 +12,7 @@
 #include "ui/connectors/downloading_file_state.h"
 #include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/save_files_as.h"
+#include "utils/async_event.h"
 #include "utils/received_file_names.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,58 @@ TEST_F(MediaTransfersTest, ASecondViewOfARunningDownloadJoinsIt)
     EXPECT_EQ(first->status(), DownloadStatus::complete);
     EXPECT_EQ(second->status(), DownloadStatus::complete);
     EXPECT_EQ(gateway.count("GET", QStringLiteral("/api/server/file/shared")), 1);
+}
+
+// The file's id is busy, but with no download of the file that tells of its end: the chat's
+// fetch of the same file's thumbnail (a custom task of the manager), or a cancelled download
+// still stopping. A view made meanwhile (a row shown again) offers the download rather than
+// showing it running for ever, and a tap fetches the file once the id is free.
+TEST_F(MediaTransfersTest, AViewOfAnIdHeldByNoDownloadOfItsFileIsNotRunning)
+{
+    struct Case
+    {
+        const char *name;
+        // Makes the id busy; gives what frees it.
+        std::function<std::function<void()>(const QString &id)> hold;
+    };
+    std::vector<std::unique_ptr<DownloadingFile>> cancelled;
+    const Case cases[] = {
+        { "a custom task",
+          [&](const QString &id) -> std::function<void()> {
+              auto release = std::make_shared<AsyncEvent>();
+              manager->createCustomTask(id, [release]() -> QCoro::Task<bool> {
+                  co_await *release;
+                  co_return true;
+              });
+              return [release] {
+                  release->complete();
+              };
+          } },
+        { "a cancelled download",
+          [&](const QString &id) -> std::function<void()> {
+              cancelled.push_back(fileState(id, id + QStringLiteral(".bin")));
+              cancelled.back()->tap();
+              cancelled.back()->tap();
+              return [] {
+              };
+          } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = QStringLiteral("held%1").arg(++n);
+        storeGenerated(id, 2 * 1024 * 1024);
+        const std::function<void()> release = c.hold(id);
+        ASSERT_TRUE(manager->isDownloadInProgress(id)) << c.name;
+
+        auto view = fileState(id, id + QStringLiteral(".bin"));
+        EXPECT_EQ(view->status(), DownloadStatus::undefined) << c.name;
+        view->tap();
+        EXPECT_EQ(view->status(), DownloadStatus::running) << c.name;
+        release();
+        ASSERT_TRUE(pumpUntil([&] { return ended(*view); })) << c.name;
+        EXPECT_EQ(view->status(), DownloadStatus::complete) << c.name;
+        EXPECT_TRUE(QFileInfo(view->localPath()).isFile()) << c.name;
+    }
 }
 
 TEST_F(MediaTransfersTest, CancelFailAndRetry)
