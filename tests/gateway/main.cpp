@@ -143,6 +143,8 @@ int main(int argc, char **argv)
     }
     std::printf("Test gateway on %s (start the program with --gateway %s)\n",
                 qPrintable(gateway.url().toString()), qPrintable(gateway.url().toString()));
+    std::printf("GIFs: add --gif-service %s/gifs/ and set VANTRELUX_GIF_KEY to any text\n",
+                qPrintable(gateway.url().toString()));
     std::fflush(stdout);
     return app.exec();
 }
