@@ -146,10 +146,9 @@ QCoro::Task<GifPage> GifsHttpAPI::trending(int page)
 
 QCoro::Task<GifPage> GifsHttpAPI::search(QString text, int page)
 {
-    return fetchPage(requestUrl(QStringLiteral("v1/gifs/search"),
-                                { { QStringLiteral("q"), text },
-                                  { QStringLiteral("lang"), QStringLiteral("en") } },
-                                page));
+    return fetchPage(requestUrl(
+        QStringLiteral("v1/gifs/search"),
+        { { QStringLiteral("q"), text }, { QStringLiteral("lang"), QStringLiteral("en") } }, page));
 }
 
 QCoro::Task<QByteArray> GifsHttpAPI::download(QUrl address)
@@ -168,7 +167,8 @@ GifPage GifsHttpAPI::pageOf(const Json &answer)
     if (const Json *meta = member(answer, "meta")) {
         const Json *status = member(*meta, "status");
         if (status && !(status->is_number_integer() && status->get<std::int64_t>() == 200))
-            throw GeneralServerErrorException(QStringLiteral("The GIF service refused the request"));
+            throw GeneralServerErrorException(
+                QStringLiteral("The GIF service refused the request"));
     }
     const Json *data = member(answer, "data");
     if (!data || !data->is_array())

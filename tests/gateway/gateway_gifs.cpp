@@ -48,19 +48,18 @@ void TestGateway::installGifEndpoints()
         Json data = Json::array();
         for (qsizetype i = offset; i < found.size() && i < qsizetype(offset) + limit; ++i)
             data.push_back(gifEntry(found[i], mediaBase));
-        const Json body { { "data", data },
-                          { "pagination",
-                            { { "total_count", found.size() },
-                              { "count", data.size() },
-                              { "offset", offset } } },
-                          { "meta", { { "status", 200 }, { "msg", "OK" } } } };
+        const Json body {
+            { "data", data },
+            { "pagination",
+              { { "total_count", found.size() }, { "count", data.size() }, { "offset", offset } } },
+            { "meta", { { "status", 200 }, { "msg", "OK" } } }
+        };
         return GatewayReply::http(200, QByteArray::fromStdString(body.dump()));
     };
     GifsModel *const gifs = &_model.gifs();
     route(
         "GET", QStringLiteral("/gifs/v1/gifs/trending"),
-        [gifs, page](const GatewayRequest &request) { return page(request, gifs->gifs()); },
-        false);
+        [gifs, page](const GatewayRequest &request) { return page(request, gifs->gifs()); }, false);
     route(
         "GET", QStringLiteral("/gifs/v1/gifs/search"),
         [gifs, page](const GatewayRequest &request) {

@@ -12,9 +12,9 @@ namespace vx::gateway {
 GifsModel::GifsModel()
 {
     const char *const titles[] = {
-        "happy cat",  "dancing dog",  "party time",  "thumbs up",    "rainy day",
-        "wave hello", "sleepy panda", "good morning", "high five",   "cat jump",
-        "dog smile",  "birthday cake", "funny fail", "sunny beach", "snow fun",
+        "happy cat",  "dancing dog",   "party time",   "thumbs up",   "rainy day",
+        "wave hello", "sleepy panda",  "good morning", "high five",   "cat jump",
+        "dog smile",  "birthday cake", "funny fail",   "sunny beach", "snow fun",
     };
     constexpr int kCount = 60;
     for (int i = 0; i < kCount; ++i) {

@@ -11,10 +11,10 @@ namespace {
 
 // The colours of every generated picture; index 0 is the transparent one of stickers.
 const QList<QRgb> kPalette = {
-    qRgb(255, 255, 255), qRgb(40, 36, 48),    qRgb(255, 204, 64),  qRgb(255, 150, 60),
-    qRgb(240, 100, 140), qRgb(120, 200, 110), qRgb(80, 160, 240),  qRgb(170, 110, 230),
-    qRgb(250, 250, 250), qRgb(230, 70, 70),   qRgb(60, 190, 190),  qRgb(250, 230, 200),
-    qRgb(30, 90, 160),   qRgb(200, 40, 110),  qRgb(110, 70, 40),   qRgb(245, 245, 120),
+    qRgb(255, 255, 255), qRgb(40, 36, 48),    qRgb(255, 204, 64), qRgb(255, 150, 60),
+    qRgb(240, 100, 140), qRgb(120, 200, 110), qRgb(80, 160, 240), qRgb(170, 110, 230),
+    qRgb(250, 250, 250), qRgb(230, 70, 70),   qRgb(60, 190, 190), qRgb(250, 230, 200),
+    qRgb(30, 90, 160),   qRgb(200, 40, 110),  qRgb(110, 70, 40),  qRgb(245, 245, 120),
 };
 
 enum Colour : quint8 {

@@ -188,7 +188,8 @@ TEST_F(GifsApiTest, FailuresThrow)
     ASSERT_TRUE(missing.wait());
     EXPECT_TRUE(missing.error());
     // Plain http is taken from this machine only.
-    Pending<QByteArray> outside(GifsHttpAPI::download(QUrl(QStringLiteral("http://example.org/a"))));
+    Pending<QByteArray> outside(
+        GifsHttpAPI::download(QUrl(QStringLiteral("http://example.org/a"))));
     ASSERT_TRUE(outside.wait());
     EXPECT_TRUE(outside.error());
 }
@@ -241,8 +242,8 @@ TEST(GifsAnswers, TheTypeBecomesAnExtensionOnlyAsGifOrWebp)
         const char *type;
         const char *extension;
     } cases[] = {
-        { "gif", "gif" },   { "webp", "webp" },  { "", "webp" },     { "sticker", "webp" },
-        { "GIF", "webp" },  { "../../x", "webp" }, { "gif/..", "webp" }, { "gif\n", "webp" },
+        { "gif", "gif" },  { "webp", "webp" },    { "", "webp" },       { "sticker", "webp" },
+        { "GIF", "webp" }, { "../../x", "webp" }, { "gif/..", "webp" }, { "gif\n", "webp" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(GifsHttpAPI::extensionOf(QString::fromUtf8(c.type)),
@@ -254,7 +255,8 @@ TEST_F(GifsApiTest, TheKeyStaysOutOfLogLines)
 {
     configure(QStringLiteral("s3cr=t/k"));
     const QUrl url = GifsHttpAPI::requestUrl(QStringLiteral("v1/gifs/trending"), {}, 0);
-    const QString line = QStringLiteral("Error transferring ") + url.toString() + " - " + url.query();
+    const QString line
+        = QStringLiteral("Error transferring ") + url.toString() + " - " + url.query();
     EXPECT_FALSE(GifsHttpAPI::withoutKey(line).contains(QStringLiteral("s3cr")));
     EXPECT_TRUE(GifsHttpAPI::withoutKey(line).contains(QStringLiteral("<key>")));
 }
@@ -275,8 +277,8 @@ TEST(GifsAnswers, MutatedAnswersReadOrFailCleanly)
         R"("meta":{"status":200}})",
         R"({"data":[],"meta":{"status":429,"msg":"API rate limit exceeded"}})",
     };
-    const std::string pieces[] = { "[", "]", "{", "}", "\"", ",", ":", "null", "-1",
-                                   "1e400", "\"\"", "true", "\\u0000", "\"gif\"" };
+    const std::string pieces[] = { "[",    "]",  "{",     "}",    "\"",   ",",       ":",
+                                   "null", "-1", "1e400", "\"\"", "true", "\\u0000", "\"gif\"" };
     std::mt19937 random(20240901);
     int read = 0;
     for (int round = 0; round < 3000; ++round) {

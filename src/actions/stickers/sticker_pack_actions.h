@@ -51,12 +51,37 @@ struct LoadAvailableStickerPacksAction : Action
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
+// How the fetch of one sticker's file ended.
+enum class StickerFileOutcome {
+    // Fetched now, or already in the cache.
+    Written,
+    Present,
+    // Fetched by a download that was already under way: it tells nobody here.
+    Busy,
+    NotFound,
+    Failed,
+    // The id is no plain file name.
+    Refused,
+};
+
+// The file of one sticker (a sticker message's), through the download queue; `onDone` hears how
+// it ended.
+struct LoadStickerFileAction : Action
+{
+    QString stickerId;
+    std::function<void(StickerFileOutcome)> onDone;
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
 // Adds the service's pack to the user's packs (replacing one with its id), in the service row
-// "stickers" and in the state, and fetches its stickers.
+// "stickers" and in the state, and fetches its stickers. When the pack cannot be fetched nothing
+// changes: the error is logged, a toast tells the user, and `onFailure` runs instead of
+// `onComplete`.
 struct AddStickerPackAction : Action
 {
     QString packId;
     std::function<void()> onComplete;
+    std::function<void()> onFailure;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
