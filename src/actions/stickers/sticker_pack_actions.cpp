@@ -131,20 +131,24 @@ void loadStickersInPack(const StickerDownloads &load, const StickerPackState &pa
 QCoro::Task<> loadPacks(const StateAccessor *action, std::optional<int> limit,
                         std::optional<StickerPackMap> given,
                         std::function<void(const StickerPackMap &)> onPacksListLoaded,
-                        std::function<void()> onStickerLoaded, bool onlyNew)
+                        std::function<void()> onStickerLoaded, std::function<void()> onFailure,
+                        bool onlyNew)
 {
     StickerPackMap packs;
     if (given) {
         packs = std::move(*given);
     } else {
         CallOutcome<StickerPackMap> answer;
-        const FailureCallback onFailure
+        const FailureCallback onError
             = [action](std::exception_ptr error, const QStringList &stack) {
                   action->logError(error, stack);
               };
-        co_await StickersHttpAPI::getPacks(onFailure, answer.success());
-        if (!answer.succeeded())
+        co_await StickersHttpAPI::getPacks(onError, answer.success());
+        if (!answer.succeeded()) {
+            if (onFailure)
+                onFailure();
             co_return;
+        }
         if (onPacksListLoaded)
             onPacksListLoaded(*answer.value);
         packs = std::move(*answer.value);
@@ -174,13 +178,14 @@ QCoro::Task<std::optional<AppState>> LoadMyStickerPacksAction::reduce()
 QCoro::Task<std::optional<AppState>> LoadAllStickerPacksAction::reduce()
 {
     co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
-                       false);
+                       onFailure, false);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> LoadAvailableStickerPacksAction::reduce()
 {
-    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded, true);
+    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
+                       onFailure, true);
     co_return std::nullopt;
 }
 

@@ -30,13 +30,15 @@ struct LoadMyStickerPacksAction : Action
 };
 
 // The stickers of the given packs, or of the service's whole catalogue (handed to
-// `onPacksListLoaded` first); the user's packs stay as they are.
+// `onPacksListLoaded` first; when the catalogue cannot be fetched the error is logged and
+// `onFailure` runs); the user's packs stay as they are.
 struct LoadAllStickerPacksAction : Action
 {
     std::optional<int> stickersLimit;
     std::optional<StickerPackMap> stickerPacks;
     std::function<void(const StickerPackMap &)> onPacksListLoaded;
     std::function<void()> onStickerLoaded;
+    std::function<void()> onFailure;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
@@ -48,6 +50,7 @@ struct LoadAvailableStickerPacksAction : Action
     std::optional<StickerPackMap> stickerPacks;
     std::function<void(const StickerPackMap &)> onPacksListLoaded;
     std::function<void()> onStickerLoaded;
+    std::function<void()> onFailure;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 

@@ -2,6 +2,7 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
+import Vantrelux.Stickers
 
 // The open chat in the right panel: the header, the message list, the composer and the
 // invitation bar; the smileys bar floats over the list's lower left while the pointer is over
@@ -98,7 +99,20 @@ Rectangle {
             onInserted: text => composer.insertText(text)
             onPointerEntered: screen.showSmiles()
             onPointerExited: screen.hideSmilesLater()
+            onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
+            onStickerSent: screen.hideSmilesLater()
+            onExpandRequested: page => {
+                expandedSmiles.page = page
+                expandedSmiles.open()
+                smilesTimer.stop()
+                smilesLoader.active = false
+            }
         }
+    }
+    ExpandedSmiles {
+        id: expandedSmiles
+        connector: screen.connector.smilesBar
+        onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
     }
     Loader {
         objectName: "pinnedListLoader"
