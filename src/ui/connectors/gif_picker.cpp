@@ -13,8 +13,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageReader>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 
 namespace vx {
@@ -195,8 +195,8 @@ QCoro::Task<> GifsSearchState::fetch(QPointer<GifsSearchState> self, QString tex
     self->_results->update(std::move(rows));
     if (page == 0)
         Q_EMIT self->scrollToTopRequested();
-    self->_phase = self->_results->rowCount() > 0 ? QStringLiteral("results")
-                                                  : QStringLiteral("empty");
+    self->_phase
+        = self->_results->rowCount() > 0 ? QStringLiteral("results") : QStringLiteral("empty");
     Q_EMIT self->stateChanged();
 }
 

@@ -23,7 +23,8 @@ QCoro::Task<std::optional<StickerPackState>> servicePack(QString packId)
     co_await StickersHttpAPI::getPack(packId, answer.failure(), answer.success());
     if (answer.failed())
         logCommon(LogLevel::warning,
-                  QStringLiteral("The sticker pack could not be fetched: ") + LogError(answer.error).text());
+                  QStringLiteral("The sticker pack could not be fetched: ")
+                      + LogError(answer.error).text());
     co_return answer.value;
 }
 
@@ -40,14 +41,14 @@ StickerCallbacks dispatchingStickerCallbacks(AppStore *store)
 {
     QPointer<AppStore> target(store);
     StickerCallbacks c;
-    c.loadAllStickerPacks = [target](std::optional<StickerPackMap> packs,
-                                     StickerCallbacks::Done onStickerLoaded,
-                                     StickerCallbacks::Done onFailure) {
-        if (target)
-            target->dispatch(LoadAllStickerPacksAction({ .stickerPacks = std::move(packs),
-                                                         .onStickerLoaded = onStickerLoaded,
-                                                         .onFailure = onFailure }));
-    };
+    c.loadAllStickerPacks
+        = [target](std::optional<StickerPackMap> packs, StickerCallbacks::Done onStickerLoaded,
+                   StickerCallbacks::Done onFailure) {
+              if (target)
+                  target->dispatch(LoadAllStickerPacksAction({ .stickerPacks = std::move(packs),
+                                                               .onStickerLoaded = onStickerLoaded,
+                                                               .onFailure = onFailure }));
+          };
     c.loadAvailableStickerPacks = [target](StickerCallbacks::PacksLoaded onPacksListLoaded,
                                            StickerCallbacks::Done onStickerLoaded,
                                            StickerCallbacks::Done onFailure) {
@@ -58,27 +59,27 @@ StickerCallbacks dispatchingStickerCallbacks(AppStore *store)
                                                   .onStickerLoaded = onStickerLoaded,
                                                   .onFailure = onFailure }));
     };
-    c.loadMyStickerPacks = [target](StickerCallbacks::Done onStickerLoaded,
-                                    std::optional<int> limit) {
-        if (target)
-            target->dispatch(LoadMyStickerPacksAction(
-                { .stickersLimit = limit, .onStickerLoaded = onStickerLoaded }));
-    };
-    c.addStickerPack = [target](QString packId, StickerCallbacks::Done done,
-                                StickerCallbacks::Done failed) {
-        if (target)
-            target->dispatch(AddStickerPackAction(
-                { .packId = packId, .onComplete = done, .onFailure = failed }));
-    };
+    c.loadMyStickerPacks
+        = [target](StickerCallbacks::Done onStickerLoaded, std::optional<int> limit) {
+              if (target)
+                  target->dispatch(LoadMyStickerPacksAction(
+                      { .stickersLimit = limit, .onStickerLoaded = onStickerLoaded }));
+          };
+    c.addStickerPack
+        = [target](QString packId, StickerCallbacks::Done done, StickerCallbacks::Done failed) {
+              if (target)
+                  target->dispatch(AddStickerPackAction(
+                      { .packId = packId, .onComplete = done, .onFailure = failed }));
+          };
     c.removeStickerPack = [target](QString packId, StickerCallbacks::Done done) {
         if (target)
             target->dispatch(RemoveStickerPackAction({ .packId = packId, .onComplete = done }));
     };
-    c.sendSticker = [target](QString packId, QString stickerId, std::optional<Json> metadata,
-                             bool isQuote) {
-        if (target)
-            target->dispatch(stickerMessage(packId, stickerId, std::move(metadata), isQuote));
-    };
+    c.sendSticker
+        = [target](QString packId, QString stickerId, std::optional<Json> metadata, bool isQuote) {
+              if (target)
+                  target->dispatch(stickerMessage(packId, stickerId, std::move(metadata), isQuote));
+          };
     c.fetchPack = &servicePack;
     return c;
 }
@@ -176,20 +177,20 @@ QCoro::Task<> StickerPackViewConnector::loadPack(QPointer<StickerPackViewConnect
     self->show(pack->stickers);
     if (self->_callbacks.loadAllStickerPacks) {
         QPointer<StickerPackViewConnector> kept = self;
-        self->_callbacks.loadAllStickerPacks(
-            StickerPackMap { { packId, *pack } },
-            [kept] {
-                if (kept)
-                    kept->refreshFiles();
-            },
-            {});
+        self->_callbacks.loadAllStickerPacks(StickerPackMap { { packId, *pack } },
+                                             [kept] {
+                                                 if (kept)
+                                                     kept->refreshFiles();
+                                             },
+                                             {});
     }
 }
 
 void StickerPackViewConnector::add()
 {
     if (_callbacks.addStickerPack)
-        _callbacks.addStickerPack(_packId, [] {}, [] {});
+        _callbacks.addStickerPack(
+            _packId, [] {}, [] {});
 }
 
 void StickerPackViewConnector::remove()
@@ -385,10 +386,10 @@ void openStickerPackView(AppStore *store, const QString &packId, bool canSend)
 {
     if (!store)
         return;
-    showDialogWithState(QUrl(kStickersModule + QStringLiteral("StickerPackView.qml")),
-                        new StickerPackViewConnector(store, packId, canSend,
-                                                     dispatchingStickerCallbacks(store)),
-                        QStringLiteral("connector"));
+    showDialogWithState(
+        QUrl(kStickersModule + QStringLiteral("StickerPackView.qml")),
+        new StickerPackViewConnector(store, packId, canSend, dispatchingStickerCallbacks(store)),
+        QStringLiteral("connector"));
 }
 
 } // namespace vx

@@ -142,8 +142,7 @@ class StickersManagerConnector : public VX_CONNECTOR(StickersManagerViewModel)
 public:
     // `openPack` shows a pack's view (none: as a dialog, without sending).
     StickersManagerConnector(AppStore *store, StickerCallbacks callbacks,
-                             std::function<void(QString)> openPack = {},
-                             QObject *parent = nullptr);
+                             std::function<void(QString)> openPack = {}, QObject *parent = nullptr);
 
     int tab() const { return _tab; }
     void setTab(int tab);

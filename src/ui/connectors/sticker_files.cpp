@@ -122,7 +122,9 @@ QString StickerCellRowTraits::key(const StickerCellRow &row)
 
 QHash<int, QByteArray> StickerCellRowTraits::roleNames()
 {
-    return { { IdRole, "stickerId" }, { UrlRole, "url" }, { PresentRole, "present" },
+    return { { IdRole, "stickerId" },
+             { UrlRole, "url" },
+             { PresentRole, "present" },
              { ValidRole, "valid" } };
 }
 

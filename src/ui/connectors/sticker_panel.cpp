@@ -25,8 +25,8 @@ StickersListConnector::StickersListConnector(AppStore *store, StickerCallbacks c
 StickersListViewModel StickersListConnector::factory(const AppState &state) const
 {
     return { .stickerPacks = state.user.stickerPacks,
-             .scrollAccel = state.settings.getValue<bool>(QStringLiteral("enableScrollAccel"))
-                                .value_or(false) };
+             .scrollAccel
+             = state.settings.getValue<bool>(QStringLiteral("enableScrollAccel")).value_or(false) };
 }
 
 void StickersListConnector::rebuild()

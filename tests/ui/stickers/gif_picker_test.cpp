@@ -67,7 +67,10 @@ protected:
             found << all[i].id;
         return found;
     }
-    QString imagesPath() const { return context->systemPaths().cachePath + QStringLiteral("/images"); }
+    QString imagesPath() const
+    {
+        return context->systemPaths().cachePath + QStringLiteral("/images");
+    }
 };
 
 TEST_F(GifPickerTest, WithoutAKeyTheTabOffersNothingAndAsksNothing)
@@ -100,8 +103,10 @@ TEST_F(GifPickerTest, TheTabStartsWithTheFirstPageOfTrendingGifs)
     EXPECT_EQ(asked[0].queryValue(QStringLiteral("api_key")), QStringLiteral("test-key"));
     const QModelIndex first = state->results().index(0);
     EXPECT_EQ(first.data(GifRowTraits::IdRole).toString(), catalogue().first());
-    EXPECT_TRUE(first.data(GifRowTraits::PreviewRole).toUrl().path().startsWith(
-        QStringLiteral("/gifs/media/")));
+    EXPECT_TRUE(first.data(GifRowTraits::PreviewRole)
+                    .toUrl()
+                    .path()
+                    .startsWith(QStringLiteral("/gifs/media/")));
     EXPECT_EQ(first.data(GifRowTraits::WidthRole).toInt(), 160);
 }
 
@@ -162,11 +167,8 @@ TEST_F(GifPickerTest, SearchModeIsAFocusedFieldOrAQueryThatIsNotBlank)
         const char *query;
         bool searchMode;
     } cases[] = {
-        { false, "", false },
-        { true, "", true },
-        { false, "   ", false },
-        { false, "cat", true },
-        { true, "cat", true },
+        { false, "", false },   { true, "", true },    { false, "   ", false },
+        { false, "cat", true }, { true, "cat", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.query);
@@ -271,8 +273,9 @@ TEST_F(GifPickerTest, AFailedOrEmptySearchShowsNoResults)
         EXPECT_EQ(state->results().rowCount(), 0);
         // Pull to refresh asks again.
         state->refresh();
-        ASSERT_TRUE(pumpUntil([&] { return state->phase() != QLatin1String("empty")
-                                               || queries().count(c.query) == 2; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return state->phase() != QLatin1String("empty") || queries().count(c.query) == 2;
+        }));
     }
 }
 
@@ -294,8 +297,8 @@ TEST_F(GifPickerTest, APickedGifIsStoredWithItsThumbnailAndHandedOn)
         { 2, true, ".webp" },
         { 3, true, ".webp" },
     };
-    const QRegularExpression uuid(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z]+$"));
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z]+$"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
         auto state = started(c.withSearch);

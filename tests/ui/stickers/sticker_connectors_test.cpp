@@ -68,12 +68,25 @@ TEST_F(StickerScreensTest, AStickerMessageIsAStickerWhateverItsMetadataSaid)
         MessageType type;
         Json expected;
     } cases[] = {
-        { "no metadata", std::nullopt, false, MessageType::STICKER, { { "mediaType", "STICKER" } } },
-        { "another media type", Json { { "mediaType", "TEXT" } }, false, MessageType::STICKER,
+        { "no metadata",
+          std::nullopt,
+          false,
+          MessageType::STICKER,
           { { "mediaType", "STICKER" } } },
-        { "other keys are kept", Json { { "mediaType", "IMAGE" }, { "quoted", "m1" } }, true,
-          MessageType::QUOTE, { { "mediaType", "STICKER" }, { "quoted", "m1" } } },
-        { "metadata that is no object", Json::array({ 1, 2 }), false, MessageType::STICKER,
+        { "another media type",
+          Json { { "mediaType", "TEXT" } },
+          false,
+          MessageType::STICKER,
+          { { "mediaType", "STICKER" } } },
+        { "other keys are kept",
+          Json { { "mediaType", "IMAGE" }, { "quoted", "m1" } },
+          true,
+          MessageType::QUOTE,
+          { { "mediaType", "STICKER" }, { "quoted", "m1" } } },
+        { "metadata that is no object",
+          Json::array({ 1, 2 }),
+          false,
+          MessageType::STICKER,
           { { "mediaType", "STICKER" } } },
     };
     for (const auto &c : cases) {
@@ -102,9 +115,8 @@ TEST_F(StickerScreensTest, AStickerIdThatIsNoPlainFileNameIsNeverLookedForOnDisk
         bool valid;
         bool present;
     } cases[] = {
-        { "fine", true, true },         { "missing", true, false },
-        { "../outside", false, false }, { "", false, false },
-        { "a/b", false, false },        { "..", false, false },
+        { "fine", true, true }, { "missing", true, false }, { "../outside", false, false },
+        { "", false, false },   { "a/b", false, false },    { "..", false, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -162,7 +174,12 @@ TEST_F(StickerScreensTest, ThePanelLoadsEveryFileOfThePacksOnceAndShowsThemAsThe
     // No limit: all of them.
     EXPECT_EQ(calls.myLimits.first(), std::nullopt);
     const auto present = [&panel](int i) {
-        return panel.packs().rows()[0].stickers[i].toMap().value(QStringLiteral("present")).toBool();
+        return panel.packs()
+            .rows()[0]
+            .stickers[i]
+            .toMap()
+            .value(QStringLiteral("present"))
+            .toBool();
     };
     EXPECT_FALSE(present(0));
     writeSticker(a.stickers[0]);
@@ -278,7 +295,9 @@ TEST_F(StickerScreensTest, ThePackViewIsFixedWhenItOpens)
 {
     const StickerPackState pack = localPack(QStringLiteral("p"), 2);
     RecordedStickerCalls calls;
-    calls.servicePack = [pack](const QString &) { return pack; };
+    calls.servicePack = [pack](const QString &) {
+        return pack;
+    };
     StickerPackViewConnector view(store.get(), pack.id, false, calls.callbacks(), [] {});
     view.start();
     ASSERT_TRUE(pumpUntil([&view] { return !view.loading(); }));

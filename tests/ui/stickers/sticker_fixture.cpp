@@ -22,14 +22,15 @@ StickerCallbacks RecordedStickerCalls::callbacks()
         availableLoaded.append(std::move(onLoaded));
         availableFailed.append(std::move(onFailure));
     };
-    c.loadMyStickerPacks = [this](StickerCallbacks::Done onStickerLoaded, std::optional<int> limit) {
-        myLoaded.append(std::move(onStickerLoaded));
-        myLimits.append(limit);
-    };
-    c.addStickerPack = [this](QString packId, StickerCallbacks::Done done,
-                              StickerCallbacks::Done failed) {
-        added.append({ std::move(packId), std::move(done), std::move(failed) });
-    };
+    c.loadMyStickerPacks
+        = [this](StickerCallbacks::Done onStickerLoaded, std::optional<int> limit) {
+              myLoaded.append(std::move(onStickerLoaded));
+              myLimits.append(limit);
+          };
+    c.addStickerPack
+        = [this](QString packId, StickerCallbacks::Done done, StickerCallbacks::Done failed) {
+              added.append({ std::move(packId), std::move(done), std::move(failed) });
+          };
     c.removeStickerPack = [this](QString packId, StickerCallbacks::Done done) {
         removed.append({ std::move(packId), std::move(done) });
     };
@@ -105,7 +106,7 @@ QList<gateway::GatewayRequest> StickerScreensTest::gifRequests(const QString &ki
 {
     QList<gateway::GatewayRequest> found;
     const QString prefix = kind == QLatin1String("media") ? QStringLiteral("/gifs/media/")
-                                                           : QStringLiteral("/gifs/v1/gifs/") + kind;
+                                                          : QStringLiteral("/gifs/v1/gifs/") + kind;
     for (const gateway::GatewayRequest &request : gateway.requests("GET"))
         if (request.path().startsWith(prefix))
             found.append(request);

@@ -2,8 +2,8 @@
 
 #include "channel_fixture.h"
 
-#include "ui/connectors/sticker_connectors.h"
 #include "system/deployment_config.h"
+#include "ui/connectors/sticker_connectors.h"
 
 #include <QList>
 #include <QStringList>

@@ -67,14 +67,14 @@ protected:
     {
         window.reset();
         QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Vantrelux.Elements\nimport Vantrelux.Stickers\n"
-            "Window { id: root; width: "
-                + QByteArray::number(width) + "; height: " + QByteArray::number(height)
-                + "; visible: true; color: Theme.scaffoldBackground\n"
-                  "required property QtObject subject\n"
-                + body + "\n}\n",
-            QUrl(QStringLiteral("qrc:/test/Stickers.qml")));
+        component.setData("import QtQuick\nimport Vantrelux.Elements\nimport Vantrelux.Stickers\n"
+                          "Window { id: root; width: "
+                              + QByteArray::number(width)
+                              + "; height: " + QByteArray::number(height)
+                              + "; visible: true; color: Theme.scaffoldBackground\n"
+                                "required property QtObject subject\n"
+                              + body + "\n}\n",
+                          QUrl(QStringLiteral("qrc:/test/Stickers.qml")));
         if (!component.isReady())
             FAIL() << component.errorString().toStdString();
         window.reset(qobject_cast<QQuickWindow *>(
@@ -105,16 +105,19 @@ protected:
     void click(QQuickItem *target)
     {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const QPointF centre
+            = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
         pumpFor(std::chrono::milliseconds(50));
     }
     bool waitFor(const std::function<bool()> &done)
     {
-        return pumpUntil([&done] {
-            QTest::qWait(5);
-            return done();
-        }, 8000);
+        return pumpUntil(
+            [&done] {
+                QTest::qWait(5);
+                return done();
+            },
+            8000);
     }
     void grabBoth(const QString &name)
     {
@@ -148,9 +151,10 @@ TEST_F(StickerScreenTest, ThePanelDrawsItsPacksAndSendsATappedSticker)
     };
     StickersListConnector panel(store.get(), callbacks, [] {});
     QSignalSpy gone(&panel, &StickersListConnector::stickerSent);
-    ASSERT_NO_FATAL_FAILURE(show("Rectangle { width: 300; height: 350; color: Theme.colorScheme.primaryContainer\n"
-         "StickersList { anchors.fill: parent; connector: root.subject } }",
-         &panel, 300, 350));
+    ASSERT_NO_FATAL_FAILURE(
+        show("Rectangle { width: 300; height: 350; color: Theme.colorScheme.primaryContainer\n"
+             "StickersList { anchors.fill: parent; connector: root.subject } }",
+             &panel, 300, 350));
     ASSERT_TRUE(waitForDownloads(faces.stickers + shapes.stickers.mid(0, 5)));
     EXPECT_EQ(visible("leadSticker").size(), 2);
     // The newest pack first, and each of its stickers drawn once its file is there.
@@ -170,9 +174,10 @@ TEST_F(StickerScreenTest, APanelWithoutPacksOffersToAddSome)
     int opened = 0;
     StickersListConnector panel(store.get(), dispatchingStickerCallbacks(store.get()),
                                 [&opened] { ++opened; });
-    ASSERT_NO_FATAL_FAILURE(show("Rectangle { width: 300; height: 350; color: Theme.colorScheme.primaryContainer\n"
-         "StickersList { anchors.fill: parent; connector: root.subject } }",
-         &panel, 300, 350));
+    ASSERT_NO_FATAL_FAILURE(
+        show("Rectangle { width: 300; height: 350; color: Theme.colorScheme.primaryContainer\n"
+             "StickersList { anchors.fill: parent; connector: root.subject } }",
+             &panel, 300, 350));
     ASSERT_TRUE(first("noStickerPacks"));
     EXPECT_FALSE(first("stickerStrip"));
     grabBoth(QStringLiteral("sticker_panel_empty"));
@@ -190,7 +195,8 @@ TEST_F(StickerScreenTest, TheManagerListsTheServicesPacksAndAddsOne)
     QStringList opened;
     StickersManagerConnector manager(store.get(), dispatchingStickerCallbacks(store.get()),
                                      [&opened](QString id) { opened << id; });
-    ASSERT_NO_FATAL_FAILURE(show("StickersManager { anchors.fill: parent; connector: root.subject }", &manager, 460, 640));
+    ASSERT_NO_FATAL_FAILURE(show(
+        "StickersManager { anchors.fill: parent; connector: root.subject }", &manager, 460, 640));
     ASSERT_TRUE(waitFor([&manager] { return !manager.loading(); }));
     ASSERT_TRUE(waitForDownloads(faces.stickers + shapes.stickers + more.stickers));
     ASSERT_TRUE(waitFor(
@@ -237,10 +243,11 @@ TEST_F(StickerScreenTest, ThePackViewShowsAFetchedPackAndSendsFromAChat)
     int returned = 0;
     StickerPackViewConnector view(store.get(), faces.id, true, callbacks,
                                   [&returned] { ++returned; });
-    ASSERT_NO_FATAL_FAILURE(show("Item { anchors.fill: parent\n"
-         "StickerPackView { id: view; anchors.centerIn: parent; connector: root.subject\n"
-         "  width: implicitWidth; height: implicitHeight } }",
-         &view, 420, 420));
+    ASSERT_NO_FATAL_FAILURE(
+        show("Item { anchors.fill: parent\n"
+             "StickerPackView { id: view; anchors.centerIn: parent; connector: root.subject\n"
+             "  width: implicitWidth; height: implicitHeight } }",
+             &view, 420, 420));
     ASSERT_TRUE(waitFor([&view] { return !view.loading(); }));
     ASSERT_TRUE(waitForDownloads(faces.stickers));
     ASSERT_TRUE(waitFor([this] { return drawn(visible("packViewSticker")) == 6; }));
@@ -252,7 +259,8 @@ TEST_F(StickerScreenTest, ThePackViewShowsAFetchedPackAndSendsFromAChat)
     EXPECT_EQ(sent, QStringList { faces.stickers[3] });
     EXPECT_EQ(returned, 1);
     click(first("packViewButton"));
-    ASSERT_TRUE(waitFor([this] { return store->state().user.stickerPack(QStringLiteral("smiling-faces")); }));
+    ASSERT_TRUE(waitFor(
+        [this] { return store->state().user.stickerPack(QStringLiteral("smiling-faces")); }));
     window.reset();
 }
 
@@ -260,10 +268,11 @@ TEST_F(StickerScreenTest, APackThatCannotBeHadShowsNoResults)
 {
     StickerPackViewConnector view(store.get(), QStringLiteral("nowhere"), false,
                                   dispatchingStickerCallbacks(store.get()), [] {});
-    ASSERT_NO_FATAL_FAILURE(show("Item { anchors.fill: parent\n"
-         "StickerPackView { anchors.centerIn: parent; connector: root.subject\n"
-         "  width: implicitWidth; height: implicitHeight } }",
-         &view, 420, 300));
+    ASSERT_NO_FATAL_FAILURE(
+        show("Item { anchors.fill: parent\n"
+             "StickerPackView { anchors.centerIn: parent; connector: root.subject\n"
+             "  width: implicitWidth; height: implicitHeight } }",
+             &view, 420, 300));
     ASSERT_TRUE(waitFor([this] { return first("packViewNoResults") != nullptr; }));
     EXPECT_FALSE(first("packViewButton"));
     EXPECT_FALSE(first("packViewSticker"));
@@ -274,7 +283,8 @@ TEST_F(StickerScreenTest, TheGifPickerShowsItsResultsAndPicksOne)
 {
     GifsSearchState picker(store.get(), true);
     QSignalSpy picked(&picker, &GifsSearchState::picked);
-    ASSERT_NO_FATAL_FAILURE(show("GifsBar { anchors.fill: parent; picker: root.subject }", &picker, 480, 420));
+    ASSERT_NO_FATAL_FAILURE(
+        show("GifsBar { anchors.fill: parent; picker: root.subject }", &picker, 480, 420));
     ASSERT_TRUE(waitFor([&picker] { return picker.phase() == QLatin1String("results"); }));
     ASSERT_TRUE(first("gifsSearchRow"));
     // Wider than high: three columns.
@@ -298,7 +308,8 @@ TEST_F(StickerScreenTest, TheGifPickerShowsItsResultsAndPicksOne)
 TEST_F(StickerScreenTest, TheCompactGifTabHasNoSearchRowAndTypingSearches)
 {
     GifsSearchState compact(store.get(), false);
-    ASSERT_NO_FATAL_FAILURE(show("GifsBar { anchors.fill: parent; picker: root.subject }", &compact, 300, 350));
+    ASSERT_NO_FATAL_FAILURE(
+        show("GifsBar { anchors.fill: parent; picker: root.subject }", &compact, 300, 350));
     ASSERT_TRUE(waitFor([&compact] { return compact.phase() == QLatin1String("results"); }));
     EXPECT_FALSE(first("gifsSearchRow"));
     // Higher than wide: two columns.
@@ -306,7 +317,8 @@ TEST_F(StickerScreenTest, TheCompactGifTabHasNoSearchRowAndTypingSearches)
     EXPECT_DOUBLE_EQ(first("gifCell")->width(), 150);
 
     GifsSearchState expanded(store.get(), true);
-    ASSERT_NO_FATAL_FAILURE(show("GifsBar { anchors.fill: parent; picker: root.subject }", &expanded, 480, 420));
+    ASSERT_NO_FATAL_FAILURE(
+        show("GifsBar { anchors.fill: parent; picker: root.subject }", &expanded, 480, 420));
     ASSERT_TRUE(waitFor([&expanded] { return expanded.phase() == QLatin1String("results"); }));
     QQuickItem *field = first("gifsQuery");
     ASSERT_TRUE(field);
@@ -328,7 +340,8 @@ TEST_F(StickerScreenTest, WithoutTheServicesKeyTheGifTabSaysSo)
 {
     setGifKey(QString());
     GifsSearchState picker(store.get(), true);
-    ASSERT_NO_FATAL_FAILURE(show("GifsBar { anchors.fill: parent; picker: root.subject }", &picker, 300, 350));
+    ASSERT_NO_FATAL_FAILURE(
+        show("GifsBar { anchors.fill: parent; picker: root.subject }", &picker, 300, 350));
     ASSERT_TRUE(first("gifsNotSetUp"));
     EXPECT_FALSE(first("gifsSearchRow"));
     EXPECT_FALSE(first("gifsLoading"));
