@@ -8,9 +8,6 @@
 namespace vx::test {
 namespace {
 
-const QString kChat = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
-
 QStringList idsOf(const QList<MessageState> &messages)
 {
     QStringList ids;
@@ -81,7 +78,7 @@ class MessageListsTest : public ActionTest
 protected:
     void add(const QString &id, const QString &chatId, const QString &content, qint64 at,
              MessageType type = MessageType::TEXT, const QString &metadata = QStringLiteral("{}"),
-             const QString &sender = kChat)
+             const QString &sender = kPerson)
     {
         MessageDO row(chatId, content, QDateTime::fromMSecsSinceEpoch(at), id, metadata,
                       MessageStatus::READ, type);
@@ -108,14 +105,14 @@ protected:
 
 TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
 {
-    add(QStringLiteral("percent"), kChat, QStringLiteral("a discount of 50% today"), 1);
-    add(QStringLiteral("plain"), kChat, QStringLiteral("a discount of 50 today"), 2);
-    add(QStringLiteral("underscore"), kOther, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
-        QStringLiteral("{}"), kServerId);
-    add(QStringLiteral("dash"), kOther, QStringLiteral("file-name.txt"), 4);
-    add(QStringLiteral("backslash"), kChat, QStringLiteral("C:\\temp"), 5);
-    add(QStringLiteral("upper"), kChat, QStringLiteral("ABC and more"), 6);
-    add(QStringLiteral("sticker"), kChat, QStringLiteral("{\"id\":\"abc\"}"), 7,
+    add(QStringLiteral("percent"), kPerson, QStringLiteral("a discount of 50% today"), 1);
+    add(QStringLiteral("plain"), kPerson, QStringLiteral("a discount of 50 today"), 2);
+    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3,
+        MessageType::TEXT, QStringLiteral("{}"), kServerId);
+    add(QStringLiteral("dash"), kOtherPerson, QStringLiteral("file-name.txt"), 4);
+    add(QStringLiteral("backslash"), kPerson, QStringLiteral("C:\\temp"), 5);
+    add(QStringLiteral("upper"), kPerson, QStringLiteral("ABC and more"), 6);
+    add(QStringLiteral("sticker"), kPerson, QStringLiteral("{\"id\":\"abc\"}"), 7,
         MessageType::STICKER);
 
     const struct
@@ -129,7 +126,7 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
         { "a backslash", { .text = QStringLiteral("C:\\t") }, { "backslash" } },
         { "any case, newest first", { .text = QStringLiteral("abc") }, { "sticker", "upper" } },
         { "of one chat",
-          { .text = QStringLiteral("50"), .chatIds = QStringList { kChat } },
+          { .text = QStringLiteral("50"), .chatIds = QStringList { kPerson } },
           { "plain", "percent" } },
         { "by sender", { .senderIds = QStringList { kServerId } }, { "underscore" } },
         { "by type", { .types = QList<MessageType> { MessageType::STICKER } }, { "sticker" } },
@@ -143,18 +140,18 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
 
 TEST_F(MessageListsTest, LinksAreMessagesWhoseTextHoldsALink)
 {
-    add(QStringLiteral("web"), kChat, QStringLiteral("see https://example.org/x"), 1);
-    add(QStringLiteral("bare www"), kChat, QStringLiteral("www.example.org"), 2);
-    add(QStringLiteral("mail"), kChat, QStringLiteral("write to a@example.org"), 3);
-    add(QStringLiteral("at"), kChat, QStringLiteral("meet @ noon"), 4);
-    add(QStringLiteral("service"), kChat, QStringLiteral("joined via https://x.org"), 5,
+    add(QStringLiteral("web"), kPerson, QStringLiteral("see https://example.org/x"), 1);
+    add(QStringLiteral("bare www"), kPerson, QStringLiteral("www.example.org"), 2);
+    add(QStringLiteral("mail"), kPerson, QStringLiteral("write to a@example.org"), 3);
+    add(QStringLiteral("at"), kPerson, QStringLiteral("meet @ noon"), 4);
+    add(QStringLiteral("service"), kPerson, QStringLiteral("joined via https://x.org"), 5,
         MessageType::SERVICE);
-    add(QStringLiteral("other chat"), kOther, QStringLiteral("http://example.org"), 6);
-    add(QStringLiteral("plain"), kChat, QStringLiteral("no link"), 7);
+    add(QStringLiteral("other chat"), kOtherPerson, QStringLiteral("http://example.org"), 6);
+    add(QStringLiteral("plain"), kPerson, QStringLiteral("no link"), 7);
 
     // The chat's list keeps what the link pattern matches; the search's links-only flag keeps
     // what the three patterns match.
-    EXPECT_EQ(listed(LoadContactMessagesWithLinksAction({ .chatId = kChat })),
+    EXPECT_EQ(listed(LoadContactMessagesWithLinksAction({ .chatId = kPerson })),
               (QStringList { "mail", "web" }));
     EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .linksOnly = true } })),
               (QStringList { "other chat", "at", "mail", "bare www", "web" }));
@@ -162,25 +159,25 @@ TEST_F(MessageListsTest, LinksAreMessagesWhoseTextHoldsALink)
 
 TEST_F(MessageListsTest, MediaListsOfAChat)
 {
-    add(QStringLiteral("media"), kChat, QString(), 1, MessageType::MEDIA);
-    add(QStringLiteral("forward"), kChat, QString(), 2, MessageType::FORWARD,
+    add(QStringLiteral("media"), kPerson, QString(), 1, MessageType::MEDIA);
+    add(QStringLiteral("forward"), kPerson, QString(), 2, MessageType::FORWARD,
         QStringLiteral("{\n \"mediaType\": \"MEDIA\"\n}"));
-    add(QStringLiteral("quoting media"), kChat, QStringLiteral("look"), 3, MessageType::QUOTE,
+    add(QStringLiteral("quoting media"), kPerson, QStringLiteral("look"), 3, MessageType::QUOTE,
         QStringLiteral("{\"quotedMessageType\":\"MEDIA\",\"replyType\":\"TEXT\"}"));
-    add(QStringLiteral("expired"), kChat, QString(), 4, MessageType::MEDIA,
+    add(QStringLiteral("expired"), kPerson, QString(), 4, MessageType::MEDIA,
         QStringLiteral("{\"isContentExpired\":true}"));
-    add(QStringLiteral("other chat"), kOther, QString(), 5, MessageType::MEDIA);
+    add(QStringLiteral("other chat"), kOtherPerson, QString(), 5, MessageType::MEDIA);
     EXPECT_EQ(
-        listed(LoadContactMediaMessagesAction({ .chatId = kChat, .type = MessageType::MEDIA })),
+        listed(LoadContactMediaMessagesAction({ .chatId = kPerson, .type = MessageType::MEDIA })),
         (QStringList { "forward", "media" }));
     EXPECT_EQ(listed(LoadContactMediaMessagesAction(
-                  { .chatId = kChat, .type = MessageType::MEDIA, .includeQuoted = true })),
+                  { .chatId = kPerson, .type = MessageType::MEDIA, .includeQuoted = true })),
               (QStringList { "quoting media", "forward", "media" }));
 }
 
 TEST_F(MessageListsTest, ASearchThatFailsIsLoggedAndFindsNothing)
 {
-    add(QStringLiteral("a"), kChat, QStringLiteral("abc"), 1);
+    add(QStringLiteral("a"), kPerson, QStringLiteral("abc"), 1);
     await(database->run<void>(DbKind::Main, [](Database &db) {
         db.exec(QStringLiteral("ALTER TABLE messages RENAME TO messages_away"));
     }));

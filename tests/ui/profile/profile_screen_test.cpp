@@ -1,5 +1,6 @@
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
+#include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "system/version.h"
 #include "ui/connectors/profile_connectors.h"
@@ -21,33 +22,7 @@ namespace vx {
 
 namespace {
 
-class NoDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString title, QString, QString, int,
-                 std::function<void(std::function<void()>)>) override
-    {
-        asked.append(title);
-    }
-    void showPicker(WheelPicker *) override { }
-    void showBlockUser(ContactState, ContactListActions) override { ++blockDialogs; }
-    void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
-    void toast(QString) override { }
-    void copyText(QString) override { }
-    QStringList asked;
-    int blockDialogs = 0;
-};
-
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
-}
+using test::find;
 
 MessageState messageOf(const QString &id, MessageType type, const QString &text, Json metadata)
 {
@@ -203,7 +178,8 @@ protected:
     std::shared_ptr<AppContextHolder> context
         = std::make_shared<AppContextHolder>(Version(QStringLiteral("1.0.0")), QStringLiteral("1"),
                                              QStringLiteral("vantrelux"), QStringLiteral("device"));
-    std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>(false);
     QStringList log;
     QQmlEngine engine;
     std::unique_ptr<ContactProfileConnector> connector;
