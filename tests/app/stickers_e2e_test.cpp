@@ -31,8 +31,9 @@ protected:
     static QStringList packsOf(ProgramWindow &person)
     {
         QStringList ids;
-        for (const Json &row : rowsOf(mainDatabaseOf(person.home.path()),
-                                      QStringLiteral("SELECT data FROM service WHERE id = 'stickers'"))) {
+        for (const Json &row :
+             rowsOf(mainDatabaseOf(person.home.path()),
+                    QStringLiteral("SELECT data FROM service WHERE id = 'stickers'"))) {
             const Json packs = Json::parse(row["data"].get<std::string>());
             for (const auto &[id, pack] : packs.items())
                 ids << QString::fromStdString(id);
@@ -75,16 +76,19 @@ TEST_F(StickersEndToEnd, AStickerAndAGifReachTheOtherWindowWhichAddsThePack)
     openSmilesTab(*this, 3);
     click(waitForItem(*this, QStringLiteral("addStickerPacksButton")),
           QStringLiteral("addStickerPacksButton"));
-    click(waitForItems(*this, { QStringLiteral("stickersManager"), QStringLiteral("addPackButton") }),
-          QStringLiteral("addPackButton"));
+    click(
+        waitForItems(*this, { QStringLiteral("stickersManager"), QStringLiteral("addPackButton") }),
+        QStringLiteral("addPackButton"));
     if (!pumpUntil([&] { return packsOf(*this).contains(QStringLiteral("smiling-faces")); },
                    kScreenLimit))
         fail("the pack was never stored; A keeps " + packsOf(*this).join(',').toStdString());
     waitForItems(*this, { QStringLiteral("stickersManager"), QStringLiteral("removePackButton") });
     keys({ QStringLiteral("Escape") });
-    waitFor([](const ScreenReport &shown) {
-        return !shown.items.contains(QStringLiteral("stickersManager"));
-    }, "closed the manager");
+    waitFor(
+        [](const ScreenReport &shown) {
+            return !shown.items.contains(QStringLiteral("stickersManager"));
+        },
+        "closed the manager");
 
     // The pack's stickers in the tab; a tap sends one.
     openSmilesTab(*this, 3);
@@ -95,6 +99,10 @@ TEST_F(StickersEndToEnd, AStickerAndAGifReachTheOtherWindowWhichAddsThePack)
         },
         "drew the pack's stickers");
     click(panel, QStringLiteral("panelSticker"));
+    const auto stickerSent = [](const std::vector<Json> &rows) {
+        return !rows.empty() && rows.back().value("type", std::string()) == "STICKER";
+    };
+    waitForMessages(*this, stickerSent, "held A's sticker");
     waitForMessages(
         b,
         [](const std::vector<Json> &rows) {
@@ -105,15 +113,19 @@ TEST_F(StickersEndToEnd, AStickerAndAGifReachTheOtherWindowWhichAddsThePack)
     const Json reference = contentOf(sticker);
     EXPECT_EQ(reference.value("packId", std::string()), "smiling-faces") << sticker.dump();
     EXPECT_FALSE(reference.value("id", std::string()).empty()) << sticker.dump();
-    EXPECT_EQ(Json::parse(sticker.value("metadata", std::string("{}"))).value("mediaType",
-                                                                               std::string()),
-              "STICKER")
+    EXPECT_EQ(
+        Json::parse(sticker.value("metadata", std::string("{}"))).value("mediaType", std::string()),
+        "STICKER")
         << sticker.dump();
 
     // A GIF from the GIF tab goes at once as a media message.
     openSmilesTab(*this, 2);
     const ScreenReport &gifs = waitForItem(*this, QStringLiteral("gifCell"));
     click(gifs, QStringLiteral("gifCell"));
+    const auto gifSent = [](const std::vector<Json> &rows) {
+        return !rows.empty() && rows.back().value("type", std::string()) == "MEDIA";
+    };
+    waitForMessages(*this, gifSent, "held A's GIF");
     waitForMessages(
         b,
         [](const std::vector<Json> &rows) {
@@ -136,17 +148,20 @@ TEST_F(StickersEndToEnd, AStickerAndAGifReachTheOtherWindowWhichAddsThePack)
 
     // The sticker opens its pack, which B adds.
     b.click(chat, QStringLiteral("stickerContent"));
-    const ScreenReport &pack = waitForItems(
-        b, { QStringLiteral("stickerPackView"), QStringLiteral("packViewButton"),
-             QStringLiteral("packViewSticker") });
+    const ScreenReport &pack
+        = waitForItems(b,
+                       { QStringLiteral("stickerPackView"), QStringLiteral("packViewButton"),
+                         QStringLiteral("packViewSticker") });
     EXPECT_FALSE(pack.items.contains(QStringLiteral("packViewNoResults")));
     b.click(pack, QStringLiteral("packViewButton"));
     if (!pumpUntil([&] { return packsOf(b).contains(QStringLiteral("smiling-faces")); },
                    kScreenLimit))
         b.fail("B never stored the pack");
-    b.waitFor([](const ScreenReport &shown) {
-        return !shown.items.contains(QStringLiteral("stickerPackView"));
-    }, "closed the pack view");
+    b.waitFor(
+        [](const ScreenReport &shown) {
+            return !shown.items.contains(QStringLiteral("stickerPackView"));
+        },
+        "closed the pack view");
 }
 
 } // namespace

@@ -20,6 +20,9 @@ Rectangle {
     signal pointerEntered()
     signal pointerExited()
 
+    // The pointer is over the bar, or a picked GIF is being stored: the bar stays.
+    readonly property GifsBar gifs: gifsPage.item as GifsBar
+    readonly property bool keepsOpen: hover.hovered || (gifs !== null && gifs.picker.processing)
     readonly property int emojiTab: connector.hasSmiles ? 1 : 0
     readonly property int gifsTab: emojiTab + 1
     readonly property int stickersTab: emojiTab + 2
@@ -34,6 +37,7 @@ Rectangle {
     border.color: Theme.shadow
 
     HoverHandler {
+        id: hover
         onHoveredChanged: hovered ? bar.pointerEntered() : bar.pointerExited()
     }
 
@@ -149,6 +153,7 @@ Rectangle {
         }
         // Made when first shown, kept while the bar is.
         Loader {
+            id: gifsPage
             objectName: "gifsPage"
             anchors.fill: parent
             visible: bar.currentTab === bar.gifsTab

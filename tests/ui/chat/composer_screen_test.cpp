@@ -289,6 +289,24 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     EXPECT_FALSE(item("expandedTab_gifs"));
 }
 
+TEST_F(ComposerScreenTest, TheSmileysBarStaysWhileThePointerIsOnIt)
+{
+    show(chatState());
+    QTest::mouseMove(window.get(), centreOf(item("smileButton")));
+    QTest::qWait(350);
+    ASSERT_TRUE(item("smilesBar"));
+    // From the button straight onto the bar: the button's leaving comes last.
+    QTest::mouseMove(window.get(), centreOf(item("smilesTab1")));
+    QTest::qWait(900);
+    EXPECT_TRUE(item("smilesBar"));
+    // Off both: the bar goes 600 ms later.
+    QTest::mouseMove(window.get(), QPoint(window->width() - 5, 5));
+    QTest::qWait(300);
+    EXPECT_TRUE(item("smilesBar"));
+    QTest::qWait(900);
+    EXPECT_FALSE(item("smilesBar"));
+}
+
 TEST_F(ComposerScreenTest, TheInvitationBarWaitsForTheAnswer)
 {
     show(chatState(ContactType::INVITE_RECEIVED));
