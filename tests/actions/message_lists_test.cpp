@@ -2,11 +2,13 @@
 
 #include "actions/messages/message_list_actions.h"
 #include "db/dao/message_dao.h"
+#include "search_scripts.h"
 
 #include <QFile>
 
 namespace vx::test {
 namespace {
+
 
 QStringList idsOf(const QList<MessageState> &messages)
 {
@@ -36,8 +38,8 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
     } cases[] = {
         { "no filter", {}, QString(), {} },
         { "text in two chats",
-          { .text = QStringLiteral("abc"), .chatIds = QStringList { "c1", "c2" } },
-          QStringLiteral(" WHERE chatId IN (?, ?) AND content LIKE ? ESCAPE '\\'"),
+          { .searchStr = QStringLiteral("ABC"), .chatIds = QStringList { "c1", "c2" } },
+          QStringLiteral(" WHERE chatId IN (?, ?) AND fold_case(content) LIKE ? ESCAPE '\\'"),
           { "c1", "c2", "%abc%" } },
         { "links only",
           { .linksOnly = true },
@@ -45,23 +47,26 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
                          "content LIKE ?)"),
           { "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%" } },
         { "every condition in order",
-          { .text = QStringLiteral("x"),
+          { .searchStr = QStringLiteral("x"),
             .linksOnly = true,
             .senderIds = QStringList { "s1" },
             .chatIds = QStringList { "c1" },
-            .types = QList<MessageType> { MessageType::TEXT, MessageType::QUOTE } },
+            .messageTypes = QList<MessageType> { MessageType::TEXT, MessageType::QUOTE } },
           QStringLiteral(" WHERE chatId IN (?) AND sender IN (?) AND type IN (?, ?) AND type NOT "
                          "IN (?, ?, ?) AND (content LIKE ? OR content LIKE ? OR content LIKE ?) "
-                         "AND content LIKE ? ESCAPE '\\'"),
+                         "AND fold_case(content) LIKE ? ESCAPE '\\'"),
           { "c1", "s1", "TEXT", "QUOTE", "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%",
             "%x%" } },
         { "empty lists do not filter",
-          { .senderIds = QStringList(), .chatIds = QStringList(), .types = QList<MessageType>() },
+          { .senderIds = QStringList(),
+            .chatIds = QStringList(),
+            .messageTypes = QList<MessageType>() },
           QString(),
           {} },
+        { "an empty text sets no condition", { .searchStr = QString() }, QString(), {} },
         { "wildcards and the escape character match themselves",
-          { .text = QStringLiteral("50%_a\\b") },
-          QStringLiteral(" WHERE content LIKE ? ESCAPE '\\'"),
+          { .searchStr = QStringLiteral("50%_A\\b") },
+          QStringLiteral(" WHERE fold_case(content) LIKE ? ESCAPE '\\'"),
           { "%50\\%\\_a\\\\b%" } },
     };
     for (const auto &c : cases) {
@@ -71,6 +76,42 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
         EXPECT_EQ(paramsOf(statement), c.params);
         EXPECT_EQ(statement.sql.count(QLatin1Char('?')), statement.params.size());
     }
+}
+
+TEST(SearchFilterValues, CopyMergeAndMatch)
+{
+    const SearchFilter ab { .searchStr = QStringLiteral("x"),
+                            .linksOnly = true,
+                            .chatIds = QStringList { "a", "b" } };
+    const SearchFilter bc { .chatIds = QStringList { "b", "c" },
+                            .messageTypes = QList<MessageType> { MessageType::FILE } };
+    const SearchFilter merged = ab.merge(bc);
+    EXPECT_EQ(merged.chatIds, (QStringList { "a", "b", "c" }));
+    EXPECT_EQ(merged.senderIds, QStringList());
+    EXPECT_EQ(merged.messageTypes, QList<MessageType> { MessageType::FILE });
+    EXPECT_EQ(merged.searchStr, QStringLiteral("x")) << "the other has no text";
+    EXPECT_FALSE(merged.linksOnly) << "the other's flag";
+    EXPECT_EQ(ab.merge({ .searchStr = QString() }).searchStr, QString())
+        << "the other's empty text";
+    const SearchFilter none = SearchFilter().merge(SearchFilter());
+    EXPECT_TRUE(none.senderIds && none.chatIds && none.messageTypes);
+    EXPECT_TRUE(none.chatIds->isEmpty());
+
+    const SearchFilter copied = ab.copy();
+    EXPECT_FALSE(copied.linksOnly);
+    EXPECT_EQ(copied.chatIds, ab.chatIds);
+    EXPECT_FALSE(SearchFilter().copy().chatIds) << "an absent list stays absent";
+
+    EXPECT_TRUE(SearchFilter { .searchStr = QString() }.isStringEmpty());
+    EXPECT_FALSE(SearchFilter().isSame({ .searchStr = QString() })) << "absent is not empty";
+    EXPECT_TRUE(ab.isSame({ .searchStr = QStringLiteral("x") }));
+
+    const SearchFilter report { .searchStr = QStringLiteral("report") };
+    EXPECT_TRUE(report.matchSearchStr({ std::nullopt, QStringLiteral("  Annual REPORT.pdf  ") }));
+    EXPECT_FALSE(report.matchSearchStr({ std::nullopt, QStringLiteral("notes.txt") }));
+    EXPECT_FALSE(report.matchSearchStr({}));
+    EXPECT_TRUE(SearchFilter { .searchStr = QStringLiteral("straße") }.matchSearchStr(
+        { QStringLiteral("STRASSE.odt") }));
 }
 
 class MessageListsTest : public ActionTest
@@ -107,8 +148,8 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
 {
     add(QStringLiteral("percent"), kPerson, QStringLiteral("a discount of 50% today"), 1);
     add(QStringLiteral("plain"), kPerson, QStringLiteral("a discount of 50 today"), 2);
-    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3,
-        MessageType::TEXT, QStringLiteral("{}"), kServerId);
+    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
+        QStringLiteral("{}"), kServerId);
     add(QStringLiteral("dash"), kOtherPerson, QStringLiteral("file-name.txt"), 4);
     add(QStringLiteral("backslash"), kPerson, QStringLiteral("C:\\temp"), 5);
     add(QStringLiteral("upper"), kPerson, QStringLiteral("ABC and more"), 6);
@@ -121,20 +162,39 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
         SearchFilter filter;
         QStringList found;
     } cases[] = {
-        { "a percent sign", { .text = QStringLiteral("50%") }, { "percent" } },
-        { "an underscore", { .text = QStringLiteral("file_name") }, { "underscore" } },
-        { "a backslash", { .text = QStringLiteral("C:\\t") }, { "backslash" } },
-        { "any case, newest first", { .text = QStringLiteral("abc") }, { "sticker", "upper" } },
+        { "a percent sign", { .searchStr = QStringLiteral("50%") }, { "percent" } },
+        { "an underscore", { .searchStr = QStringLiteral("file_name") }, { "underscore" } },
+        { "a backslash", { .searchStr = QStringLiteral("C:\\t") }, { "backslash" } },
+        { "any case, newest first",
+          { .searchStr = QStringLiteral("abc") },
+          { "sticker", "upper" } },
         { "of one chat",
-          { .text = QStringLiteral("50"), .chatIds = QStringList { kPerson } },
+          { .searchStr = QStringLiteral("50"), .chatIds = QStringList { kPerson } },
           { "plain", "percent" } },
         { "by sender", { .senderIds = QStringList { kServerId } }, { "underscore" } },
-        { "by type", { .types = QList<MessageType> { MessageType::STICKER } }, { "sticker" } },
-        { "nothing", { .text = QStringLiteral("%%") }, {} },
+        { "by type",
+          { .messageTypes = QList<MessageType> { MessageType::STICKER } },
+          { "sticker" } },
+        { "nothing", { .searchStr = QStringLiteral("%%") }, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(listed(LoadMessagesListAction({ .filter = c.filter })), c.found);
+    }
+}
+
+TEST_F(MessageListsTest, SearchFoldsTheCaseOfEveryScript)
+{
+    // Oldest first, so that the newest-first answer lists them backwards.
+    qint64 at = 0;
+    for (const ScriptText &text : scriptTexts())
+        add(QString::fromLatin1(text.id), kPerson, text.content, ++at);
+    for (const ScriptSearch &search : scriptSearches()) {
+        SCOPED_TRACE(search.name);
+        QStringList newestFirst = search.found;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .searchStr = search.typed } })),
+                  newestFirst);
     }
 }
 
@@ -181,7 +241,7 @@ TEST_F(MessageListsTest, ASearchThatFailsIsLoggedAndFindsNothing)
     await(database->run<void>(DbKind::Main, [](Database &db) {
         db.exec(QStringLiteral("ALTER TABLE messages RENAME TO messages_away"));
     }));
-    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .text = QStringLiteral("abc") } })),
+    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .searchStr = QStringLiteral("abc") } })),
               QStringList());
     EXPECT_TRUE(dbLog().contains(
         QStringLiteral("DB access error: table=messages, method=LoadMessagesListAction")));

@@ -162,14 +162,16 @@ Rectangle {
             selectText.active = true
         }
     }
+    // A page under another (the media viewer over the window) takes no keys.
     Shortcut {
         sequence: "Esc"
-        enabled: screen.connector.selection.count > 0 && !screen.connector.pinnedList.open
+        enabled: screen.visible && screen.connector.selection.count > 0
+                 && !screen.connector.pinnedList.open
         onActivated: screen.connector.selection.cancel()
     }
     Shortcut {
         sequences: ["Menu", "Shift+F10"]
-        enabled: screen.connector.hasChat && !screen.connector.pinnedList.open
+        enabled: screen.visible && screen.connector.hasChat && !screen.connector.pinnedList.open
         onActivated: list.openMenuByKeyboard()
     }
     DropArea {

@@ -13,18 +13,21 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vx {
 
 class DownloadManager;
 
-// One tile of a media grid.
+// One entry of a gallery: a tile of a media grid, a page of the media viewer.
 struct MediaItem
 {
     MediaFile mediaFile;
     QString filePath;
     QString thumbnailPath;
     MessageState message;
+    // A picture in memory (an avatar), shown instead of the file.
+    std::optional<QByteArray> imageBytes;
 };
 
 // The media of many messages as a grid of square tiles (the media tabs of the search and the
@@ -61,6 +64,9 @@ public:
 
     // The items whose message is not hidden, in the set's order.
     QList<MediaItem> shownItems() const;
+    const QList<MediaItem> &items() const { return _params.items; }
+    // New items; messages found gone stay hidden.
+    void setItems(QList<MediaItem> items) { _params.items = std::move(items); }
     const QStringList &hiddenIds() const { return _hidden; }
 
     // A tile's visible fraction changed.

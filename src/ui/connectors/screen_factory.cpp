@@ -15,9 +15,12 @@
 #include "ui/connectors/channel_profile_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/global_search.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/messages_search.h"
+#include "ui/connectors/media_viewer_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
@@ -71,27 +74,9 @@ private:
     QPointer<AppStore> _store;
 };
 
-class DispatchingSettingsUpdater : public SettingsUpdater
-{
-public:
-    explicit DispatchingSettingsUpdater(AppStore *store)
-        : _store(store)
-    {
-    }
-    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
-    {
-        if (_store)
-            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
-    }
-
-private:
-    QPointer<AppStore> _store;
-};
-
 WindowControls *makeControls(const ScreenContext &context, QObject *parent)
 {
-    return new WindowControls(std::make_shared<DispatchingSettingsUpdater>(context.store),
-                              Theme::instance(), parent);
+    return new WindowControls(dispatchingSettingsUpdater(context.store), Theme::instance(), parent);
 }
 
 } // namespace
@@ -102,6 +87,9 @@ ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
 {
     if (!_context.controls)
         _context.controls = makeControls(_context, this);
+    // The media grids and collages open the viewer over the whole window.
+    if (_context.root)
+        setMediaViewerNavigator(_context.root);
 }
 
 const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
@@ -220,6 +208,23 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
               return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
                                                message);
           } },
+        // The searches.
+        { QStringLiteral("GlobalSearchConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Search/GlobalSearch.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              GlobalSearchInputs inputs = GlobalSearchConnector::programInputs(c.store, c.root);
+              const GlobalSearchParams params = argumentOf<GlobalSearchParams>(r);
+              if (!params.isEmpty())
+                  inputs.onClose = params.first();
+              return new GlobalSearchConnector(c.store, std::move(inputs), n, r.id);
+          } },
+        { QStringLiteral("MessagesSearchConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Search/MessagesSearch.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new MessagesSearchConnector(c.store, argumentOf<MessagesSearchParams>(r), n,
+                                                 r.id,
+                                                 MessagesSearchConnector::programLoader(c.store));
+          } },
         { QStringLiteral("ChannelsConnector"), channelScreen("Channels.qml"),
           [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {
               return new ChannelsConnector(c.store, storeChannelDispatcher(c.store),
@@ -238,14 +243,14 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               const SettingsParams params = argumentOf<SettingsParams>(r);
               return new SettingsListConnector(
-                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), n,
+                  c.store, dispatchingSettingsUpdater(c.store), n,
                   { .key = params.key, .onChanged = params.onRefresh });
           } },
         // The left panel's Settings tab: the right panel's navigator shows its pages.
         { QStringLiteral("SettingsTopLevelConnector"), settingsScreen("SettingsTopLevel.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
-              return new SettingsTopLevelConnector(
-                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), c.nested);
+              return new SettingsTopLevelConnector(c.store, dispatchingSettingsUpdater(c.store),
+                                                   c.nested);
           } },
         { QStringLiteral("BackupCreatorConnector"), settingsScreen("BackupCreator.qml"),
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
@@ -262,6 +267,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
                                                          argumentOf<CallMemberViewParams>(r));
+          } },
+        // The media viewer over the whole window.
+        { QStringLiteral("MediaViewerConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Media/MediaViewer.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new MediaViewerConnector(
+                  c.store,
+                  MediaViewerParams::fromArgument(r.argument).value_or(MediaViewerParams {}), n,
+                  r.id, MediaViewerConnector::programDependencies(c.store));
           } },
         // The telephone screens.
         { QStringLiteral("SipMainScreenConnector"),

@@ -46,7 +46,8 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/"));
         registry.reset();
         const QString cache = dir.filePath(QStringLiteral("cache"));
-        QDir().mkpath(cache + QStringLiteral("/images/thumb"));
+        for (const char *folder : { "/images/thumb", "/video/thumb" })
+            QDir().mkpath(cache + QLatin1String(folder));
         context->setSystemPaths({ .downloadsPath = dir.filePath(QStringLiteral("downloads")),
                                   .databasePath = dir.path(),
                                   .cachePath = cache,
@@ -56,7 +57,9 @@ protected:
         for (int i = 0; i < 4; ++i) {
             QImage image(120, 120, QImage::Format_RGB32);
             image.fill(colours[i]);
-            image.save(cache + QStringLiteral("/images/thumb/p%1.png").arg(i));
+            image.save(cache
+                       + (i == 3 ? QStringLiteral("/video/thumb/p3.jpg")
+                                 : QStringLiteral("/images/thumb/p%1.png").arg(i)));
         }
     }
     void TearDown() override
@@ -83,10 +86,14 @@ protected:
                                                ContactProfileCallbacks::OnMessages onSuccess) {
             if (type == MessageType::MEDIA) {
                 Json files = Json::array();
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < 3; ++i)
                     files.push_back({ { "id", "p" + std::to_string(i) },
                                       { "name", "p.png" },
                                       { "mediaType", "IMAGE" } });
+                files.push_back({ { "id", "p3" },
+                                  { "name", "clip.mp4" },
+                                  { "mediaType", "VIDEO" },
+                                  { "duration", 83'000'000 } });
                 onSuccess(QList<MessageState> { messageOf(QStringLiteral("m1"), MessageType::MEDIA,
                                                           {}, { { "mediaFiles", files } }) });
             } else if (type == MessageType::VOICE) {
