@@ -107,12 +107,26 @@ TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
     const QString clip = b.home.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(writeTestVideo(clip, 6, 640, 360));
     sendFiles(b, { clip }, 2);
-    const ScreenReport &withVideo
-        = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("videoButton"));
-    click(withVideo, QStringLiteral("videoButton"));
-    // The download ends with the play mark; a second click opens the viewer.
-    click(waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("icon_play_24")),
-          QStringLiteral("videoButton"));
+    waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("videoButton"));
+    // The collage may start the download by itself, and a click on its cross cancels it: the
+    // button is clicked only while it offers the download. The download ends with the play mark;
+    // a click on it opens the viewer.
+    if (!pumpUntil(
+            [&] {
+                readOutput();
+                if (!report || !report->items.contains(QStringLiteral("videoButton")))
+                    return false;
+                if (report->items.contains(QStringLiteral("icon_play_24")))
+                    return true;
+                if (report->items.contains(QStringLiteral("icon_download_24"))) {
+                    click(*report, QStringLiteral("videoButton"));
+                    pumpFor(1s);
+                }
+                return false;
+            },
+            kScreenLimit))
+        fail("the video was not downloaded");
+    click(*report, QStringLiteral("videoButton"));
     const ScreenReport &playing
         = waitForScreen(QStringLiteral("/mediaViewer"), { QStringLiteral("videoFrame") });
     const QPoint centre = playing.items.value(QStringLiteral("videoFrame"));

@@ -87,9 +87,14 @@ public:
                             new BlockInviteDialogState(std::move(actions), std::move(contact)),
                             QStringLiteral("blockState"));
     }
-    void showSendLink(QString) override
+    void showSendLink(SendLinkParams links) override
     {
-        // The send-link selector comes with the selectors.
+        if (!_store)
+            return;
+        ContactSelectorConnector::Params params;
+        params.kind = ContactSelectorConnector::Kind::SendLink;
+        params.sendLink = std::move(links);
+        openContactSelector(_store, std::move(params));
     }
     void toast(QString text) override
     {
