@@ -2,6 +2,7 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
+import Vantrelux.Stickers
 
 // The open chat in the right panel: the header, the voice player's bar while a voice message
 // plays, the pinned bar, the message list, the composer and the invitation bar; the smileys bar floats over the list's lower left while the pointer is over
@@ -18,9 +19,15 @@ Rectangle {
 
     function showSmiles() {
         smilesTimer.stop()
+        smilesTimer.afterSend = false
         smilesLoader.active = true
     }
     function hideSmilesLater() {
+        smilesTimer.restart()
+    }
+    // A sent sticker: the bar goes even with the pointer on it.
+    function hideSmilesAfterSend() {
+        smilesTimer.afterSend = true
         smilesTimer.restart()
     }
 
@@ -30,10 +37,21 @@ Rectangle {
             list.jumpTo(0, 0)
         }
     }
+    // The pointer's leaving of the smiley button may come after its entering of the bar: the bar
+    // stays while it keeps itself open, and goes once it no longer does.
     Timer {
         id: smilesTimer
+        property bool afterSend: false
         interval: 600
-        onTriggered: smilesLoader.active = false
+        onTriggered: {
+            const bar = smilesLoader.item as SmilesBar
+            if (!afterSend && bar !== null && bar.keepsOpen) {
+                restart()
+                return
+            }
+            afterSend = false
+            smilesLoader.active = false
+        }
     }
 
     Column {
@@ -111,7 +129,20 @@ Rectangle {
             onInserted: text => composer.insertText(text)
             onPointerEntered: screen.showSmiles()
             onPointerExited: screen.hideSmilesLater()
+            onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
+            onStickerSent: screen.hideSmilesAfterSend()
+            onExpandRequested: page => {
+                expandedSmiles.page = page
+                expandedSmiles.open()
+                smilesTimer.stop()
+                smilesLoader.active = false
+            }
         }
+    }
+    ExpandedSmiles {
+        id: expandedSmiles
+        connector: screen.connector.smilesBar
+        onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
     }
     Loader {
         objectName: "pinnedListLoader"

@@ -39,7 +39,10 @@ Item {
         const at = wrapper.mapToItem(null, x - offset.x, y - offset.y)
         popup.x = at.x
         popup.y = at.y
-        popup.focus = byKeyboard === true
+        popup.byKeyboard = byKeyboard === true
+        popup.returnFocus = popup.byKeyboard ? null : wrapper.Window.activeFocusItem
+        // Focused however it opened, so that Escape closes it.
+        popup.focus = true
         popup.open()
         popup.unfolded = true
     }
@@ -126,6 +129,8 @@ Item {
         property bool unfolded: false
         // The row the arrows stand on; -1 when the menu was opened by the pointer.
         property int current: -1
+        property bool byKeyboard: false
+        property Item returnFocus: null
 
         objectName: "contextMenu"
         parent: Overlay.overlay
@@ -134,10 +139,13 @@ Item {
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         // After a chosen entry's own calls: the menu is gone by then. A menu run by keyboard
-        // hands the focus back to its wrapper.
+        // hands the focus back to its wrapper, one opened by the pointer to where it was.
         onClosed: {
-            if (popup.focus)
+            if (popup.byKeyboard)
                 wrapper.forceActiveFocus()
+            else if (popup.returnFocus)
+                popup.returnFocus.forceActiveFocus()
+            popup.returnFocus = null
             Qt.callLater(wrapper.closed)
         }
         background: Rectangle {
