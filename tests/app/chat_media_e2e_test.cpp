@@ -18,15 +18,6 @@ namespace {
 class ChatMediaEndToEnd : public ChatEndToEnd
 {
 protected:
-    // Waits for the person's window to show `item` in the open chat.
-    static const ScreenReport &waitForItem(ProgramWindow &person, const QString &item)
-    {
-        return person.waitForReport(
-            QStringLiteral("/splitView"),
-            [&item](const ScreenReport &shown) { return shown.items.contains(item); },
-            "with " + item.toStdString());
-    }
-
     // The user id of the account stored on the person's HOME.
     static QString userIdOf(ProgramWindow &person)
     {
@@ -78,42 +69,7 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
     NullSink sink;
     const QString noSink = sink.start();
     ASSERT_TRUE(noSink.isEmpty()) << noSink.toStdString();
-    ProgramWindow &b = addPerson(QStringLiteral("B"));
-    startDisplay();
-    b.startDisplay();
-    b.registerByDriver();
-    const QString idOfB = serverIdOf(b);
-    registerThroughTheWindow();
-    const QString idOfA = serverIdOf(*this);
-    b.startProgram();
-    waitConnected(*this);
-    waitConnected(b);
-
-    // A invites B by id; B accepts from the inviter's profile.
-    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("navItem0") }),
-          QStringLiteral("navItem0"));
-    click(waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("invite") }),
-          QStringLiteral("invite"));
-    const ScreenReport &dialog = waitForItems(*this, { QStringLiteral("addContactField") });
-    click(dialog, QStringLiteral("addContactField"));
-    type(dialog, idOfB);
-    click(waitForItems(*this,
-                       { QStringLiteral("addContactField"), QStringLiteral("dialogMainArea") }),
-          QStringLiteral("dialogMainArea"));
-    const QString aliasOfA = aliasOf(b, idOfA);
-    const QString aliasOfB = aliasOf(*this, idOfB);
-    openTheTile(b);
-    b.click(waitForItems(b, { QStringLiteral("pendingButton_acceptInvite") }),
-            QStringLiteral("pendingButton_acceptInvite"));
-    const auto accepted = [&](ProgramWindow &person, const QString &id) {
-        for (const Json &row :
-             rowsOf(mainDatabaseOf(person.home.path()), QStringLiteral("SELECT * FROM contacts")))
-            if (row.value("serverId", std::string()) == id.toStdString())
-                return row.value("type", std::string()) == "PERSON";
-        return false;
-    };
-    if (!pumpUntil([&] { return accepted(b, idOfA) && accepted(*this, idOfB); }, kScreenLimit))
-        fail("the invitation was not accepted on both sides");
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
     endProgram();
     startProgram();
     waitConnected(*this);
@@ -176,7 +132,8 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
         "brought B's file to A");
 
     // A clicks the file: the ring shows the progress, then the file is in the downloads folder.
-    const ScreenReport &withFile = waitForItem(*this, QStringLiteral("fileBadge"));
+    const ScreenReport &withFile
+        = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("fileBadge"));
     EXPECT_TRUE(withFile.items.contains(QStringLiteral("fileName")));
     click(withFile, QStringLiteral("fileBadge"));
     const auto downloaded = [&] {
@@ -224,7 +181,8 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
 
     // A's window shows it; once its file is there the play button takes a click, and the
     // playback moves the handle along the slider, with the player's bar above the chat.
-    const ScreenReport &withVoice = waitForItem(*this, QStringLiteral("voicePlayButton"));
+    const ScreenReport &withVoice
+        = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("voicePlayButton"));
     const int start = withVoice.items.value(QStringLiteral("voiceHandle")).x();
     EXPECT_FALSE(withVoice.items.contains(QStringLiteral("audioPlayerBar")));
     click(withVoice, QStringLiteral("voicePlayButton"));

@@ -237,6 +237,14 @@ protected:
         if (!pumpUntil([&] { return accepted(b, idOfA) && accepted(*this, idOfB); }, kScreenLimit))
             fail("the invitation was not accepted on both sides");
     }
+    // Waits for the person's window to show `item` on `route`.
+    static const ScreenReport &waitForItem(ProgramWindow &person, const QString &route,
+                                           const QString &item)
+    {
+        return person.waitForReport(
+            route, [&item](const ScreenReport &shown) { return shown.items.contains(item); },
+            "with " + item.toStdString());
+    }
     // This person, registered through the window, and B, registered by the driver at a window
     // of its own: both connected and contacts of each other.
     struct Contacts

@@ -13,13 +13,6 @@ namespace {
 class MediaViewerEndToEnd : public ChatEndToEnd
 {
 protected:
-    const ScreenReport &waitForItem(ProgramWindow &person, const QString &route,
-                                    const QString &item)
-    {
-        return person.waitForReport(
-            route, [&item](const ScreenReport &shown) { return shown.items.contains(item); },
-            "with " + item.toStdString());
-    }
     bool maximized(const ScreenReport &shown)
     {
         return windowProperty(shown.window, QStringLiteral("_NET_WM_STATE"))
