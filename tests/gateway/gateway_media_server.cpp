@@ -7,6 +7,7 @@
 #include <nice/agent.h>
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -124,18 +125,26 @@ QList<QStringList> mediaSections(const QString &sdp, QStringList *session = null
     return sections;
 }
 
-// Whether the offer's sender sends video on some section.
-bool sendsVideo(const QString &offer)
+// The mids of the sections on which the offer's sender sends video.
+QStringList videoSendingMids(const QString &offer)
 {
+    QStringList mids;
     for (const QStringList &section : mediaSections(offer)) {
-        if (!section.first().startsWith(QLatin1String("m=video "))
-            || section.first().startsWith(QLatin1String("m=video 0 ")))
+        if (!section.first().startsWith(QLatin1String("m=video ")))
             continue;
-        if (section.contains(QStringLiteral("a=sendrecv"))
-            || section.contains(QStringLiteral("a=sendonly")))
-            return true;
+        // Port 0 rejects a section, unless it rides on the bundle's transport.
+        if (section.first().startsWith(QLatin1String("m=video 0 "))
+            && !section.contains(QStringLiteral("a=bundle-only")))
+            continue;
+        if (!section.contains(QStringLiteral("a=sendrecv"))
+            && !section.contains(QStringLiteral("a=sendonly")))
+            continue;
+        for (const QString &line : section) {
+            if (line.startsWith(QLatin1String("a=mid:")))
+                mids.append(line.mid(6));
+        }
     }
-    return false;
+    return mids;
 }
 
 // Gives the transceivers the member's offer made the caps of their sections, so that webrtcbin
@@ -228,6 +237,8 @@ struct MediaServer::Peer
     {
         QString channel;
         bool active = true;
+        // Video: the sections that sent video when the track came (empty: not known yet).
+        QStringList mids;
     };
     struct Forward
     {
@@ -236,9 +247,16 @@ struct MediaServer::Peer
         QString trackId;
         // Its own payload type, which finds its section in an offer.
         int payloadType = 0;
+        // Named in the section, so that the member's webrtcbin finds the section of the
+        // stream's packets on the bundled transport.
+        guint32 ssrc = 0;
         GstElement *bin = nullptr;
         GstPad *pad = nullptr;
         bool active = true;
+        // Its packets are dropped until the member took an offer naming it: a stream whose
+        // section the member does not know yet lands on another section for good.
+        gulong gate = 0;
+        bool offered = false;
     };
 
     QObject context;
@@ -252,6 +270,8 @@ struct MediaServer::Peer
     QString ufrag;
     // Main thread: the member's media by kind, as the channel it is decoded into.
     QHash<QString, Incoming> incoming;
+    // The sections of the member's last offer that send video.
+    QStringList videoMids;
     QList<Forward> forwards;
     int nextPayloadType = kFirstPayloadType;
     bool offering = false;
@@ -595,6 +615,7 @@ std::optional<QString> MediaServer::answer(const QString &callId, const QString 
         return std::nullopt;
     }
     trace(member + QStringLiteral(": offer answered"));
+    const QString named = nameStreams(*peer, *answered, false);
     if (fresh) {
         // The member's candidates may have overtaken its offer; those of an earlier peer
         // connection fail their checks and do no harm.
@@ -612,11 +633,12 @@ std::optional<QString> MediaServer::answer(const QString &callId, const QString 
             }
         }
     } else {
-        dropStoppedVideo(peer, offer);
+        dropStoppedVideo(peer, videoSendingMids(offer));
     }
+    peer->videoMids = videoSendingMids(offer);
     if (peer->offerWanted)
         renegotiate(peer);
-    return answered;
+    return named;
 }
 
 bool MediaServer::takeAnswer(const QString &callId, const QString &member, const QString &answer)
@@ -629,6 +651,8 @@ bool MediaServer::takeAnswer(const QString &callId, const QString &member, const
                                      GST_WEBRTC_SDP_TYPE_ANSWER, answer);
     trace(QStringLiteral("%1: answer %2")
               .arg(member, ok ? QStringLiteral("taken") : QStringLiteral("refused")));
+    if (ok)
+        openOffered(peer);
     if (peer->offerWanted)
         renegotiate(peer);
     return ok;
@@ -694,27 +718,36 @@ void MediaServer::onIncoming(Peer *peer, const QString &kind, const QString &cha
     // A newer track of that kind replaces the one the others get.
     if (peer->incoming.contains(kind))
         unforward(peer->callId, peer->member, kind);
-    peer->incoming.insert(kind, Peer::Incoming { channel, true });
+    Peer::Incoming track { channel, true, {} };
+    if (kind == QLatin1String("video"))
+        track.mids = peer->videoMids;
+    peer->incoming.insert(kind, track);
     for (const std::shared_ptr<Peer> &other : _peers.values()) {
         if (other->callId == peer->callId && other.get() != peer)
             forward(other, peer->member, kind, channel);
     }
 }
 
-void MediaServer::dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QString &offer)
+void MediaServer::dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QStringList &sending)
 {
     auto video = peer->incoming.find(QStringLiteral("video"));
     if (video == peer->incoming.end())
         return;
-    const bool sending = sendsVideo(offer);
-    if (video->active == sending)
+    // A track that came before its offer was applied sends on the sections now sending.
+    if (video->mids.isEmpty())
+        video->mids = sending;
+    const bool sends = std::any_of(video->mids.cbegin(), video->mids.cend(),
+                                   [&](const QString &mid) { return sending.contains(mid); });
+    if (video->active == sends)
         return;
-    video->active = sending;
-    if (!sending) {
+    video->active = sends;
+    if (!sends) {
+        trace(peer->member + QStringLiteral(" stopped its video"));
         unforward(peer->callId, peer->member, QStringLiteral("video"));
         return;
     }
-    // The same track sends again (its decoder stayed linked).
+    // The same section sends again: its decoder stayed linked. (A new track on another section
+    // comes as a track of its own.)
     const QString channel = video->channel;
     for (const std::shared_ptr<Peer> &other : _peers.values()) {
         if (other->callId == peer->callId && other != peer)
@@ -729,21 +762,31 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
     const int pt = to->nextPayloadType;
     to->nextPayloadType
         = pt == kLastPayloadType ? kFirstPayloadType : pt + 1; // beyond 30 streams types repeat
+    const guint32 ssrc = QRandomGenerator::global()->generate() | 1u;
+    const QString rtpCaps
+        = (audio ? QStringLiteral("application/x-rtp,media=audio,"
+                                  "encoding-name=OPUS,payload=%1,clock-rate=48000")
+                 : QStringLiteral("application/x-rtp,media=video,"
+                                  "encoding-name=VP8,payload=%1,clock-rate=90000"))
+              .arg(pt)
+        + QStringLiteral(",ssrc=(uint)%1").arg(ssrc);
     const QString description = audio
         ? QStringLiteral("interaudiosrc channel=%1 ! audioconvert ! audioresample ! "
                          "audio/x-raw,rate=48000,channels=2 ! opusenc frame-size=20 ! "
-                         "rtpopuspay pt=%2 ! capsfilter caps=\"application/x-rtp,media=audio,"
-                         "encoding-name=OPUS,payload=%2,clock-rate=48000\"")
+                         "rtpopuspay pt=%2 ssrc=%3 ! capsfilter caps=\"%4\"")
               .arg(channel)
               .arg(pt)
+              .arg(ssrc)
+              .arg(rtpCaps)
         : QStringLiteral("intervideosrc channel=%1 ! "
                          "video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
                          "videoconvert ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=15 "
-                         "target-bitrate=300000 error-resilient=1 ! rtpvp8pay pt=%2 ! "
-                         "capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,"
-                         "payload=%2,clock-rate=90000\"")
+                         "target-bitrate=300000 error-resilient=1 ! rtpvp8pay pt=%2 ssrc=%3 ! "
+                         "capsfilter caps=\"%4\"")
               .arg(channel)
-              .arg(pt);
+              .arg(pt)
+              .arg(ssrc)
+              .arg(rtpCaps);
     GError *error = nullptr;
     GstElement *bin
         = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
@@ -753,15 +796,9 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
     }
     gst_bin_add(GST_BIN(to->pipeline), bin);
     // Requested with its caps: a pad without them takes over a transceiver the member's own
-    // offer made, whose section then cannot be offered again.
-    GstCaps *caps = gst_caps_from_string(
-        (audio ? QStringLiteral("application/x-rtp,media=audio,encoding-name=OPUS,payload=%1,"
-                                "clock-rate=48000")
-               : QStringLiteral("application/x-rtp,media=video,encoding-name=VP8,payload=%1,"
-                                "clock-rate=90000"))
-            .arg(pt)
-            .toUtf8()
-            .constData());
+    // offer made, whose section then cannot be offered again. The caps' ssrc goes into the
+    // section.
+    GstCaps *caps = gst_caps_from_string(rtpCaps.toUtf8().constData());
     GstPad *pad = gst_element_request_pad(
         to->webrtc,
         gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(to->webrtc), "sink_%u"), nullptr,
@@ -777,6 +814,9 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
         gst_object_unref(transceiver);
     }
     GstPad *out = gst_element_get_static_pad(bin, "src");
+    const gulong gate = gst_pad_add_probe(
+        out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
     gst_pad_link(out, pad);
     gst_object_unref(out);
     gst_element_sync_state_with_parent(bin);
@@ -785,8 +825,10 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
     added.kind = kind;
     added.trackId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     added.payloadType = pt;
+    added.ssrc = ssrc;
     added.bin = bin;
     added.pad = pad;
+    added.gate = gate;
     to->forwards.append(added);
     trace(QStringLiteral("%1 gets %2 of %3 (pt %4)").arg(to->member, kind, from).arg(pt));
     const Json event = { { "type", "onTrack" },
@@ -796,6 +838,25 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
                              { "trackKind", kind.toStdString() } } } };
     to->sendOnChannel(QString::fromStdString(event.dump()));
     renegotiate(to);
+}
+
+void MediaServer::openOffered(const std::shared_ptr<Peer> &peer)
+{
+    for (Peer::Forward &forward : peer->forwards) {
+        if (!forward.offered || !forward.gate || !forward.bin)
+            continue;
+        GstPad *out = gst_element_get_static_pad(forward.bin, "src");
+        gst_pad_remove_probe(out, std::exchange(forward.gate, 0));
+        // The member's decoder starts on a key frame at once, not at the next planned one.
+        if (forward.kind == QLatin1String("video"))
+            gst_pad_send_event(
+                out,
+                gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+                                     gst_structure_new("GstForceKeyUnit", "all-headers",
+                                                       G_TYPE_BOOLEAN, TRUE, nullptr)));
+        gst_object_unref(out);
+        trace(QStringLiteral("%1 receives %2 of %3").arg(peer->member, forward.kind, forward.from));
+    }
 }
 
 void MediaServer::unforward(const QString &callId, const QString &from, const QString &kind)
@@ -863,39 +924,47 @@ void MediaServer::renegotiate(const std::shared_ptr<Peer> &peer)
             return;
         }
         p->offering = true;
-        // Each stream the media server sends is named by its member (the member's server id).
-        QStringList session;
-        QList<QStringList> sections = mediaSections(*offer, &session);
-        for (QStringList &section : sections) {
-            const QStringList m = section.first().split(QLatin1Char(' '));
-            const Peer::Forward *found = nullptr;
-            for (const Peer::Forward &forward : std::as_const(p->forwards)) {
-                if (m.size() == 4 && m[3].toInt() == forward.payloadType)
-                    found = &forward;
-            }
-            if (!found)
-                continue;
-            const Peer::Forward &forward = *found;
-            const QString msid
-                = QStringLiteral("a=msid:") + forward.from + QLatin1Char(' ') + forward.trackId;
-            section.removeIf(
-                [](const QString &line) { return line.startsWith(QLatin1String("a=msid:")); });
-            for (QString &line : section) {
-                if (line.startsWith(QLatin1String("a=ssrc:"))
-                    && line.contains(QLatin1String(" msid:")))
-                    line = line.left(line.indexOf(QLatin1String(" msid:")))
-                        + QStringLiteral(" msid:") + forward.from + QLatin1Char(' ')
-                        + forward.trackId;
-            }
-            const qsizetype mid = section.indexOf(QRegularExpression(QStringLiteral("^a=mid:.*")));
-            section.insert(mid < 0 ? section.size() : mid + 1, msid);
-        }
-        QStringList lines = session;
-        for (const QStringList &section : std::as_const(sections))
-            lines += section;
-        trace(QStringLiteral("%1: offered\n%2").arg(p->member, lines.join(QLatin1Char('\n'))));
-        _send(p->member, "RTC_OFFER", lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const QString named = nameStreams(*p, *offer, true);
+        trace(QStringLiteral("%1: offered\n%2").arg(p->member, named));
+        _send(p->member, "RTC_OFFER", named);
     });
+}
+
+QString MediaServer::nameStreams(Peer &peer, const QString &sdp, bool offer)
+{
+    // Each stream the media server sends is named by its member (the member's server id), in
+    // the section and by its ssrc (which webrtcbin reads with a cname).
+    QStringList session;
+    QList<QStringList> sections = mediaSections(sdp, &session);
+    for (QStringList &section : sections) {
+        const QStringList m = section.first().split(QLatin1Char(' '));
+        Peer::Forward *found = nullptr;
+        for (Peer::Forward &forward : peer.forwards) {
+            if (m.size() == 4 && m[3].toInt() == forward.payloadType)
+                found = &forward;
+        }
+        if (!found)
+            continue;
+        Peer::Forward &forward = *found;
+        if (offer)
+            forward.offered = true;
+        const QString ssrc = QStringLiteral("a=ssrc:%1 ").arg(forward.ssrc);
+        section.removeIf([](const QString &line) {
+            return line.startsWith(QLatin1String("a=msid:"))
+                || line.startsWith(QLatin1String("a=ssrc:"));
+        });
+        const QString track = forward.from + QLatin1Char(' ') + forward.trackId;
+        const qsizetype mid = section.indexOf(QRegularExpression(QStringLiteral("^a=mid:.*")));
+        section.insert(mid < 0 ? section.size() : mid + 1, QStringLiteral("a=msid:") + track);
+        if (forward.active) {
+            section.append(ssrc + QStringLiteral("cname:vx-media-") + forward.from);
+            section.append(ssrc + QStringLiteral("msid:") + track);
+        }
+    }
+    QStringList lines = session;
+    for (const QStringList &section : std::as_const(sections))
+        lines += section;
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 } // namespace vx::gateway

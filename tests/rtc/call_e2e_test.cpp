@@ -95,10 +95,9 @@ protected:
     gateway::TestGateway gateway;
 };
 
-// Disabled until the stream ids hold: media the media server sends before the member applied
-// its offer reaches a pad under no stream id ("remote"), so a side may miss the other's tone or
-// video. Run with --gtest_also_run_disabled_tests (VX_MEDIA_SERVER_TRACE=1 shows the server).
-TEST_F(CallEndToEndTest, DISABLED_APersonCallCarriesVoiceAndVideoAndEndsInBothChats)
+// VX_MEDIA_SERVER_TRACE=1 shows what the media server does, VX_KEEP_CALL_HOMES=1 keeps the
+// call logs of the people.
+TEST_F(CallEndToEndTest, APersonCallCarriesVoiceAndVideoAndEndsInBothChats)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));
@@ -167,7 +166,7 @@ TEST_F(CallEndToEndTest, DISABLED_APersonCallCarriesVoiceAndVideoAndEndsInBothCh
     EXPECT_EQ(gateway.media().peerCount(), 0);
 }
 
-TEST_F(CallEndToEndTest, DISABLED_AThirdMemberAddedMidCallHearsAndIsHeard)
+TEST_F(CallEndToEndTest, AThirdMemberAddedMidCallHearsAndIsHeard)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));
@@ -193,7 +192,7 @@ TEST_F(CallEndToEndTest, DISABLED_AThirdMemberAddedMidCallHearsAndIsHeard)
     EXPECT_TRUE(inState(*c, "FREE")) << c->diagnostics();
 }
 
-TEST_F(CallEndToEndTest, DISABLED_AProgramKilledDuringACallRestoresItWhenStartedAgain)
+TEST_F(CallEndToEndTest, AProgramKilledDuringACallRestoresItWhenStartedAgain)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));

@@ -245,6 +245,12 @@ struct PeerConnectionImpl::Shared
     QList<std::shared_ptr<SenderImpl>> senders;
     QHash<QString, StreamPtr> remoteStreams;
     QList<std::shared_ptr<ChannelState>> channels;
+    // Main thread: the tracks and channels added or removed, and how many of those changes the
+    // last own offer carried. webrtcbin also asks for a renegotiation after answering an offer
+    // that receives on a section it sends on (its own direction is compared with the answer's
+    // instead of with the intersection); only local changes need one.
+    int localChanges = 0;
+    int offeredChanges = -1;
     QMutex tracksMutex;
     QList<std::shared_ptr<RemoteTrack>> remoteTracks;
 
@@ -256,20 +262,78 @@ struct PeerConnectionImpl::Shared
             gst_object_unref(pipeline);
     }
 
+    // Main thread: each received track, the section of the remote description it belongs to,
+    // and whether it is in its stream (while that section sends).
+    struct Received
+    {
+        std::shared_ptr<RemoteTrack> track;
+        QString streamId;
+        guint mline = G_MAXUINT;
+        bool live = false;
+    };
+    QList<Received> received;
+
     // Main thread.
-    void onPadAdded(std::shared_ptr<RemoteTrack> track, QString streamId)
+    void onPadAdded(std::shared_ptr<RemoteTrack> track, QString streamId, guint mline)
     {
         if (closed)
             return;
-        StreamPtr &stream = remoteStreams[streamId];
+        Received entry { std::move(track), std::move(streamId), mline, false };
+        // A section the remote side stopped before its first packets got here stays out.
+        if (remoteSends(mline).value_or(true))
+            attach(entry);
+        received.append(std::move(entry));
+    }
+
+    void attach(Received &entry)
+    {
+        entry.live = true;
+        StreamPtr &stream = remoteStreams[entry.streamId];
         const bool added = !stream;
         if (added)
-            stream = std::make_shared<Stream>(streamId);
-        stream->addTrack(track);
+            stream = std::make_shared<Stream>(entry.streamId);
+        stream->addTrack(entry.track);
         if (handlers.onTrack)
-            handlers.onTrack(RtcTrackEvent { track, { stream } });
+            handlers.onTrack(RtcTrackEvent { entry.track, { stream } });
         if (added && handlers.onAddStream)
             handlers.onAddStream(stream);
+    }
+
+    // A remote description applied: a track whose section no longer sends leaves its stream,
+    // and comes back (with its track event) when the section sends again.
+    void followRemoteDirections()
+    {
+        for (Received &entry : received) {
+            const bool live = remoteSends(entry.mline).value_or(entry.live);
+            if (live == entry.live)
+                continue;
+            if (live) {
+                attach(entry);
+            } else {
+                entry.live = false;
+                if (const StreamPtr stream = remoteStreams.value(entry.streamId))
+                    stream->removeTrack(entry.track);
+            }
+        }
+    }
+
+    // Whether the remote description's section sends media; none when it is not known.
+    std::optional<bool> remoteSends(guint mline) const
+    {
+        GstWebRTCSessionDescription *remote = nullptr;
+        g_object_get(webrtc, "remote-description", &remote, nullptr);
+        if (!remote)
+            return std::nullopt;
+        std::optional<bool> sends;
+        if (mline < gst_sdp_message_medias_len(remote->sdp)) {
+            const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, mline);
+            const bool rejected = gst_sdp_media_get_port(media) == 0
+                && !gst_sdp_media_get_attribute_val(media, "bundle-only");
+            sends = !rejected && !gst_sdp_media_get_attribute_val(media, "recvonly")
+                && !gst_sdp_media_get_attribute_val(media, "inactive");
+        }
+        gst_webrtc_session_description_free(remote);
+        return sends;
     }
 
     // A GStreamer thread: the decoder of a new remote track.
@@ -311,7 +375,8 @@ struct PeerConnectionImpl::Shared
         gchar *msid = nullptr;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid"))
             g_object_get(pad, "msid", &msid, nullptr);
-        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(pad, payload);
+        const guint mline = sectionOf(pad, payload);
+        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(mline);
         g_free(msid);
         if (streamId.isEmpty())
             streamId = QStringLiteral("remote");
@@ -384,14 +449,13 @@ struct PeerConnectionImpl::Shared
         GstPad *sinkPad = gst_element_get_static_pad(bin, "sink");
         gst_pad_link(pad, sinkPad);
         gst_object_unref(sinkPad);
-        post(&context, [this, track, streamId] { onPadAdded(track, streamId); });
+        post(&context, [this, track, streamId, mline] { onPadAdded(track, streamId, mline); });
     }
 
-    // The stream id the remote description gives the pad's media ("a=msid:stream track").
-    // The stream id the remote description gives the pad's media ("a=msid:stream track"): of
-    // its transceiver's section, else of the section that carries its payload type (a bundled
-    // stream may reach a pad of another section of its kind).
-    QString remoteMsid(GstPad *pad, int payload) const
+    // The section of the remote description that the pad's media belongs to: its
+    // transceiver's, else the one that carries its payload type (a bundled stream may reach a
+    // pad of another section of its kind).
+    guint sectionOf(GstPad *pad, int payload) const
     {
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_object_get(pad, "transceiver", &transceiver, nullptr);
@@ -403,22 +467,39 @@ struct PeerConnectionImpl::Shared
         GstWebRTCSessionDescription *remote = nullptr;
         g_object_get(webrtc, "remote-description", &remote, nullptr);
         if (!remote)
-            return {};
-        const auto msidOf = [](const GstSDPMedia *media) {
-            return QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
-                .section(QLatin1Char(' '), 0, 0);
-        };
-        QString id;
-        const guint count = gst_sdp_message_medias_len(remote->sdp);
-        if (mline < count)
-            id = msidOf(gst_sdp_message_get_media(remote->sdp, mline));
-        for (guint i = 0; id.isEmpty() && i < count; ++i) {
-            const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
+            return mline;
+        const auto carries = [payload](const GstSDPMedia *media) {
             for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
                 if (QByteArray(gst_sdp_media_get_format(media, f)).toInt() == payload)
-                    id = msidOf(media);
+                    return true;
+            }
+            return false;
+        };
+        const guint count = gst_sdp_message_medias_len(remote->sdp);
+        if (mline >= count || !carries(gst_sdp_message_get_media(remote->sdp, mline))) {
+            for (guint i = 0; i < count; ++i) {
+                if (carries(gst_sdp_message_get_media(remote->sdp, i))) {
+                    mline = i;
+                    break;
+                }
             }
         }
+        gst_webrtc_session_description_free(remote);
+        return mline;
+    }
+
+    // The stream id the remote description gives a section ("a=msid:stream track").
+    QString remoteMsid(guint mline) const
+    {
+        GstWebRTCSessionDescription *remote = nullptr;
+        g_object_get(webrtc, "remote-description", &remote, nullptr);
+        if (!remote)
+            return {};
+        QString id;
+        if (mline < gst_sdp_message_medias_len(remote->sdp))
+            id = QString::fromUtf8(gst_sdp_media_get_attribute_val(
+                                       gst_sdp_message_get_media(remote->sdp, mline), "msid"))
+                     .section(QLatin1Char(' '), 0, 0);
         gst_webrtc_session_description_free(remote);
         return id;
     }
@@ -444,7 +525,8 @@ struct PeerConnectionImpl::Shared
                          G_CALLBACK(+[](GstElement *, gpointer data) {
                              auto *s = static_cast<Shared *>(data);
                              post(&s->context, [s] {
-                                 if (!s->closed && s->handlers.onRenegotiationNeeded)
+                                 if (!s->closed && s->localChanges != s->offeredChanges
+                                     && s->handlers.onRenegotiationNeeded)
                                      s->handlers.onRenegotiationNeeded();
                              });
                          }),
@@ -652,6 +734,7 @@ QCoro::Task<RtcSessionDescription> PeerConnectionImpl::createOffer(Json constrai
 {
     // webrtcbin takes no ICE restart; a lost link is rebuilt instead.
     Q_UNUSED(constraints);
+    _shared->offeredChanges = _shared->localChanges;
     co_return co_await describe(QStringLiteral("create-offer"), QStringLiteral("offer"));
 }
 
@@ -691,7 +774,10 @@ QCoro::Task<> PeerConnectionImpl::setLocalDescription(RtcSessionDescription desc
 
 QCoro::Task<> PeerConnectionImpl::setRemoteDescription(RtcSessionDescription description)
 {
+    const std::shared_ptr<Shared> shared = _shared;
     co_await setDescription(QStringLiteral("set-remote-description"), std::move(description));
+    if (!shared->closed)
+        shared->followRemoteDirections();
 }
 
 QCoro::Task<> PeerConnectionImpl::addCandidate(Candidate candidate)
@@ -732,6 +818,7 @@ SenderPtr PeerConnectionImpl::addTrack(TrackPtr track, StreamPtr stream)
     gst_pad_link(out, sinkPad);
     gst_object_unref(out);
     gst_element_sync_state_with_parent(bin);
+    ++_shared->localChanges;
     auto sender = std::make_shared<SenderImpl>();
     sender->trackRef = track;
     sender->bin = bin;
@@ -753,6 +840,7 @@ void PeerConnectionImpl::removeTrack(const SenderPtr &sender)
     auto impl = std::dynamic_pointer_cast<SenderImpl>(sender);
     if (!impl || !_shared->senders.removeOne(impl))
         return;
+    ++_shared->localChanges;
     if (auto local = std::dynamic_pointer_cast<LocalTrack>(impl->trackRef))
         local->detached();
     GstPad *out = gst_element_get_static_pad(impl->bin, "src");
@@ -790,6 +878,7 @@ DataChannelPtr PeerConnectionImpl::createDataChannel(QString label)
     state->channel = channel;
     state->connectSignals();
     _shared->channels.append(state);
+    ++_shared->localChanges;
     return std::make_shared<DataChannelImpl>(state);
 }
 
