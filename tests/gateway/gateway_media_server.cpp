@@ -27,6 +27,7 @@ void post(QObject *context, std::function<void()> f)
 
 // The latest candidates of a member, applied again to a new peer connection of that member.
 constexpr qsizetype kKeptCandidates = 32;
+constexpr guint kJitterMs = 40;
 
 } // namespace
 
@@ -151,6 +152,9 @@ std::shared_ptr<MediaServer::Peer> MediaServer::openPeer(const QString &callId,
         peer->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "ice-transport-policy",
         relay ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
         nullptr);
+    // A media server forwards what it receives at once; its jitter buffer on loopback holds the
+    // packets only briefly (webrtcbin's default is 200 ms, which every member would wait for).
+    g_object_set(peer->webrtc, "latency", kJitterMs, nullptr);
     for (const Json &server : _configuration.value("iceServers", Json::array())) {
         if (!server.is_object())
             continue;
