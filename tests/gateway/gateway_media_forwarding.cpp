@@ -34,21 +34,24 @@ void MediaServer::dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QStr
     auto video = peer->incoming.find(QStringLiteral("video"));
     if (video == peer->incoming.end())
         return;
-    // A track that came before its offer was applied sends on the sections now sending.
-    if (video->mids.isEmpty())
-        video->mids = sending;
-    const bool sends = std::any_of(video->mids.cbegin(), video->mids.cend(),
-                                   [&](const QString &mid) { return sending.contains(mid); });
-    if (video->active == sends)
-        return;
-    video->active = sends;
-    if (!sends) {
+    if (video->active) {
+        // The track sends on what sends now (also one whose packets came before its offer).
+        if (!sending.isEmpty()) {
+            video->mids = sending;
+            return;
+        }
+        video->active = false;
         trace(peer->member + QStringLiteral(" stopped its video"));
         unforward(peer->callId, peer->member, QStringLiteral("video"));
         return;
     }
-    // The same section sends again: its decoder stayed linked. (A new track on another section
-    // comes as a track of its own.)
+    // The same section sending again brings the track back (its decoder stayed linked); a new
+    // track on another section comes as a track of its own.
+    const bool again = std::any_of(video->mids.cbegin(), video->mids.cend(),
+                                   [&](const QString &mid) { return sending.contains(mid); });
+    if (!again)
+        return;
+    video->active = true;
     const QString channel = video->channel;
     for (const std::shared_ptr<Peer> &other : _peers.values()) {
         if (other->callId == peer->callId && other != peer)

@@ -72,8 +72,8 @@ private:
     void closePeer(const std::shared_ptr<Peer> &peer);
     // A member's track reached the media server: every other member gets it.
     void onIncoming(Peer *peer, const QString &kind, const QString &channel);
-    // The member's offer stopped sending video (`sending`: the sections that send video now):
-    // the others lose its video; the same sections sending again bring it back.
+    // The member's offer sends no video (`sending`: the sections that send video now): the
+    // others lose its video; the same sections sending again bring it back.
     void dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QStringList &sending);
     void forward(const std::shared_ptr<Peer> &to, const QString &from, const QString &kind,
                  const QString &channel);
