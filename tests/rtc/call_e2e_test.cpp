@@ -3,6 +3,7 @@
 // only through a coturn on loopback. Each side measures the other's test tone with the level
 // element of its received audio.
 #include "call_person.h"
+#include "relay_config.h"
 #include "test_gateway.h"
 #include "turn_relay.h"
 
@@ -25,13 +26,7 @@ protected:
         ASSERT_TRUE(gateway::MediaServer::available()) << "webrtcbin or the inter elements missing";
         ASSERT_TRUE(relay.start()) << relay.error().toStdString();
         gateway.listen();
-        Json config = gateway::ServiceModel::defaultConfig();
-        Json &pc = config["rtc"]["pcConfiguration"];
-        pc["iceServers"]
-            = Json::array({ Json { { "urls", Json::array({ relay.url().toStdString() }) },
-                                   { "username", TurnRelay::kUser },
-                                   { "credential", TurnRelay::kPassword } } });
-        pc["iceTransportPolicy"] = "relay";
+        Json config = relayOnlyConfig(relay);
         // Small video keeps three programs' encoders light.
         config["rtc"]["videoConstraints"] = Json {
             { "width", 320 }, { "height", 240 }, { "frameRate", 15 }, { "facingMode", "user" }

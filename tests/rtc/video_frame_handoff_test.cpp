@@ -120,14 +120,14 @@ TEST_P(CopyI420FrameTest, CopiesEachPlaneRowWithoutItsPadding)
     const Layout layout = GetParam();
     const int cWidth = (layout.width + 1) / 2;
     const int cHeight = (layout.height + 1) / 2;
-    const int planeSizes[3] = { layout.yStride * layout.height, layout.cStride * cHeight,
-                                layout.cStride * cHeight };
+    const int planeSizes[3]
+        = { layout.yStride * layout.height, layout.cStride * cHeight, layout.cStride * cHeight };
     std::vector<uchar> data;
     for (int p = 0; p < 3; ++p)
         for (int i = 0; i < planeSizes[p]; ++i)
             data.push_back(uchar(p * 80 + i));
-    QVideoFrame frame = copyI420Frame(data.data(), qsizetype(data.size()), layout.width,
-                                      layout.height);
+    QVideoFrame frame
+        = copyI420Frame(data.data(), qsizetype(data.size()), layout.width, layout.height);
     ASSERT_TRUE(frame.isValid());
     EXPECT_EQ(frame.size(), QSize(layout.width, layout.height));
     ASSERT_TRUE(frame.map(QVideoFrame::ReadOnly));
@@ -148,8 +148,7 @@ TEST_P(CopyI420FrameTest, CopiesEachPlaneRowWithoutItsPadding)
     }
     frame.unmap();
     // One byte short of the layout is no frame.
-    EXPECT_FALSE(copyI420Frame(data.data(), qsizetype(data.size()) - 1, layout.width,
-                               layout.height)
+    EXPECT_FALSE(copyI420Frame(data.data(), qsizetype(data.size()) - 1, layout.width, layout.height)
                      .isValid());
 }
 
