@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_TelephonyPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SelectorsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_SearchPlugin)
 
 int main(int argc, char **argv)
 {

@@ -9,9 +9,7 @@
 #include "gateway_process.h"
 #include "median_reporter.h"
 
-#include "db/database.h"
-#include "model/dto/contact_do.h"
-#include "model/dto/message_do.h"
+#include "big_profile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,9 +26,6 @@
 namespace vx {
 namespace {
 
-constexpr int kChats = 500;
-constexpr int kMessagesPerChat = 200;
-
 QProcessEnvironment environmentOf(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,52 +40,6 @@ QProcessEnvironment environmentOf(const QString &home)
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
-}
-
-void insertRow(Database &db, const QString &table, const ColumnMap &map)
-{
-    QStringList columns;
-    QStringList marks;
-    std::vector<ColumnValue> values;
-    for (const QString &column : map.columns()) {
-        columns << column;
-        marks << QStringLiteral("?");
-        values.push_back(map.value(column));
-    }
-    db.execute({ QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                 values });
-}
-
-// 500 person chats with 200 texts each, into the profile's database.
-void fill(const QString &home, const QString &own)
-{
-    auto db = Database::open(home + QStringLiteral("/Vantrelux/vantrelux_database.db"));
-    db->transaction([&] {
-        for (int c = 0; c < kChats; ++c) {
-            const QString id = QStringLiteral("chat-%1").arg(c, 3, 10, QLatin1Char('0'));
-            ContactDO contact;
-            contact.serverId = id;
-            contact.alias = QStringLiteral("Person %1").arg(c);
-            contact.type = enumText(ContactType::PERSON);
-            contact.color = QStringLiteral("4278190080");
-            contact.lastActivityTime = 1'700'000'000'000 + qint64(c) * 1000;
-            contact.setOption(QStringLiteral("key"), std::string(128, 'a'));
-            insertRow(*db, QStringLiteral("contacts"), contact.toMap());
-            for (int m = 0; m < kMessagesPerChat; ++m) {
-                MessageDO message(
-                    id, QStringLiteral("Message number %1 with some ordinary text").arg(m),
-                    QDateTime::fromMSecsSinceEpoch(1'690'000'000'000 + qint64(m) * 60'000 + c),
-                    id + QStringLiteral("-%1").arg(m, 4, 10, QLatin1Char('0')),
-                    QStringLiteral("{\"ttl\":null,\"client-version\":\"3.2.1\"}"),
-                    MessageStatus::READ, MessageType::TEXT);
-                message.sender = m % 2 ? id : own;
-                message.receiver = m % 2 ? own : id;
-                message.userTime = message.createDate;
-                insertRow(*db, QStringLiteral("messages"), message.toMap());
-            }
-        }
-    });
 }
 
 struct Env
@@ -117,7 +66,7 @@ struct Env
             ? QString()
             : QString::fromUtf8(said.mid(at + 13, said.indexOf('"', at + 13) - at - 13));
         copy(empty.path(), full.path());
-        fill(full.path(), own);
+        big_profile::fill(full.path() + QStringLiteral("/Vantrelux/vantrelux_database.db"), own);
     }
     ~Env()
     {

@@ -2,6 +2,7 @@
 
 #include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
+#include "http/base/call_outcome.h"
 #include "http/file_message_http_api.h"
 #include "system/common_log.h"
 #include "system/private_files.h"
@@ -23,24 +24,15 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
         throw VideoThumbnailException(QStringLiteral("No thumbnail name for the video ") + file);
     for (;; ++attempt, delay = kVideoThumbnailRetryDelay) {
         co_await sleepFor(delay);
-        std::exception_ptr failure;
-        bool notFound = false;
-        FailureCallback onFailure = [&failure](std::exception_ptr error, const QStringList &) {
-            failure = error;
-        };
-        SuccessCallback<void> onSuccess = [] {
-        };
+        CallOutcome<> outcome;
         NotFoundCases cases;
-        cases.onNotFound = [&notFound] {
-            notFound = true;
-        };
+        cases.onNotFound = outcome.onCase(QStringLiteral("notFound"));
         // Streamed into the thumbnail file, which is whole or absent; an empty answer fails.
-        QCoro::Task<> fetch = FileMessageHttpAPI::downloadThumbnail(
-            id, *target, std::move(onFailure), std::move(onSuccess), std::move(cases));
-        co_await std::move(fetch);
-        if (failure) {
+        co_await FileMessageHttpAPI::downloadThumbnail(id, *target, outcome.failure(),
+                                                       outcome.success(), std::move(cases));
+        if (outcome.failed()) {
             try {
-                std::rethrow_exception(failure);
+                std::rethrow_exception(outcome.error);
             } catch (const DownloadException &e) {
                 // An answer without bytes is the thumbnail's own failure; others pass as they are.
                 if (e.message() == QLatin1String("File data is empty"))
@@ -49,7 +41,7 @@ QCoro::Task<> poll(std::optional<QString> target, QString file, QString id, Call
                 throw;
             }
         }
-        if (notFound) {
+        if (!outcome.caseName.isEmpty()) {
             if (attempt >= kVideoThumbnailAttempts - 1)
                 throw VideoThumbnailException(QStringLiteral("Thumbnail for ") + id
                                               + QStringLiteral(" not found on server in max "

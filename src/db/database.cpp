@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include "format/case_folding.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -87,6 +89,27 @@ void finalizeAll(std::unordered_map<std::string, sqlite3_stmt *> &statements)
     statements.clear();
 }
 
+// fold_case(text): the text case-folded for every script; NULL and other types as they are.
+void foldCaseFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    sqlite3_value *value = values[0];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const std::string folded
+        = foldCaseUtf8(std::string_view(text, std::size_t(sqlite3_value_bytes(value))));
+    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+int registerFunctions(sqlite3 *db)
+{
+    return sqlite3_create_function_v2(db, "fold_case", 1,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      nullptr, &foldCaseFunction, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 bool DatabaseException::damagedFile() const
@@ -113,6 +136,12 @@ std::shared_ptr<Database> Database::open(const QString &path, bool readOnly)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    if (const int registered = registerFunctions(db); registered != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw DatabaseException(QStringLiteral("Cannot open %1: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errstr(registered))),
+                                registered);
+    }
     std::shared_ptr<Database> result(new Database(db, path, readOnly));
     if (!readOnly) {
         result->query({ QStringLiteral("PRAGMA journal_mode=WAL"), {} });

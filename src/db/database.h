@@ -42,7 +42,9 @@ struct SqlStatement
     std::vector<ColumnValue> params;
 };
 
-// One SQLite connection. Not thread-safe: only the database worker calls it.
+// One SQLite connection. Not thread-safe: only the database worker calls it. Its SQL has the
+// function fold_case(text): the text case-folded as foldCase does (other values as they are),
+// so that a search matches the case of every script.
 class Database
 {
 public:

@@ -430,4 +430,5 @@ Table<C, Members...> table(std::string_view typeName, Members... members)
     Json JsonMapping<Type>::write(const Type &value)                                               \
     {                                                                                              \
         return table().write(value);                                                               \
-    }
+    }                                                                                              \
+    VX_JSON_INSTANTIATE(Type)

@@ -100,7 +100,8 @@ template<typename Read> bool withParsed(std::string_view text, Read &&read);
 } // namespace json
 
 // A class with a field table. Declared after the class with VX_JSON_MAPPED(Class), defined in the
-// class's .cpp with VX_JSON_MAPPING (json_field_table.h).
+// class's .cpp with VX_JSON_MAPPING (json_field_table.h). The class's reads and writes, alone and
+// as lists, are instantiated there once, not in every file that maps it.
 template<typename T> struct JsonMapping;
 
 template<typename T>
@@ -119,7 +120,23 @@ concept JsonMappedClass = requires(const T &value, const Json &json, T &out)
         static bool readParsed(const json::ParsedValue &json, Type &out);                          \
         static Json write(const Type &value);                                                      \
         static const auto &table();                                                                \
-    };
+    };                                                                                             \
+    namespace json {                                                                               \
+    extern template Type read<Type>(const Json &);                                                 \
+    extern template Json write<Type>(const Type &);                                                \
+    extern template QList<Type> read<QList<Type>>(const Json &);                                   \
+    extern template Json write<QList<Type>>(const QList<Type> &);                                  \
+    }
+
+// The reads and writes that VX_JSON_MAPPED declares, for a class whose JsonMapping is written by
+// hand; VX_JSON_MAPPING makes them itself.
+#define VX_JSON_INSTANTIATE(Type)                                                                  \
+    namespace json {                                                                               \
+    template Type read<Type>(const Json &);                                                        \
+    template Json write<Type>(const Type &);                                                       \
+    template QList<Type> read<QList<Type>>(const Json &);                                          \
+    template Json write<QList<Type>>(const QList<Type> &);                                         \
+    }
 
 // Date-times travel as integer milliseconds since the epoch and come back as local date-times.
 struct DateTimeConverter

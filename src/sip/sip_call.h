@@ -6,12 +6,17 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace vx::sip {
 
 enum class SipRegistrationState { None, Registered, Unregistered, Failed };
+
+// How long a key sounds, as an event or in an INFO, and the pause between two events.
+inline constexpr std::chrono::milliseconds kDtmfDuration { 100 };
+inline constexpr std::chrono::milliseconds kDtmfGap { 70 };
 
 enum class SipCallState {
     None,
@@ -56,8 +61,9 @@ public:
     // False when the answer cannot be applied.
     virtual QCoro::Task<bool> applyAnswer(QString sdp) = 0;
     virtual StreamPtr localStream() const = 0;
-    // One telephone event (RFC 2833) of "0"-"9", "*", "#", "A"-"D"; false when the media has
-    // no telephone-event sender, and the key goes in a SIP INFO instead.
+    // One key of "0"-"9", "*", "#", "A"-"D" as a telephone event (RFC 4733) in the media,
+    // after the keys still being sent; false when the answer took no telephone events, and the
+    // key goes in a SIP INFO instead.
     virtual bool sendDtmf(QChar tone) = 0;
     virtual void setMuted(bool muted) = 0;
     virtual void close() = 0;
@@ -83,8 +89,8 @@ public:
     void unmute();
     void hold();
     void unhold();
-    // Each character of `tones` in turn, as telephone events on the media (or in INFO requests
-    // where the media cannot carry them).
+    // Each character of `tones` in turn, as telephone events in the media, or in INFO requests
+    // ("application/dtmf-relay") when the answer took no telephone events.
     void sendDtmf(const QString &tones);
 
 private:

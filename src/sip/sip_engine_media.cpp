@@ -52,7 +52,7 @@ QCoro::Task<QString> EngineMediaSession::createOffer()
             shared->gathered = true;
     };
     peer->setHandlers(std::move(handlers));
-    peer->addTrack(stream->audioTracks().first(), stream);
+    _sender = peer->addTrack(stream->audioTracks().first(), stream);
     Json offerConstraints = Json::object();
     RtcSessionDescription offer = co_await peer->createOffer(offerConstraints);
     if (shared->closed || !offer.sdp)
@@ -80,10 +80,11 @@ QCoro::Task<bool> EngineMediaSession::applyAnswer(QString sdp)
     co_return true;
 }
 
-bool EngineMediaSession::sendDtmf(QChar /*tone*/)
+bool EngineMediaSession::sendDtmf(QChar tone)
 {
-    // The engine's tracks have no telephone-event sender yet: the agent sends INFO.
-    return false;
+    const DtmfSenderPtr dtmf = _sender && !_shared->closed ? _sender->dtmf() : nullptr;
+    return dtmf && dtmf->canInsertDtmf()
+        && dtmf->insertDtmf(QString(tone), kDtmfDuration, kDtmfGap);
 }
 
 QCoro::Task<double> EngineMediaSession::remoteAudioLevel()
@@ -113,6 +114,7 @@ void EngineMediaSession::close()
     if (_shared->closed)
         return;
     _shared->closed = true;
+    _sender.reset();
     if (_peer) {
         _peer->close();
         _peer->dispose();

@@ -9,8 +9,9 @@
 namespace vx::sip {
 
 // The media of a SIP call on the call engine's media engine: the microphone on one peer
-// connection. SIP carries no trickled candidates, so the offer waits for ICE gathering (at most
-// `iceTimeout`) and carries what was gathered.
+// connection, with the keys as telephone events on its audio sender. SIP carries no trickled
+// candidates, so the offer waits for ICE gathering (at most `iceTimeout`) and carries what was
+// gathered.
 class EngineMediaSession : public SipMediaSession
 {
 public:
@@ -36,6 +37,7 @@ private:
     std::chrono::milliseconds _iceTimeout;
     StreamPtr _stream;
     PeerConnectionPtr _peer;
+    SenderPtr _sender;
     std::shared_ptr<Shared> _shared;
 };
 

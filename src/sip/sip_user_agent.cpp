@@ -700,7 +700,8 @@ void SipUserAgent::sendInfoDtmf(SipCall *raw, QChar key)
                      u'<' + call->_targetUri + QStringLiteral(">;tag=") + call->_remoteTag });
     headers.append({ QStringLiteral("Call-ID"), call->_callId });
     headers.append({ QStringLiteral("CSeq"), QString::number(++call->_cseq) + " INFO" });
-    const QByteArray body = "Signal=" + QString(key).toLatin1() + "\r\nDuration=160\r\n";
+    const QByteArray body = "Signal=" + QString(key).toLatin1()
+        + "\r\nDuration=" + QByteArray::number(qint64(kDtmfDuration.count())) + "\r\n";
     const auto info = SipMessage::request(QStringLiteral("INFO"), call->_remoteTarget, headers,
                                           body, QStringLiteral("application/dtmf-relay"));
     if (info)

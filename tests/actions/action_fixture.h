@@ -15,6 +15,10 @@
 
 namespace vx::test {
 
+// The person chats of the fixture's conversations.
+inline const QString kPerson = QStringLiteral("person-2");
+inline const QString kOtherPerson = QStringLiteral("person-3");
+
 // Remembers the alerts it was asked to play.
 class FakeSoundEngine : public SoundEngine
 {

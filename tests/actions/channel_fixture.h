@@ -16,6 +16,9 @@
 
 namespace vx::test {
 
+// Another user of the service, who owns or reads the channels.
+inline const QString kOther = QStringLiteral("server-2");
+
 // Counts what the actions asked of the screens; the deletion dialog answers as `onDeleteDialog`
 // says (by default its confirm button is pressed).
 class FakeChannelScreens : public ChannelScreens

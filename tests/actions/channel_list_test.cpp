@@ -12,8 +12,6 @@
 namespace vx::test {
 namespace {
 
-const QString kOther = QStringLiteral("server-2");
-
 ChannelState channelState(const QString &id, const QString &admin = kOther, int unread = 0)
 {
     ChannelState channel;

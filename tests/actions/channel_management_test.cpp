@@ -16,8 +16,6 @@
 namespace vx::test {
 namespace {
 
-const QString kOther = QStringLiteral("server-2");
-
 class ChannelManagementTest : public ChannelActionTest
 {
 protected:

@@ -12,8 +12,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-
 class ContactAvatarTest : public ContactActionTest
 {
 protected:

@@ -11,8 +11,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-
 class ContactManagementTest : public ContactActionTest
 {
 protected:

@@ -17,8 +17,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-
 MediaFile media(const QString &id, const QString &name, MediaType type)
 {
     MediaFile file;

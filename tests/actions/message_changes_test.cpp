@@ -8,9 +8,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
-
 class MessageChangesTest : public ActionTest
 {
 protected:
@@ -18,9 +15,9 @@ protected:
     {
         ActionTest::SetUp();
         gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
-        gateway.model().addAccount(QStringLiteral("user-3"), kOther);
+        gateway.model().addAccount(QStringLiteral("user-3"), kOtherPerson);
         person = addContact(kPerson, ContactType::PERSON, personKey);
-        other = addContact(kOther, ContactType::PERSON, otherKey);
+        other = addContact(kOtherPerson, ContactType::PERSON, otherKey);
         gateway::ChatsModel::Chat &chat = gateway.model().chats().create(kServerId, "Group");
         chat.members.append(kPerson);
         groupId = chat.id;
@@ -227,7 +224,7 @@ TEST_F(MessageChangesTest, DeletionForEveryoneDecidesPerMessage)
           false,
           { "keep" } },
         { "the service refuses",
-          kOther,
+          kOtherPerson,
           QStringLiteral("/api/server/message"),
           "messageIds",
           { "pending", "sent" },

@@ -2,14 +2,13 @@
 
 #include "actions/messages/message_list_actions.h"
 #include "db/dao/message_dao.h"
+#include "search_scripts.h"
 
 #include <QFile>
 
 namespace vx::test {
 namespace {
 
-const QString kChat = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
 
 QStringList idsOf(const QList<MessageState> &messages)
 {
@@ -39,8 +38,8 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
     } cases[] = {
         { "no filter", {}, QString(), {} },
         { "text in two chats",
-          { .text = QStringLiteral("abc"), .chatIds = QStringList { "c1", "c2" } },
-          QStringLiteral(" WHERE chatId IN (?, ?) AND content LIKE ? ESCAPE '\\'"),
+          { .searchStr = QStringLiteral("ABC"), .chatIds = QStringList { "c1", "c2" } },
+          QStringLiteral(" WHERE chatId IN (?, ?) AND fold_case(content) LIKE ? ESCAPE '\\'"),
           { "c1", "c2", "%abc%" } },
         { "links only",
           { .linksOnly = true },
@@ -48,23 +47,26 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
                          "content LIKE ?)"),
           { "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%" } },
         { "every condition in order",
-          { .text = QStringLiteral("x"),
+          { .searchStr = QStringLiteral("x"),
             .linksOnly = true,
             .senderIds = QStringList { "s1" },
             .chatIds = QStringList { "c1" },
-            .types = QList<MessageType> { MessageType::TEXT, MessageType::QUOTE } },
+            .messageTypes = QList<MessageType> { MessageType::TEXT, MessageType::QUOTE } },
           QStringLiteral(" WHERE chatId IN (?) AND sender IN (?) AND type IN (?, ?) AND type NOT "
                          "IN (?, ?, ?) AND (content LIKE ? OR content LIKE ? OR content LIKE ?) "
-                         "AND content LIKE ? ESCAPE '\\'"),
+                         "AND fold_case(content) LIKE ? ESCAPE '\\'"),
           { "c1", "s1", "TEXT", "QUOTE", "SERVICE", "STICKER", "EMOJI", "%http%", "%www%", "%@%",
             "%x%" } },
         { "empty lists do not filter",
-          { .senderIds = QStringList(), .chatIds = QStringList(), .types = QList<MessageType>() },
+          { .senderIds = QStringList(),
+            .chatIds = QStringList(),
+            .messageTypes = QList<MessageType>() },
           QString(),
           {} },
+        { "an empty text sets no condition", { .searchStr = QString() }, QString(), {} },
         { "wildcards and the escape character match themselves",
-          { .text = QStringLiteral("50%_a\\b") },
-          QStringLiteral(" WHERE content LIKE ? ESCAPE '\\'"),
+          { .searchStr = QStringLiteral("50%_A\\b") },
+          QStringLiteral(" WHERE fold_case(content) LIKE ? ESCAPE '\\'"),
           { "%50\\%\\_a\\\\b%" } },
     };
     for (const auto &c : cases) {
@@ -76,12 +78,48 @@ TEST(MessageSearchStatement, EveryValueIsBoundToAPlaceholder)
     }
 }
 
+TEST(SearchFilterValues, CopyMergeAndMatch)
+{
+    const SearchFilter ab { .searchStr = QStringLiteral("x"),
+                            .linksOnly = true,
+                            .chatIds = QStringList { "a", "b" } };
+    const SearchFilter bc { .chatIds = QStringList { "b", "c" },
+                            .messageTypes = QList<MessageType> { MessageType::FILE } };
+    const SearchFilter merged = ab.merge(bc);
+    EXPECT_EQ(merged.chatIds, (QStringList { "a", "b", "c" }));
+    EXPECT_EQ(merged.senderIds, QStringList());
+    EXPECT_EQ(merged.messageTypes, QList<MessageType> { MessageType::FILE });
+    EXPECT_EQ(merged.searchStr, QStringLiteral("x")) << "the other has no text";
+    EXPECT_FALSE(merged.linksOnly) << "the other's flag";
+    EXPECT_EQ(ab.merge({ .searchStr = QString() }).searchStr, QString())
+        << "the other's empty text";
+    const SearchFilter none = SearchFilter().merge(SearchFilter());
+    EXPECT_TRUE(none.senderIds && none.chatIds && none.messageTypes);
+    EXPECT_TRUE(none.chatIds->isEmpty());
+
+    const SearchFilter copied = ab.copy();
+    EXPECT_FALSE(copied.linksOnly);
+    EXPECT_EQ(copied.chatIds, ab.chatIds);
+    EXPECT_FALSE(SearchFilter().copy().chatIds) << "an absent list stays absent";
+
+    EXPECT_TRUE(SearchFilter { .searchStr = QString() }.isStringEmpty());
+    EXPECT_FALSE(SearchFilter().isSame({ .searchStr = QString() })) << "absent is not empty";
+    EXPECT_TRUE(ab.isSame({ .searchStr = QStringLiteral("x") }));
+
+    const SearchFilter report { .searchStr = QStringLiteral("report") };
+    EXPECT_TRUE(report.matchSearchStr({ std::nullopt, QStringLiteral("  Annual REPORT.pdf  ") }));
+    EXPECT_FALSE(report.matchSearchStr({ std::nullopt, QStringLiteral("notes.txt") }));
+    EXPECT_FALSE(report.matchSearchStr({}));
+    EXPECT_TRUE(SearchFilter { .searchStr = QStringLiteral("straße") }.matchSearchStr(
+        { QStringLiteral("STRASSE.odt") }));
+}
+
 class MessageListsTest : public ActionTest
 {
 protected:
     void add(const QString &id, const QString &chatId, const QString &content, qint64 at,
              MessageType type = MessageType::TEXT, const QString &metadata = QStringLiteral("{}"),
-             const QString &sender = kChat)
+             const QString &sender = kPerson)
     {
         MessageDO row(chatId, content, QDateTime::fromMSecsSinceEpoch(at), id, metadata,
                       MessageStatus::READ, type);
@@ -108,14 +146,14 @@ protected:
 
 TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
 {
-    add(QStringLiteral("percent"), kChat, QStringLiteral("a discount of 50% today"), 1);
-    add(QStringLiteral("plain"), kChat, QStringLiteral("a discount of 50 today"), 2);
-    add(QStringLiteral("underscore"), kOther, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
+    add(QStringLiteral("percent"), kPerson, QStringLiteral("a discount of 50% today"), 1);
+    add(QStringLiteral("plain"), kPerson, QStringLiteral("a discount of 50 today"), 2);
+    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
         QStringLiteral("{}"), kServerId);
-    add(QStringLiteral("dash"), kOther, QStringLiteral("file-name.txt"), 4);
-    add(QStringLiteral("backslash"), kChat, QStringLiteral("C:\\temp"), 5);
-    add(QStringLiteral("upper"), kChat, QStringLiteral("ABC and more"), 6);
-    add(QStringLiteral("sticker"), kChat, QStringLiteral("{\"id\":\"abc\"}"), 7,
+    add(QStringLiteral("dash"), kOtherPerson, QStringLiteral("file-name.txt"), 4);
+    add(QStringLiteral("backslash"), kPerson, QStringLiteral("C:\\temp"), 5);
+    add(QStringLiteral("upper"), kPerson, QStringLiteral("ABC and more"), 6);
+    add(QStringLiteral("sticker"), kPerson, QStringLiteral("{\"id\":\"abc\"}"), 7,
         MessageType::STICKER);
 
     const struct
@@ -124,16 +162,20 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
         SearchFilter filter;
         QStringList found;
     } cases[] = {
-        { "a percent sign", { .text = QStringLiteral("50%") }, { "percent" } },
-        { "an underscore", { .text = QStringLiteral("file_name") }, { "underscore" } },
-        { "a backslash", { .text = QStringLiteral("C:\\t") }, { "backslash" } },
-        { "any case, newest first", { .text = QStringLiteral("abc") }, { "sticker", "upper" } },
+        { "a percent sign", { .searchStr = QStringLiteral("50%") }, { "percent" } },
+        { "an underscore", { .searchStr = QStringLiteral("file_name") }, { "underscore" } },
+        { "a backslash", { .searchStr = QStringLiteral("C:\\t") }, { "backslash" } },
+        { "any case, newest first",
+          { .searchStr = QStringLiteral("abc") },
+          { "sticker", "upper" } },
         { "of one chat",
-          { .text = QStringLiteral("50"), .chatIds = QStringList { kChat } },
+          { .searchStr = QStringLiteral("50"), .chatIds = QStringList { kPerson } },
           { "plain", "percent" } },
         { "by sender", { .senderIds = QStringList { kServerId } }, { "underscore" } },
-        { "by type", { .types = QList<MessageType> { MessageType::STICKER } }, { "sticker" } },
-        { "nothing", { .text = QStringLiteral("%%") }, {} },
+        { "by type",
+          { .messageTypes = QList<MessageType> { MessageType::STICKER } },
+          { "sticker" } },
+        { "nothing", { .searchStr = QStringLiteral("%%") }, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,20 +183,35 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
     }
 }
 
+TEST_F(MessageListsTest, SearchFoldsTheCaseOfEveryScript)
+{
+    // Oldest first, so that the newest-first answer lists them backwards.
+    qint64 at = 0;
+    for (const ScriptText &text : scriptTexts())
+        add(QString::fromLatin1(text.id), kPerson, text.content, ++at);
+    for (const ScriptSearch &search : scriptSearches()) {
+        SCOPED_TRACE(search.name);
+        QStringList newestFirst = search.found;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .searchStr = search.typed } })),
+                  newestFirst);
+    }
+}
+
 TEST_F(MessageListsTest, LinksAreMessagesWhoseTextHoldsALink)
 {
-    add(QStringLiteral("web"), kChat, QStringLiteral("see https://example.org/x"), 1);
-    add(QStringLiteral("bare www"), kChat, QStringLiteral("www.example.org"), 2);
-    add(QStringLiteral("mail"), kChat, QStringLiteral("write to a@example.org"), 3);
-    add(QStringLiteral("at"), kChat, QStringLiteral("meet @ noon"), 4);
-    add(QStringLiteral("service"), kChat, QStringLiteral("joined via https://x.org"), 5,
+    add(QStringLiteral("web"), kPerson, QStringLiteral("see https://example.org/x"), 1);
+    add(QStringLiteral("bare www"), kPerson, QStringLiteral("www.example.org"), 2);
+    add(QStringLiteral("mail"), kPerson, QStringLiteral("write to a@example.org"), 3);
+    add(QStringLiteral("at"), kPerson, QStringLiteral("meet @ noon"), 4);
+    add(QStringLiteral("service"), kPerson, QStringLiteral("joined via https://x.org"), 5,
         MessageType::SERVICE);
-    add(QStringLiteral("other chat"), kOther, QStringLiteral("http://example.org"), 6);
-    add(QStringLiteral("plain"), kChat, QStringLiteral("no link"), 7);
+    add(QStringLiteral("other chat"), kOtherPerson, QStringLiteral("http://example.org"), 6);
+    add(QStringLiteral("plain"), kPerson, QStringLiteral("no link"), 7);
 
     // The chat's list keeps what the link pattern matches; the search's links-only flag keeps
     // what the three patterns match.
-    EXPECT_EQ(listed(LoadContactMessagesWithLinksAction({ .chatId = kChat })),
+    EXPECT_EQ(listed(LoadContactMessagesWithLinksAction({ .chatId = kPerson })),
               (QStringList { "mail", "web" }));
     EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .linksOnly = true } })),
               (QStringList { "other chat", "at", "mail", "bare www", "web" }));
@@ -162,29 +219,29 @@ TEST_F(MessageListsTest, LinksAreMessagesWhoseTextHoldsALink)
 
 TEST_F(MessageListsTest, MediaListsOfAChat)
 {
-    add(QStringLiteral("media"), kChat, QString(), 1, MessageType::MEDIA);
-    add(QStringLiteral("forward"), kChat, QString(), 2, MessageType::FORWARD,
+    add(QStringLiteral("media"), kPerson, QString(), 1, MessageType::MEDIA);
+    add(QStringLiteral("forward"), kPerson, QString(), 2, MessageType::FORWARD,
         QStringLiteral("{\n \"mediaType\": \"MEDIA\"\n}"));
-    add(QStringLiteral("quoting media"), kChat, QStringLiteral("look"), 3, MessageType::QUOTE,
+    add(QStringLiteral("quoting media"), kPerson, QStringLiteral("look"), 3, MessageType::QUOTE,
         QStringLiteral("{\"quotedMessageType\":\"MEDIA\",\"replyType\":\"TEXT\"}"));
-    add(QStringLiteral("expired"), kChat, QString(), 4, MessageType::MEDIA,
+    add(QStringLiteral("expired"), kPerson, QString(), 4, MessageType::MEDIA,
         QStringLiteral("{\"isContentExpired\":true}"));
-    add(QStringLiteral("other chat"), kOther, QString(), 5, MessageType::MEDIA);
+    add(QStringLiteral("other chat"), kOtherPerson, QString(), 5, MessageType::MEDIA);
     EXPECT_EQ(
-        listed(LoadContactMediaMessagesAction({ .chatId = kChat, .type = MessageType::MEDIA })),
+        listed(LoadContactMediaMessagesAction({ .chatId = kPerson, .type = MessageType::MEDIA })),
         (QStringList { "forward", "media" }));
     EXPECT_EQ(listed(LoadContactMediaMessagesAction(
-                  { .chatId = kChat, .type = MessageType::MEDIA, .includeQuoted = true })),
+                  { .chatId = kPerson, .type = MessageType::MEDIA, .includeQuoted = true })),
               (QStringList { "quoting media", "forward", "media" }));
 }
 
 TEST_F(MessageListsTest, ASearchThatFailsIsLoggedAndFindsNothing)
 {
-    add(QStringLiteral("a"), kChat, QStringLiteral("abc"), 1);
+    add(QStringLiteral("a"), kPerson, QStringLiteral("abc"), 1);
     await(database->run<void>(DbKind::Main, [](Database &db) {
         db.exec(QStringLiteral("ALTER TABLE messages RENAME TO messages_away"));
     }));
-    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .text = QStringLiteral("abc") } })),
+    EXPECT_EQ(listed(LoadMessagesListAction({ .filter = { .searchStr = QStringLiteral("abc") } })),
               QStringList());
     EXPECT_TRUE(dbLog().contains(
         QStringLiteral("DB access error: table=messages, method=LoadMessagesListAction")));

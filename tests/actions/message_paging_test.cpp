@@ -9,9 +9,6 @@
 namespace vx::test {
 namespace {
 
-const QString kChat = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
-
 QString idAt(int position)
 {
     return QStringLiteral("m%1").arg(position, 4, 10, QLatin1Char('0'));
@@ -44,8 +41,8 @@ protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        chat = addContact(kChat, ContactType::PERSON, QString());
-        addContact(kOther, ContactType::PERSON, QString());
+        chat = addContact(kPerson, ContactType::PERSON, QString());
+        addContact(kOtherPerson, ContactType::PERSON, QString());
     }
 
     static MessageDO row(const QString &chatId, const QString &id, qint64 at, bool pinned = false)
@@ -62,14 +59,18 @@ protected:
     {
         std::vector<MessageDO> rows;
         for (int i = 0; i < count; ++i) {
-            rows.push_back(row(kChat, idAt(i), 1'000'000 + 10 * i, pinned.contains(i)));
+            rows.push_back(row(kPerson, idAt(i), 1'000'000 + 10 * i, pinned.contains(i)));
             // Another chat's messages in between, pinned too.
             if (i % 10 == 0)
-                rows.push_back(row(kOther, QStringLiteral("o%1").arg(i), 1'000'005 + 10 * i, true));
+                rows.push_back(
+                    row(kOtherPerson, QStringLiteral("o%1").arg(i), 1'000'005 + 10 * i, true));
         }
         await(MessageDAO().insertList(rows));
     }
-    const ConversationState &conversation() const { return store->state().conversations.at(kChat); }
+    const ConversationState &conversation() const
+    {
+        return store->state().conversations.at(kPerson);
+    }
     static QStringList ids(const MessageList &list)
     {
         QStringList result;
@@ -105,7 +106,7 @@ TEST_F(MessagePagingTest, OpeningReadsTheNewestPageAndEveryPinnedMessage)
         await(MessageDAO().deleteAll());
         store->dispatch(ForgetConversationsReducer());
         storeChat(c.stored, { 5, 120, 249 });
-        run(LoadContactMessagesAction({ .serverId = kChat }));
+        run(LoadContactMessagesAction({ .serverId = kPerson }));
         EXPECT_EQ(ids(conversation().messages), c.window);
         EXPECT_EQ(ids(conversation().pagedMessages()), c.window);
         EXPECT_EQ(ids(conversation().pinnedMessages), c.pinned);
@@ -117,18 +118,18 @@ TEST_F(MessagePagingTest, OpeningReadsTheNewestPageAndEveryPinnedMessage)
 TEST_F(MessagePagingTest, PagesLoadAsTheListNearsItsEnd)
 {
     storeChat(250);
-    run(LoadContactMessagesAction({ .serverId = kChat }));
-    run(AddPageAction({ .chatId = kChat }));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
+    run(AddPageAction({ .chatId = kPerson }));
     EXPECT_EQ(ids(conversation().messages), idsFrom(50, 249));
     EXPECT_EQ(conversation().pagesCount, 2);
     EXPECT_TRUE(conversation().olderInDatabase);
-    run(AddPageAction({ .chatId = kChat }));
+    run(AddPageAction({ .chatId = kPerson }));
     EXPECT_EQ(ids(conversation().messages), idsFrom(0, 249));
     EXPECT_EQ(ids(conversation().pagedMessages()), idsFrom(0, 249));
     EXPECT_EQ(conversation().pagesCount, 3);
     EXPECT_FALSE(conversation().olderInDatabase);
     // Past the first message nothing is read and nothing changes.
-    run(AddPageAction({ .chatId = kChat }));
+    run(AddPageAction({ .chatId = kPerson }));
     EXPECT_EQ(conversation().messages.size(), 250);
     EXPECT_EQ(conversation().pagesCount, 3);
 }
@@ -138,10 +139,10 @@ TEST_F(MessagePagingTest, PagesLoadAsTheListNearsItsEnd)
 TEST_F(MessagePagingTest, APageAfterANewMessageFillsUpToWholePages)
 {
     storeChat(250);
-    run(LoadContactMessagesAction({ .serverId = kChat }));
-    run(AddMessageAction({ .message = row(kChat, QStringLiteral("new"), 9'000'000) }));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
+    run(AddMessageAction({ .message = row(kPerson, QStringLiteral("new"), 9'000'000) }));
     EXPECT_EQ(conversation().messages.size(), 101);
-    run(AddPageAction({ .chatId = kChat }));
+    run(AddPageAction({ .chatId = kPerson }));
     QStringList expected = idsFrom(51, 249);
     expected.append(QStringLiteral("new"));
     EXPECT_EQ(ids(conversation().messages), expected);
@@ -154,10 +155,10 @@ TEST_F(MessagePagingTest, AChatMadeByItsFirstAddedMessagePagesBack)
 {
     storeChat(250);
     store->dispatch(AddMessageReducer(
-        { .message = MessageState::fromModel(row(kChat, QStringLiteral("new"), 9'000'000)) }));
+        { .message = MessageState::fromModel(row(kPerson, QStringLiteral("new"), 9'000'000)) }));
     EXPECT_EQ(ids(conversation().messages), QStringList { "new" });
     EXPECT_TRUE(conversation().olderInDatabase);
-    run(AddPageAction({ .chatId = kChat }));
+    run(AddPageAction({ .chatId = kPerson }));
     QStringList expected = idsFrom(51, 249);
     expected.append(QStringLiteral("new"));
     EXPECT_EQ(ids(conversation().messages), expected);
@@ -170,9 +171,9 @@ TEST_F(MessagePagingTest, AChatMadeByItsFirstAddedMessagePagesBack)
 TEST_F(MessagePagingTest, TwoPageRequestsAtOnceAddOnePage)
 {
     storeChat(250);
-    run(LoadContactMessagesAction({ .serverId = kChat }));
-    Pending<void> first(store->dispatchFuture(AddPageAction({ .chatId = kChat })));
-    Pending<void> second(store->dispatchFuture(AddPageAction({ .chatId = kChat })));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
+    Pending<void> first(store->dispatchFuture(AddPageAction({ .chatId = kPerson })));
+    Pending<void> second(store->dispatchFuture(AddPageAction({ .chatId = kPerson })));
     ASSERT_TRUE(first.wait());
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(ids(conversation().messages), idsFrom(50, 249));
@@ -200,10 +201,10 @@ TEST_F(MessagePagingTest, JumpingToAnOlderMessageReadsItsPages)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         store->dispatch(ForgetConversationsReducer());
-        run(LoadContactMessagesAction({ .serverId = kChat }));
+        run(LoadContactMessagesAction({ .serverId = kPerson }));
         MessageState target;
         target.id = idAt(c.target);
-        target.chatId = kChat;
+        target.chatId = kPerson;
         run(LoadHistoryToMessageAction({ .message = target }));
         EXPECT_EQ(ids(conversation().messages), idsFrom(250 - c.window, 249));
         EXPECT_EQ(conversation().pagesCount, c.pages);
@@ -211,19 +212,19 @@ TEST_F(MessagePagingTest, JumpingToAnOlderMessageReadsItsPages)
     }
     // On from the middle: the rest of the chat.
     store->dispatch(ForgetConversationsReducer());
-    run(LoadContactMessagesAction({ .serverId = kChat }));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
     run(LoadHistoryToMessageAction({ .message = storedState(120) }));
-    run(AddPageAction({ .chatId = kChat }));
+    run(AddPageAction({ .chatId = kPerson }));
     EXPECT_EQ(ids(conversation().messages), idsFrom(0, 249));
     EXPECT_EQ(conversation().pagesCount, 3);
     EXPECT_FALSE(conversation().olderInDatabase);
 
     // A message of another chat reads nothing and shows no page.
     store->dispatch(ForgetConversationsReducer());
-    run(LoadContactMessagesAction({ .serverId = kChat }));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
     MessageState foreign;
     foreign.id = QStringLiteral("o10");
-    foreign.chatId = kChat;
+    foreign.chatId = kPerson;
     run(LoadHistoryToMessageAction({ .message = foreign }));
     EXPECT_EQ(conversation().messages.size(), 100);
     EXPECT_EQ(conversation().pagesCount, 1);
@@ -234,7 +235,7 @@ TEST_F(MessagePagingTest, JumpingToAnOlderMessageReadsItsPages)
 TEST_F(MessagePagingTest, PinnedMessagesOlderThanTheWindowStayCurrent)
 {
     storeChat(250, { 200 });
-    run(LoadContactMessagesAction({ .serverId = kChat }));
+    run(LoadContactMessagesAction({ .serverId = kPerson }));
     run(TogglePinMessagesAction({ .messages = { storedState(10), storedState(220) } }));
     EXPECT_EQ(ids(conversation().pinnedMessages), (QStringList { idAt(10), idAt(200), idAt(220) }));
     EXPECT_TRUE(conversation().pinnedMessages.first()->isPinned);
@@ -242,7 +243,7 @@ TEST_F(MessagePagingTest, PinnedMessagesOlderThanTheWindowStayCurrent)
     EXPECT_EQ(conversation().messages.size(), 100);
 
     store->dispatch(EditMessageReducer(
-        { .chatId = kChat, .messageId = idAt(10), .content = QStringLiteral("better words") }));
+        { .chatId = kPerson, .messageId = idAt(10), .content = QStringLiteral("better words") }));
     EXPECT_EQ(conversation().pinnedMessages.first()->content, QStringLiteral("better words"));
     EXPECT_EQ(conversation().messages.size(), 100);
 
@@ -256,13 +257,13 @@ TEST_F(MessagePagingTest, PinnedMessagesOlderThanTheWindowStayCurrent)
 TEST_F(MessagePagingTest, OlderMessagesGoInFrontOnlyWhenNewAndOlder)
 {
     const auto state = [](int position) {
-        return MessageState::fromModel(row(kChat, idAt(position), 1'000'000 + 10 * position));
+        return MessageState::fromModel(row(kPerson, idAt(position), 1'000'000 + 10 * position));
     };
     QList<MessageState> window;
     for (int i = 100; i < 200; ++i)
         window.append(state(i));
-    store->dispatch(LoadMessagesReducer({ .chatId = kChat, .messages = window }));
-    store->dispatch(AddPageReducer({ .chatId = kChat,
+    store->dispatch(LoadMessagesReducer({ .chatId = kPerson, .messages = window }));
+    store->dispatch(AddPageReducer({ .chatId = kPerson,
                                      .olderMessages = { state(98), state(99), state(150) },
                                      .olderInDatabase = false }));
     QStringList expected = idsFrom(98, 199);
@@ -270,7 +271,8 @@ TEST_F(MessagePagingTest, OlderMessagesGoInFrontOnlyWhenNewAndOlder)
     EXPECT_EQ(conversation().pagesCount, 2);
     EXPECT_FALSE(conversation().olderInDatabase);
     // The same page once more: nothing new, and no page past the oldest.
-    store->dispatch(AddPageReducer({ .chatId = kChat, .olderMessages = { state(98), state(99) } }));
+    store->dispatch(
+        AddPageReducer({ .chatId = kPerson, .olderMessages = { state(98), state(99) } }));
     EXPECT_EQ(ids(conversation().messages), expected);
     EXPECT_EQ(conversation().pagesCount, 2);
 }

@@ -13,8 +13,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
-const QString kOther = QStringLiteral("person-3");
 const QString kSupport = QStringLiteral("support");
 
 class MessageSendingTest : public ActionTest
@@ -24,9 +22,9 @@ protected:
     {
         ActionTest::SetUp();
         gateway.model().addAccount(QStringLiteral("user-2"), kPerson);
-        gateway.model().addAccount(QStringLiteral("user-3"), kOther);
+        gateway.model().addAccount(QStringLiteral("user-3"), kOtherPerson);
         person = addContact(kPerson, ContactType::PERSON, personKey);
-        other = addContact(kOther, ContactType::PERSON, otherKey);
+        other = addContact(kOtherPerson, ContactType::PERSON, otherKey);
         gateway::ChatsModel::Chat &chat = gateway.model().chats().create(kServerId, "Group");
         chat.members.append(kPerson);
         kGroup = chat.id;
@@ -193,7 +191,7 @@ TEST_F(MessageSendingTest, WithoutReceiversTheSelectedChatGetsIt)
     run(SendTextMessageAction({ .text = QStringLiteral("to the open chat") }));
     const std::vector<MessageDO> rows = storedMessages();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].chatId, kOther);
+    EXPECT_EQ(rows[0].chatId, kOtherPerson);
 }
 
 TEST_F(MessageSendingTest, TheSupportChatKeepsItsRowsLocally)

@@ -12,8 +12,6 @@
 namespace vx::test {
 namespace {
 
-const QString kOther = QStringLiteral("server-2");
-
 class PostActionsTest : public ChannelActionTest
 {
 protected:

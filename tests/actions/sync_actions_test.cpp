@@ -16,7 +16,6 @@
 namespace vx::test {
 namespace {
 
-const QString kPerson = QStringLiteral("person-2");
 const QString kMarked = QStringLiteral("person-3");
 const QString kQuiet = QStringLiteral("person-4");
 

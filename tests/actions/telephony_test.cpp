@@ -1,13 +1,11 @@
 #include "action_fixture.h"
+#include "fake_secret_store.h"
 
 #include "actions/calls/telephony_actions.h"
 #include "db/dao/service_dao.h"
 #include "db/dao/sip_call_dao.h"
-#include "db/secret_store.h"
 #include "db/service_secrets.h"
 #include "modules/service_registry.h"
-
-#include <QHash>
 
 namespace vx::test {
 namespace {
@@ -15,51 +13,19 @@ namespace {
 const QString kCharge = QStringLiteral("/api/server//sip/charge");
 const QString kStart = QStringLiteral("/api/server//sip/call");
 
-class MemorySecretStore : public SecretStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        check();
-        co_return entries.contains(name) ? std::optional<QString>(entries.value(name))
-                                         : std::nullopt;
-    }
-    QCoro::Task<> write(QString name, QString secret) override
-    {
-        check();
-        entries.insert(name, secret);
-        co_return;
-    }
-    QCoro::Task<> remove(QString name) override
-    {
-        check();
-        entries.remove(name);
-        co_return;
-    }
-    QHash<QString, QString> entries;
-    bool available = true;
-
-private:
-    void check() const
-    {
-        if (!available)
-            throw SecretStoreException(QStringLiteral("The credential store did not answer"));
-    }
-};
-
 class TelephonyTest : public ActionTest
 {
 protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        secrets = std::make_shared<MemorySecretStore>();
+        secrets = std::make_shared<FakeSecretStore>();
         ServiceRegistry::instance().registerSingleton<SecretStore>(secrets);
     }
 
     // What the dial pad heard, in order.
     QStringList heard;
-    std::shared_ptr<MemorySecretStore> secrets;
+    std::shared_ptr<FakeSecretStore> secrets;
 };
 
 TEST_F(TelephonyTest, TheFirstOpeningStoresThePasswordLaterOnesAskOnlyTheBalance)

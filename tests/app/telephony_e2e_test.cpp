@@ -1,7 +1,8 @@
 // One person calls a telephone number through the window: the contacts page's telephony entry,
 // a number typed on the keyboard, the call button; the call screen shows while the test
-// gateway's callee answers, a key clicked on the call's key pad reaches the callee, a click
-// hangs up, and the call history shows the call, which the database holds with its price.
+// gateway's callee answers, a key clicked on the call's key pad reaches the callee as a
+// telephone event, a click hangs up, and the call history shows the call, which the database
+// holds with its duration and price.
 #include "window_e2e_fixture.h"
 
 #include "gateway_sip.h"
@@ -111,11 +112,10 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
         GTEST_SKIP() << failure.toStdString();
     sessionBus = bus.address();
     registrar.listen();
-    // The callee answers with a tone where GStreamer can make one.
-    if (gateway::SipCalleeMedia::available())
-        registrar.setAnswerer([this](const QString &callId, const QString &offer) {
-            return callee.answer(callId, offer);
-        });
+    // The callee answers with a tone and hears the keys as telephone events.
+    if (!gateway::SipCalleeMedia::available())
+        GTEST_SKIP() << "GStreamer lacks webrtcbin or Opus";
+    registrar.answerWith(callee);
     // The program's SIP address and microphone: the registrar, and test sources on loopback.
     qputenv("VANTRELUX_SIP_URL", registrar.url().toString().toUtf8());
     qputenv("VANTRELUX_TEST_MEDIA", "1");
@@ -153,15 +153,15 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
     ASSERT_TRUE(pumpUntil([&] { return callHas([](const auto &c) { return c.answered; }); }, 30s));
     EXPECT_EQ(lastCall()->number, QStringLiteral("16502530000"));
 
-    // A key of the call's key pad reaches the callee.
+    // A key of the call's key pad reaches the callee as a telephone event.
     click(call, QStringLiteral("dialButton_dial_pad_32"));
     const ScreenReport keys
         = waitForScreen(QStringLiteral("/sipMainScreen"),
                         { QStringLiteral("sipCallKeys"), QStringLiteral("dialButton_1") });
     click(keys, QStringLiteral("dialButton_1"));
     ASSERT_TRUE(
-        pumpUntil([&] { return callHas([](const auto &c) { return c.dtmf == "1"; }); }, 20s))
-        << "the callee heard: " << (lastCall() ? lastCall()->dtmf.toStdString() : "no call");
+        pumpUntil([&] { return callHas([](const auto &c) { return c.eventKeys == "1"; }); }, 20s))
+        << "the callee heard: " << (lastCall() ? lastCall()->eventKeys.toStdString() : "no call");
 
     click(keys, QStringLiteral("dialButton_call_end_32"));
     ASSERT_TRUE(pumpUntil([&] { return callHas([](const auto &c) { return c.ended; }); }, 20s));
@@ -172,12 +172,17 @@ TEST_F(TelephonyEndToEnd, ANumberDialledByKeysIsCalledAndEndsInTheHistory)
         = waitForScreen(QStringLiteral("/sipMainScreen"),
                         { QStringLiteral("sipDialContent"), QStringLiteral("sipHistoryButton") });
     click(back, QStringLiteral("sipHistoryButton"));
-    waitForScreen(QStringLiteral("/callHistory"), { QStringLiteral("callInfoTitle") });
+    // The row has a price line, which only a call that cost something has.
+    waitForScreen(QStringLiteral("/callHistory"),
+                  { QStringLiteral("callInfoTitle"), QStringLiteral("callInfoPrice") });
     auto db = Database::open(mainDatabaseOf(home.path()), true);
     const auto rows
         = db->query({ QStringLiteral("SELECT number, duration, cost FROM sipcalls"), {} });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().value(u"number").text(), QStringLiteral("16502530000"));
+    // In hundredths of a dollar: one begun minute at the gateway's price.
+    EXPECT_EQ(rows.front().value(u"cost").textForm(),
+              QString::number(qRound(gateway::CallsModel::kDefaultMinutePrice * 100)));
     endProgram();
 }
 

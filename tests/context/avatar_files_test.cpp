@@ -1,5 +1,6 @@
 #include "context/avatar_files.h"
 #include "context_files_fixture.h"
+#include "test_files.h"
 #include "test_util.h"
 
 #include <QBuffer>
@@ -12,18 +13,8 @@
 namespace vx {
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 // Collects the warnings and errors logged while it lives.
 class LogCapture

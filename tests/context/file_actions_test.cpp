@@ -1,6 +1,7 @@
 #include "context/file_actions.h"
 #include "context_files_fixture.h"
 #include "l10n/s.h"
+#include "test_files.h"
 #include "test_util.h"
 
 #include <QFile>
@@ -10,6 +11,9 @@
 
 namespace vx {
 namespace {
+
+using test::readFile;
+using test::writeFile;
 
 // Records what the actions ask of the screen; opening fails for the URIs in `failing`.
 struct FakeShell : FileShell
@@ -35,20 +39,6 @@ struct FakeShell : FileShell
         co_return savePath;
     }
 };
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 TEST(FileActions, PlatformFileUri)
 {

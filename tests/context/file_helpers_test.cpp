@@ -1,4 +1,5 @@
 #include "context/file_helpers.h"
+#include "test_files.h"
 #include "test_util.h"
 
 #include <QDir>
@@ -11,19 +12,8 @@
 namespace vx {
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 QStringList entries(const QString &directory)
 {

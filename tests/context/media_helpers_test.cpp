@@ -3,6 +3,7 @@
 #include "context_files_fixture.h"
 #include "media_images.h"
 #include "modules/service_registry.h"
+#include "test_files.h"
 #include "test_util.h"
 
 #include <QDir>
@@ -15,25 +16,13 @@
 namespace vx {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 using test::decoded;
 using test::encoded;
 using test::formatOf;
 using test::imageBytes;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
 
 QByteArray transparentPng(int width, int height)
 {

@@ -1,6 +1,7 @@
 #include "context/file_helpers.h"
 #include "context/own_avatar_files.h"
 #include "fake_clock.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,7 @@
 namespace vx {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using test::writeFile;
 
 QStringList names(const QStringList &paths)
 {

@@ -1,4 +1,5 @@
 #include "api_fixture.h"
+#include "test_files.h"
 
 #include "context/media_helpers.h"
 #include "context/video_thumbnails.h"
@@ -11,6 +12,8 @@
 
 namespace vx::test {
 namespace {
+
+using test::readFile;
 
 const QString kVideoId = QStringLiteral("vid-1");
 const QString kThumbnailRoute = QStringLiteral("/api/server/file/thumbnail/{id}");
@@ -118,12 +121,6 @@ protected:
     QList<qint64> asked;
     qint64 start = 0;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 TEST_F(VideoThumbnailsTest, PollAfterOneSecondThenEveryThree)
 {

@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_util.h"
 
 #include "db/dao/message_dao.h"
 #include "db/dao/server_message_dao.h"
@@ -6,8 +7,6 @@
 
 namespace vx::test {
 namespace {
-
-constexpr qint64 kNow = 1'700'000'000'000;
 
 class MessageDaoTest : public DbTest
 {

@@ -262,5 +262,22 @@ TEST_F(RepositoryTest, ADaoMadeBeforeReinitUsesTheReopenedDatabase)
     EXPECT_EQ(count(QStringLiteral("messages")), 1);
 }
 
+TEST_F(RepositoryTest, EveryConnectionFoldsCaseInItsSql)
+{
+    for (const DbKind kind : { DbKind::Main, DbKind::Temp }) {
+        const std::vector<ColumnMap> rows
+            = await(_provider->run<std::vector<ColumnMap>>(kind, [](Database &db) {
+                  return db.query({ QStringLiteral("SELECT fold_case(?) AS a, fold_case(?) AS b, "
+                                                   "fold_case(NULL) AS c, fold_case(7) AS d"),
+                                    { QStringLiteral("ПРИВЕТ Straße"), QStringLiteral("ABC") } });
+              }));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().value(u"a").text(), QStringLiteral("привет strasse"));
+        EXPECT_EQ(rows.front().value(u"b").text(), QStringLiteral("abc"));
+        EXPECT_EQ(rows.front().value(u"c").type(), ColumnValue::Type::Null);
+        EXPECT_EQ(rows.front().value(u"d").integer(), 7);
+    }
+}
+
 } // namespace
 } // namespace vx::test

@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "test_util.h"
 
 #include "db/dao/channel_dao.h"
 #include "db/dao/contact_dao.h"
@@ -9,8 +10,6 @@
 
 namespace vx::test {
 namespace {
-
-constexpr qint64 kNow = 1'700'000'000'000;
 
 class TableDaoTest : public DbTest
 {

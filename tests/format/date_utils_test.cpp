@@ -2,6 +2,7 @@
 #include "format/date_utils.h"
 #include "l10n/s.h"
 #include "l10n/text_lookup.h"
+#include "test_util.h"
 #include "utils/exception.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ const bool kZoneFixed = [] {
     return true;
 }();
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::q;
 
 QDateTime at(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0)
 {

@@ -2,6 +2,7 @@
 #include "format/text_utils.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@
 namespace vx {
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::q;
 
 const char *const kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467"; // joined by ZWJ
 const char *const kFlag = "\U0001F1E9\U0001F1EA"; // two regional indicators

@@ -436,7 +436,7 @@ void TestGateway::installCallsEndpoints()
     // --- telephony
 
     route("GET", kSip + QStringLiteral("account"), [calls](const GatewayRequest &request) {
-        const auto *account = calls->sipAccount(request.serverId);
+        const auto *account = calls->openSipAccount(request.serverId);
         if (!account)
             return GatewayReply::error(40400, QStringLiteral("No telephony account"));
         return GatewayReply::ok(Json { { "encryptedPassword", text(account->encryptedPassword) },

@@ -1,5 +1,7 @@
 #include "gateway_calls_model.h"
 
+#include <QUuid>
+
 namespace vx::gateway {
 
 CallsModel::Call *CallsModel::callOf(const QString &serverId)
@@ -48,6 +50,13 @@ CallsModel::SipAccount *CallsModel::sipAccount(const QString &serverId)
 {
     auto it = _sip.find(serverId);
     return it == _sip.end() ? nullptr : &*it;
+}
+
+CallsModel::SipAccount *CallsModel::openSipAccount(const QString &serverId)
+{
+    if (!sipAccount(serverId) && _openSipBalance && !serverId.isEmpty())
+        setSipAccount(serverId, QUuid::createUuid().toString(QUuid::Id128), *_openSipBalance);
+    return sipAccount(serverId);
 }
 
 } // namespace vx::gateway

@@ -79,6 +79,11 @@ public:
     // --- telephony
     void setSipAccount(const QString &serverId, QString encryptedPassword, double balance);
     SipAccount *sipAccount(const QString &serverId);
+    // Every account that asks for its telephony account gets one with this balance and a
+    // password of its own (run by hand, so a person can call at once); none by default.
+    void setOpenSipBalance(std::optional<double> balance) { _openSipBalance = balance; }
+    // The account's telephony account, opened now when accounts are open.
+    SipAccount *openSipAccount(const QString &serverId);
     // The price of a minute to a country (its calling code); others cost the default.
     void setMinutePrice(const QString &countryCode, double price)
     {
@@ -98,6 +103,7 @@ private:
     QSet<QString> _incompatible;
     QHash<QString, QString> _devices;
     QHash<QString, SipAccount> _sip;
+    std::optional<double> _openSipBalance;
     QHash<QString, double> _prices;
 };
 

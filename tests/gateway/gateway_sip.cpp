@@ -1,5 +1,7 @@
 #include "gateway_sip.h"
 
+#include "gateway_calls_model.h"
+#include "gateway_sip_media.h"
 #include "sip/sip_digest.h"
 #include "sip/sip_message.h"
 #include "utils/clock.h"
@@ -131,12 +133,49 @@ SipRegistrar::CallRecord *SipRegistrar::record(const QString &callId)
     return nullptr;
 }
 
-void SipRegistrar::recordDtmf(const QString &callId, const QString &keys)
+void SipRegistrar::recordTelephoneEvent(const QString &callId, QChar key, int durationMs)
 {
     if (auto *call = record(callId)) {
-        call->dtmf += keys;
+        call->eventKeys += key;
+        call->eventMs.append(durationMs);
         Q_EMIT callChanged(callId);
     }
+}
+
+void SipRegistrar::answerWith(SipCalleeMedia &media)
+{
+    _answerer = [&media](const QString &callId, const QString &offer) {
+        return media.answer(callId, offer);
+    };
+    media.setKeyHandler([this](const QString &callId, QChar key, int durationMs) {
+        recordTelephoneEvent(callId, key, durationMs);
+    });
+    _onEnded = [&media](const QString &callId) {
+        media.end(callId);
+    };
+}
+
+void SipRegistrar::takeAccountsOf(CallsModel &calls)
+{
+    _accounts = &calls;
+}
+
+std::optional<QString> SipRegistrar::passwordOf(const QString &user) const
+{
+    if (_passwords.contains(user))
+        return _passwords.value(user);
+    const auto *account = _accounts ? _accounts->sipAccount(user) : nullptr;
+    return account ? sip::sipPasswordHash(account->encryptedPassword) : std::nullopt;
+}
+
+void SipRegistrar::ended(CallRecord *call, const QString &event)
+{
+    call->events.append(event);
+    call->ended = true;
+    const QString callId = call->callId;
+    if (_onEnded)
+        _onEnded(callId);
+    Q_EMIT callChanged(callId);
 }
 
 void SipRegistrar::onConnection()
@@ -150,6 +189,11 @@ void SipRegistrar::onConnection()
         connect(raw->socket.get(), &QWebSocket::disconnected, this, [this, raw] {
             for (auto it = _bindings.begin(); it != _bindings.end();) {
                 it = it.value() == QString::number(quintptr(raw)) ? _bindings.erase(it) : ++it;
+            }
+            // The media of calls the connection took with it stops too.
+            if (_onEnded) {
+                for (auto it = raw->tags.cbegin(); it != raw->tags.cend(); ++it)
+                    _onEnded(it.key());
             }
             Q_EMIT registeredChanged();
         });
@@ -192,29 +236,26 @@ void SipRegistrar::onMessage(Session *session, const QByteArray &bytes)
         }
     } else if (method == QStringLiteral("BYE")) {
         reply(session, *message, 200, QStringLiteral("OK"));
-        if (auto *call = record(callId)) {
-            call->events.append(QStringLiteral("BYE"));
-            call->ended = true;
-            Q_EMIT callChanged(callId);
-        }
+        if (auto *call = record(callId))
+            ended(call, QStringLiteral("BYE"));
     } else if (method == QStringLiteral("CANCEL")) {
         reply(session, *message, 200, QStringLiteral("OK"));
         const QByteArray invite = session->ringing.take(callId);
         if (const auto original = SipMessage::parse(invite))
             reply(session, *original, 487, QStringLiteral("Request Terminated"));
-        if (auto *call = record(callId)) {
-            call->events.append(QStringLiteral("CANCEL"));
-            call->ended = true;
-            Q_EMIT callChanged(callId);
-        }
+        if (auto *call = record(callId))
+            ended(call, QStringLiteral("CANCEL"));
     } else if (method == QStringLiteral("INFO")) {
         reply(session, *message, 200, QStringLiteral("OK"));
         // A key relayed in the signalling (application/dtmf-relay).
         const QString body = QString::fromUtf8(message->body());
         static const QRegularExpression signal(QStringLiteral(R"(Signal\s*=\s*([0-9A-D*#]))"));
         const auto match = signal.match(body);
-        if (match.hasMatch())
-            recordDtmf(callId, match.captured(1));
+        auto *call = record(callId);
+        if (match.hasMatch() && call) {
+            call->infoKeys += match.captured(1);
+            Q_EMIT callChanged(callId);
+        }
     } else {
         reply(session, *message, 200, QStringLiteral("OK"));
     }
@@ -226,15 +267,17 @@ void SipRegistrar::onRegister(Session *session, const SipMessage &request)
     const QString authorization = request.header(QStringLiteral("Authorization"));
     const auto params = digestParams(authorization);
     bool valid = false;
-    if (!authorization.isEmpty() && _passwords.contains(user) && params.value("nonce") == _nonce) {
+    const auto password = passwordOf(user);
+    if (!authorization.isEmpty() && password && params.value("nonce") == _nonce) {
         sip::DigestChallenge challenge;
         challenge.realm = kRealm;
         challenge.nonce = _nonce;
         challenge.algorithm = params.value("algorithm", QStringLiteral("MD5"));
         challenge.qop = params.value("qop");
         sip::DigestAnswer answer {
-            params.value("username"), _passwords.value(user), QStringLiteral("REGISTER"),
-            params.value("uri"),      params.value("cnonce"), params.value("nc").toUInt(nullptr, 16)
+            params.value("username"),   *password,
+            QStringLiteral("REGISTER"), params.value("uri"),
+            params.value("cnonce"),     params.value("nc").toUInt(nullptr, 16)
         };
         valid = params.value("username") == user
             && sip::digestResponse(challenge, answer) == params.value("response");

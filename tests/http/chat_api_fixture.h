@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_fixture.h"
+#include "sample_accounts.h"
 
 #include "http/chat_http_api.h"
 #include "test_gateway.h"
@@ -8,10 +9,6 @@
 namespace vx::test {
 
 using gateway::ChatsModel;
-
-inline const QString kBob = QStringLiteral("server-2");
-inline const QString kCarol = QStringLiteral("server-3");
-inline const QString kDave = QStringLiteral("server-4");
 
 inline QString idOf(const Json &message)
 {

@@ -1,6 +1,7 @@
 // ContactsHttpAPI over the gateway's contacts service: invitations, deleting, blocking, muting
 // and online status, with two accounts where what one does shows on the other.
 #include "api_fixture.h"
+#include "sample_accounts.h"
 
 #include "http/contacts_http_api.h"
 #include "http/user_http_api.h"
@@ -8,8 +9,6 @@
 
 namespace vx::test {
 namespace {
-
-const QString kBob = QStringLiteral("server-2");
 
 class ContactsApiTest : public ApiTest
 {

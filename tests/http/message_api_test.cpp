@@ -1,14 +1,12 @@
 // MessageHttpAPI over the gateway's message service, through the registered client.
 #include "api_fixture.h"
+#include "sample_accounts.h"
 
 #include "http/message_http_api.h"
 #include "utils/clock.h"
 
 namespace vx::test {
 namespace {
-
-const QString kBob = QStringLiteral("server-2");
-const QString kCarol = QStringLiteral("server-3");
 
 CreateMessageRequest textRequest(const QString &pendingId, const QString &content)
 {

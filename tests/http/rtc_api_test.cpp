@@ -1,6 +1,7 @@
 // RTCHttpApi against the gateway's call manager: calls between accounts, the signals the others
 // get as server messages, and the callbacks of every outcome.
 #include "api_fixture.h"
+#include "sample_accounts.h"
 
 #include "http/base/update_dialogs.h"
 #include "http/rtc_http_api.h"
@@ -9,9 +10,6 @@ namespace vx::test {
 namespace {
 
 const QString kAlice = QStringLiteral("server-1");
-const QString kBob = QStringLiteral("server-2");
-const QString kCarol = QStringLiteral("server-3");
-const QString kDave = QStringLiteral("server-4");
 
 const QString kOffer = QStringLiteral("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
                                       "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:0\r\n");

@@ -1,4 +1,5 @@
 #include "l10n_fixture.h"
+#include "test_util.h"
 
 #include "l10n/locale.h"
 #include "l10n/s.h"
@@ -6,10 +7,7 @@
 namespace vx::l10n::test {
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using vx::test::q;
 
 Locale loc(const char *language)
 {

@@ -40,7 +40,7 @@ bool isPaletteColorText(const QString &text)
         && std::find(kContactColors.begin(), kContactColors.end(), value) != kContactColors.end();
 }
 
-struct Case
+struct ContactMapCase
 {
     const char *name;
     ColumnMap row;
@@ -48,13 +48,13 @@ struct Case
     std::function<void(const ContactDO &)> check;
 };
 
-class ContactFromMap : public testing::TestWithParam<Case>
+class ContactFromMap : public testing::TestWithParam<ContactMapCase>
 {
 };
 
 TEST_P(ContactFromMap, ReadsOrFails)
 {
-    const Case &c = GetParam();
+    const ContactMapCase &c = GetParam();
     if (!c.check) {
         EXPECT_THROW(ContactDO::fromMap(c.row), RowMappingException);
         return;
@@ -62,7 +62,7 @@ TEST_P(ContactFromMap, ReadsOrFails)
     c.check(ContactDO::fromMap(c.row));
 }
 
-const Case kCases[] = {
+const ContactMapCase kContactCases[] = {
     { "FullRow", contactRow(),
       [](const ContactDO &c) {
           EXPECT_EQ(c.serverId, "s1");
@@ -110,7 +110,7 @@ const Case kCases[] = {
     { "AliasAsNumber", contactRowWith("alias", 1.5), nullptr },
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ContactFromMap, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rows, ContactFromMap, testing::ValuesIn(kContactCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ContactRow, ToMapGivesTheTenColumnsUnchanged)
@@ -172,19 +172,19 @@ TEST(ContactDocuments, DecodeEveryTimeAndReadCorruptTextAsEmpty)
 
 TEST(ContactDocuments, TypedValuesWithDefaults)
 {
-    struct Case
+    struct ContactMapCase
     {
         std::optional<QString> options;
         std::optional<bool> muted;
     };
-    const Case cases[] = {
+    const ContactMapCase cases[] = {
         { QStringLiteral(""), false },
         { std::nullopt, false },
         { QStringLiteral(R"({"isMuted": null})"), false },
         { QStringLiteral(R"({"isMuted": true})"), true },
         { QStringLiteral("{\n \"isMuted\": false\n}"), false },
     };
-    for (const Case &c : cases) {
+    for (const ContactMapCase &c : cases) {
         ContactDO contact;
         contact.options = c.options;
         EXPECT_EQ(contact.getOptionsOrDefault<bool>(QStringLiteral("isMuted"), false), c.muted)

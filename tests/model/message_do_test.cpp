@@ -2,6 +2,7 @@
 #include "model/dto/message_do.h"
 #include "model/wire/messages.h"
 #include "qt_printers.h"
+#include "test_util.h"
 
 #include <QSet>
 
@@ -12,7 +13,7 @@
 namespace vx {
 namespace {
 
-constexpr qint64 kNow = 1'700'000'000'000;
+using test::kNow;
 
 ColumnMap fullRow()
 {

@@ -2,6 +2,7 @@
 #include "model/dto/server_message_do.h"
 #include "model/wire/messages.h"
 #include "qt_printers.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace vx {
 namespace {
 
-constexpr qint64 kNow = 1'700'000'000'000;
+using test::kNow;
 
 ColumnMap bufferRow()
 {
@@ -41,7 +42,7 @@ ColumnMap bufferRowWithout(const QString &column)
     return row;
 }
 
-struct Case
+struct ServerMessageMapCase
 {
     const char *name;
     ColumnMap row;
@@ -49,7 +50,7 @@ struct Case
     std::function<void(const ServerMessageDO &)> check;
 };
 
-class ServerMessageFromMap : public testing::TestWithParam<Case>
+class ServerMessageFromMap : public testing::TestWithParam<ServerMessageMapCase>
 {
 protected:
     test::FakeClock _clock { QDateTime::fromMSecsSinceEpoch(kNow) };
@@ -57,7 +58,7 @@ protected:
 
 TEST_P(ServerMessageFromMap, ReadsOrFails)
 {
-    const Case &c = GetParam();
+    const ServerMessageMapCase &c = GetParam();
     if (!c.check) {
         EXPECT_THROW(ServerMessageDO::fromMap(c.row), RowMappingException);
         return;
@@ -65,7 +66,7 @@ TEST_P(ServerMessageFromMap, ReadsOrFails)
     c.check(ServerMessageDO::fromMap(c.row));
 }
 
-const Case kCases[] = {
+const ServerMessageMapCase kServerMessageRowCases[] = {
     { "FullRow", bufferRow(),
       [](const ServerMessageDO &m) {
           EXPECT_EQ(m.id, "m1");
@@ -130,7 +131,7 @@ const Case kCases[] = {
     { "MetadataNotAnObject", bufferRowWith("metadata", "[1]"), nullptr },
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ServerMessageFromMap, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rows, ServerMessageFromMap, testing::ValuesIn(kServerMessageRowCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ServerMessageRow, WritesMetadataAsIndentedText)

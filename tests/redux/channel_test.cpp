@@ -89,7 +89,7 @@ TEST(PostStateTest, FromResponseWithoutCountsOrMedia)
     EXPECT_EQ(post.type, PostType::PUBLISHED);
 }
 
-struct Case
+struct ChannelReducerCase
 {
     const char *name;
     std::function<void(ChannelListState &)> prepare;
@@ -101,9 +101,9 @@ struct Case
 class ChannelReducersTest : public test::StoreFixture
 {
 protected:
-    void runCases(const QList<Case> &cases)
+    void runCases(const QList<ChannelReducerCase> &cases)
     {
-        for (const Case &c : cases) {
+        for (const ChannelReducerCase &c : cases) {
             SCOPED_TRACE(c.name);
             AppState state = AppState::initialState();
             if (c.prepare)

@@ -33,7 +33,7 @@ MessageDO serviceRow(const QString &chatId)
                      MessageType::SERVICE);
 }
 
-struct Case
+struct ContactReducerCase
 {
     const char *name;
     QList<ContactState> contacts;
@@ -46,9 +46,9 @@ struct Case
 class ContactReducersTest : public test::StoreFixture
 {
 protected:
-    void runCases(const QList<Case> &cases)
+    void runCases(const QList<ContactReducerCase> &cases)
     {
-        for (const Case &c : cases) {
+        for (const ContactReducerCase &c : cases) {
             SCOPED_TRACE(c.name);
             AppState state = AppState::initialState();
             ContactList all;

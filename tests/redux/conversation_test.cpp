@@ -78,20 +78,20 @@ TEST(MessageStateTest, StatusMetadataAndType)
     changed.metadata = QStringLiteral(R"({"k":1})");
     EXPECT_EQ(changed.decodedMetadata(), Json({ { "k", 1 } }));
 
-    struct Case
+    struct ConversationReducerCase
     {
         MessageType type;
         const char *metadata;
         std::optional<MessageType> expected;
     };
-    const Case cases[] = {
+    const ConversationReducerCase cases[] = {
         { MessageType::FORWARD, R"({"mediaType":"IMAGE"})", MessageType::IMAGE },
         { MessageType::FORWARD, "{}", MessageType::FORWARD },
         { MessageType::QUOTE, "{}", MessageType::TEXT },
         { MessageType::QUOTE, R"({"replyType":"VOICE"})", MessageType::VOICE },
         { MessageType::STICKER, R"({"mediaType":"IMAGE"})", MessageType::STICKER },
     };
-    for (const Case &c : cases) {
+    for (const ConversationReducerCase &c : cases) {
         MessageState m = message("t");
         m.type = c.type;
         m.metadata = QString::fromLatin1(c.metadata);
@@ -99,7 +99,7 @@ TEST(MessageStateTest, StatusMetadataAndType)
     }
 }
 
-struct Case
+struct ConversationReducerCase
 {
     const char *name;
     std::optional<ConversationState> conversation;
@@ -111,9 +111,9 @@ struct Case
 class ConversationReducersTest : public test::StoreFixture
 {
 protected:
-    void runCases(const QList<Case> &cases)
+    void runCases(const QList<ConversationReducerCase> &cases)
     {
-        for (const Case &c : cases) {
+        for (const ConversationReducerCase &c : cases) {
             SCOPED_TRACE(c.name);
             AppState state = AppState::initialState();
             ContactState contact = test::person(kChat, "Chat");

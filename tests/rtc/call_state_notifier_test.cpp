@@ -1,3 +1,4 @@
+#include "call_contacts.h"
 #include "rtc/call_manager_state_notifier.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,6 @@
 namespace vx::test {
 namespace {
 
-ContactState contact(const QString &id, const QString &alias = {})
-{
-    ContactState c;
-    c.serverId = id;
-    c.alias = alias.isEmpty() ? id : alias;
-    return c;
-}
-
-const ContactState A = contact(QStringLiteral("A"));
-const ContactState B = contact(QStringLiteral("B"));
-const ContactState C = contact(QStringLiteral("C"));
 const ContactState X = contact(QStringLiteral("X"));
 const ContactState own = contact(QStringLiteral("own"));
 

@@ -1,17 +1,10 @@
+#include "call_contacts.h"
 #include "rtc/call_manager_state.h"
 
 #include <gtest/gtest.h>
 
 namespace vx::test {
 namespace {
-
-ContactState contact(const QString &id)
-{
-    ContactState c;
-    c.serverId = id;
-    c.alias = id;
-    return c;
-}
 
 CallMemberRef member(bool pinned = false, bool video = false)
 {

@@ -1,3 +1,4 @@
+#include "call_contacts.h"
 #include "fake_clock.h"
 #include "fake_media_engine.h"
 
@@ -17,18 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Outcome = FakeSignalling::Outcome;
-
-ContactState contact(const QString &id)
-{
-    ContactState c;
-    c.serverId = id;
-    c.alias = id;
-    return c;
-}
-
-const ContactState A = contact(QStringLiteral("A"));
-const ContactState B = contact(QStringLiteral("B"));
-const ContactState C = contact(QStringLiteral("C"));
 
 QCoro::Task<> done()
 {

@@ -58,7 +58,8 @@ TEST(SipLoopback, RegistersCallsSendsKeysHoldsAndHangsUp)
     EXPECT_EQ(loop.registrar.calls().first().from, QStringLiteral("alice"));
 
     call->sendDtmf(QStringLiteral("1#"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.registrar.calls().first().dtmf == "1#"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return loop.registrar.calls().first().infoKeys == "1#"; }, 5000));
     call->hold();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loop.events.last() == SipCallState::Hold; }, 5000));
     call->unhold();
@@ -95,34 +96,79 @@ TEST(SipLoopback, CancelsWhileTheCalleeRingsAndRefusesAWrongPassword)
     EXPECT_EQ(wrong.registrar.refused(), 1);
 }
 
-TEST(SipLoopback, HearsTheCalleesToneOverTheEnginesMedia)
+// The callee's answer decides how the keys go: as telephone events in the format it took (the
+// narrow-band clock of telephone gateways, or the audio's own), or in INFO requests when it took
+// none. Hold and resume keep the media.
+TEST(SipLoopback, HearsTheCalleeAndSendsKeysTheWayTheAnswerTook)
 {
     if (!gateway::SipCalleeMedia::available() || !GstMediaEngine::ensureInitialized())
         GTEST_SKIP() << "GStreamer lacks webrtcbin or Opus";
-    Loopback loop;
-    gateway::SipCalleeMedia callee;
-    loop.registrar.setAnswerer([&callee](const QString &callId, const QString &offer) {
-        return callee.answer(callId, offer);
-    });
-    loop.start(QStringLiteral("secret"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return loop.agent.registrationState() == SipRegistrationState::Registered; }, 5000));
-    GstMediaOptions options;
-    options.testSources = true;
-    options.iceAddress = QStringLiteral("127.0.0.1");
-    auto media = std::make_unique<EngineMediaSession>(std::make_shared<GstMediaEngine>(options),
-                                                      Json::object());
-    EngineMediaSession *session = media.get();
-    auto call = loop.agent.call(QStringLiteral("4930123456"), std::move(media));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Confirmed); }, 15000))
-        << "the call was not confirmed";
-    double level = 0;
-    for (int i = 0; i < 100 && level <= 0.01; ++i) {
-        QTest::qWait(100);
-        level = QCoro::waitFor(session->remoteAudioLevel());
+    struct Case
+    {
+        int eventRate;
+        QString eventKeys;
+        QString infoKeys;
+    };
+    for (const Case &c :
+         { Case { 8000, "1#", "" }, Case { 48000, "1#", "" }, Case { 0, "", "1#" } }) {
+        SCOPED_TRACE(c.eventRate);
+        Loopback loop;
+        gateway::SipCalleeMedia callee;
+        callee.setTelephoneEventRate(c.eventRate);
+        loop.registrar.answerWith(callee);
+        loop.start(QStringLiteral("secret"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return loop.agent.registrationState() == SipRegistrationState::Registered; },
+            5000));
+        GstMediaOptions options;
+        options.testSources = true;
+        options.iceAddress = QStringLiteral("127.0.0.1");
+        auto media = std::make_unique<EngineMediaSession>(std::make_shared<GstMediaEngine>(options),
+                                                          Json::object());
+        EngineMediaSession *session = media.get();
+        auto call = loop.agent.call(QStringLiteral("4930123456"), std::move(media));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return loop.events.contains(SipCallState::Confirmed); }, 15000))
+            << "the call was not confirmed";
+        double level = 0;
+        for (int i = 0; i < 100 && level <= 0.01; ++i) {
+            QTest::qWait(100);
+            level = QCoro::waitFor(session->remoteAudioLevel());
+        }
+        EXPECT_GT(level, 0.01) << "no tone from the callee";
+
+        call->sendDtmf(QStringLiteral("1#"));
+        const auto record = [&] {
+            return loop.registrar.calls().first();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return record().eventKeys.size() + record().infoKeys.size() >= 2; }, 5000))
+            << "the callee heard " << record().eventKeys.toStdString() << " and was told "
+            << record().infoKeys.toStdString();
+        QTest::qWait(300);
+        EXPECT_EQ(record().eventKeys, c.eventKeys);
+        EXPECT_EQ(record().infoKeys, c.infoKeys);
+        // Each event lasts as long as a key sounds, counted in the answered clock; rtpdtmfsrc
+        // holds an event for a quarter of a second at least.
+        for (int ms : record().eventMs) {
+            EXPECT_GE(ms, int(kDtmfDuration.count()));
+            EXPECT_LE(ms, 500);
+        }
+
+        call->hold();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return loop.events.last() == SipCallState::Hold; }, 5000));
+        call->unhold();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return loop.events.last() == SipCallState::Unhold; }, 5000));
+        // The media outlasts hold and resume: a key still reaches the callee the same way.
+        call->sendDtmf(QStringLiteral("5"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return record().eventKeys.size() + record().infoKeys.size() >= 3; }, 5000));
+        EXPECT_EQ(record().eventKeys + record().infoKeys, QStringLiteral("1#5"));
+        call->hangup(603);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return record().ended; }, 5000));
+        EXPECT_EQ(record().events,
+                  (QStringList { "INVITE", "ACK", "HOLD", "ACK", "RESUME", "ACK", "BYE" }));
     }
-    EXPECT_GT(level, 0.01) << "no tone from the callee";
-    call->hangup(603);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.registrar.calls().first().ended; }, 5000));
 }

@@ -249,7 +249,7 @@ TEST_F(SipUserAgentTest, RelaysKeysInInfoWhenTheMediaCannotCarryThem)
     call->sendDtmf(QStringLiteral("1#"));
     ASSERT_EQ(peer->count("INFO"), 2);
     const auto info = *peer->last("INFO");
-    EXPECT_EQ(info.body(), QByteArray("Signal=#\r\nDuration=160\r\n"));
+    EXPECT_EQ(info.body(), QByteArray("Signal=#\r\nDuration=100\r\n"));
     EXPECT_EQ(info.contentType(), QStringLiteral("application/dtmf-relay"));
     EXPECT_EQ(info.toTag(), QStringLiteral("peer"));
     EXPECT_TRUE(media->keys.isEmpty());

@@ -71,4 +71,35 @@ TEST(HighlightedText, MarkupInTheTextStaysText)
     EXPECT_TRUE(tricky.contains(QStringLiteral(">%1 %2</span>")));
 }
 
+TEST(HighlightedText, FoldedMarksOfEveryScript)
+{
+    struct Case
+    {
+        const char *text;
+        const char *search;
+        const char *styled;
+    };
+    // `[` and `]` stand for the opening and the closing of a mark.
+    const Case cases[] = {
+        { "Meet me, MEET", "meet", "[Meet] me, [MEET]" },
+        { "Привет, ПРИВЕТ", "привет", "[Привет], [ПРИВЕТ]" },
+        { "STRASSE or Straße", "straße", "[STRASSE] or [Straße]" },
+        { "ΣΟΦΊΑ", "σοφία", "[ΣΟΦΊΑ]" },
+        { "a<b> & c", "<B>", "a[&lt;b&gt;] &amp; c" },
+        { "100% sure", "%", "100[%] sure" },
+        { "nothing here", "x", "nothing here" },
+        { "plain", "", "plain" },
+    };
+    const QString open = QStringLiteral("<b><font color=\"#ff00ff00\">");
+    for (const Case &c : cases) {
+        QString expected = QString::fromUtf8(c.styled);
+        expected.replace(QLatin1Char('['), open)
+            .replace(QLatin1Char(']'), QStringLiteral("</font></b>"));
+        EXPECT_EQ(TextHighlighter().foldedMarks(QString::fromUtf8(c.text),
+                                                QString::fromUtf8(c.search), Qt::green),
+                  expected)
+            << c.text << " / " << c.search;
+    }
+}
+
 } // namespace vx

@@ -8,8 +8,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kReceiptPath = QStringLiteral("/api/server/message/protocol/status");
-
 // With `noCamera`, a system that asks for permissions and has a microphone but no camera; else
 // one that asks nothing, as this one.
 class CameraPlatform : public PermissionPlatform

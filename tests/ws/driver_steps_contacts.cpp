@@ -31,11 +31,6 @@ const QString kEdited = QStringLiteral("first text, edited");
 const QString kDoomed = QStringLiteral("to be deleted");
 const QString kAnswer = QStringLiteral("answer");
 
-QCoro::Task<> pause(std::chrono::milliseconds delay)
-{
-    co_await sleepFor(delay);
-}
-
 QCoro::Task<bool> waitUntil(std::function<QCoro::Task<bool>()> condition,
                             std::chrono::milliseconds limit)
 {
@@ -43,7 +38,7 @@ QCoro::Task<bool> waitUntil(std::function<QCoro::Task<bool>()> condition,
         const bool held = co_await condition();
         if (held)
             co_return true;
-        co_await pause(50ms);
+        co_await sleepFor(50ms);
     }
     co_return false;
 }
@@ -148,7 +143,7 @@ QCoro::Task<Json> invite(QString self, QString peer, std::shared_ptr<AppStore> s
                                     } };
         co_await store->dispatchFuture(std::move(action));
         if (!invited)
-            co_await pause(200ms);
+            co_await sleepFor(200ms);
     }
     if (!invited)
         co_return Json { { "error", "not invited" } };
@@ -241,7 +236,7 @@ QCoro::Task<QString> inviteAndWait(QString peer, std::shared_ptr<AppStore> store
                                     } };
         co_await store->dispatchFuture(std::move(action));
         if (!invited)
-            co_await pause(200ms);
+            co_await sleepFor(200ms);
     }
     if (!invited)
         co_return QStringLiteral("not invited");

@@ -51,11 +51,6 @@ void tell(const QString &line)
     std::fflush(stdout);
 }
 
-QCoro::Task<> pause(std::chrono::milliseconds delay)
-{
-    co_await sleepFor(delay);
-}
-
 QCoro::Task<std::optional<ContactDO>> groupRow(QString id)
 {
     co_return co_await ContactDAO().findById(std::move(id));
@@ -133,7 +128,7 @@ QCoro::Task<Json> groupOwner(GroupStepArguments a)
         const QStringList members = row ? listOf(*row, "members") : QStringList();
         joined = members.contains(a.peer) && members.contains(a.target);
         if (!joined)
-            co_await pause(50ms);
+            co_await sleepFor(50ms);
     }
     if (!joined)
         co_return Json { { "error", "the members did not join" } };
@@ -164,7 +159,7 @@ QCoro::Task<Json> groupMember(GroupStepArguments a)
             fromMessage = true;
             break;
         }
-        co_await pause(50ms);
+        co_await sleepFor(50ms);
     }
     if (!fromMessage) {
         CallOutcome<ChatDO> info;
@@ -189,7 +184,7 @@ QCoro::Task<Json> groupMember(GroupStepArguments a)
                 || (!listOf(*row, "members").isEmpty()
                     && !listOf(*row, "members").contains(a.serverId)));
         if (!done)
-            co_await pause(50ms);
+            co_await sleepFor(50ms);
     }
     Json report = co_await groupReport(groupId);
     report["invitation"] = fromMessage ? "message" : "service";
@@ -243,7 +238,7 @@ QCoro::Task<Json> channelOwner(GroupStepArguments a)
         co_await ChannelHttpApi::getChannel(channel.id, info.success(), info.failure());
         followed = info.succeeded() && info.value->channel.subscribersCount.value_or(0) > 0;
         if (!followed)
-            co_await pause(100ms);
+            co_await sleepFor(100ms);
     }
     if (!followed)
         co_return Json { { "error", "nobody subscribed" } };
@@ -269,7 +264,7 @@ QCoro::Task<Json> channelFollower(GroupStepArguments a)
         seen = co_await postsReport(a.target, store);
         if (seen["posts"].size() >= 2 && seen["unread"].get<int>() > unreadBefore)
             break;
-        co_await pause(50ms);
+        co_await sleepFor(50ms);
     }
     seen["unreadBefore"] = unreadBefore;
     co_return seen;

@@ -6,7 +6,6 @@
 namespace vx::test {
 namespace {
 
-const QString kReceiptPath = QStringLiteral("/api/server/message/protocol/status");
 const QString kFetchPath = QStringLiteral("/api/server/message");
 
 using CatchUp = ProcessorTest;

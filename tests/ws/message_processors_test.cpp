@@ -6,8 +6,6 @@
 namespace vx::test {
 namespace {
 
-const QString kReceiptPath = QStringLiteral("/api/server/message/protocol/status");
-
 class LiveMessages : public ProcessorTest
 {
 protected:

@@ -12,6 +12,9 @@
 
 namespace vx::test {
 
+// Where the processors send their receipts.
+inline const QString kReceiptPath = QStringLiteral("/api/server/message/protocol/status");
+
 // Records each synchronisation's start date and messages, and passes it on to `passOn` when
 // one is set.
 class RecordingStateActions : public RealtimeStateActions

@@ -83,18 +83,13 @@ struct Options
     QString target;
 };
 
-QCoro::Task<> pause(std::chrono::milliseconds delay)
-{
-    co_await sleepFor(delay);
-}
-
 // Polls until `condition` holds or `limit` passed; gives whether it held.
 QCoro::Task<bool> waitFor(std::function<bool()> condition, std::chrono::milliseconds limit)
 {
     for (auto waited = 0ms; waited < limit; waited += 20ms) {
         if (condition())
             co_return true;
-        co_await pause(20ms);
+        co_await sleepFor(20ms);
     }
     co_return condition();
 }
@@ -177,7 +172,7 @@ QCoro::Task<> untilNothingPending(QString chatId)
         if (std::none_of(rows.begin(), rows.end(),
                          [](const MessageDO &row) { return row.status == MessageStatus::PENDING; }))
             co_return;
-        co_await pause(50ms);
+        co_await sleepFor(50ms);
     }
 }
 
@@ -349,7 +344,7 @@ QCoro::Task<int> runStep(Options options)
                 if (int(seen["received"].size()) >= options.count
                     && int(seen["sent"].size()) == options.count && allRead)
                     break;
-                co_await pause(50ms);
+                co_await sleepFor(50ms);
             }
             result = report(rows, options.serverId);
         } else if (driver::isContentsStep(options.step)) {

@@ -84,9 +84,7 @@ QCoro::Task<std::optional<AppState>> CreateBackupAction::reduce()
     store().dispatch(SetBackupInProgressReducer({ .inProgress = true }));
     logger().i(QStringLiteral("Start creating backup"));
 
-    std::exception_ptr failure;
-    QStringList failureStack;
-    std::optional<QDateTime> created;
+    CallOutcome<QDateTime> created;
     QString encryptedPath;
     try {
         const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
@@ -95,25 +93,19 @@ QCoro::Task<std::optional<AppState>> CreateBackupAction::reduce()
         co_await writeEncryptedBackup(provider, directory.filePath(backup_files::kDumpName),
                                       encryptedPath, password);
         const QString check = co_await backupCheckString(password);
-        const FailureCallback onUploadFailure
-            = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-                  failure = error;
-                  failureStack = stack;
-              };
-        const SuccessCallback<QDateTime> onCreated = [&created](QDateTime date) {
-            created = date;
-        };
-        co_await BackupHttpApi::createBackup(check, encryptedPath, onUploadFailure, onProgress,
-                                             onCreated, ttl);
+        co_await BackupHttpApi::createBackup(check, encryptedPath, created.failure(), onProgress,
+                                             created.success(), ttl);
     } catch (...) {
-        failure = std::current_exception();
-        failureStack = {};
+        created.error = std::current_exception();
+        created.stack = {};
     }
+    std::exception_ptr failure = created.error;
+    const QStringList failureStack = created.stack;
 
-    if (created && !failure) {
+    if (created.succeeded() && !failure) {
         store().showToast(l10n::text(l10n::Key::backupCreateSuccess));
         QFile::remove(encryptedPath);
-        store().dispatch(SetLastBackupDateReducer({ .date = created }));
+        store().dispatch(SetLastBackupDateReducer({ .date = *created.value }));
         store().dispatch(SetBackupInProgressReducer({ .inProgress = false }));
         logger().i(QStringLiteral("Backup successfully created"));
         callIf(onSuccess);
@@ -161,32 +153,21 @@ QCoro::Task<std::optional<AppState>> CreateBackupByScheduleAction::reduce()
         co_return std::nullopt;
     std::optional<QDateTime> last = user().lastBackupDate;
     if (!last) {
-        std::exception_ptr failure;
-        QStringList failureStack;
-        bool notFound = false;
-        const FailureCallback onInfoFailure
-            = [&failure, &failureStack](std::exception_ptr error, const QStringList &stack) {
-                  failure = error;
-                  failureStack = stack;
-              };
-        const SuccessCallback<QDateTime> onFound = [&last](QDateTime date) {
-            last = date;
-        };
+        CallOutcome<QDateTime> info;
         NotFoundCases cases;
-        cases.onNotFound = [&notFound] {
-            notFound = true;
-        };
-        co_await BackupHttpApi::getBackupInfo(onInfoFailure, onFound, std::move(cases));
-        if (failure) {
-            logError(failure, failureStack);
+        cases.onNotFound = info.onCase(QStringLiteral("notFound"));
+        co_await BackupHttpApi::getBackupInfo(info.failure(), info.success(), std::move(cases));
+        if (info.failed()) {
+            logError(info.error, info.stack);
             co_return std::nullopt;
         }
-        if (notFound) {
+        if (!info.caseName.isEmpty()) {
             co_await createScheduledBackup(&store());
             co_return std::nullopt;
         }
-        if (!last)
+        if (!info.succeeded())
             co_return std::nullopt;
+        last = *info.value;
         store().dispatch(SetLastBackupDateReducer({ .date = last }));
     }
     if (periodPassed(*last, *period))

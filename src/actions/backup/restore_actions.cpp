@@ -5,6 +5,7 @@
 #include "db/db_provider.h"
 #include "db/migrator.h"
 #include "http/backup_http_api.h"
+#include "http/base/call_outcome.h"
 #include "http/base/http_errors.h"
 #include "l10n/text_lookup.h"
 #include "modules/service_registry.h"
@@ -158,6 +159,22 @@ void reportFailure(const StateAccessor &action, const std::exception_ptr &error,
     }
 }
 
+// The case an answer of the backup API ended in, by its callback's name.
+enum class Outcome { None, Forbidden, NotFound, Locked, Refused };
+
+Outcome outcomeOf(const QString &caseName)
+{
+    if (caseName == QLatin1String("forbidden"))
+        return Outcome::Forbidden;
+    if (caseName == QLatin1String("notFound"))
+        return Outcome::NotFound;
+    if (caseName == QLatin1String("locked"))
+        return Outcome::Locked;
+    if (caseName == QLatin1String("refused"))
+        return Outcome::Refused;
+    return Outcome::None;
+}
+
 void startAfterRestore(StateAccessor &action)
 {
     action.logger().i(QStringLiteral("Backup restored"));
@@ -169,43 +186,27 @@ void startAfterRestore(StateAccessor &action)
 
 QCoro::Task<std::optional<AppState>> RestoreFromBackupAction::reduce()
 {
-    enum class Outcome { None, Forbidden, NotFound, Locked };
-    Outcome outcome = Outcome::None;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    std::unique_ptr<DownloadStream> stream;
+    CallOutcome<std::unique_ptr<DownloadStream>> answer;
     bool restored = false;
     try {
         const QString check = co_await backupCheckString(password);
-        const FailureCallback onDownloadFailure
-            = [&failure, &failureStack](std::exception_ptr error, const QStringList &trace) {
-                  failure = error;
-                  failureStack = trace;
-              };
-        const SuccessCallback<std::unique_ptr<DownloadStream>> onStream
-            = [&stream](std::unique_ptr<DownloadStream> value) {
-                  stream = std::move(value);
-              };
         NotFoundForbiddenLockedCases cases;
-        cases.onNotFound = [&outcome] {
-            outcome = Outcome::NotFound;
-        };
-        cases.onForbidden = [&outcome] {
-            outcome = Outcome::Forbidden;
-        };
-        cases.onLocked = [&outcome] {
-            outcome = Outcome::Locked;
-        };
-        co_await BackupHttpApi::getBackup(serverId, check, onDownloadFailure, onProgress, onStream,
-                                          std::move(cases));
-        if (stream && !failure) {
-            co_await restoreFromStream(std::move(stream), password, serverId);
+        cases.onNotFound = answer.onCase(QStringLiteral("notFound"));
+        cases.onForbidden = answer.onCase(QStringLiteral("forbidden"));
+        cases.onLocked = answer.onCase(QStringLiteral("locked"));
+        co_await BackupHttpApi::getBackup(serverId, check, answer.failure(), onProgress,
+                                          answer.success(), std::move(cases));
+        if (answer.succeeded() && *answer.value && !answer.failed()) {
+            co_await restoreFromStream(std::move(*answer.value), password, serverId);
             restored = true;
         }
     } catch (...) {
-        failure = std::current_exception();
-        failureStack = {};
+        answer.error = std::current_exception();
+        answer.stack = {};
     }
+    std::exception_ptr failure = answer.error;
+    const QStringList &failureStack = answer.stack;
+    const Outcome outcome = outcomeOf(answer.caseName);
     switch (outcome) {
     case Outcome::Forbidden: {
         RestoreFromBackupActionLegacy legacy { .serverId = serverId,
@@ -226,6 +227,7 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupAction::reduce()
             onFailure();
         co_return std::nullopt;
     case Outcome::None:
+    case Outcome::Refused:
         break;
     }
     if (!restored) {
@@ -242,41 +244,28 @@ QCoro::Task<std::optional<AppState>> RestoreFromBackupAction::reduce()
 
 QCoro::Task<std::optional<AppState>> RestoreFromBackupActionLegacy::reduce()
 {
-    enum class Outcome { None, Refused, Locked };
-    Outcome outcome = Outcome::None;
-    std::exception_ptr failure;
-    QStringList failureStack;
-    bool downloaded = false;
+    CallOutcome<> download;
     bool restored = false;
     const std::shared_ptr<DBProvider> provider = ServiceRegistry::instance().get<DBProvider>();
     const QString downloadPath = restorePath(*provider) + QStringLiteral(".download");
     try {
         const QString check = VantreluxCryptoUtils::encryptStringLegacy(password);
-        const FailureCallback onDownloadFailure
-            = [&failure, &failureStack](std::exception_ptr error, const QStringList &trace) {
-                  failure = error;
-                  failureStack = trace;
-              };
-        const SuccessCallback<void> onDownloaded = [&downloaded] {
-            downloaded = true;
-        };
         RefusedLockedCases cases;
-        cases.onRefused = [&outcome] {
-            outcome = Outcome::Refused;
-        };
-        cases.onLocked = [&outcome] {
-            outcome = Outcome::Locked;
-        };
-        co_await BackupHttpApi::getBackupLegacy(serverId, check, downloadPath, onDownloadFailure,
-                                                onProgress, onDownloaded, std::move(cases));
-        if (downloaded && !failure) {
+        cases.onRefused = download.onCase(QStringLiteral("refused"));
+        cases.onLocked = download.onCase(QStringLiteral("locked"));
+        co_await BackupHttpApi::getBackupLegacy(serverId, check, downloadPath, download.failure(),
+                                                onProgress, download.success(), std::move(cases));
+        if (download.succeeded() && !download.failed()) {
             co_await restoreFromDownload(downloadPath, password, serverId);
             restored = true;
         }
     } catch (...) {
-        failure = std::current_exception();
-        failureStack = {};
+        download.error = std::current_exception();
+        download.stack = {};
     }
+    std::exception_ptr failure = download.error;
+    const QStringList &failureStack = download.stack;
+    const Outcome outcome = outcomeOf(download.caseName);
     QFile::remove(downloadPath);
     if (outcome == Outcome::Refused || outcome == Outcome::Locked) {
         store().showToast(outcome == Outcome::Refused

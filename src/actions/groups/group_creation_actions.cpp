@@ -8,6 +8,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/service_dao.h"
 #include "http/base/api_exceptions.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "l10n/text_lookup.h"
 #include "model/contact_color.h"
@@ -138,15 +139,11 @@ QCoro::Task<std::optional<AppState>> AddGroupMemberAction::reduce()
         throw StateError(QStringLiteral("The group has no key"));
     const OrderedMap<QString> keys = generatePersonalKeys(members, groupKey);
 
-    bool invited = false;
-    const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
-        handleError(error, stack);
-    };
-    const auto onSuccess = [&invited] {
-        invited = true;
-    };
-    co_await ChatHttpAPI::addGroupMembers(groupId, keys, onFailure, onSuccess);
-    if (!invited)
+    CallOutcome<> invited;
+    co_await ChatHttpAPI::addGroupMembers(groupId, keys, invited.failure(), invited.success());
+    if (invited.failed())
+        handleError(invited.error, invited.stack);
+    if (!invited.succeeded())
         co_return std::nullopt;
 
     // Into the row as stored now: the one read for the key may be old by the answer.

@@ -2,6 +2,7 @@
 
 #include "app_context/app_context_holder.h"
 #include "context/download_manager.h"
+#include "http/base/call_outcome.h"
 #include "http/file_message_http_api.h"
 #include "modules/service_registry.h"
 #include "system/logger.h"
@@ -124,39 +125,27 @@ QCoro::Task<bool>
 AbstractLoadMediaContentAction::download(std::shared_ptr<AbstractLoadMediaContentAction> self,
                                          QString id, bool whole, QString path)
 {
-    bool written = false;
-    bool notFound = false;
-    std::exception_ptr failure;
-    QStringList stack;
-    const FailureCallback onFailure
-        = [&failure, &stack](std::exception_ptr error, const QStringList &trace) {
-              failure = error;
-              stack = trace;
-          };
-    const SuccessCallback<void> onSuccess = [&written] {
-        written = true;
-    };
+    CallOutcome<> outcome;
     NotFoundCases cases;
-    cases.onNotFound = [&notFound] {
-        notFound = true;
-    };
+    cases.onNotFound = outcome.onCase(QStringLiteral("notFound"));
     // Streamed into the cache file, which is whole or absent.
     if (whole)
-        co_await FileMessageHttpAPI::downloadFile(id, path, onFailure, onSuccess, std::move(cases));
+        co_await FileMessageHttpAPI::downloadFile(id, path, outcome.failure(), outcome.success(),
+                                                  std::move(cases));
     else
-        co_await FileMessageHttpAPI::downloadThumbnail(id, path, onFailure, onSuccess,
-                                                       std::move(cases));
+        co_await FileMessageHttpAPI::downloadThumbnail(id, path, outcome.failure(),
+                                                       outcome.success(), std::move(cases));
     try {
-        if (notFound) {
+        if (!outcome.caseName.isEmpty()) {
             self->onNotFoundHandler();
             co_return true;
         }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (written)
+        if (outcome.failed())
+            std::rethrow_exception(outcome.error);
+        if (outcome.succeeded())
             co_await self->onSuccessHandler(path);
     } catch (...) {
-        self->logError(std::current_exception(), failure ? stack : QStringList());
+        self->logError(std::current_exception(), outcome.failed() ? outcome.stack : QStringList());
     }
     co_return true;
 }
@@ -174,30 +163,18 @@ QCoro::Task<>
 AbstractLoadMediaContentAction::checkExistence(std::shared_ptr<AbstractLoadMediaContentAction> self,
                                                QString id)
 {
-    bool exists = false;
-    bool notFound = false;
-    std::exception_ptr failure;
-    QStringList stack;
+    CallOutcome<> outcome;
     NotFoundCases cases;
-    cases.onNotFound = [&notFound] {
-        notFound = true;
-    };
-    const FailureCallback onFailure
-        = [&failure, &stack](std::exception_ptr error, const QStringList &trace) {
-              failure = error;
-              stack = trace;
-          };
-    const SuccessCallback<void> onSuccess = [&exists] {
-        exists = true;
-    };
-    co_await FileMessageHttpAPI::isFileExists(id, onFailure, onSuccess, std::move(cases));
+    cases.onNotFound = outcome.onCase(QStringLiteral("notFound"));
+    co_await FileMessageHttpAPI::isFileExists(id, outcome.failure(), outcome.success(),
+                                              std::move(cases));
     try {
-        if (notFound)
+        if (!outcome.caseName.isEmpty())
             self->onNotFoundHandler();
-        else if (exists)
+        else if (outcome.succeeded())
             self->onExistsHandler();
-        else if (failure)
-            self->logError(failure, stack);
+        else if (outcome.failed())
+            self->logError(outcome.error, outcome.stack);
     } catch (...) {
         self->logError(std::current_exception());
     }

@@ -4,6 +4,7 @@
 #include "actions/messages/message_metadata.h"
 #include "actions/messages/stored_metadata.h"
 #include "actions/messages/text_message_actions.h"
+#include "http/base/call_outcome.h"
 #include "http/file_message_http_api.h"
 #include "model/message_types.h"
 #include "modules/service_registry.h"
@@ -71,21 +72,15 @@ QStringList mediaFileIdsOf(const Json &metadata)
 QCoro::Task<FileAccessOutcome> requestFileAccess(QStringList fileIds, QStringList chatIds,
                                                  QStringList receiverIds)
 {
+    CallOutcome<> answer;
+    co_await FileMessageHttpAPI::addFilePermission(unlessEmpty(chatIds), std::move(fileIds),
+                                                   answer.failure(), answer.success(),
+                                                   unlessEmpty(receiverIds));
     FileAccessOutcome outcome;
-    bool answered = false;
-    SuccessCallback<void> granted = [&answered] {
-        answered = true;
-    };
-    FailureCallback failed = [&outcome](std::exception_ptr error, const QStringList &stack) {
-        outcome.error = std::move(error);
-        outcome.stack = stack;
-    };
-    QCoro::Task<> request = FileMessageHttpAPI::addFilePermission(
-        unlessEmpty(chatIds), std::move(fileIds), std::move(failed), std::move(granted),
-        unlessEmpty(receiverIds));
-    co_await std::move(request);
+    outcome.error = answer.error;
+    outcome.stack = answer.stack;
     // The API gives a "not found" to no callback at all.
-    if (answered)
+    if (answer.succeeded())
         outcome.kind = FileAccessOutcome::Kind::Granted;
     else if (!outcome.error)
         outcome.kind = FileAccessOutcome::Kind::Gone;

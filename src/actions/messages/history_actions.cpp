@@ -10,6 +10,7 @@
 #include "db/dao/contact_dao.h"
 #include "db/dao/message_dao.h"
 #include "db/dao/message_history_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/rtc_http_api.h"
 #include "model/message_types.h"
 #include "modules/service_registry.h"
@@ -251,18 +252,12 @@ QCoro::Task<std::optional<AppState>> SendCallbackRequestAction::reduce()
 {
     CallbackRequest request;
     request.receiver = contact.serverId;
-    bool sent = false;
-    SuccessCallback<void> onSuccess = [&sent] {
-        sent = true;
-    };
-    FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
-        logError(error, stack);
-    };
-    QCoro::Task<> asking
-        = RTCHttpApi::sendCallbackRequest(std::move(request), onFailure, std::move(onSuccess));
-    co_await std::move(asking);
+    CallOutcome<> sent;
+    co_await RTCHttpApi::sendCallbackRequest(std::move(request), sent.failure(), sent.success());
+    if (sent.failed())
+        logError(sent.error, sent.stack);
     auto &registry = ServiceRegistry::instance();
-    if (sent && registry.isReady<CallManager>())
+    if (sent.succeeded() && registry.isReady<CallManager>())
         registry.get<CallManager>()->hangup();
     co_return std::nullopt;
 }

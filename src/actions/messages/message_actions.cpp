@@ -1,6 +1,7 @@
 #include "actions/messages/message_actions.h"
 
 #include "db/dao/message_dao.h"
+#include "http/base/call_outcome.h"
 #include "http/chat_http_api.h"
 #include "http/message_http_api.h"
 #include "redux/reducers/contact_list_reducers.h"
@@ -101,20 +102,16 @@ QCoro::Task<std::optional<AppState>> EditMessageAction::reduce()
     if (type != ContactType::PERSON && type != ContactType::GROUP)
         throw StateError(QStringLiteral("Messages of this chat cannot be edited"));
 
-    bool sent = false;
-    const auto onSuccess = [&sent] {
-        sent = true;
-    };
-    const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
-        logError(error, stack);
-    };
+    CallOutcome<> sent;
     if (type == ContactType::PERSON)
-        co_await MessageHttpAPI::editMessage(encrypted, message.id, onFailure, onSuccess,
+        co_await MessageHttpAPI::editMessage(encrypted, message.id, sent.failure(), sent.success(),
                                              message.chatId);
     else
-        co_await ChatHttpAPI::editMessage(encrypted, message.id, onFailure, onSuccess,
+        co_await ChatHttpAPI::editMessage(encrypted, message.id, sent.failure(), sent.success(),
                                           message.chatId);
-    if (!sent)
+    if (sent.failed())
+        logError(sent.error, sent.stack);
+    if (!sent.succeeded())
         co_return std::nullopt;
 
     const MessageDAO rows;

@@ -1,6 +1,7 @@
 #include "actions/messages/message_list_actions.h"
 
 #include "db/dao/message_dao.h"
+#include "format/case_folding.h"
 #include "format/text_utils.h"
 #include "redux/store.h"
 
@@ -32,7 +33,49 @@ void addIn(QStringList &conditions, std::vector<ColumnValue> &params, const QStr
                       + QLatin1Char(')'));
 }
 
+// `into` followed by the entries of `more` it does not hold yet, without repeats.
+template<typename List>
+List joined(const std::optional<List> &into, const std::optional<List> &more)
+{
+    List result;
+    for (const std::optional<List> *list : { &into, &more }) {
+        if (!*list)
+            continue;
+        for (const auto &entry : **list)
+            if (!result.contains(entry))
+                result.append(entry);
+    }
+    return result;
+}
+
 } // namespace
+
+SearchFilter SearchFilter::copy() const
+{
+    return { .searchStr = searchStr,
+             .linksOnly = false,
+             .senderIds = senderIds,
+             .chatIds = chatIds,
+             .messageTypes = messageTypes };
+}
+
+SearchFilter SearchFilter::merge(const SearchFilter &other) const
+{
+    return { .searchStr = other.searchStr ? other.searchStr : searchStr,
+             .linksOnly = other.linksOnly,
+             .senderIds = joined(senderIds, other.senderIds),
+             .chatIds = joined(chatIds, other.chatIds),
+             .messageTypes = joined(messageTypes, other.messageTypes) };
+}
+
+bool SearchFilter::matchSearchStr(const QList<std::optional<QString>> &texts) const
+{
+    const QString needle = foldCase(searchStr.value_or(QString()));
+    for (const std::optional<QString> &text : texts)
+        if (containsFolded(QStringView(text.value_or(QString())).trimmed(), needle))
+            return true;
+    return false;
+}
 
 QString escapeLikePattern(const QString &text)
 {
@@ -76,9 +119,9 @@ SqlStatement LoadMessagesListAction::statement(const SearchFilter &filter)
         addIn(conditions, statement.params, QStringLiteral("chatId"), *filter.chatIds);
     if (filter.senderIds && !filter.senderIds->isEmpty())
         addIn(conditions, statement.params, QStringLiteral("sender"), *filter.senderIds);
-    if (filter.types && !filter.types->isEmpty()) {
+    if (filter.messageTypes && !filter.messageTypes->isEmpty()) {
         QStringList names;
-        for (MessageType type : *filter.types)
+        for (MessageType type : *filter.messageTypes)
             names.append(enumText(type));
         addIn(conditions, statement.params, QStringLiteral("type"), names);
     }
@@ -90,10 +133,10 @@ SqlStatement LoadMessagesListAction::statement(const SearchFilter &filter)
         for (const char *pattern : { "%http%", "%www%", "%@%" })
             statement.params.emplace_back(pattern);
     }
-    if (!filter.text.isEmpty()) {
-        conditions.append(QStringLiteral("content LIKE ? ESCAPE '\\'"));
-        statement.params.emplace_back(QLatin1Char('%') + escapeLikePattern(filter.text)
-                                      + QLatin1Char('%'));
+    if (!filter.isStringEmpty()) {
+        conditions.append(QStringLiteral("fold_case(content) LIKE ? ESCAPE '\\'"));
+        statement.params.emplace_back(
+            QLatin1Char('%') + escapeLikePattern(foldCase(*filter.searchStr)) + QLatin1Char('%'));
     }
     statement.sql = QStringLiteral("SELECT * FROM messages");
     if (!conditions.isEmpty())
@@ -105,16 +148,16 @@ SqlStatement LoadMessagesListAction::statement(const SearchFilter &filter)
 QCoro::Task<std::optional<AppState>> LoadMessagesListAction::reduce()
 {
     const MessageDAO messages;
-    std::function<std::vector<MessageDO>(Database &)> job
-        = [query = statement(filter)](Database &db) {
-              return CRUDRepository<MessageDO>::fromMaps(db.query(query));
-          };
-    std::vector<MessageDO> none;
+    // Read and converted on the worker: a search of many rows keeps the event loop free.
+    std::function<QList<MessageState>(Database &)> job = [query = statement(filter)](Database &db) {
+        return statesOf(CRUDRepository<MessageDO>::fromMaps(db.query(query)));
+    };
+    QList<MessageState> none;
     const QString method = QStringLiteral("LoadMessagesListAction");
-    const std::vector<MessageDO> rows = co_await runGuarded<std::vector<MessageDO>>(
+    QList<MessageState> found = co_await runGuarded<QList<MessageState>>(
         messages.context(), method, std::move(job), std::move(none));
     if (onResult)
-        onResult(statesOf(rows));
+        onResult(std::move(found));
     co_return std::nullopt;
 }
 

@@ -97,6 +97,7 @@ Json JsonMapping<UploadMediaResponse>::write(const UploadMediaResponse &value)
 {
     return std::visit([](const auto &response) { return json::write(response); }, value.kind);
 }
+VX_JSON_INSTANTIATE(UploadMediaResponse)
 
 VX_JSON_MAPPING(PostReactionRequest, json::field("postId", &PostReactionRequest::postId),
                 json::field("like", &PostReactionRequest::like),

@@ -128,8 +128,9 @@ bool GstMediaEngine::ensureInitialized()
 {
     static bool ready = [] {
         gst_init(nullptr, nullptr);
-        for (const char *name : { "webrtcbin", "nicesrc", "opusenc", "opusdec", "vp8enc", "vp8dec",
-                                  "rtpopuspay", "rtpvp8pay", "sctpenc", "level" }) {
+        for (const char *name :
+             { "webrtcbin", "nicesrc", "opusenc", "opusdec", "vp8enc", "vp8dec", "rtpopuspay",
+               "rtpvp8pay", "sctpenc", "level", "rtpdtmfsrc", "rtpdtmfmux" }) {
             GstElementFactory *factory = gst_element_factory_find(name);
             if (!factory)
                 return false;

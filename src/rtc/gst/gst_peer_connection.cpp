@@ -1,6 +1,8 @@
 #define GST_USE_UNSTABLE_API
 #include "rtc/gst/gst_peer_connection.h"
 
+#include "rtc/gst/gst_dtmf_sender.h"
+
 #include "utils/async_event.h"
 
 #include <gst/sdp/sdp.h>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vx::gst {
@@ -140,7 +143,9 @@ class SenderImpl : public RtpSender
 {
 public:
     TrackPtr track() const override { return trackRef; }
+    DtmfSenderPtr dtmf() const override { return dtmfSender; }
     TrackPtr trackRef;
+    std::shared_ptr<DtmfSenderImpl> dtmfSender;
     GstElement *bin = nullptr;
     GstPad *sinkPad = nullptr;
 };
@@ -734,8 +739,17 @@ QCoro::Task<RtcSessionDescription> PeerConnectionImpl::createOffer(Json constrai
 {
     // webrtcbin takes no ICE restart; a lost link is rebuilt instead.
     Q_UNUSED(constraints);
-    _shared->offeredChanges = _shared->localChanges;
-    co_return co_await describe(QStringLiteral("create-offer"), QStringLiteral("offer"));
+    const std::shared_ptr<Shared> shared = _shared;
+    shared->offeredChanges = shared->localChanges;
+    RtcSessionDescription offer
+        = co_await describe(QStringLiteral("create-offer"), QStringLiteral("offer"));
+    // webrtcbin offers only the codec its sink pad was given; the telephone events that the
+    // audio senders can mix in are added to their sections.
+    const bool events = std::any_of(shared->senders.cbegin(), shared->senders.cend(),
+                                    [](const auto &sender) { return bool(sender->dtmfSender); });
+    if (events && offer.sdp)
+        offer.sdp = withTelephoneEvents(*offer.sdp);
+    co_return offer;
 }
 
 QCoro::Task<RtcSessionDescription> PeerConnectionImpl::createAnswer(Json constraints)
@@ -774,8 +788,28 @@ QCoro::Task<> PeerConnectionImpl::setLocalDescription(RtcSessionDescription desc
 
 QCoro::Task<> PeerConnectionImpl::setRemoteDescription(RtcSessionDescription description)
 {
+    const bool answer = description.type != QStringLiteral("offer");
+    const QString sdp = description.sdp.value_or(QString());
     const std::shared_ptr<Shared> shared = _shared;
     co_await setDescription(QStringLiteral("set-remote-description"), std::move(description));
+    // Events go out in the format the answer took for the sender's section; an answer of ours
+    // names none.
+    for (const auto &sender : std::as_const(shared->senders)) {
+        if (!sender->dtmfSender || !sender->sinkPad)
+            continue;
+        std::optional<TelephoneEventFormat> format;
+        GstWebRTCRTPTransceiver *transceiver = nullptr;
+        g_object_get(sender->sinkPad, "transceiver", &transceiver, nullptr);
+        if (transceiver && answer) {
+            guint mline = G_MAXUINT;
+            g_object_get(transceiver, "mlineindex", &mline, nullptr);
+            if (mline != G_MAXUINT)
+                format = telephoneEventOf(sdp, int(mline));
+        }
+        if (transceiver)
+            gst_object_unref(transceiver);
+        sender->dtmfSender->setFormat(format);
+    }
     if (!shared->closed)
         shared->followRemoteDirections();
 }
@@ -823,6 +857,7 @@ SenderPtr PeerConnectionImpl::addTrack(TrackPtr track, StreamPtr stream)
     sender->trackRef = track;
     sender->bin = bin;
     sender->sinkPad = sinkPad;
+    sender->dtmfSender = DtmfSenderImpl::of(bin);
     _shared->senders.append(sender);
     return sender;
 }
@@ -843,6 +878,8 @@ void PeerConnectionImpl::removeTrack(const SenderPtr &sender)
     ++_shared->localChanges;
     if (auto local = std::dynamic_pointer_cast<LocalTrack>(impl->trackRef))
         local->detached();
+    if (impl->dtmfSender)
+        impl->dtmfSender->setFormat(std::nullopt);
     GstPad *out = gst_element_get_static_pad(impl->bin, "src");
     gst_pad_unlink(out, impl->sinkPad);
     gst_object_unref(out);
@@ -950,6 +987,10 @@ void PeerConnectionImpl::dispose()
     Shared *s = _shared.get();
     s->closed = true;
     s->handlers = {};
+    for (const auto &sender : std::as_const(s->senders)) {
+        if (sender->dtmfSender)
+            sender->dtmfSender->setFormat(std::nullopt);
+    }
     g_signal_handlers_disconnect_by_data(s->webrtc, s);
     for (const auto &channel : std::as_const(s->channels))
         g_signal_handlers_disconnect_by_data(channel->channel, channel.get());

@@ -1,5 +1,7 @@
 #include "rtc/gst/gst_tracks.h"
 
+#include "rtc/gst/gst_dtmf_sender.h"
+
 #include <QCoreApplication>
 #include <QUuid>
 
@@ -77,9 +79,11 @@ GstElement *LocalTrack::buildSender()
         return nullptr;
     QString tail;
     if (_spec.kind == QStringLiteral("audio")) {
-        tail = QStringLiteral("audioconvert ! audioresample ! volume name=control ! "
-                              "opusenc frame-size=20 ! rtpopuspay pt=96 ! capsfilter caps=\""
-                              "application/x-rtp,media=audio,encoding-name=OPUS,payload=96\"");
+        tail = dtmfMuxDescription()
+            + QStringLiteral("audioconvert ! audioresample ! volume name=control ! "
+                             "opusenc frame-size=20 ! rtpopuspay pt=96 ! capsfilter caps=\""
+                             "application/x-rtp,media=audio,encoding-name=OPUS,payload=96\" ! "
+                             "dtmfmux.sink_0");
     } else {
         tail = QStringLiteral("videoconvert ! videoscale ! videorate ! "
                               "video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1 ! "
@@ -100,6 +104,8 @@ GstElement *LocalTrack::buildSender()
         return nullptr;
     }
     GstElement *bin = gst_bin_new(nullptr);
+    if (_spec.kind == QStringLiteral("audio"))
+        holdCodecCaps(encode);
     gst_bin_add_many(GST_BIN(bin), src, encode, nullptr);
     gst_element_link(src, encode);
     GstPad *out = gst_element_get_static_pad(encode, "src");

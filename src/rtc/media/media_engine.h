@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -61,12 +62,33 @@ private:
 };
 using StreamPtr = std::shared_ptr<MediaStream>;
 
+// The keys of an audio sender as telephone events (RFC 4733) in its RTP stream.
+class DtmfSender
+{
+public:
+    virtual ~DtmfSender() = default;
+    // True while the remote description takes telephone events from this sender.
+    virtual bool canInsertDtmf() const = 0;
+    // Queues the tones ("0"-"9", "*", "#", "A"-"D") after those still waiting; each is one event
+    // that lasts `duration`, then `gap` passes before the next. False, and nothing queued, when
+    // events cannot be sent or a tone is none of those.
+    virtual bool insertDtmf(const QString &tones,
+                            std::chrono::milliseconds duration = std::chrono::milliseconds(100),
+                            std::chrono::milliseconds gap = std::chrono::milliseconds(70))
+        = 0;
+    // The tones not yet sent, the one being sent first.
+    virtual QString toneBuffer() const = 0;
+};
+using DtmfSenderPtr = std::shared_ptr<DtmfSender>;
+
 // What sends one local track on a peer connection.
 class RtpSender
 {
 public:
     virtual ~RtpSender() = default;
     virtual TrackPtr track() const = 0;
+    // The telephone-event sender of an audio track; none for video or where the engine has none.
+    virtual DtmfSenderPtr dtmf() const { return nullptr; }
 };
 using SenderPtr = std::shared_ptr<RtpSender>;
 

@@ -41,6 +41,12 @@ void setMediaViewerNavigator(Navigator *navigator)
     viewerNavigator() = navigator;
 }
 
+void pushMediaViewer(QVariantMap params)
+{
+    if (Navigator *navigator = viewerNavigator())
+        navigator->pushNamed(QStringLiteral("/mediaViewer"), std::move(params));
+}
+
 void MessageMediaContent::openViewer(const QString &mediaId) const
 {
     Navigator *navigator = viewerNavigator();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace vx {
@@ -14,6 +15,8 @@ class Navigator;
 
 // The navigator the media viewer opens on (the window's root one); the screens' factory sets it.
 void setMediaViewerNavigator(Navigator *navigator);
+// "/mediaViewer" with `params` on that navigator; nothing before one is set.
+void pushMediaViewer(QVariantMap params);
 
 // The media part of a MEDIA, FILE or VOICE message as its bubble draws it, made from the
 // message's metadata: the collage's rows in pixels, the files with the folder and name each is

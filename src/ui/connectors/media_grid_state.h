@@ -61,6 +61,9 @@ public:
 
     // The items whose message is not hidden, in the set's order.
     QList<MediaItem> shownItems() const;
+    const QList<MediaItem> &items() const { return _params.items; }
+    // New items; messages found gone stay hidden.
+    void setItems(QList<MediaItem> items) { _params.items = std::move(items); }
     const QStringList &hiddenIds() const { return _hidden; }
 
     // A tile's visible fraction changed.

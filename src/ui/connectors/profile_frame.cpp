@@ -3,10 +3,15 @@
 #include "actions/media/abstract_load_media_content_action.h"
 #include "actions/messages/media_content_actions.h"
 #include "context/contact_functions.h"
+#include "context/download_manager.h"
 #include "l10n/s.h"
+#include "services/services.h"
+#include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/media_grid.h"
 #include "utils/clock.h"
 
 #include <QFile>
+#include <QPointer>
 
 namespace vx {
 
@@ -211,6 +216,37 @@ ProfileTabs::ProfileTabs(QObject *parent)
 {
     for (ProfileTabModel *&page : _pages)
         page = new ProfileTabModel(this);
+    const QPointer<ProfileTabs> self(this);
+    _grid = new MediaGridTiles(
+        MediaGridTiles::Sources {
+            .mediaLoader = [self](MessageState message, std::function<void()> onSuccess,
+                                  std::function<void()> onNotFound) -> QCoro::Task<> {
+                if (self && self->_sources.reloadMediaCache)
+                    self->_sources.reloadMediaCache(std::move(message), std::move(onSuccess),
+                                                    std::move(onNotFound));
+                co_return;
+            },
+            // Marked once, and taken out of every page.
+            .itemRemoved =
+                [self](const MessageState &message) {
+                    if (self)
+                        self->onNotFoundLoadedItem(message);
+                },
+            .downloads = optionalService<DownloadManager>(),
+            .markExpired = {},
+            .openViewer = &pushMediaViewer,
+        },
+        this);
+}
+
+void ProfileTabs::showMedia(const QList<MessageState> &messages)
+{
+    QList<MediaItem> items;
+    for (const MessageState &message : messages)
+        if (const std::optional<QList<MediaFile>> files = retrieveMediaFilesFromMessage(message))
+            for (const MediaFile &file : *files)
+                items << mediaItemOf(file, message);
+    _grid->setItems(std::move(items));
 }
 
 void ProfileTabs::select(int index)
@@ -237,12 +273,15 @@ void ProfileTabs::load(int index)
     if (!loader)
         return;
     const QPointer<ProfileTabModel> target = page;
+    const QPointer<ProfileTabs> self = this;
     const bool media = index == 0;
-    loader([target, media](Messages messages) {
+    loader([target, self, media](Messages messages) {
         if (!target)
             return;
         const QList<MessageState> list = messages.value_or(QList<MessageState>());
         target->fill(media ? mediaItemsOf(list) : messageItemsOf(list));
+        if (media && self)
+            self->showMedia(list);
     });
 }
 
@@ -250,6 +289,7 @@ void ProfileTabs::emptyAll()
 {
     for (ProfileTabModel *page : _pages)
         page->empty();
+    _grid->setItems({});
 }
 
 void ProfileTabs::itemShown(int pageIndex, const QString &messageId, double visibleFraction)
@@ -293,6 +333,9 @@ void ProfileTabs::onNotFoundLoadedItem(const MessageState &message)
         _sources.markContentExpired(message);
     for (ProfileTabModel *page : _pages)
         page->removeMessage(message.id);
+    QList<MediaItem> kept = _grid->items();
+    if (kept.removeIf([&message](const MediaItem &item) { return item.message.id == message.id; }))
+        _grid->setItems(std::move(kept));
 }
 
 } // namespace vx

@@ -16,6 +16,7 @@
 
 namespace vx {
 
+class MediaGridTiles;
 class WheelPicker;
 
 // A message lifetime as days, hours and five-minute steps.
@@ -159,6 +160,8 @@ class ProfileTabs : public QObject
     Q_PROPERTY(vx::ProfileTabModel *voices READ voices CONSTANT)
     Q_PROPERTY(vx::ProfileTabModel *files READ files CONSTANT)
     Q_PROPERTY(vx::ProfileTabModel *links READ links CONSTANT)
+    // The media page's tiles.
+    Q_PROPERTY(vx::MediaGridTiles *mediaGrid READ mediaGrid CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 public:
     using Messages = std::optional<QList<MessageState>>;
@@ -184,6 +187,7 @@ public:
     ProfileTabModel *voices() const { return _pages[1]; }
     ProfileTabModel *files() const { return _pages[2]; }
     ProfileTabModel *links() const { return _pages[3]; }
+    MediaGridTiles *mediaGrid() const { return _grid; }
     int currentIndex() const { return _currentIndex; }
 
     // The tab came to rest: runs its loader.
@@ -191,7 +195,8 @@ public:
     void load(int index);
     // The whole history was cleared: every page empty at once; the next selection loads again.
     void emptyAll();
-    // A shown message of a page whose content may be gone: checks it (files at most hourly).
+    // A shown message of a voice, files or links page whose content may be gone: checks it
+    // (files at most hourly). The media page's tiles are checked by its grid.
     Q_INVOKABLE void itemShown(int page, const QString &messageId, double visibleFraction);
     // The service no longer holds the message's media: marked once, out of the page.
     void onNotFoundLoadedItem(const MessageState &message);
@@ -200,7 +205,11 @@ Q_SIGNALS:
     void currentIndexChanged();
 
 private:
+    // The grid shows the media page's messages.
+    void showMedia(const QList<MessageState> &messages);
+
     std::array<ProfileTabModel *, 4> _pages {};
+    MediaGridTiles *_grid = nullptr;
     Sources _sources;
     QStringList _notFoundMessageIds;
     int _currentIndex = 0;

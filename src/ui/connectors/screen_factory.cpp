@@ -15,9 +15,11 @@
 #include "ui/connectors/channel_profile_connectors.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/connectors/code_connectors.h"
+#include "ui/connectors/global_search.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/messages_search.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/settings_connectors.h"
@@ -102,6 +104,9 @@ ScreenFactory::ScreenFactory(ScreenContext context, QObject *parent)
 {
     if (!_context.controls)
         _context.controls = makeControls(_context, this);
+    // The media grids and collages open the viewer over the whole window.
+    if (_context.root)
+        setMediaViewerNavigator(_context.root);
 }
 
 const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
@@ -219,6 +224,23 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
               setMediaViewerNavigator(c.root);
               return new ConversationConnector(c.store, dispatchingConversationActions(c.store), n,
                                                message);
+          } },
+        // The searches.
+        { QStringLiteral("GlobalSearchConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Search/GlobalSearch.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              GlobalSearchInputs inputs = GlobalSearchConnector::programInputs(c.store, c.root);
+              const GlobalSearchParams params = argumentOf<GlobalSearchParams>(r);
+              if (!params.isEmpty())
+                  inputs.onClose = params.first();
+              return new GlobalSearchConnector(c.store, std::move(inputs), n, r.id);
+          } },
+        { QStringLiteral("MessagesSearchConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Search/MessagesSearch.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new MessagesSearchConnector(c.store, argumentOf<MessagesSearchParams>(r), n,
+                                                 r.id,
+                                                 MessagesSearchConnector::programLoader(c.store));
           } },
         { QStringLiteral("ChannelsConnector"), channelScreen("Channels.qml"),
           [](const C &c, Navigator *n, const Route &) -> ConnectorBase * {

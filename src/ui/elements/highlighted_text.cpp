@@ -1,5 +1,7 @@
 #include "ui/elements/highlighted_text.h"
 
+#include "format/case_folding.h"
+
 namespace vx {
 
 QList<TextPiece> highlightSpans(const QString &text, const QString &search)
@@ -91,6 +93,22 @@ QString TextHighlighter::html(const QString &text, const QString &search, const 
                               const QColor &background, int weight) const
 {
     return highlightedHtml(highlightSpans(text, search), color, background, weight);
+}
+
+QString TextHighlighter::foldedMarks(const QString &text, const QString &search,
+                                     const QColor &color) const
+{
+    const QString open
+        = QStringLiteral("<b><font color=\"") + color.name(QColor::HexArgb) + QStringLiteral("\">");
+    QString styled;
+    qsizetype at = 0;
+    for (const auto &[start, end] : foldedMatches(text, search)) {
+        styled += text.mid(at, start - at).toHtmlEscaped();
+        styled
+            += open + text.mid(start, end - start).toHtmlEscaped() + QStringLiteral("</font></b>");
+        at = end;
+    }
+    return styled + text.mid(at).toHtmlEscaped();
 }
 
 QString TextHighlighter::aliasHtml(const QString &sentence, const QString &alias,

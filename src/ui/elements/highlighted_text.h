@@ -48,6 +48,10 @@ public:
     explicit TextHighlighter(QObject *parent = nullptr);
     Q_INVOKABLE QString html(const QString &text, const QString &search, const QColor &color,
                              const QColor &background, int weight) const;
+    // Styled text (escaped) of `text` whose parts that hold `search`, in any case of any script
+    // (case-folded on both sides), are drawn bold in `color`.
+    Q_INVOKABLE QString foldedMarks(const QString &text, const QString &search,
+                                    const QColor &color) const;
     // `TextHighlighter.placeholder(alias)`: what a sentence builder is given for the alias.
     Q_INVOKABLE QString placeholder(const QString &alias) const { return aliasPlaceholder(alias); }
     // The built sentence with the alias in place of each placeholder, in `color` and `weight`.

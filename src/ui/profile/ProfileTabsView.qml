@@ -36,27 +36,12 @@ Item {
         width: parent.width
         implicitHeight: view.tabs.currentIndex === 0 ? grid.height : list.height
 
-        Flow {
+        MediaGrid {
             id: grid
-            objectName: "mediaGrid"
             visible: view.tabs.currentIndex === 0
             width: parent.width
-            spacing: 2
-            Repeater {
-                model: view.tabs.media
-                delegate: ChamferImage {
-                    required property string thumbnail
-                    required property string messageId
-                    width: (grid.width - 4) / 3
-                    height: width
-                    radius: 0
-                    filePath: thumbnail
-                    placeholder: Component {
-                        Rectangle { color: Theme.colorScheme.surfaceVariant }
-                    }
-                    Component.onCompleted: view.tabs.itemShown(0, messageId, 1)
-                }
-            }
+            fitContent: true
+            grid: view.tabs.mediaGrid
         }
         Column {
             id: list

@@ -315,23 +315,21 @@ QCoro::Task<> MessageProcessorFactory::catchUp()
     _communicationState = CommunicationState::PROCESS_OFFLINE;
     std::optional<QList<ServerMessage>> fetched;
     while (!fetched) {
-        std::exception_ptr failure;
-        QStringList stack;
-        AwaitedFailureCallback onFailure = [&failure, &stack](std::exception_ptr e, QStringList s) {
-            failure = e ? e : std::make_exception_ptr(std::runtime_error("fetch failed"));
-            stack = std::move(s);
-        };
-        SuccessCallback<QList<ServerMessage>> onSuccess = [&fetched](QList<ServerMessage> list) {
-            fetched = std::move(list);
-        };
-        co_await MessageHttpAPI::fetchOfflineMessages(std::move(onFailure), std::move(onSuccess));
-        if (fetched)
+        CallOutcome<QList<ServerMessage>> answer;
+        co_await MessageHttpAPI::fetchOfflineMessages(answer.failure(), answer.success());
+        if (answer.succeeded()) {
+            fetched = std::move(answer.value);
             break;
+        }
         if (_closed)
             co_return;
         if (_fetchAttempts > 2) {
             _fetchAttempts = 0;
-            _logger->e(QStringLiteral("Fetch offline messages failed"), LogError(failure), stack);
+            const std::exception_ptr failure = answer.error
+                ? answer.error
+                : std::make_exception_ptr(std::runtime_error("fetch failed"));
+            _logger->e(QStringLiteral("Fetch offline messages failed"), LogError(failure),
+                       answer.stack);
             // Live messages stay held until a catch-up goes through: try again on a timer.
             scheduleCatchUpRetry();
             co_return;

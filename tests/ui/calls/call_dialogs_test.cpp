@@ -1,6 +1,7 @@
 // The call screen's connector, the call-back requests dialog, the audio devices panel and the
 // screen-share chooser headless, over a recording call manager, a fake capturer and the fake
 // clock.
+#include "call_people.h"
 #include "fake_clock.h"
 #include "recording_services.h"
 #include "redux_fixture.h"
@@ -21,21 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ContactState person(int i)
-{
-    ContactState c;
-    c.serverId = QStringLiteral("m%1").arg(i);
-    c.alias = QStringLiteral("Member %1").arg(i);
-    return c;
-}
-
-QList<ContactState> people(int n)
-{
-    QList<ContactState> out;
-    for (int i = 0; i < n; ++i)
-        out << person(i);
-    return out;
-}
+using test::people;
+using test::person;
 
 // Records the controls the call screen calls besides those of the shared recorder.
 class ScreenCallManager : public test::RecordingCallManager

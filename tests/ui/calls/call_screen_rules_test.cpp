@@ -1,5 +1,6 @@
 // The call screen's rules headless: title texts, the buttons bar, the member buttons, the
 // selection with its timer and throttles, and the indicator maths.
+#include "call_people.h"
 #include "fake_clock.h"
 #include "l10n/text_lookup.h"
 #include "ui/connectors/call_buttons.h"
@@ -15,13 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ContactState person(int i)
-{
-    ContactState c;
-    c.serverId = QStringLiteral("m%1").arg(i);
-    c.alias = QStringLiteral("Member %1").arg(i);
-    return c;
-}
+using test::person;
 
 CallMemberRef record(CallMemberStatus status, bool isMe = false)
 {

@@ -4,6 +4,7 @@
 #include "recording_channel_dispatcher.h"
 #include "redux_fixture.h"
 #include "services/navigator_keys.h"
+#include "test_util.h"
 #include "ui/connectors/channel_connectors.h"
 #include "ui/connectors/navigating_channel_screens.h"
 
@@ -62,11 +63,7 @@ QCoro::Task<std::optional<ChannelFilterParams>> noParams(QString)
     co_return std::nullopt;
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using test::settle;
 
 class ChannelConnectorsTest : public test::StoreFixture
 {

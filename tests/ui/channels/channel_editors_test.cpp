@@ -6,6 +6,7 @@
 #include "recording_channel_dispatcher.h"
 #include "redux_fixture.h"
 #include "system/version.h"
+#include "test_util.h"
 #include "ui/connectors/channel_connectors.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,7 @@ namespace {
 
 using test::RecordingChannelDispatcher;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using test::settle;
 
 class FakeChooser : public ImageChooser
 {

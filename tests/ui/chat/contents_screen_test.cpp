@@ -15,14 +15,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 
 namespace vx {
 namespace {

@@ -5,15 +5,20 @@
 #include "test_util.h"
 
 #include "app_context/app_context_holder.h"
+#include "context/contact_functions.h"
 #include "context/download_manager.h"
 #include "modules/service_registry.h"
 #include "system/logger.h"
+#include "ui/connectors/media_grid.h"
 #include "ui/connectors/media_grid_state.h"
 #include "utils/async_event.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace vx::test {
@@ -178,6 +183,88 @@ TEST_F(MediaGridTest, MediaNotFoundIsMarkedExpiredAndItsTileGoes)
     ASSERT_TRUE(notFound.contains("three"));
     notFound.value("three")();
     EXPECT_EQ(expired, QStringList { "one" });
+}
+
+// The tiles of the grid's view: a thumbnail once cached, a video's length or its play badge,
+// taps only while nothing needs reloading, and tiles that go by row changes.
+TEST_F(MediaGridTest, TheTilesFollowTheCacheAndATapOpensTheViewerOnEveryItem)
+{
+    const auto message = [this](const char *id, const char *fileId, MediaType type,
+                                std::optional<std::chrono::microseconds> duration) {
+        MessageState m
+            = mediaMessage(QString::fromLatin1(id), MessageType::MEDIA, clock.now().addSecs(-60));
+        Json file { { "id", fileId },
+                    { "name", type == MediaType::VIDEO ? "clip.mp4" : "pic.png" },
+                    { "mediaType", type == MediaType::VIDEO ? "VIDEO" : "IMAGE" } };
+        if (duration)
+            file["duration"] = duration->count();
+        m.metadata
+            = QString::fromStdString(Json { { "mediaFiles", Json::array({ file }) } }.dump());
+        return m;
+    };
+    const auto cache = [this](const QString &folder, const QString &name) {
+        QDir().mkpath(home.filePath(QStringLiteral("cache/") + folder));
+        QFile file(home.filePath(QStringLiteral("cache/") + folder + QLatin1Char('/') + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    cache(QStringLiteral("images/thumb"), QStringLiteral("pic1.png"));
+    QList<MediaItem> items;
+    for (const MessageState &m :
+         { message("m1", "pic1", MediaType::IMAGE, std::nullopt),
+           message("m2", "vid1", MediaType::VIDEO, std::chrono::seconds(125)),
+           message("m3", "vid2", MediaType::VIDEO, std::nullopt) })
+        items << mediaItemOf(retrieveMediaFilesFromMessage(m)->first(), m);
+
+    QList<QVariantMap> opened;
+    MediaGridTiles grid({ .mediaLoader = params({}).mediaLoader,
+                          .itemRemoved = [this](const MessageState &m) { removed << m.id; },
+                          .downloads = downloads,
+                          .markExpired = [this](const MessageState &m) { expired << m.id; },
+                          .openViewer =
+                              [&opened](QVariantMap p) {
+                                  opened << p;
+                              } });
+    QAbstractItemModelTester tester(qobject_cast<QAbstractItemModel *>(grid.tilesObject()),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.setItems(items);
+    const auto tiles = [&grid] {
+        QStringList shown;
+        for (const MediaGridTile &tile : grid.model().rows())
+            shown << QStringLiteral("%1 %2 %3 %4")
+                         .arg(tile.mediaId, tile.thumbnail.isEmpty() ? "-" : "cached",
+                              tile.video ? (tile.duration.isEmpty() ? "play" : tile.duration)
+                                         : "still",
+                              tile.tappable ? "taps" : "waits");
+        return shown;
+    };
+    EXPECT_EQ(
+        tiles(),
+        (QStringList { "pic1 cached still taps", "vid1 - 02:05 waits", "vid2 - play waits" }));
+
+    grid.open(1);
+    EXPECT_TRUE(opened.isEmpty()) << "a tile waiting for its media ignores taps";
+    grid.open(0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].value("initialMediaId").toString(), QStringLiteral("pic1"));
+    EXPECT_EQ(opened[0].value("mediaFiles").toList().size(), 3);
+
+    // The reload wrote a thumbnail: the tile shows it and takes taps.
+    cache(QStringLiteral("video/thumb"), QStringLiteral("vid1.jpg"));
+    grid.refresh();
+    EXPECT_EQ(tiles()[1], QStringLiteral("vid1 cached 02:05 taps"));
+
+    // The service no longer holds the other video: its tile goes, marked once.
+    grid.tileShown(2, 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(notFound.contains("m3"));
+    notFound.value("m3")();
+    EXPECT_EQ(grid.count(), 2);
+    EXPECT_EQ(expired, QStringList { "m3" });
+    EXPECT_EQ(removed, QStringList { "m3" });
+    grid.open(1);
+    EXPECT_EQ(opened.last().value("mediaFiles").toList().size(), 3)
+        << "the viewer still lists the gone item";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "ui/connectors/channel_profile_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
@@ -16,30 +17,7 @@ namespace vx {
 
 namespace {
 
-class RecordingDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString, QString, QString, int,
-                 std::function<void(std::function<void()>)>) override
-    {
-    }
-    void showPicker(WheelPicker *) override { }
-    void showBlockUser(ContactState, ContactListActions) override { }
-    void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
-    void toast(QString text) override { toasts.append(text); }
-    void copyText(QString text) override { copied.append(text); }
-    QStringList toasts, copied;
-};
-
-std::optional<Route> anyRoute(const QString &name, std::any argument)
-{
-    Route route;
-    route.name = name;
-    route.page = name;
-    route.argument = std::move(argument);
-    return route;
-}
+using test::anyRoute;
 
 QCoro::Task<std::optional<QString>> directoryOf(std::optional<QString> path)
 {
@@ -205,7 +183,8 @@ protected:
     quint64 routeId = 0;
     QStringList log;
     std::optional<SelectableListParams> lastList;
-    std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>(false);
     std::unique_ptr<ChannelProfileConnector> connector;
 };
 

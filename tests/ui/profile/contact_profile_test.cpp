@@ -1,3 +1,4 @@
+#include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
@@ -13,36 +14,7 @@ namespace vx {
 
 namespace {
 
-// What the profile asked of the window; confirmations are confirmed at once unless told not to.
-class RecordingDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString title, QString, QString, int,
-                 std::function<void(std::function<void()>)> onConfirm) override
-    {
-        confirmations.append(title);
-        if (confirming)
-            onConfirm([this] { ++closed; });
-    }
-    void showPicker(WheelPicker *p) override { picker = p; }
-    void showBlockUser(ContactState contact, ContactListActions) override
-    {
-        blockDialogs.append(contact.serverId);
-    }
-    void showBlockInvite(ContactState contact, ContactListActions) override
-    {
-        inviteDialogs.append(contact.serverId);
-    }
-    void showSendLink(QString id) override { links.append(id); }
-    void toast(QString text) override { toasts.append(text); }
-    void copyText(QString text) override { copied.append(text); }
-
-    bool confirming = true;
-    QStringList confirmations;
-    int closed = 0;
-    QPointer<WheelPicker> picker;
-    QStringList blockDialogs, inviteDialogs, links, toasts, copied;
-};
+using test::anyRoute;
 
 QString typeName(MessageType type)
 {
@@ -165,15 +137,6 @@ ContactState personWith(Json options, std::optional<QByteArray> avatar = std::nu
     return c;
 }
 
-std::optional<Route> anyRoute(const QString &name, std::any argument)
-{
-    Route route;
-    route.name = name;
-    route.page = name;
-    route.argument = std::move(argument);
-    return route;
-}
-
 class ContactProfileTest : public test::StoreFixture
 {
 protected:
@@ -231,7 +194,8 @@ protected:
     Navigator navigator;
     quint64 routeId = 0;
     Calls calls;
-    std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>();
     std::unique_ptr<ContactProfileConnector> connector;
     bool mic = true;
     bool callFree = true;

@@ -1,5 +1,6 @@
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
+#include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "system/version.h"
 #include "ui/connectors/channel_profile_connectors.h"
@@ -24,31 +25,7 @@ namespace vx {
 
 namespace {
 
-class NoDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString, QString, QString, int,
-                 std::function<void(std::function<void()>)>) override
-    {
-    }
-    void showPicker(WheelPicker *) override { }
-    void showBlockUser(ContactState, ContactListActions) override { }
-    void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
-    void toast(QString text) override { toasts.append(text); }
-    void copyText(QString text) override { copied.append(text); }
-    QStringList toasts, copied;
-};
-
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
-}
+using test::find;
 
 QByteArray picture(QColor colour)
 {
@@ -198,7 +175,8 @@ protected:
 
     QStringList calls;
     QQmlEngine engine;
-    std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>(false);
     std::unique_ptr<QObject> holder;
     std::unique_ptr<QQuickWindow> window;
     QTemporaryDir dir;

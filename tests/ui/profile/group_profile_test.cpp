@@ -1,4 +1,5 @@
 #include "group_fixture.h"
+#include "profile_test_support.h"
 #include "ui/connectors/group_member_picker.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
@@ -22,25 +23,7 @@ using test::personNamed;
 
 namespace {
 
-class RecordingDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString title, QString, QString, int,
-                 std::function<void(std::function<void()>)> onConfirm) override
-    {
-        confirmations.append(title);
-        onConfirm([] {});
-    }
-    void showPicker(WheelPicker *p) override { picker = p; }
-    void showBlockUser(ContactState, ContactListActions) override { }
-    void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
-    void toast(QString text) override { toasts.append(text); }
-    void copyText(QString text) override { copied.append(text); }
-
-    QStringList confirmations, toasts, copied;
-    QPointer<WheelPicker> picker;
-};
+using test::anyRoute;
 
 QString avatarText(const std::optional<QByteArray> &bytes)
 {
@@ -48,7 +31,7 @@ QString avatarText(const std::optional<QByteArray> &bytes)
 }
 
 // Every call of the profile, in order, as "member(arguments)".
-struct Calls
+struct GroupCalls
 {
     QStringList log;
     // The info request's answer: none keeps it waiting, false fails it.
@@ -162,15 +145,6 @@ struct Calls
 };
 
 // A group "g" with the given roles; "me" is listed where `roles` says.
-std::optional<Route> anyRoute(const QString &name, std::any argument)
-{
-    Route route;
-    route.name = name;
-    route.page = name;
-    route.argument = std::move(argument);
-    return route;
-}
-
 } // namespace
 
 class GroupProfileTest : public test::StoreFixture
@@ -241,8 +215,9 @@ protected:
     QTemporaryDir dir;
     Navigator navigator;
     quint64 routeId = 0;
-    Calls calls;
-    std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+    GroupCalls calls;
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>();
     std::unique_ptr<GroupProfileConnector> connector;
     std::unique_ptr<QAbstractItemModelTester> tester;
     std::function<void(QStringList)> onPicked;

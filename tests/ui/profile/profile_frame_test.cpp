@@ -3,6 +3,7 @@
 #include "fake_clock.h"
 #include "modules/service_registry.h"
 #include "system/version.h"
+#include "ui/connectors/media_grid.h"
 #include "ui/connectors/profile_frame.h"
 
 #include <QAbstractItemModelTester>
@@ -219,6 +220,22 @@ TEST_F(ProfileTabsTest, MediaItemsPointAtTheirThumbnails)
     EXPECT_EQ(items[2].thumbnail, cache(QStringLiteral("images/thumb/q1.png")));
     // An id from a peer that is no plain file name names no file.
     EXPECT_EQ(items[3].thumbnail, QString());
+
+    // The grid shows a tile for each, and a tap opens the viewer on all of them.
+    QAbstractItemModelTester tiles(
+        qobject_cast<QAbstractItemModel *>(tabs.mediaGrid()->tilesObject()),
+        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList ids;
+    for (const MediaGridTile &tile : tabs.mediaGrid()->model().rows())
+        ids << tile.mediaId;
+    EXPECT_EQ(ids, (QStringList { "i1", "v1", "q1", "../x" }));
+    QVariantMap opened;
+    tabs.mediaGrid()->setViewerOpener([&opened](QVariantMap params) { opened = params; });
+    tabs.mediaGrid()->open(3);
+    EXPECT_EQ(opened.value("initialMediaId").toString(), QStringLiteral("../x"));
+    EXPECT_EQ(opened.value("mediaFiles").toList().size(), 4);
+    tabs.emptyAll();
+    EXPECT_EQ(tabs.mediaGrid()->count(), 0);
 }
 
 TEST_F(ProfileTabsTest, ShownFilesAreCheckedOnlyWhenDue)

@@ -1,5 +1,6 @@
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
+#include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "system/version.h"
 #include "ui/connectors/profile_connectors.h"
@@ -21,33 +22,7 @@ namespace vx {
 
 namespace {
 
-class NoDialogs : public ProfileDialogs
-{
-public:
-    void confirm(QString title, QString, QString, int,
-                 std::function<void(std::function<void()>)>) override
-    {
-        asked.append(title);
-    }
-    void showPicker(WheelPicker *) override { }
-    void showBlockUser(ContactState, ContactListActions) override { ++blockDialogs; }
-    void showBlockInvite(ContactState, ContactListActions) override { }
-    void showSendLink(QString) override { }
-    void toast(QString) override { }
-    void copyText(QString) override { }
-    QStringList asked;
-    int blockDialogs = 0;
-};
-
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
-}
+using test::find;
 
 MessageState messageOf(const QString &id, MessageType type, const QString &text, Json metadata)
 {
@@ -71,7 +46,8 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/"));
         registry.reset();
         const QString cache = dir.filePath(QStringLiteral("cache"));
-        QDir().mkpath(cache + QStringLiteral("/images/thumb"));
+        for (const char *folder : { "/images/thumb", "/video/thumb" })
+            QDir().mkpath(cache + QLatin1String(folder));
         context->setSystemPaths({ .downloadsPath = dir.filePath(QStringLiteral("downloads")),
                                   .databasePath = dir.path(),
                                   .cachePath = cache,
@@ -81,7 +57,9 @@ protected:
         for (int i = 0; i < 4; ++i) {
             QImage image(120, 120, QImage::Format_RGB32);
             image.fill(colours[i]);
-            image.save(cache + QStringLiteral("/images/thumb/p%1.png").arg(i));
+            image.save(cache
+                       + (i == 3 ? QStringLiteral("/video/thumb/p3.jpg")
+                                 : QStringLiteral("/images/thumb/p%1.png").arg(i)));
         }
     }
     void TearDown() override
@@ -108,10 +86,14 @@ protected:
                                                ContactProfileCallbacks::OnMessages onSuccess) {
             if (type == MessageType::MEDIA) {
                 Json files = Json::array();
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < 3; ++i)
                     files.push_back({ { "id", "p" + std::to_string(i) },
                                       { "name", "p.png" },
                                       { "mediaType", "IMAGE" } });
+                files.push_back({ { "id", "p3" },
+                                  { "name", "clip.mp4" },
+                                  { "mediaType", "VIDEO" },
+                                  { "duration", 83'000'000 } });
                 onSuccess(QList<MessageState> { messageOf(QStringLiteral("m1"), MessageType::MEDIA,
                                                           {}, { { "mediaFiles", files } }) });
             } else if (type == MessageType::VOICE) {
@@ -203,7 +185,8 @@ protected:
     std::shared_ptr<AppContextHolder> context
         = std::make_shared<AppContextHolder>(Version(QStringLiteral("1.0.0")), QStringLiteral("1"),
                                              QStringLiteral("vantrelux"), QStringLiteral("device"));
-    std::shared_ptr<NoDialogs> dialogs = std::make_shared<NoDialogs>();
+    std::shared_ptr<test::RecordingProfileDialogs> dialogs
+        = std::make_shared<test::RecordingProfileDialogs>(false);
     QStringList log;
     QQmlEngine engine;
     std::unique_ptr<ContactProfileConnector> connector;

@@ -1,0 +1,7 @@
+#include <QtQml/QQmlExtensionPlugin>
+
+// The modules the conversation's screens import, linked statically.
+Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
