@@ -381,7 +381,7 @@ struct PeerConnectionImpl::Shared
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid"))
             g_object_get(pad, "msid", &msid, nullptr);
         const guint mline = sectionOf(pad, payload);
-        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(mline);
+        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(mline, payload);
         g_free(msid);
         if (streamId.isEmpty())
             streamId = QStringLiteral("remote");
@@ -473,17 +473,10 @@ struct PeerConnectionImpl::Shared
         g_object_get(webrtc, "remote-description", &remote, nullptr);
         if (!remote)
             return mline;
-        const auto carries = [payload](const GstSDPMedia *media) {
-            for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
-                if (QByteArray(gst_sdp_media_get_format(media, f)).toInt() == payload)
-                    return true;
-            }
-            return false;
-        };
         const guint count = gst_sdp_message_medias_len(remote->sdp);
-        if (mline >= count || !carries(gst_sdp_message_get_media(remote->sdp, mline))) {
+        if (mline >= count || !carries(gst_sdp_message_get_media(remote->sdp, mline), payload)) {
             for (guint i = 0; i < count; ++i) {
-                if (carries(gst_sdp_message_get_media(remote->sdp, i))) {
+                if (carries(gst_sdp_message_get_media(remote->sdp, i), payload)) {
                     mline = i;
                     break;
                 }
@@ -493,18 +486,36 @@ struct PeerConnectionImpl::Shared
         return mline;
     }
 
-    // The stream id the remote description gives a section ("a=msid:stream track").
-    QString remoteMsid(guint mline) const
+    static bool carries(const GstSDPMedia *media, int payload)
+    {
+        for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+            if (QByteArray(gst_sdp_media_get_format(media, f)).toInt() == payload)
+                return true;
+        }
+        return false;
+    }
+
+    // The stream id the remote description gives a section ("a=msid:stream track"); for a
+    // section that names none, that of the first section carrying the payload type that does.
+    QString remoteMsid(guint mline, int payload) const
     {
         GstWebRTCSessionDescription *remote = nullptr;
         g_object_get(webrtc, "remote-description", &remote, nullptr);
         if (!remote)
             return {};
+        const auto msidOf = [](const GstSDPMedia *media) {
+            return QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
+                .section(QLatin1Char(' '), 0, 0);
+        };
         QString id;
-        if (mline < gst_sdp_message_medias_len(remote->sdp))
-            id = QString::fromUtf8(gst_sdp_media_get_attribute_val(
-                                       gst_sdp_message_get_media(remote->sdp, mline), "msid"))
-                     .section(QLatin1Char(' '), 0, 0);
+        const guint count = gst_sdp_message_medias_len(remote->sdp);
+        if (mline < count)
+            id = msidOf(gst_sdp_message_get_media(remote->sdp, mline));
+        for (guint i = 0; id.isEmpty() && i < count; ++i) {
+            const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
+            if (carries(media, payload))
+                id = msidOf(media);
+        }
         gst_webrtc_session_description_free(remote);
         return id;
     }
