@@ -42,7 +42,6 @@ bool failed(GstStructure *reply)
 
 } // namespace
 
-// Applies a session description; false when it does not parse or webrtcbin refuses it.
 bool applyDescription(GstElement *webrtc, const char *signal, GstWebRTCSDPType type,
                       const QString &text)
 {
@@ -55,8 +54,7 @@ bool applyDescription(GstElement *webrtc, const char *signal, GstWebRTCSDPType t
     return ok;
 }
 
-// Creates an offer or an answer, sets it as the local description and gives its text.
-std::optional<QString> describeLocal(GstElement *webrtc, const char *signal, const char *field)
+std::optional<QString> createDescription(GstElement *webrtc, const char *signal, const char *field)
 {
     GstStructure *reply = awaitReply(webrtc, signal, nullptr);
     GError *error = nullptr;
@@ -74,14 +72,22 @@ std::optional<QString> describeLocal(GstElement *webrtc, const char *signal, con
         gst_structure_free(reply);
     if (!made)
         return std::nullopt;
-    const bool set = !failed(awaitReply(webrtc, "set-local-description", description));
     gchar *text = gst_sdp_message_as_text(description->sdp);
     const QString out = QString::fromUtf8(text);
     g_free(text);
     gst_webrtc_session_description_free(description);
-    if (!set)
-        return std::nullopt;
     return out;
+}
+
+std::optional<QString> describeLocal(GstElement *webrtc, const char *signal, const char *field)
+{
+    const std::optional<QString> text = createDescription(webrtc, signal, field);
+    const GstWebRTCSDPType type = QLatin1String(field) == QLatin1String("offer")
+        ? GST_WEBRTC_SDP_TYPE_OFFER
+        : GST_WEBRTC_SDP_TYPE_ANSWER;
+    if (!text || !applyDescription(webrtc, "set-local-description", type, *text))
+        return std::nullopt;
+    return text;
 }
 
 QString iceUfrag(const QString &sdp)

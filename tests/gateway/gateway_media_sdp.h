@@ -10,7 +10,7 @@
 #include <optional>
 
 // What the stand-in media server reads from and writes into session descriptions, and the
-// description steps of its webrtcbins (awaited on the calling thread).
+// description steps of its webrtcbins (awaited on the calling thread; the SIP callee's too).
 namespace vx::gateway {
 
 // VX_MEDIA_SERVER_TRACE=1 prints what the media server does, for a failing call test.
@@ -19,8 +19,10 @@ void trace(const QString &line);
 // Applies a session description; false when it does not parse or webrtcbin refuses it.
 bool applyDescription(GstElement *webrtc, const char *signal, GstWebRTCSDPType type,
                       const QString &text);
-// Creates an offer or an answer ("create-offer" / "create-answer", its reply's `field`), sets it
-// as the local description and gives its text.
+// Creates an offer or an answer ("create-offer" / "create-answer", its reply's `field`) and
+// gives its text.
+std::optional<QString> createDescription(GstElement *webrtc, const char *signal, const char *field);
+// The same, set as the local description.
 std::optional<QString> describeLocal(GstElement *webrtc, const char *signal, const char *field);
 
 QString iceUfrag(const QString &sdp);
