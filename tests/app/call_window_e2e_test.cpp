@@ -2,8 +2,8 @@
 // stand-in whose picture inverts every second), each with its own HOME and virtual display,
 // against the test gateway and its media server, relayed only through coturn, driven only by
 // clicks. A calls B from the chat header; B's window rings and B takes the call with a click;
-// each window shows the other's live video and its own; A shares a window of its display (a green one) and
-// B sees it; A hangs up and both chats hold the call record.
+// each window shows the other's live video and its own; A shares a window of its display (a green
+// one) and B sees it; A hangs up and both chats hold the call record.
 #include "chat_window_fixture.h"
 #include "relay_config.h"
 
