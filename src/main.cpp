@@ -14,10 +14,12 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChannelsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_StickersPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_TelephonyPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SelectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SearchPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 int main(int argc, char **argv)
 {

@@ -248,6 +248,10 @@ void reportFirstFrame(QQuickWindow *window)
 void attachWindowServices(QQuickWindow *window)
 {
     auto &registry = ServiceRegistry::instance();
+    ProgramMainWindow::instance()->setWindow(window);
+    if (!registry.isRegistered<MainWindow>())
+        registry.registerSingleton<MainWindow>(ProgramMainWindow::instance(),
+                                               QStringLiteral("MainWindow"));
     InWindowHotKeyService *hotKeys = windowHotKeyService();
     hotKeys->setWindow(window);
     DialogService::instance()->setNavigator(&navigatorKey());

@@ -58,6 +58,9 @@ void reportScreens(QQuickWindow *window, const Navigator *navigator, const Navig
     QPointer<const Navigator> source(navigator);
     QPointer<const Navigator> right(panel);
     auto last = std::make_shared<QString>();
+    // A focus change that draws nothing (an item without a focus ring) still gets its report.
+    QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window,
+                     [window] { window->update(); });
     // Run where the scene is handed to the renderer: laid out, and with the window's thread
     // waiting (so the items may be read from the render thread).
     QObject::connect(

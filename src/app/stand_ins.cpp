@@ -10,6 +10,7 @@
 #include "system/common_log.h"
 #include "ui/connectors/audio_devices.h"
 #include "ui/connectors/lists_connectors.h"
+#include "ui/connectors/sticker_connectors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -83,7 +84,7 @@ void LoggingSettingsShell::showDeleteLocally()
 
 void LoggingSettingsShell::showStickersManager()
 {
-    note(QStringLiteral("No sticker manager yet"));
+    openStickersManager(optionalService<AppStore>().get());
 }
 
 void LoggingSettingsShell::showDeleteBackupConfirmation()

@@ -16,9 +16,9 @@ namespace vx {
 // each logs what it was asked and shows nothing.
 
 // Passes the theme to the window's theme switcher, the notifications and the tray menu to the
-// notifications bridge, and sets launch at log-in; the black list, the sticker manager and the
-// audio devices dialog are not there yet (the window's shell, settings_screens.h, shows the
-// settings' own dialogs and the backup screen).
+// notifications bridge, and sets launch at log-in; opens the black list, the sticker manager and
+// the audio devices dialog (the window's shell, settings_screens.h, shows the settings' own
+// dialogs and the backup screen).
 class LoggingSettingsShell : public SettingsShell
 {
 public:

@@ -11,6 +11,48 @@
 
 namespace vx {
 
+std::shared_ptr<ProgramMainWindow> ProgramMainWindow::instance()
+{
+    static const std::shared_ptr<ProgramMainWindow> window = std::make_shared<ProgramMainWindow>();
+    return window;
+}
+
+bool ProgramMainWindow::isMaximized() const
+{
+    return _window && _window->visibility() == QWindow::Maximized;
+}
+
+void ProgramMainWindow::maximize()
+{
+    if (_window)
+        _window->showMaximized();
+}
+
+void ProgramMainWindow::restore()
+{
+    if (_window)
+        _window->showNormal();
+}
+
+bool ProgramMainWindow::isFullScreen() const
+{
+    return _window && _window->visibility() == QWindow::FullScreen;
+}
+
+void ProgramMainWindow::setFullScreen(bool on)
+{
+    if (!_window || on == isFullScreen())
+        return;
+    if (on) {
+        _maximizedBeforeFullScreen = isMaximized();
+        _window->showFullScreen();
+    } else if (_maximizedBeforeFullScreen) {
+        _window->showMaximized();
+    } else {
+        _window->showNormal();
+    }
+}
+
 Navigator *AppNavigatorKeys::root()
 {
     return &navigatorKey();

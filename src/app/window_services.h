@@ -1,6 +1,7 @@
 #pragma once
 
 #include "router/navigator.h"
+#include "services/main_window.h"
 #include "services/navigator_keys.h"
 
 #include <QObject>
@@ -21,6 +22,26 @@ class AppNavigatorKeys : public NavigatorKeys
 public:
     Navigator *root() override;
     Navigator *nested() override;
+};
+
+// The program's window as the screens maximise, restore and fill the screen with it. One for
+// the process, registered once; each new window takes the place of the last.
+class ProgramMainWindow : public MainWindow
+{
+public:
+    static std::shared_ptr<ProgramMainWindow> instance();
+    void setWindow(QWindow *window) { _window = window; }
+
+    bool isMaximized() const override;
+    void maximize() override;
+    void restore() override;
+    bool isFullScreen() const override;
+    void setFullScreen(bool on) override;
+
+private:
+    QPointer<QWindow> _window;
+    // What full screen replaced.
+    bool _maximizedBeforeFullScreen = false;
 };
 
 // Keeps the context's "window active" in step with the main window (visible, focused, not

@@ -1,5 +1,6 @@
 #include "context/download_manager.h"
 
+#include "http/base/api_exceptions.h"
 #include "http/base/base_http_client.h"
 #include "http/base/cancel_token.h"
 #include "http/base/http_errors.h"
@@ -183,6 +184,12 @@ QCoro::Task<> DownloadManager::runDownload(QString id, QString fileName, QString
     if (token->isCancelled())
         co_return; // cancelTask has told the subscribers
     if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NotFoundException &) {
+            _missingIds.insert(id);
+        } catch (...) {
+        }
         const LogError error(failure);
         logger->e(QStringLiteral("File download failed"), error);
         const int lastPercent = _subscriptions.value(id).progress;

@@ -125,6 +125,8 @@ public:
     void unsubscribe(const QString &id, const DownloadCallback &callback);
 
     bool isDownloadInProgress(const QString &id) const;
+    // Whether the service answered a download of the id that it has no such file.
+    bool isKnownMissing(const QString &id) const { return _missingIds.contains(id); }
     // Cancels a download: its subscribers are told (canceled, 0) and dropped at once. One still
     // waiting in the queue leaves it and its id is free at once; a started one's id is free when
     // the transfer has stopped.
@@ -165,6 +167,8 @@ private:
     QHash<QString, std::function<void()>> _cachedTasks;
     // Ids whose file was put in place.
     QSet<QString> _finishedIds;
+    // Ids the service has no file of.
+    QSet<QString> _missingIds;
     // Coroutines look at it after every wait: the manager may be gone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -22,6 +22,7 @@ const Setting kSettings[] = {
     { "--document-server", "VANTRELUX_DOCUMENT_SERVER", &DeploymentConfig::documentServer },
     { "--update-feed", "VANTRELUX_UPDATE_FEED", &DeploymentConfig::updateFeed },
     { "--channel-link-base", "VANTRELUX_CHANNEL_LINK_BASE", &DeploymentConfig::channelLinkBase },
+    { "--gif-service", "VANTRELUX_GIF_SERVICE", &DeploymentConfig::gifService },
 };
 
 struct TextSetting
@@ -39,6 +40,7 @@ const TextSetting kTextSettings[] = {
     { "--ice-host", "VANTRELUX_ICE_HOST", &DeploymentConfig::iceHost },
     { "--ice-username", "VANTRELUX_ICE_USERNAME", &DeploymentConfig::iceUsername },
     { nullptr, "VANTRELUX_ICE_CREDENTIAL", &DeploymentConfig::iceCredential },
+    { nullptr, "VANTRELUX_GIF_KEY", &DeploymentConfig::gifServiceKey },
 };
 
 struct PortSetting
@@ -116,6 +118,7 @@ DeploymentConfig DeploymentConfig::defaults()
     config.documentServer = QUrl(QStringLiteral("https://vantrelux.com"));
     config.updateFeed = QUrl(QStringLiteral("https://vantrelux.com/updates/"));
     config.channelLinkBase = QUrl(QStringLiteral("https://vantrelux.com/channel/"));
+    config.gifService = QUrl(QStringLiteral("https://api.giphy.com/"));
     config.turnUrl = QStringLiteral("turn:turn.vantrelux.com:3478");
     config.turnUsername = QStringLiteral("vantrelux");
     config.turnCredential = QStringLiteral("k7mq2zpx4wtn8vb");
@@ -179,6 +182,7 @@ DeploymentConfig DeploymentConfig::fromEnvironment(const QStringList &arguments)
         throw ArgumentError(QStringLiteral("Not a host name: --ice-host ") + config.iceHost);
     config.updateFeed = withTrailingSlash(config.updateFeed);
     config.channelLinkBase = withTrailingSlash(config.channelLinkBase);
+    config.gifService = withTrailingSlash(config.gifService);
     return config;
 }
 

@@ -16,6 +16,7 @@ public:
     QUrl documentServer; // public documents (terms of use, licence)
     QUrl updateFeed; // ends with "/"
     QUrl channelLinkBase; // web links to channels and posts; ends with "/"
+    QUrl gifService; // the GIF search service's API root; ends with "/"
 
     // The TURN server calls fall back to when the service's configuration names none.
     QString turnUrl;
@@ -32,6 +33,10 @@ public:
     QString iceUsername;
     // Environment only (VANTRELUX_ICE_CREDENTIAL).
     QString iceCredential;
+
+    // The GIF search service's key, sent with every request; empty: no GIFs. Environment only
+    // (VANTRELUX_GIF_KEY), never built in.
+    QString gifServiceKey;
 
     static DeploymentConfig defaults();
     // Reads arguments and environment over the defaults; throws ArgumentError on a bad address.

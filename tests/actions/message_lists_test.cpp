@@ -9,7 +9,6 @@
 namespace vx::test {
 namespace {
 
-
 QStringList idsOf(const QList<MessageState> &messages)
 {
     QStringList ids;
@@ -148,8 +147,8 @@ TEST_F(MessageListsTest, SearchFindsTheTextAsTyped)
 {
     add(QStringLiteral("percent"), kPerson, QStringLiteral("a discount of 50% today"), 1);
     add(QStringLiteral("plain"), kPerson, QStringLiteral("a discount of 50 today"), 2);
-    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3, MessageType::TEXT,
-        QStringLiteral("{}"), kServerId);
+    add(QStringLiteral("underscore"), kOtherPerson, QStringLiteral("file_name.txt"), 3,
+        MessageType::TEXT, QStringLiteral("{}"), kServerId);
     add(QStringLiteral("dash"), kOtherPerson, QStringLiteral("file-name.txt"), 4);
     add(QStringLiteral("backslash"), kPerson, QStringLiteral("C:\\temp"), 5);
     add(QStringLiteral("upper"), kPerson, QStringLiteral("ABC and more"), 6);

@@ -2,6 +2,7 @@
 
 #include "actions/stickers/sticker_pack_actions.h"
 #include "db/dao/service_dao.h"
+#include "l10n/s.h"
 #include "redux/reducers/common_reducers.h"
 #include "utils/uuid.h"
 
@@ -172,15 +173,57 @@ TEST_F(StickerPackTest, AnAddedPackIsStoredAndARemovedOneLeavesItsFiles)
         EXPECT_TRUE(QFileInfo::exists(stickerFile(id)));
 }
 
-TEST_F(StickerPackTest, AFailedPackRequestChangesNothing)
+TEST_F(StickerPackTest, AFailedPackRequestChangesNothingButSaysSo)
 {
     int completed = 0;
-    run(AddStickerPackAction({ .packId = QStringLiteral("nowhere"), .onComplete = [&completed] {
-                                  ++completed;
-                              } }));
+    int failed = 0;
+    run(AddStickerPackAction({ .packId = QStringLiteral("nowhere"),
+                               .onComplete = [&completed] { ++completed; },
+                               .onFailure =
+                                   [&failed] {
+                                       ++failed;
+                                   } }));
     EXPECT_EQ(completed, 0);
+    // The caller's busy state ends, and the user learns why.
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(toasts, QStringList { S::listViewLoadFail() });
     EXPECT_TRUE(store->state().user.stickerPacks.isEmpty());
     EXPECT_TRUE(stateLog().contains(QStringLiteral("Error in AddStickerPackAction")));
+}
+
+TEST_F(StickerPackTest, OneStickerFileAndHowItsFetchEnded)
+{
+    const StickerPackState pack = servicePack(QStringLiteral("P"), 3);
+    const auto outcome = [this](const QString &id) {
+        std::optional<StickerFileOutcome> ended;
+        run(LoadStickerFileAction({ .stickerId = id, .onDone = [&ended](StickerFileOutcome o) {
+                                       ended = o;
+                                   } }));
+        EXPECT_TRUE(pumpUntil([&ended] { return ended.has_value(); }));
+        return ended.value_or(StickerFileOutcome::Busy);
+    };
+    EXPECT_EQ(outcome(pack.stickers[0]), StickerFileOutcome::Written);
+    EXPECT_TRUE(QFileInfo::exists(stickerFile(pack.stickers[0])));
+    EXPECT_EQ(outcome(pack.stickers[0]), StickerFileOutcome::Present);
+    EXPECT_EQ(outcome(uuidV1()), StickerFileOutcome::NotFound);
+    EXPECT_EQ(outcome(QStringLiteral("../outside")), StickerFileOutcome::Refused);
+    gateway.fail("GET", QStringLiteral("/api/server/sticker/{id}"), Fault::logical(40300));
+    EXPECT_EQ(outcome(pack.stickers[1]), StickerFileOutcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(stickerFile(pack.stickers[1])));
+    // A file already on its way is not asked for twice; its own download tells its callers.
+    gateway.fail("GET", QStringLiteral("/api/server/sticker/{id}"), Fault::delayed(1s));
+    std::optional<StickerFileOutcome> first;
+    run(LoadStickerFileAction(
+        { .stickerId = pack.stickers[2], .onDone = [&first](StickerFileOutcome o) {
+             first = o;
+         } }));
+    EXPECT_EQ(outcome(pack.stickers[2]), StickerFileOutcome::Busy);
+    ASSERT_TRUE(pumpUntil([this] { return gateway.held() == 1; }));
+    advance(1s);
+    ASSERT_TRUE(pumpUntil([&first] { return first.has_value(); }));
+    EXPECT_EQ(*first, StickerFileOutcome::Written);
+    // Nothing joined the user's packs.
+    EXPECT_TRUE(store->state().user.stickerPacks.isEmpty());
 }
 
 TEST_F(StickerPackTest, AStickerTheServiceLacksIsLoggedAndTheOthersStillLoad)

@@ -113,22 +113,9 @@ protected:
             },
             "with B's profile");
     }
-    // Scrolls the profile by the mouse wheel until `item` stands well inside the window.
     const ScreenReport &scrollTo(const QString &item)
     {
-        for (int i = 0; i < 15; ++i) {
-            readOutput();
-            const QRect window = geometry(report->window);
-            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
-            if (at.y() < window.height() - 60)
-                return *report;
-            const QPoint over = report->items.value(QStringLiteral("profileScroll"));
-            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
-                      QString::number(over.x()), QString::number(over.y()), QStringLiteral("click"),
-                      QStringLiteral("5") });
-            pumpFor(400ms);
-        }
-        fail("the profile never scrolled " + item.toStdString() + " into the window");
+        return scrollIntoView(item, QStringLiteral("profileScroll"));
     }
     const ScreenReport &expandSettings(const ScreenReport &profile)
     {

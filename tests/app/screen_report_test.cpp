@@ -1,9 +1,15 @@
 #include "app/screen_report.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -40,6 +46,44 @@ TEST(ScreenReport, NamesTheShownEnabledItemsAtTheirCentres)
     unnamed->forceActiveFocus();
     EXPECT_TRUE(screenReportLine(&window, QStringLiteral("/registration"))
                     .contains(QStringLiteral(" focus=page ")));
+}
+
+// The standard output of the block, into a file while it runs.
+QByteArray printedBy(const std::function<void()> &block)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(file.handle(), STDOUT_FILENO);
+    block();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    QFile printed(file.fileName());
+    return printed.open(QIODevice::ReadOnly) ? printed.readAll() : QByteArray();
+}
+
+// A focus change that draws nothing new is reported all the same.
+TEST(ScreenReport, ReportsAFocusChangeThatDrawsNothing)
+{
+    QQuickWindow window;
+    window.resize(200, 100);
+    QQuickItem *first = item(window.contentItem(), "first", { 0, 0, 50, 50 });
+    QQuickItem *second = item(window.contentItem(), "second", { 60, 0, 50, 50 });
+    const QByteArray printed = printedBy([&] {
+        reportScreens(&window, nullptr);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        first->forceActiveFocus();
+        QTest::qWait(100);
+        second->forceActiveFocus();
+        QTest::qWait(100);
+    });
+    const QList<QByteArray> lines = printed.trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(" focus=second ")) << printed.toStdString();
 }
 
 } // namespace

@@ -243,6 +243,44 @@ public:
             },
             "showed " + items.join(QLatin1Char(',')).toStdString());
     }
+    // Waits for `item`, then until it stays in place for a while (an animation or a scroll has
+    // ended, also on a machine slow to draw): a click at a moving item's reported centre may
+    // miss it.
+    const ScreenReport &waitForSettled(const QString &item)
+    {
+        QPoint last = waitForItems({ item }).items.value(item);
+        int still = 0;
+        for (int turn = 0; turn < 60; ++turn) {
+            pumpFor(std::chrono::milliseconds(300));
+            const QPoint now = waitForItems({ item }).items.value(item);
+            still = now == last ? still + 1 : 0;
+            if (still == 2)
+                return *report;
+            last = now;
+        }
+        fail(item.toStdString() + " never stood still");
+    }
+    void clickSettled(const QString &item) { click(waitForSettled(item), item); }
+    // Turns the mouse wheel over `over` until `item` stands well inside the window, then waits
+    // for it to stand still. The report names items that a scrolled view hides, where a click
+    // reaches something else.
+    const ScreenReport &scrollIntoView(const QString &item, const QString &over)
+    {
+        waitForItems({ item, over });
+        for (int turn = 0; turn < 15; ++turn) {
+            readOutput();
+            const QRect window = geometry(report->window);
+            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
+            if (at.y() < window.height() - 60)
+                return waitForSettled(item);
+            const QPoint wheel = report->items.value(over);
+            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                      QString::number(wheel.x()), QString::number(wheel.y()),
+                      QStringLiteral("click"), QStringLiteral("5") });
+            pumpFor(std::chrono::milliseconds(400));
+        }
+        fail("the view never scrolled " + item.toStdString() + " into the window");
+    }
     // Tab until the named item has the keyboard focus.
     void tabTo(const QString &item)
     {

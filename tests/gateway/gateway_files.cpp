@@ -15,12 +15,22 @@ Json mediaFile(const GatewayModel::StoredFile &file)
                   { "mediaType", file.mediaType.toStdString() } };
 }
 
-// The service makes the thumbnails of pictures and videos itself; here a stand-in of the
-// file's first bytes.
+// Whether the bytes begin as a GIF, PNG, JPEG or WebP file does.
+bool isPicture(const QByteArray &bytes)
+{
+    return bytes.startsWith("GIF8") || bytes.startsWith("\x89PNG")
+        || bytes.startsWith("\xff\xd8\xff")
+        || (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
+}
+
+// The service makes the thumbnails of pictures and videos itself; here a picture is its own
+// thumbnail, anything else gets a stand-in of its first bytes.
 std::optional<QByteArray> thumbnailOf(const GatewayModel::StoredFile &file)
 {
     if (file.mediaType != QLatin1String("IMAGE") && file.mediaType != QLatin1String("VIDEO"))
         return std::nullopt;
+    if (file.mediaType == QLatin1String("IMAGE") && isPicture(file.bytes))
+        return file.bytes;
     return QByteArray("thumbnail:") + file.bytes.left(64);
 }
 

@@ -4,6 +4,7 @@
 #include "gateway_channels_model.h"
 #include "gateway_chats_model.h"
 #include "gateway_contacts_model.h"
+#include "gateway_gifs_model.h"
 #include "gateway_service_model.h"
 #include "gateway_types.h"
 
@@ -143,6 +144,8 @@ public:
     ChannelsModel &channels() { return _channels; }
     CallsModel &calls() { return _calls; }
     ServiceModel &service() { return _service; }
+    // The stand-in of the GIF search service.
+    GifsModel &gifs() { return _gifs; }
     ChatsModel &chats() { return _chats; }
 
 private:
@@ -164,6 +167,7 @@ private:
     QHash<QString, Container> _containers;
     CallsModel _calls;
     ServiceModel _service;
+    GifsModel _gifs;
     int _ttlMinutes = 15;
     int _issued = 0;
     ContactsModel _contacts;

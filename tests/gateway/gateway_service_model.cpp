@@ -1,5 +1,7 @@
 #include "gateway_service_model.h"
 
+#include "gateway_pictures.h"
+
 #include "utils/clock.h"
 #include "utils/uuid.h"
 
@@ -22,13 +24,19 @@ Json helpEntry(const char *id, qint64 priority, const char *questionEn, const ch
 ServiceModel::ServiceModel()
     : _config(defaultConfig())
 {
-    StickerPack pack;
-    pack.id = uuidV1();
-    for (int i = 0; i < 4; ++i) {
-        Sticker sticker { uuidV1(), i == 0, QByteArray("PNG sticker ") + QByteArray::number(i) };
-        pack.stickers.append(sticker);
+    // Two packs of generated pictures: faces and shapes.
+    const struct
+    {
+        const char *id;
+        int count;
+    } packs[] = { { "smiling-faces", 6 }, { "bright-shapes", 5 } };
+    for (int kind = 0; kind < 2; ++kind) {
+        StickerPack pack;
+        pack.id = QString::fromLatin1(packs[kind].id);
+        for (int i = 0; i < packs[kind].count; ++i)
+            pack.stickers.append({ uuidV1(), i == 0, generatedSticker(kind, i) });
+        _packs.append(pack);
     }
-    _packs.append(pack);
 
     _questions = Json::array(
         { helpEntry("backup", 3, "How do I restore a backup?",

@@ -12,8 +12,8 @@
 namespace vx::gateway {
 
 // The service's own data: the client configuration, every account's backup, the sticker packs
-// and the help entries. Starts with a plausible configuration, one sticker pack and a few help
-// entries, so a client run by hand against the gateway sees something.
+// and the help entries. Starts with a plausible configuration, two packs of generated stickers and
+// a few help entries, so a client run by hand against the gateway sees something.
 class ServiceModel
 {
 public:

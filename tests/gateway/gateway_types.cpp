@@ -14,6 +14,20 @@ QString GatewayRequest::path() const
     return QLatin1Char('/') + segments.join(QLatin1Char('/'));
 }
 
+std::optional<QString> GatewayRequest::queryValue(const QString &name) const
+{
+    for (const QByteArray &item : rawQuery.split('&')) {
+        const qsizetype equals = item.indexOf('=');
+        const QByteArray key = equals < 0 ? item : item.left(equals);
+        if (QUrl::fromPercentEncoding(key) != name)
+            continue;
+        QByteArray value = equals < 0 ? QByteArray() : item.mid(equals + 1);
+        value.replace('+', ' ');
+        return QUrl::fromPercentEncoding(value);
+    }
+    return std::nullopt;
+}
+
 std::optional<QByteArray> GatewayRequest::header(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers) {

@@ -35,6 +35,8 @@ struct GatewayRequest
     QByteArray rawPath;
     // Decoded, one entry per segment ("api", "server", "file", "a/b").
     QStringList segments;
+    // The query as sent, still percent-encoded (no "?").
+    QByteArray rawQuery;
     Headers headers;
     QByteArray body;
     // Values of the route's {placeholders}.
@@ -44,6 +46,8 @@ struct GatewayRequest
 
     // The decoded path: "/" joined segments.
     QString path() const;
+    // The decoded value of the query's first item of that name ("+" is a space).
+    std::optional<QString> queryValue(const QString &name) const;
     // The first header of that name, compared without case.
     std::optional<QByteArray> header(QByteArrayView name) const;
     // The body as JSON; throws on invalid JSON.

@@ -186,6 +186,8 @@ int main(int argc, char **argv)
     std::printf("SIP registrar on %s (start the program with VANTRELUX_SIP_URL=%s)%s\n",
                 qPrintable(registrar.url().toString()), qPrintable(registrar.url().toString()),
                 media ? "" : "; GStreamer lacks webrtcbin or Opus, so calls carry no sound");
+    std::printf("GIFs: add --gif-service %s/gifs/ and set VANTRELUX_GIF_KEY to any text\n",
+                qPrintable(gateway.url().toString()));
     std::fflush(stdout);
     return app.exec();
 }

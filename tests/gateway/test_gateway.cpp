@@ -129,6 +129,7 @@ TestGateway::TestGateway(QObject *parent)
     installServiceEndpoints();
     installMessageEndpoints();
     installChatEndpoints();
+    installGifEndpoints();
 }
 
 TestGateway::~TestGateway()
@@ -209,6 +210,7 @@ bool TestGateway::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     GatewayRequest seen;
     seen.method = methodOf(request);
     seen.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
+    seen.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
     for (const QString &segment : splitPattern(QString::fromUtf8(seen.rawPath)))
         seen.segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
     seen.headers = request.headers();

@@ -105,6 +105,8 @@ private:
     void installServiceEndpoints();
     void installMessageEndpoints();
     void installChatEndpoints();
+    // The stand-in of the GIF search service, below "/gifs/".
+    void installGifEndpoints();
     // Queues a file message of `files` for each receiver (persons, or the members of groups) and
     // gives the answers, one per receiver.
     Json deliverFileMessage(const QString &sender, const Json &receivers,

@@ -171,6 +171,7 @@ void arabicCharacterRules(const CheckedText &t)
         { "phoneSmsCode", { "SMS" } },
         { "fileIsTooLarge", { "MB" } },
         { "gifs", { "GIF" } },
+        { "gifsNotSetUp", { "GIF" } },
         { "pressRecToRecord", { "REC" } },
         { "restoreProfileButton", { "ID" } },
         { "vxAlias", { "VX" } },

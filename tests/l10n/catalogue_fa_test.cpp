@@ -261,6 +261,7 @@ TEST_F(CatalogueTest, PersianMarksStandWhereListed)
         { QStringLiteral("contentExpired"), 1 },
         { QStringLiteral("deleteChannelWarning"), 1 },
         { QStringLiteral("draftMessageMark"), 1 },
+        { QStringLiteral("gifsNotSetUp"), 2 },
         { QStringLiteral("highlyEncryptedSubTitle"), 1 },
         { QStringLiteral("leaveOrClearHistory"), 2 },
         { QStringLiteral("noResults"), 1 },

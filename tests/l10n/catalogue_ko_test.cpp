@@ -176,6 +176,7 @@ void koreanScript(const CheckedText &checked)
         "drawerVantreluxId",
         "fileIsTooLarge",
         "gifs",
+        "gifsNotSetUp",
         "haveIdQuestion",
         "hideIdInForward",
         "inviteFriendText3",

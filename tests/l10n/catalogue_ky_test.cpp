@@ -207,6 +207,7 @@ void kyrgyzScript(const CheckedText &checked)
         "drawerVantreluxId",
         "fileIsTooLarge",
         "gifs",
+        "gifsNotSetUp",
         "haveIdQuestion",
         "hideIdInForward",
         "inviteFriendText3",

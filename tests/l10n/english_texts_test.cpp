@@ -183,7 +183,7 @@ TEST_F(EnglishTexts, KeySetMatchesTheCatalogueForm)
             EXPECT_LT(QString::fromLatin1(kKeys[k - 1].name), QString::fromLatin1(kKeys[k].name));
         }
     }
-    EXPECT_EQ(kKeyCount, 604u);
+    EXPECT_EQ(kKeyCount, 605u);
     EXPECT_EQ(templates, 79u);
 }
 

@@ -49,6 +49,32 @@ TEST(DeploymentConfig, ChannelLinkBaseAndFallbackTurnServer)
                  ArgumentError);
 }
 
+TEST(DeploymentConfig, GifServiceAddressAndKey)
+{
+    qunsetenv("VANTRELUX_GIF_KEY");
+    qunsetenv("VANTRELUX_GIF_SERVICE");
+    const auto defaults = DeploymentConfig::fromEnvironment({});
+    EXPECT_EQ(defaults.gifService.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(defaults.gifService.toString().endsWith(QLatin1Char('/')));
+    // No key is built in: without one the program offers no GIFs.
+    EXPECT_TRUE(defaults.gifServiceKey.isEmpty());
+
+    qputenv("VANTRELUX_GIF_KEY", " k3y ");
+    qputenv("VANTRELUX_GIF_SERVICE", "http://127.0.0.1:9000/gifs");
+    const auto configured = DeploymentConfig::fromEnvironment({});
+    EXPECT_EQ(configured.gifServiceKey, QStringLiteral("k3y"));
+    EXPECT_EQ(configured.gifService.toString(), QStringLiteral("http://127.0.0.1:9000/gifs/"));
+    qunsetenv("VANTRELUX_GIF_SERVICE");
+    EXPECT_EQ(DeploymentConfig::fromEnvironment(
+                  { QStringLiteral("--gif-service=https://g.example.org/api/") })
+                  .gifService.toString(),
+              QStringLiteral("https://g.example.org/api/"));
+    qunsetenv("VANTRELUX_GIF_KEY");
+    EXPECT_THROW(DeploymentConfig::fromEnvironment(
+                     { QStringLiteral("--gif-service"), QStringLiteral("http://g.example.org/") }),
+                 ArgumentError);
+}
+
 TEST(DeploymentConfig, OnlySecureAddressesOrPlainLoopback)
 {
     struct Case

@@ -160,6 +160,11 @@ const QByteArray kMenu = R"(
     property alias secondary: secondary
     property alias primary: primary
     function note(what) { calls = calls.concat([what]) }
+    // A shortcut of the window on the menu key, as a page under the menu's may have.
+    Shortcut {
+        sequences: ["Menu"]
+        onActivated: root.note("shortcut")
+    }
     ContextMenu {
         id: secondary
         objectName: "secondaryMenu"
@@ -171,7 +176,7 @@ const QByteArray kMenu = R"(
         entryGroups: [[{ title: "Copy", icon: "copy_20", onTap: () => root.note("copy") },
                        { title: "Reply", onTap: () => root.note("reply"),
                          onLongTap: () => root.note("reply long") }],
-                      [{ title: "Pin", onTap: () => root.note("pin") },
+                      [{ title: "Pin", key: "pin", onTap: () => root.note("pin") },
                        { title: "Delete", icon: "trash_20", onTap: () => root.note("delete") }]]
         Rectangle { width: 200; height: 100; color: "grey" }
     }
@@ -204,11 +209,11 @@ TEST_F(QmlWindowTest, ContextMenuOpensOnItsButtonOnly)
     EXPECT_FALSE(primaryMenu->property("visible").toBool());
 
     click(primary, Qt::LeftButton);
-    QTRY_VERIFY(primaryMenu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryMenu->property("visible").toBool(); }));
     ASSERT_EQ(visible("menuRowTitle").size(), 1);
     EXPECT_EQ(visible("menuRowTitle")[0]->property("text").toString(), QStringLiteral("Built"));
     click(visible("menuRow")[0]);
-    QTRY_VERIFY(!primaryMenu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !primaryMenu->property("visible").toBool(); }));
     EXPECT_EQ(rootValue("calls").toStringList(), QStringList({ "primary", "built" }));
 }
 
@@ -226,8 +231,10 @@ TEST_F(QmlWindowTest, ContextMenuRowsAndChoices)
 
     window->setProperty("allow", true);
     click(secondary, Qt::RightButton);
-    QTRY_VERIFY(menu->property("visible").toBool());
-    EXPECT_EQ(visible("menuRow").size(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    // A keyed entry's row is named after its key; the others share one name.
+    EXPECT_EQ(visible("menuRow").size(), 3);
+    EXPECT_EQ(visible("menuRow_pin").size(), 1);
     EXPECT_EQ(visible("menuDivider").size(), 1);
     QList<qint64> unfold;
     for (const QVariant &row : menu->property("rows").toList())
@@ -240,11 +247,78 @@ TEST_F(QmlWindowTest, ContextMenuRowsAndChoices)
     // callback runs for the choice and again when the menu has closed.
     const QVariantList rows = menu->property("rows").toList();
     QMetaObject::invokeMethod(secondary, "choose", Q_ARG(QVariant, rows[3]), Q_ARG(QVariant, true));
-    QTRY_COMPARE(rootValue("calls").toStringList().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootValue("calls").toStringList().size() == 3; }));
     EXPECT_EQ(rootValue("calls").toStringList(), QStringList({ "pin", "close", "close" }));
     window->setProperty("calls", QVariantList());
     QMetaObject::invokeMethod(secondary, "choose", Q_ARG(QVariant, rows[1]), Q_ARG(QVariant, true));
     EXPECT_EQ(rootValue("calls").toStringList().first(), QStringLiteral("reply long"));
+
+    // The named row takes a click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+    window->setProperty("calls", QVariantList());
+    click(secondary, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    QTest::qWait(450);
+    click(visible("menuRow_pin")[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rootValue("calls").toStringList().isEmpty(); }));
+    EXPECT_EQ(rootValue("calls").toStringList().first(), QStringLiteral("pin"));
+}
+
+TEST_F(QmlWindowTest, AContextMenuRunsByKeyboard)
+{
+    load(kMenu);
+    auto *secondary = window->property("secondary").value<QQuickItem *>();
+    auto *menu = secondary->property("menu").value<QObject *>();
+    const auto current = [&] {
+        const QList<QQuickItem *> marks = visible("menuRowCurrent");
+        if (marks.size() != 1)
+            return QString::number(marks.size()) + QStringLiteral(" marks");
+        const QList<QQuickItem *> titles = visible("menuRowTitle");
+        for (QQuickItem *title : titles)
+            if (title->parentItem()->parentItem() == marks.first()->parentItem())
+                return title->property("text").toString();
+        return QString();
+    };
+
+    // Without the switch no key opens it: the window's shortcut takes the menu key.
+    secondary->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Menu);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_EQ(rootValue("calls").toStringList(), QStringList { QStringLiteral("shortcut") });
+    window->setProperty("calls", QVariantList());
+
+    // With it the focused wrapper takes the key before the shortcut.
+    secondary->setProperty("keyboardOpens", true);
+    QTest::keyClick(window.get(), Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_TRUE(rootValue("calls").toStringList().isEmpty());
+    EXPECT_EQ(current(), QStringLiteral("Copy"));
+    // Down passes the line between the groups; Up goes round the top.
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("Pin"));
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(current(), QStringLiteral("Delete"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(rootValue("calls").toStringList().first(), QStringLiteral("delete"));
+    // The focus is back on the wrapper: Shift+F10 opens it again, Escape closes it unchosen.
+    EXPECT_TRUE(secondary->hasActiveFocus());
+    window->setProperty("calls", QVariantList());
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return rootValue("calls").toStringList() == QStringList { QStringLiteral("close") };
+    }));
+
+    // A pointer's menu marks no row.
+    click(secondary, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_TRUE(visible("menuRowCurrent").isEmpty());
 }
 
 TEST_F(QmlWindowTest, OverlayLayerGoesOnAClick)
@@ -276,14 +350,16 @@ TEST_F(QmlWindowTest, ToastLayerShowsTheToastsOfTheWindow)
     // Centred, with 80 % of the free height above it.
     EXPECT_NEAR(toast->x() + toast->width() / 2, 300, 1);
     EXPECT_NEAR(toast->y(), (500 - toast->height()) * 0.8, 1);
-    QTRY_COMPARE(toast->opacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }));
     grab(QStringLiteral("toast_light.png"));
     // A dark theme's toast keeps its edge by a light frame.
     Theme::instance()->setThemeIndex(1);
     window->setColor(Theme::instance()->scaffoldBackground());
-    QTRY_COMPARE(
-        window->grabWindow().pixelColor(int(toast->x() + toast->width() / 2), int(toast->y())),
-        Theme::instance()->toastFrame());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->grabWindow().pixelColor(int(toast->x() + toast->width() / 2),
+                                               int(toast->y()))
+            == Theme::instance()->toastFrame();
+    }));
     grab(QStringLiteral("toast_dark.png"));
     Theme::instance()->start(0);
     window.reset();

@@ -5,6 +5,10 @@
 // "Club renamed". "group-member" takes the invitation into the group --target (from its server
 // message, or read from the service when this build does not process invitations), accepts it,
 // prints "joined" and waits until the group is renamed or the own account is removed.
+// "group-profile-member" takes and accepts the invitation into --target the same way, then tells
+// what the owner does from the group's profile as it arrives: "renamed <alias> <sha-256 of the
+// picture>", "moderator" once it is one, and, after another member joined and was removed again,
+// leaves the group keeping its history and tells "left".
 // "channel-owner" creates the channel "Feed" with a first post, prints "channel <id>", waits
 // for a subscriber and publishes a second post. "channel-follower" subscribes to the channel
 // --target and waits until the second post has arrived. Each reports the notices, lists and
@@ -32,6 +36,8 @@
 #include "redux/reducers/contact_list_reducers.h"
 #include "system/logger_factory.h"
 #include "utils/clock.h"
+
+#include <QCryptographicHash>
 
 #include <cstdio>
 
@@ -148,10 +154,10 @@ QCoro::Task<Json> groupOwner(GroupStepArguments a)
     co_return co_await groupReport(groupId);
 }
 
-QCoro::Task<Json> groupMember(GroupStepArguments a)
+// Takes the invitation into `groupId` (from its server message, or read from the service when
+// this build does not process invitations) and accepts it: where it came from, or none.
+QCoro::Task<std::optional<QString>> acceptInvitation(AppStore &store, QString groupId)
 {
-    AppStore &store = *a.store;
-    const QString groupId = a.target;
     bool fromMessage = false;
     for (auto waited = 0ms; waited < 5s; waited += 50ms) {
         const std::optional<ContactDO> row = co_await groupRow(groupId);
@@ -165,7 +171,7 @@ QCoro::Task<Json> groupMember(GroupStepArguments a)
         CallOutcome<ChatDO> info;
         co_await ChatHttpAPI::getInfo(groupId, info.success(), info.failure());
         if (!info.succeeded())
-            co_return Json { { "error", "no invitation" } };
+            co_return std::nullopt;
         ContactDO row = info.value->toContact();
         row.type = enumText(ContactType::INVITE_GROUP);
         co_await ContactDAO().insert(row);
@@ -175,19 +181,106 @@ QCoro::Task<Json> groupMember(GroupStepArguments a)
     AcceptInvitesAction accept { .receivers = { invitation } };
     co_await store.dispatchFuture(std::move(accept));
     tell(QStringLiteral("joined"));
+    co_return fromMessage ? QStringLiteral("message") : QStringLiteral("service");
+}
 
-    bool done = false;
-    for (auto waited = 0ms; !done && waited < 60s; waited += 50ms) {
+using RowTest = std::function<bool(const ContactDO &)>;
+
+// Waits, for at most `limit`, until the group's stored row passes `test`; the row then.
+QCoro::Task<std::optional<ContactDO>> untilGroupRow(QString groupId, RowTest test,
+                                                    std::chrono::milliseconds limit = 150s)
+{
+    for (auto waited = 0ms; waited < limit; waited += 50ms) {
         const std::optional<ContactDO> row = co_await groupRow(groupId);
-        done = row
-            && (row->alias == kRenamed
-                || (!listOf(*row, "members").isEmpty()
-                    && !listOf(*row, "members").contains(a.serverId)));
-        if (!done)
-            co_await sleepFor(50ms);
+        if (row && test(*row))
+            co_return row;
+        co_await sleepFor(50ms);
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<Json> groupMember(GroupStepArguments a)
+{
+    const QString groupId = a.target;
+    const std::optional<QString> source = co_await acceptInvitation(*a.store, groupId);
+    if (!source)
+        co_return Json { { "error", "no invitation" } };
+    const RowTest renamedOrRemoved = [&a](const ContactDO &row) {
+        return row.alias == kRenamed
+            || (!listOf(row, "members").isEmpty() && !listOf(row, "members").contains(a.serverId));
+    };
+    co_await untilGroupRow(groupId, renamedOrRemoved, 60s);
     Json report = co_await groupReport(groupId);
-    report["invitation"] = fromMessage ? "message" : "service";
+    report["invitation"] = source->toStdString();
+    co_return report;
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QCoro::Task<Json> groupProfileMember(GroupStepArguments a)
+{
+    AppStore &store = *a.store;
+    const QString groupId = a.target;
+    const std::optional<QString> source = co_await acceptInvitation(store, groupId);
+    if (!source)
+        co_return Json { { "error", "no invitation" } };
+    const std::optional<ContactDO> joined = co_await groupRow(groupId);
+    const QString firstAlias = joined ? joined->alias.value_or(QString()) : QString();
+
+    const RowTest withNewNameAndPicture = [&firstAlias](const ContactDO &row) {
+        return row.alias.value_or(QString()) != firstAlias && row.avatar && !row.avatar->isEmpty();
+    };
+    const std::optional<ContactDO> renamed = co_await untilGroupRow(groupId, withNewNameAndPicture);
+    if (!renamed)
+        co_return Json { { "error", "never renamed with a picture" } };
+    tell(QStringLiteral("renamed ") + renamed->alias.value_or(QString()) + QLatin1Char(' ')
+         + sha256Hex(*renamed->avatar));
+
+    const QString own = a.serverId;
+    const RowTest moderating = [&own](const ContactDO &row) {
+        return listOf(row, "moderators").contains(own);
+    };
+    const std::optional<ContactDO> promoted = co_await untilGroupRow(groupId, moderating);
+    if (!promoted)
+        co_return Json { { "error", "never a moderator" } };
+    tell(QStringLiteral("moderator"));
+
+    // Another member joins and is removed again.
+    const QStringList before = listOf(*renamed, "members");
+    QString other;
+    const RowTest newcomer = [&before, &other](const ContactDO &row) {
+        for (const QString &id : listOf(row, "members"))
+            if (!before.contains(id)) {
+                other = id;
+                return true;
+            }
+        return false;
+    };
+    const std::optional<ContactDO> joinedByOther = co_await untilGroupRow(groupId, newcomer);
+    if (!joinedByOther)
+        co_return Json { { "error", "nobody joined" } };
+    tell(QStringLiteral("added ") + other);
+    const RowTest otherGone = [&other](const ContactDO &row) {
+        return !listOf(row, "members").contains(other);
+    };
+    const std::optional<ContactDO> removed = co_await untilGroupRow(groupId, otherGone);
+    if (!removed)
+        co_return Json { { "error", "the newcomer stayed" } };
+    tell(QStringLiteral("removed ") + other);
+
+    const std::optional<ContactRef> group = store.state().contactList.findById(groupId);
+    if (!group)
+        co_return Json { { "error", "the group is gone" } };
+    LeaveGroupAction leave { .group = **group, .saveHistory = true, .completer = std::nullopt };
+    co_await store.dispatchFuture(std::move(leave));
+    tell(QStringLiteral("left"));
+    Json report = co_await groupReport(groupId);
+    report["invitation"] = source->toStdString();
+    const std::optional<ContactDO> last = co_await groupRow(groupId);
+    report["type"] = last ? last->type.value_or(QString()).toStdString() : "";
     co_return report;
 }
 
@@ -291,6 +384,8 @@ QCoro::Task<Json> runGroupStep(GroupStepArguments arguments)
         co_return co_await groupOwner(std::move(arguments));
     if (step == QLatin1String("group-member"))
         co_return co_await groupMember(std::move(arguments));
+    if (step == QLatin1String("group-profile-member"))
+        co_return co_await groupProfileMember(std::move(arguments));
     if (step == QLatin1String("channel-owner"))
         co_return co_await channelOwner(std::move(arguments));
     if (step == QLatin1String("channel-follower"))

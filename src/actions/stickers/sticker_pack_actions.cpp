@@ -5,6 +5,7 @@
 #include "db/dao/service_dao.h"
 #include "http/base/call_outcome.h"
 #include "http/stickers_http_api.h"
+#include "l10n/s.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux/store.h"
@@ -53,16 +54,20 @@ FailureCallback logsTo(std::weak_ptr<AppStore> store, QString actionName)
     };
 }
 
-// One sticker download, run by the download queue. Never fails: failures are logged.
+using OutcomeCallback = std::function<void(StickerFileOutcome)>;
+
+// One sticker download, run by the download queue. Never fails: failures are logged and told to
+// `onOutcome`.
 QCoro::Task<bool> fetchSticker(std::weak_ptr<AppStore> store, QString actionName, QString packId,
                                QString stickerId, QString path, bool addsToMyPacks,
-                               std::function<void()> onStickerLoaded)
+                               std::function<void()> onStickerLoaded, OutcomeCallback onOutcome)
 {
-    bool written = false;
-    const SuccessCallback<void> onWritten = [&written] {
-        written = true;
+    auto outcome = std::make_shared<StickerFileOutcome>(StickerFileOutcome::Failed);
+    const SuccessCallback<void> onWritten = [outcome] {
+        *outcome = StickerFileOutcome::Written;
     };
-    NotFoundCases cases { .onNotFound = [store, stickerId] {
+    NotFoundCases cases { .onNotFound = [store, stickerId, outcome] {
+        *outcome = StickerFileOutcome::NotFound;
         if (const std::shared_ptr<AppStore> alive = store.lock())
             alive->logger().w(QStringLiteral("Sticker with id=") + stickerId
                               + QStringLiteral(" not found"));
@@ -70,37 +75,46 @@ QCoro::Task<bool> fetchSticker(std::weak_ptr<AppStore> store, QString actionName
     // Streamed into its file, which is whole or absent.
     co_await StickersHttpAPI::downloadSticker(stickerId, path, logsTo(store, actionName), onWritten,
                                               std::move(cases));
-    if (!written)
-        co_return true;
     const std::shared_ptr<AppStore> alive = store.lock();
     if (!alive)
         co_return true;
-    if (addsToMyPacks)
-        alive->dispatch(AddStickersReducer({ .packId = packId, .stickers = { stickerId } }));
-    if (onStickerLoaded)
-        onStickerLoaded();
+    if (*outcome == StickerFileOutcome::Written) {
+        if (addsToMyPacks)
+            alive->dispatch(AddStickersReducer({ .packId = packId, .stickers = { stickerId } }));
+        if (onStickerLoaded)
+            onStickerLoaded();
+    }
+    if (onOutcome)
+        onOutcome(*outcome);
     co_return true;
 }
 
-void downloadSticker(const StickerDownloads &load, const QString &packId, const QString &stickerId,
-                     const std::function<void()> &onStickerLoaded)
+// Queues the download of the sticker's file unless it is there; gives what became of it at once
+// when nothing is queued (`Written` stands for "queued").
+StickerFileOutcome downloadSticker(const StickerDownloads &load, const QString &packId,
+                                   const QString &stickerId,
+                                   const std::function<void()> &onStickerLoaded,
+                                   const OutcomeCallback &onOutcome = {})
 {
     // The id names the file as it is, or not at all.
     const std::optional<QString> name = acceptedFileName(stickerId);
     if (!name)
-        return;
+        return StickerFileOutcome::Refused;
     const QString path
         = QDir(appContext()->systemPaths().cachePath).filePath(QStringLiteral("stickers/") + *name);
     if (QFileInfo::exists(path))
-        return;
+        return StickerFileOutcome::Present;
+    if (load.downloads->isDownloadInProgress(stickerId))
+        return StickerFileOutcome::Busy;
     // The job holds what it needs, not the queue that holds it.
-    load.downloads->createCustomTask(stickerId,
-                                     [store = load.store, actionName = load.actionName,
-                                      addsToMyPacks = load.addsToMyPacks, packId, stickerId, path,
-                                      onStickerLoaded] {
-                                         return fetchSticker(store, actionName, packId, stickerId,
-                                                             path, addsToMyPacks, onStickerLoaded);
-                                     });
+    load.downloads->createCustomTask(
+        stickerId,
+        [store = load.store, actionName = load.actionName, addsToMyPacks = load.addsToMyPacks,
+         packId, stickerId, path, onStickerLoaded, onOutcome] {
+            return fetchSticker(store, actionName, packId, stickerId, path, addsToMyPacks,
+                                onStickerLoaded, onOutcome);
+        });
+    return StickerFileOutcome::Written;
 }
 
 void loadStickersInPack(const StickerDownloads &load, const StickerPackState &pack,
@@ -117,20 +131,24 @@ void loadStickersInPack(const StickerDownloads &load, const StickerPackState &pa
 QCoro::Task<> loadPacks(const StateAccessor *action, std::optional<int> limit,
                         std::optional<StickerPackMap> given,
                         std::function<void(const StickerPackMap &)> onPacksListLoaded,
-                        std::function<void()> onStickerLoaded, bool onlyNew)
+                        std::function<void()> onStickerLoaded, std::function<void()> onFailure,
+                        bool onlyNew)
 {
     StickerPackMap packs;
     if (given) {
         packs = std::move(*given);
     } else {
         CallOutcome<StickerPackMap> answer;
-        const FailureCallback onFailure
+        const FailureCallback onError
             = [action](std::exception_ptr error, const QStringList &stack) {
                   action->logError(error, stack);
               };
-        co_await StickersHttpAPI::getPacks(onFailure, answer.success());
-        if (!answer.succeeded())
+        co_await StickersHttpAPI::getPacks(onError, answer.success());
+        if (!answer.succeeded()) {
+            if (onFailure)
+                onFailure();
             co_return;
+        }
         if (onPacksListLoaded)
             onPacksListLoaded(*answer.value);
         packs = std::move(*answer.value);
@@ -160,25 +178,44 @@ QCoro::Task<std::optional<AppState>> LoadMyStickerPacksAction::reduce()
 QCoro::Task<std::optional<AppState>> LoadAllStickerPacksAction::reduce()
 {
     co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
-                       false);
+                       onFailure, false);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> LoadAvailableStickerPacksAction::reduce()
 {
-    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded, true);
+    co_await loadPacks(this, stickersLimit, stickerPacks, onPacksListLoaded, onStickerLoaded,
+                       onFailure, true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AppState>> LoadStickerFileAction::reduce()
+{
+    const std::optional<StickerDownloads> load = downloadsFor(*this, std::nullopt, false);
+    if (!load) {
+        if (onDone)
+            onDone(StickerFileOutcome::Failed);
+        co_return std::nullopt;
+    }
+    const StickerFileOutcome now = downloadSticker(*load, QString(), stickerId, {}, onDone);
+    if (now != StickerFileOutcome::Written && onDone)
+        onDone(now);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AppState>> AddStickerPackAction::reduce()
 {
     CallOutcome<StickerPackState> answer;
-    const FailureCallback onFailure = [this](std::exception_ptr error, const QStringList &stack) {
+    const FailureCallback onError = [this](std::exception_ptr error, const QStringList &stack) {
         logError(error, stack);
     };
-    co_await StickersHttpAPI::getPack(packId, onFailure, answer.success());
-    if (!answer.succeeded())
+    co_await StickersHttpAPI::getPack(packId, onError, answer.success());
+    if (!answer.succeeded()) {
+        store().showToast(S::listViewLoadFail());
+        if (onFailure)
+            onFailure();
         co_return std::nullopt;
+    }
     const StickerPackState &pack = *answer.value;
     if (const std::optional<StickerDownloads> load = downloadsFor(*this, std::nullopt, true)) {
         for (const QString &sticker : pack.stickers)

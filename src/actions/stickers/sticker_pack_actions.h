@@ -30,13 +30,15 @@ struct LoadMyStickerPacksAction : Action
 };
 
 // The stickers of the given packs, or of the service's whole catalogue (handed to
-// `onPacksListLoaded` first); the user's packs stay as they are.
+// `onPacksListLoaded` first; when the catalogue cannot be fetched the error is logged and
+// `onFailure` runs); the user's packs stay as they are.
 struct LoadAllStickerPacksAction : Action
 {
     std::optional<int> stickersLimit;
     std::optional<StickerPackMap> stickerPacks;
     std::function<void(const StickerPackMap &)> onPacksListLoaded;
     std::function<void()> onStickerLoaded;
+    std::function<void()> onFailure;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
@@ -48,15 +50,41 @@ struct LoadAvailableStickerPacksAction : Action
     std::optional<StickerPackMap> stickerPacks;
     std::function<void(const StickerPackMap &)> onPacksListLoaded;
     std::function<void()> onStickerLoaded;
+    std::function<void()> onFailure;
+    QCoro::Task<std::optional<AppState>> reduce();
+};
+
+// How the fetch of one sticker's file ended.
+enum class StickerFileOutcome {
+    // Fetched now, or already in the cache.
+    Written,
+    Present,
+    // Fetched by a download that was already under way: it tells nobody here.
+    Busy,
+    NotFound,
+    Failed,
+    // The id is no plain file name.
+    Refused,
+};
+
+// The file of one sticker (a sticker message's), through the download queue; `onDone` hears how
+// it ended.
+struct LoadStickerFileAction : Action
+{
+    QString stickerId;
+    std::function<void(StickerFileOutcome)> onDone;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 
 // Adds the service's pack to the user's packs (replacing one with its id), in the service row
-// "stickers" and in the state, and fetches its stickers.
+// "stickers" and in the state, and fetches its stickers. When the pack cannot be fetched nothing
+// changes: the error is logged, a toast tells the user, and `onFailure` runs instead of
+// `onComplete`.
 struct AddStickerPackAction : Action
 {
     QString packId;
     std::function<void()> onComplete;
+    std::function<void()> onFailure;
     QCoro::Task<std::optional<AppState>> reduce();
 };
 

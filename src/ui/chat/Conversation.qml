@@ -2,6 +2,7 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
+import Vantrelux.Stickers
 
 // The open chat in the right panel: the header, the message list, the composer and the
 // invitation bar; the smileys bar floats over the list's lower left while the pointer is over
@@ -18,9 +19,15 @@ Rectangle {
 
     function showSmiles() {
         smilesTimer.stop()
+        smilesTimer.afterSend = false
         smilesLoader.active = true
     }
     function hideSmilesLater() {
+        smilesTimer.restart()
+    }
+    // A sent sticker: the bar goes even with the pointer on it.
+    function hideSmilesAfterSend() {
+        smilesTimer.afterSend = true
         smilesTimer.restart()
     }
 
@@ -30,10 +37,21 @@ Rectangle {
             list.jumpTo(0, 0)
         }
     }
+    // The pointer's leaving of the smiley button may come after its entering of the bar: the bar
+    // stays while it keeps itself open, and goes once it no longer does.
     Timer {
         id: smilesTimer
+        property bool afterSend: false
         interval: 600
-        onTriggered: smilesLoader.active = false
+        onTriggered: {
+            const bar = smilesLoader.item as SmilesBar
+            if (!afterSend && bar !== null && bar.keepsOpen) {
+                restart()
+                return
+            }
+            afterSend = false
+            smilesLoader.active = false
+        }
     }
 
     Column {
@@ -98,7 +116,20 @@ Rectangle {
             onInserted: text => composer.insertText(text)
             onPointerEntered: screen.showSmiles()
             onPointerExited: screen.hideSmilesLater()
+            onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
+            onStickerSent: screen.hideSmilesAfterSend()
+            onExpandRequested: page => {
+                expandedSmiles.page = page
+                expandedSmiles.open()
+                smilesTimer.stop()
+                smilesLoader.active = false
+            }
         }
+    }
+    ExpandedSmiles {
+        id: expandedSmiles
+        connector: screen.connector.smilesBar
+        onFileSelected: (name, path) => screen.connector.composer.sendFile(name, path)
     }
     Loader {
         objectName: "pinnedListLoader"
@@ -131,14 +162,16 @@ Rectangle {
             selectText.active = true
         }
     }
+    // A page under another (the media viewer over the window) takes no keys.
     Shortcut {
         sequence: "Esc"
-        enabled: screen.connector.selection.count > 0 && !screen.connector.pinnedList.open
+        enabled: screen.visible && screen.connector.selection.count > 0
+                 && !screen.connector.pinnedList.open
         onActivated: screen.connector.selection.cancel()
     }
     Shortcut {
         sequences: ["Menu", "Shift+F10"]
-        enabled: screen.connector.hasChat && !screen.connector.pinnedList.open
+        enabled: screen.visible && screen.connector.hasChat && !screen.connector.pinnedList.open
         onActivated: list.openMenuByKeyboard()
     }
     DropArea {

@@ -143,9 +143,10 @@ Column {
                                           : video.status === 1 ? "play_24" : "download_24"
                                     color: "white"
                                 }
+                                // A video in place opens in the viewer.
                                 TapHandler {
-                                    enabled: video.status !== 1
-                                    onTapped: video.tap()
+                                    onTapped: video.status === 1 ? collage.tapped(cell.modelData.id)
+                                                                 : video.tap()
                                 }
                             }
                             Rectangle {

@@ -15,6 +15,7 @@ Rectangle {
     // Wherever the focus is (the search field, after a menu): a search ends first, then the list.
     Shortcut {
         sequence: "Esc"
+        enabled: screen.visible
         onActivated: screen.pinned.back()
     }
 

@@ -2,19 +2,30 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
+import Vantrelux.Stickers
 
 // The floating panel of smileys, emoji, GIFs and stickers over the lower left of the list. A
-// chosen smiley or emoji goes to `inserted`; the pointer entering and leaving the panel is
-// reported so that the conversation keeps it open while the pointer is over it.
+// chosen smiley or emoji goes to `inserted`, a picked GIF's stored file to `fileSelected`; a sent
+// sticker is reported (`stickerSent`). The search button of the GIF tab asks for the large
+// sheet (`expandRequested`). The pointer entering and leaving the panel is reported so that the
+// conversation keeps it open while the pointer is over it.
 Rectangle {
     id: bar
     required property SmilesBarConnector connector
     property int currentTab: 0
     signal inserted(string text)
+    signal fileSelected(string name, string path)
+    signal stickerSent()
+    signal expandRequested(string page)
     signal pointerEntered()
     signal pointerExited()
 
+    // The pointer is over the bar, or a picked GIF is being stored: the bar stays.
+    readonly property GifsBar gifs: gifsPage.item as GifsBar
+    readonly property bool keepsOpen: hover.hovered || (gifs !== null && gifs.picker.processing)
     readonly property int emojiTab: connector.hasSmiles ? 1 : 0
+    readonly property int gifsTab: emojiTab + 1
+    readonly property int stickersTab: emojiTab + 2
 
     objectName: "smilesBar"
     width: 300
@@ -26,6 +37,7 @@ Rectangle {
     border.color: Theme.shadow
 
     HoverHandler {
+        id: hover
         onHoveredChanged: hovered ? bar.pointerEntered() : bar.pointerExited()
     }
 
@@ -86,6 +98,7 @@ Rectangle {
         size: 44
         leftMargin: 2
         rightMargin: 2
+        tapHandler: () => bar.expandRequested(bar.currentTab === bar.stickersTab ? "stickers" : "gifs")
     }
     Item {
         anchors.top: header.bottom
@@ -138,18 +151,32 @@ Rectangle {
             visible: bar.currentTab === bar.emojiTab
             onChosen: emoji => bar.inserted(emoji)
         }
-        // The smileys, GIF and sticker pages come with their own screens.
-        Text {
-            objectName: "smilesPlainPage"
-            anchors.centerIn: parent
-            width: parent.width - 40
-            visible: bar.currentTab !== bar.emojiTab && !smileys.visible
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: bar.connector.tabTitles[bar.currentTab] || ""
-            font: Theme.textTheme.bodyLarge.font
-            color: Theme.hintText
-            textFormat: Text.PlainText
+        // Made when first shown, kept while the bar is.
+        Loader {
+            id: gifsPage
+            objectName: "gifsPage"
+            anchors.fill: parent
+            visible: bar.currentTab === bar.gifsTab
+            active: visible || status === Loader.Ready
+            sourceComponent: GifsBar {
+                id: gifs
+                picker: bar.connector.makeGifs(false, gifs)
+                onSelected: (name, path) => bar.fileSelected(name, path)
+            }
+        }
+        Loader {
+            objectName: "stickersPage"
+            anchors.fill: parent
+            visible: bar.currentTab === bar.stickersTab
+            active: visible || status === Loader.Ready
+            sourceComponent: StickersList {
+                id: stickers
+                connector: bar.connector.makeStickersList(stickers)
+                Connections {
+                    target: stickers.connector
+                    function onStickerSent() { bar.stickerSent() }
+                }
+            }
         }
     }
 }

@@ -4,8 +4,8 @@ import Vantrelux.Elements
 import Vantrelux.Chat
 
 // A sticker without a bubble: its picture in a box of its ratio (wide ones 0.3025 of the width,
-// others 150 high), a loading box while its file is missing, the sticker error for a bad
-// reference or an undecodable file; the time and marks on a small badge at the bottom right. A
+// others 150 high), a loading box while its file is missing and being fetched, the sticker error
+// for a bad reference, a file that could not be fetched or an undecodable file; the time and marks on a small badge at the bottom right. A
 // tap opens its pack when it has one and its file is there.
 Item {
     id: content
@@ -23,17 +23,18 @@ Item {
     // Checked again while the file is missing: it arrives by download.
     property var file: check()
     readonly property bool present: valid && file.exists
+    readonly property bool failed: valid && !present && file.failed === true
     readonly property real ratio: present ? file.ratio : 2
     readonly property real boxWidth: ratio > 1 ? availableWidth * 0.3025 : 150 * ratio
     readonly property real boxHeight: ratio > 1 ? boxWidth / ratio : 150
 
     function check() {
-        return valid ? contents.stickerFile(stickerId) : { exists: false, ratio: 2, url: "" }
+        return valid ? contents.stickerFile(stickerId) : { exists: false, ratio: 2, url: "", failed: false }
     }
 
     objectName: "stickerContent"
-    width: !valid ? errorBox.implicitWidth : (present ? boxWidth : 112)
-    height: !valid ? errorBox.implicitHeight : (present ? boxHeight : 112)
+    width: !valid || failed ? errorBox.implicitWidth : (present ? boxWidth : 112)
+    height: !valid || failed ? errorBox.implicitHeight : (present ? boxHeight : 112)
 
     Sticker {
         id: picture
@@ -49,7 +50,7 @@ Item {
     }
     Item {
         objectName: "stickerLoading"
-        visible: content.valid && !content.present
+        visible: content.valid && !content.present && !content.failed
         anchors.fill: parent
         Rectangle {
             x: 10
@@ -66,13 +67,13 @@ Item {
     }
     StickerError {
         id: errorBox
-        visible: !content.valid || picture.broken
+        visible: !content.valid || content.failed || picture.broken
         anchors.centerIn: parent
     }
     Timer {
         interval: 1500
         repeat: true
-        running: content.valid && !content.present && content.visible
+        running: content.valid && !content.present && !content.failed && content.visible
         onTriggered: content.file = content.check()
     }
     // The time and the marks on a dark badge, white whoever sent it: the sticker lies on any

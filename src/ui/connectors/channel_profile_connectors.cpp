@@ -327,6 +327,13 @@ void ChannelProfileState::copyLink()
     _inputs.dialogs->toast(S::copyToClipboard());
 }
 
+void ChannelProfileState::share()
+{
+    if (!showsShare() || !_inputs.dialogs)
+        return;
+    _inputs.dialogs->showSendLink({ .channelIds = QStringList { _channel.id }, .contactIds = {} });
+}
+
 void ChannelProfileState::chooseCategory()
 {
     if (!isEditable() || !_inputs.callbacks.showSelectableList)

@@ -180,6 +180,8 @@ public:
     Q_INVOKABLE void runTopCommand(const QString &command);
     Q_INVOKABLE void copyId();
     Q_INVOKABLE void copyLink();
+    // The send-link selector with this channel's link.
+    Q_INVOKABLE void share();
     Q_INVOKABLE void chooseCategory();
     Q_INVOKABLE void chooseLanguage();
     void setCategoryIndex(int index);

@@ -182,6 +182,19 @@ void InputExtendedConnector::attachUrls(const QList<QUrl> &urls)
     attachFiles(fileInfosOf(paths));
 }
 
+void InputExtendedConnector::sendFile(const QString &name, const QString &path)
+{
+    if (!chat() || path.isEmpty())
+        return;
+    _attached.append(FileData(name, path, MediaType::IMAGE));
+    _messageType = _messageType == MessageType::FILE ? MessageType::FILE : MessageType::MEDIA;
+    const auto methods = buildSendMessageButtonMethods();
+    const auto method = methods.find(_targetType.value_or(_messageType));
+    if (method != methods.end())
+        (*method)();
+    Q_EMIT stateChanged();
+}
+
 void InputExtendedConnector::removeAttachment(int index)
 {
     if (index < 0 || index >= _attached.size())

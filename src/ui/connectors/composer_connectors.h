@@ -4,7 +4,9 @@
 #include "redux/state/app_state.h"
 #include "ui/connectors/composer_files.h"
 #include "ui/connectors/connector.h"
+#include "ui/connectors/gif_picker.h"
 #include "ui/connectors/settings_view_model.h"
+#include "ui/connectors/sticker_panel.h"
 #include "ui/dialogs/floating_bottom_menu.h"
 
 #include <QHash>
@@ -145,6 +147,9 @@ public:
     Q_INVOKABLE void pickFiles();
     // Files picked or dropped.
     Q_INVOKABLE void attachUrls(const QList<QUrl> &urls);
+    // A file made ready elsewhere (a picked GIF): attached as it is, and sent at once as a media
+    // message (a file message stays one), an answer when one is under way.
+    Q_INVOKABLE void sendFile(const QString &name, const QString &path);
     Q_INVOKABLE void removeAttachment(int index);
     // The close button of the reply or edit line.
     Q_INVOKABLE void cancelReplyOrEdit();
@@ -233,6 +238,12 @@ public:
     QVariantList smileys() const;
     // A smiley went into the text: its id moves to the front of the recent ones.
     Q_INVOKABLE void smileyUsed(const QString &code);
+    // The sticker and GIF tabs' states, owned by `owner` (the tab's item).
+    Q_INVOKABLE vx::StickersListConnector *makeStickersList(QObject *owner);
+    Q_INVOKABLE vx::GifsSearchState *makeGifs(bool withSearch, QObject *owner);
+    // The selected tab opened large in a sheet (true) or the sheet closed: the window's hot keys
+    // are off meanwhile.
+    Q_INVOKABLE void setExpanded(bool expanded);
 
 protected:
     SettingsViewModel factory(const AppState &state) const override

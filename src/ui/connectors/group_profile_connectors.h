@@ -6,6 +6,7 @@
 #include "model/dto/chat_do.h"
 #include "redux/state/common_state.h"
 #include "redux/state/user_state.h"
+#include "ui/connectors/contact_selector_connectors.h"
 #include "ui/connectors/group_members.h"
 #include "ui/connectors/profile_connectors.h"
 
@@ -147,9 +148,9 @@ QList<ProfileRow> groupProfileRows(bool isInvite, bool isMember, bool expanded,
 // What the group profile asks of the window beyond the contact profile's dialogs.
 struct GroupProfileWindow
 {
-    // The member picker: the chosen server ids, none when it is left.
-    std::function<void(QStringList presentIds, std::function<void(QStringList)> onSelected)>
-        pickMembers;
+    // The members selector: persons who are neither members nor invited; `onSelected` only when
+    // the person confirms a choice.
+    std::function<void(SelectMembersParams)> selectMembers;
     std::function<void(std::function<void(bool saveHistory)> leave)> showLeaveGroup;
     // "/contactProfile" for a member.
     std::function<void(ContactState)> openContactProfile;
@@ -277,7 +278,7 @@ public:
     // The picker's accepted lifetime.
     void setLifetime(qint64 seconds);
     void clearHistoryHandler(bool clearAll);
-    void onMembersSelected(QStringList ids);
+    void onMembersSelected(QList<ContactState> chosen);
     // Sends the waiting edits once.
     void saveProfile();
 

@@ -1,7 +1,6 @@
 // The program's side of the group profile: the store's bundles and the window's dialogs.
 #include "services/services.h"
 #include "ui/connectors/contact_dialogs.h"
-#include "ui/connectors/group_member_picker.h"
 #include "ui/connectors/group_profile_connectors.h"
 
 #include <QPointer>
@@ -28,13 +27,13 @@ GroupProfileConnector::programDependencies(AppStore *store, Navigator *root,
     d.databaseDirectory = contact.databaseDirectory;
     d.windowRatio = contact.windowRatio;
     const QPointer<AppStore> s = store;
-    d.window.pickMembers = [s](QStringList present, std::function<void(QStringList)> onSelected) {
+    d.window.selectMembers = [s](SelectMembersParams params) {
         if (!s)
             return;
-        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/MemberPickerDialog.qml")),
-                            new MemberPickerState(memberCandidates(s->state().contactList, present),
-                                                  std::move(onSelected)),
-                            QStringLiteral("pickerState"));
+        ContactSelectorConnector::Params selector;
+        selector.kind = ContactSelectorConnector::Kind::Members;
+        selector.members = std::move(params);
+        openContactSelector(s, std::move(selector));
     };
     d.window.showLeaveGroup = [](std::function<void(bool)> leave) {
         showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/LeaveGroupDialog.qml")),

@@ -442,20 +442,25 @@ void GroupProfileState::runMemberAction(const QString &key, const QString &comma
 void GroupProfileState::inviteToChat()
 {
     if (!_entity.group || !_isExisting || !canAddMembers(userStatus())
-        || !_inputs.window.pickMembers)
+        || !_inputs.window.selectMembers)
         return;
-    QStringList present;
+    SelectMembersParams params;
+    // Members and invitees alike are left out of the choice.
     for (const ContactState &member : _entity.members)
-        present.append(member.serverId);
+        params.presentIds.append(member.serverId);
     const QPointer<GroupProfileState> self = this;
-    _inputs.window.pickMembers(present, [self](QStringList ids) {
+    params.onSelected = [self](QList<ContactState> chosen) {
         if (self)
-            self->onMembersSelected(std::move(ids));
-    });
+            self->onMembersSelected(std::move(chosen));
+    };
+    _inputs.window.selectMembers(std::move(params));
 }
 
-void GroupProfileState::onMembersSelected(QStringList ids)
+void GroupProfileState::onMembersSelected(QList<ContactState> chosen)
 {
+    QStringList ids;
+    for (const ContactState &contact : chosen)
+        ids.append(contact.serverId);
     if (ids.isEmpty())
         return;
     if (_inputs.editor.addMembers)

@@ -7,6 +7,7 @@
 #include "modules/service_registry.h"
 #include "router/navigator.h"
 #include "ui/connectors/media_collage_layout.h"
+#include "ui/connectors/media_viewer_params.h"
 #include "ui/connectors/message_previews.h"
 
 #include <QDir>
@@ -52,16 +53,17 @@ void MessageMediaContent::openViewer(const QString &mediaId) const
     Navigator *navigator = viewerNavigator();
     if (!navigator)
         return;
-    QVariantList files;
+    MediaViewerParams params;
+    params.initialMediaId = mediaId;
     for (const MediaFile &file : _media) {
-        files << QVariantMap { { QStringLiteral("id"), file.id },
-                               { QStringLiteral("name"), QFileInfo(file.name).fileName() },
-                               { QStringLiteral("mediaType"), enumText(file.mediaType) } };
+        if (file.mediaType != MediaType::IMAGE && file.mediaType != MediaType::VIDEO)
+            continue;
+        // A peer's name is a display name only.
+        MediaFile shown = file;
+        shown.name = QFileInfo(file.name).fileName();
+        params.mediaFiles << shown;
     }
-    navigator->pushNamed(QStringLiteral("/mediaViewer"),
-                         QVariantMap { { QStringLiteral("initialMediaId"), mediaId },
-                                       { QStringLiteral("mediaFiles"), files },
-                                       { QStringLiteral("subFolder"), QString() } });
+    navigator->pushNamed(QStringLiteral("/mediaViewer"), params);
 }
 
 MessageMediaContent::MessageMediaContent(QObject *parent)

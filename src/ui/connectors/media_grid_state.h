@@ -13,18 +13,21 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vx {
 
 class DownloadManager;
 
-// One tile of a media grid.
+// One entry of a gallery: a tile of a media grid, a page of the media viewer.
 struct MediaItem
 {
     MediaFile mediaFile;
     QString filePath;
     QString thumbnailPath;
     MessageState message;
+    // A picture in memory (an avatar), shown instead of the file.
+    std::optional<QByteArray> imageBytes;
 };
 
 // The media of many messages as a grid of square tiles (the media tabs of the search and the

@@ -21,6 +21,7 @@
 #include "ui/connectors/link_content_connectors.h"
 #include "ui/connectors/message_contents.h"
 #include "ui/connectors/profile_connectors.h"
+#include "ui/connectors/sticker_connectors.h"
 #include "utils/file_name_sanitizer.h"
 
 #include <QClipboard>
@@ -91,10 +92,17 @@ public:
         }
         calls->startOutgoingCall(std::move(contacts), type, std::move(chatId));
     }
-    void openStickerPack(QString) override
+    void openStickerPack(QString packId) override { openStickerPackView(_store, packId, true); }
+    void loadStickerFile(QString stickerId, std::function<void(bool)> onDone) override
     {
-        // The sticker pack's dialog comes with the sticker panel.
-        toast(S::featureNotAvailableTitle());
+        if (!_store)
+            return;
+        _store->dispatch(LoadStickerFileAction(
+            { .stickerId = std::move(stickerId), .onDone = [onDone](StickerFileOutcome outcome) {
+                 onDone(outcome == StickerFileOutcome::Written
+                        || outcome == StickerFileOutcome::Present
+                        || outcome == StickerFileOutcome::Busy);
+             } }));
     }
     void toast(QString text) override
     {
@@ -328,28 +336,33 @@ void MessageContents::callBack(const QString &callType)
         _actions->startOutgoingCall(std::move(call->contacts), call->type, std::move(call->chatId));
 }
 
-QVariantMap MessageContents::stickerFile(const QString &stickerId) const
+QVariantMap MessageContents::stickerFile(const QString &stickerId)
 {
-    QVariantMap file { { QStringLiteral("url"), QString() },
-                       { QStringLiteral("exists"), false },
-                       { QStringLiteral("ratio"), 2.0 } };
-    if (stickerId.isEmpty() || sanitizeFileName(stickerId) != stickerId || _stickersPath.isEmpty())
-        return file;
-    const QString path = QDir(_stickersPath).filePath(stickerId);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return file;
-    file.insert(QStringLiteral("url"), QUrl::fromLocalFile(path).toString());
-    file.insert(QStringLiteral("exists"), true);
-    const QSize size = QImageReader(path).size();
-    if (size.isValid() && size.height() > 0)
-        file.insert(QStringLiteral("ratio"), double(size.width()) / size.height());
-    return file;
+    const QVariantMap cell = stickerCell(_stickersPath, stickerId);
+    const bool exists = cell.value(QStringLiteral("present")).toBool();
+    const bool valid = cell.value(QStringLiteral("valid")).toBool();
+    if (valid && !exists && !_stickersPath.isEmpty() && _actions
+        && !_stickersFailed.contains(stickerId) && !_stickersAsked.contains(stickerId)) {
+        _stickersAsked.insert(stickerId);
+        QPointer<MessageContents> self(this);
+        _actions->loadStickerFile(stickerId, [self, stickerId](bool coming) {
+            if (!self)
+                return;
+            self->_stickersAsked.remove(stickerId);
+            if (!coming)
+                self->_stickersFailed.insert(stickerId);
+        });
+    }
+    return { { QStringLiteral("url"), cell.value(QStringLiteral("url")) },
+             { QStringLiteral("exists"), exists },
+             { QStringLiteral("ratio"), cell.value(QStringLiteral("ratio")) },
+             { QStringLiteral("failed"), _stickersFailed.contains(stickerId) } };
 }
 
 void MessageContents::openStickerPack(const QString &stickerId, const QString &packId)
 {
-    if (!_actions || packId.isEmpty() || !stickerFile(stickerId).value("exists").toBool())
+    if (!_actions || packId.isEmpty()
+        || !stickerCell(_stickersPath, stickerId).value(QStringLiteral("present")).toBool())
         return;
     _actions->openStickerPack(packId);
 }

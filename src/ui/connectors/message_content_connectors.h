@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -39,7 +40,11 @@ public:
     virtual void startOutgoingCall(QList<ContactState> contacts, CallType type,
                                    std::optional<QString> chatId)
         = 0;
+    // The pack's view, with sending on.
     virtual void openStickerPack(QString packId) = 0;
+    // LoadStickerFileAction: the file of a shown sticker; `onDone` says whether it can come
+    // (false: the service has none, or it failed).
+    virtual void loadStickerFile(QString stickerId, std::function<void(bool)> onDone) = 0;
     virtual void toast(QString text) = 0;
     virtual void copyText(QString text) = 0;
 };
@@ -151,8 +156,10 @@ public:
     Q_INVOKABLE void callBack(const QString &callType);
 
     // The cached file of a sticker: "url", "exists" (a file that is not empty), "ratio"
-    // (width / height of the picture; 2 without one). A bad id exists nowhere.
-    Q_INVOKABLE QVariantMap stickerFile(const QString &stickerId) const;
+    // (width / height of the picture; 2 without one), "failed" (its fetch failed: the sticker
+    // error shows). A bad id exists nowhere. A missing file is asked for once (a failed fetch is
+    // not asked again, one under way is not asked twice).
+    Q_INVOKABLE QVariantMap stickerFile(const QString &stickerId);
     // A tap on a sticker: its pack, only with a pack id and a file.
     Q_INVOKABLE void openStickerPack(const QString &stickerId, const QString &packId);
     Q_INVOKABLE void copyOwnId(const QString &id);
@@ -172,6 +179,8 @@ private:
     std::shared_ptr<LinkContentLoader> _loader;
     QString _stickersPath;
     bool _channelsLoaded = false;
+    QSet<QString> _stickersAsked;
+    QSet<QString> _stickersFailed;
 };
 
 } // namespace vx

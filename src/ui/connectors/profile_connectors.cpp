@@ -484,7 +484,8 @@ void ContactProfileState::copyId()
 void ContactProfileState::shareId()
 {
     if (_inputs.dialogs)
-        _inputs.dialogs->showSendLink(visualId());
+        _inputs.dialogs->showSendLink(
+            { .channelIds = {}, .contactIds = QStringList { visualId() } });
 }
 
 QCoro::Task<> ContactProfileState::saveProfile()
@@ -661,7 +662,8 @@ void PureContactProfileState::copyId()
 void PureContactProfileState::shareId()
 {
     if (_inputs.dialogs)
-        _inputs.dialogs->showSendLink(visualId());
+        _inputs.dialogs->showSendLink(
+            { .channelIds = {}, .contactIds = QStringList { visualId() } });
 }
 
 // --- ContactProfileConnector

@@ -11,6 +11,7 @@
 #include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/contact_dialogs.h"
+#include "ui/connectors/media_viewer_params.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/dialogs/dialog_states.h"
@@ -86,9 +87,14 @@ public:
                             new BlockInviteDialogState(std::move(actions), std::move(contact)),
                             QStringLiteral("blockState"));
     }
-    void showSendLink(QString) override
+    void showSendLink(SendLinkParams links) override
     {
-        // The send-link selector comes with the selectors.
+        if (!_store)
+            return;
+        ContactSelectorConnector::Params params;
+        params.kind = ContactSelectorConnector::Kind::SendLink;
+        params.sendLink = std::move(links);
+        openContactSelector(_store, std::move(params));
     }
     void toast(QString text) override
     {
@@ -188,16 +194,13 @@ ContactProfileConnector::Dependencies ContactProfileConnector::programDependenci
     d.openMediaViewer = [viewerNavigator](QString avatarId, QString name, QByteArray bytes) {
         if (!viewerNavigator)
             return;
-        // The viewer's own parameters come with the viewer; its route shows a plain page until
-        // then.
-        const QVariantMap file { { QStringLiteral("id"), avatarId },
-                                 { QStringLiteral("name"), name },
-                                 { QStringLiteral("mediaType"), QStringLiteral("IMAGE") } };
-        viewerNavigator->pushNamed(
-            QStringLiteral("/mediaViewer"),
-            QVariantMap { { QStringLiteral("mediaFiles"), QVariantList { file } },
-                          { QStringLiteral("subFolder"), QStringLiteral("avatars") },
-                          { QStringLiteral("bytes"), bytes } });
+        MediaViewerParams params;
+        params.mediaFiles
+            = { MediaFile { .id = avatarId, .name = name, .mediaType = MediaType::IMAGE } };
+        params.subFolder = QStringLiteral("avatars");
+        if (!bytes.isEmpty())
+            params.imageBytes = bytes;
+        viewerNavigator->pushNamed(QStringLiteral("/mediaViewer"), params);
     };
     d.images = optionalService<ProfileImagePicker>();
     d.windowRatio = [] {

@@ -3,6 +3,7 @@
 #include "context/own_avatar_files.h"
 #include "redux/state/message_state.h"
 #include "ui/connectors/contact_list_actions.h"
+#include "ui/connectors/contact_selector_connectors.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -45,8 +46,8 @@ public:
     virtual void showBlockUser(ContactState contact, ContactListActions actions) = 0;
     // The block-or-reject question for an invitation.
     virtual void showBlockInvite(ContactState contact, ContactListActions actions) = 0;
-    // The send-link selector with one contact link.
-    virtual void showSendLink(QString contactId) = 0;
+    // The send-link selector: the links of these channels or contacts go to the chats chosen.
+    virtual void showSendLink(SendLinkParams links) = 0;
     virtual void toast(QString text) = 0;
     virtual void copyText(QString text) = 0;
 };

@@ -19,6 +19,7 @@
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/media_viewer_connectors.h"
 #include "ui/connectors/messages_search.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/profile_connectors.h"
@@ -73,27 +74,9 @@ private:
     QPointer<AppStore> _store;
 };
 
-class DispatchingSettingsUpdater : public SettingsUpdater
-{
-public:
-    explicit DispatchingSettingsUpdater(AppStore *store)
-        : _store(store)
-    {
-    }
-    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
-    {
-        if (_store)
-            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
-    }
-
-private:
-    QPointer<AppStore> _store;
-};
-
 WindowControls *makeControls(const ScreenContext &context, QObject *parent)
 {
-    return new WindowControls(std::make_shared<DispatchingSettingsUpdater>(context.store),
-                              Theme::instance(), parent);
+    return new WindowControls(dispatchingSettingsUpdater(context.store), Theme::instance(), parent);
 }
 
 } // namespace
@@ -260,14 +243,14 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               const SettingsParams params = argumentOf<SettingsParams>(r);
               return new SettingsListConnector(
-                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), n,
+                  c.store, dispatchingSettingsUpdater(c.store), n,
                   { .key = params.key, .onChanged = params.onRefresh });
           } },
         // The left panel's Settings tab: the right panel's navigator shows its pages.
         { QStringLiteral("SettingsTopLevelConnector"), settingsScreen("SettingsTopLevel.qml"),
           [](const C &c, Navigator *, const Route &) -> ConnectorBase * {
-              return new SettingsTopLevelConnector(
-                  c.store, std::make_shared<DispatchingSettingsUpdater>(c.store), c.nested);
+              return new SettingsTopLevelConnector(c.store, dispatchingSettingsUpdater(c.store),
+                                                   c.nested);
           } },
         { QStringLiteral("BackupCreatorConnector"), settingsScreen("BackupCreator.qml"),
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
@@ -284,6 +267,15 @@ const std::vector<ScreenFactory::Row> &ScreenFactory::rows()
           [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
               return new CallMemberViewExpandedConnector(c.store, optionalService<CallManager>(), n,
                                                          argumentOf<CallMemberViewParams>(r));
+          } },
+        // The media viewer over the whole window.
+        { QStringLiteral("MediaViewerConnector"),
+          QUrl(QStringLiteral("qrc:/Vantrelux/Media/MediaViewer.qml")),
+          [](const C &c, Navigator *n, const Route &r) -> ConnectorBase * {
+              return new MediaViewerConnector(
+                  c.store,
+                  MediaViewerParams::fromArgument(r.argument).value_or(MediaViewerParams {}), n,
+                  r.id, MediaViewerConnector::programDependencies(c.store));
           } },
         // The telephone screens.
         { QStringLiteral("SipMainScreenConnector"),

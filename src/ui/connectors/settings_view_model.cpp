@@ -1,8 +1,38 @@
 #include "ui/connectors/settings_view_model.h"
 
+#include "actions/settings/settings_actions.h"
+
+#include <QPointer>
+
 #include <cmath>
 
 namespace vx {
+
+namespace {
+
+class DispatchingSettingsUpdater : public SettingsUpdater
+{
+public:
+    explicit DispatchingSettingsUpdater(AppStore *store)
+        : _store(store)
+    {
+    }
+    void updateSetting(const QString &key, const nlohmann::ordered_json &value) override
+    {
+        if (_store)
+            _store->dispatch(UpdateSettingsAction({ .key = key, .value = value }));
+    }
+
+private:
+    QPointer<AppStore> _store;
+};
+
+} // namespace
+
+std::shared_ptr<SettingsUpdater> dispatchingSettingsUpdater(AppStore *store)
+{
+    return std::make_shared<DispatchingSettingsUpdater>(store);
+}
 
 SettingsViewModel buildSettingsViewModel(const AppState &state)
 {

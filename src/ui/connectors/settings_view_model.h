@@ -27,6 +27,10 @@ QVariant settingToVariant(const nlohmann::ordered_json &value);
 // The reverse, for the values a screen hands back; none for a kind a setting never holds.
 std::optional<nlohmann::ordered_json> variantToSetting(const QVariant &value);
 
+// The settings callback of the program's screens: dispatches UpdateSettingsAction with the key
+// and value while the store lives.
+std::shared_ptr<SettingsUpdater> dispatchingSettingsUpdater(AppStore *store);
+
 // The connector of the screens that show and change user settings.
 class SettingsConnector : public VX_CONNECTOR(SettingsViewModel)
 {

@@ -1,9 +1,14 @@
 #include "ui/connectors/composer_connectors.h"
 
+#include "actions/lock/hot_keys.h"
 #include "actions/settings/settings_actions.h"
 #include "context/smiles_loader.h"
 #include "l10n/s.h"
 #include "services/services.h"
+#include "ui/connectors/gif_picker.h"
+#include "ui/connectors/sticker_panel.h"
+
+#include <QQmlEngine>
 
 namespace vx {
 
@@ -89,6 +94,32 @@ bool SmilesBarConnector::hasSearchIcon(int index) const
 void SmilesBarConnector::toggleSort()
 {
     _onChange(QStringLiteral("_sortSmilesByLastUse"), Json(!sortByLastUse()));
+}
+
+StickersListConnector *SmilesBarConnector::makeStickersList(QObject *owner)
+{
+    auto *made
+        = new StickersListConnector(store(), dispatchingStickerCallbacks(store()), {}, owner);
+    QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    return made;
+}
+
+GifsSearchState *SmilesBarConnector::makeGifs(bool withSearch, QObject *owner)
+{
+    auto *made = new GifsSearchState(store(), withSearch, {}, owner);
+    QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    return made;
+}
+
+void SmilesBarConnector::setExpanded(bool expanded)
+{
+    const auto keys = optionalService<HotKeys>();
+    if (!keys)
+        return;
+    if (expanded)
+        keys->unregisterHotKeys();
+    else
+        keys->registerHotkeys();
 }
 
 } // namespace vx

@@ -1,5 +1,6 @@
 import QtQuick
 import Vantrelux.Dialogs
+import Vantrelux.Elements
 
 // A dialog route: a shade over the page below and the dialog view centred in its box. A tap on
 // the shade (or Escape) closes a dialog that may be dismissed so; the view closes itself with a
@@ -48,10 +49,11 @@ FocusScope {
         width: frame.box.width
         height: frame.box.height
         clip: true
-        // Clicks on the dialog stay there.
+        // Clicks on the dialog stay there, and so do Tab and Shift+Tab.
         MouseArea {
             anchors.fill: parent
         }
+        FocusLoop {}
         Loader {
             id: view
             objectName: "dialogView"

@@ -62,6 +62,8 @@ public:
     static DialogService *create(QQmlEngine *, QJSEngine *);
 
     void setNavigator(Navigator *navigator);
+    // The root navigator the dialogs open on.
+    Navigator *navigator() const { return _navigator; }
     // None: the hot keys bound in the service registry, if any.
     void setHotKeys(std::shared_ptr<HotKeys> hotKeys) { _hotKeys = std::move(hotKeys); }
 

@@ -2,21 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import Vantrelux.Elements
 
-// One sticker drawn from its cached file at `size` × `size`; a file that cannot be decoded shows
-// the sticker error. While the file is missing a placeholder shimmers between the icon colour
-// and the light primary colour; it turns into the picture when the owner rebuilds it with the
-// file present. With `hasPreview` a long press shows the sticker large above everything until
-// the press ends.
+// One sticker drawn from its cached file at `size` × `size`; a file that cannot be decoded, and a
+// sticker whose id is no plain file name (`valid` false), show the sticker error. While the file
+// is missing a placeholder shimmers between the icon colour and the light primary colour; it
+// turns into the picture when the owner rebuilds it with the file present. With `hasPreview` a
+// long press shows the sticker large above everything until the press ends.
 Item {
     id: sticker
     // The file's URL, and whether a file that is not empty is there.
     property string source
     property bool present: false
+    property bool valid: true
     property real size: 80
     property real placeholderInset: 10
     property bool hasPreview: false
     property var tapHandler: null
-    readonly property bool broken: present && picture.status === Image.Error
+    readonly property bool broken: !valid || (present && picture.status === Image.Error)
 
     objectName: "sticker"
     implicitWidth: size
@@ -26,8 +27,8 @@ Item {
         id: picture
         objectName: "stickerImage"
         anchors.fill: parent
-        visible: sticker.present && status !== Image.Error
-        source: sticker.present ? sticker.source : ""
+        visible: sticker.valid && sticker.present && status !== Image.Error
+        source: sticker.valid && sticker.present ? sticker.source : ""
         fillMode: Image.PreserveAspectFit
         asynchronous: false
         cache: true
@@ -42,7 +43,7 @@ Item {
     Icon {
         id: placeholder
         objectName: "stickerPlaceholder"
-        visible: !sticker.present
+        visible: sticker.valid && !sticker.present
         x: sticker.placeholderInset
         y: sticker.placeholderInset
         size: Math.max(0, sticker.size - 2 * sticker.placeholderInset)
@@ -57,7 +58,7 @@ Item {
     TapHandler {
         enabled: !!sticker.tapHandler || sticker.hasPreview
         onTapped: if (sticker.tapHandler) sticker.tapHandler()
-        onLongPressed: if (sticker.hasPreview && sticker.present) preview.open()
+        onLongPressed: if (sticker.hasPreview && sticker.present && !sticker.broken) preview.open()
         onPressedChanged: if (!pressed) preview.close()
     }
     Popup {

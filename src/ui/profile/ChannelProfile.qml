@@ -54,7 +54,8 @@ Rectangle {
                     isCopyable: screen.profile.existing
                     tapHandler: () => screen.profile.copyId()
                     actions: screen.profile.showsShare
-                             ? [{ icon: "arrow_up_square_24", onTap: () => screen.profile.copyLink() }]
+                             ? [{ icon: "arrow_up_square_24", onTap: () => screen.profile.copyLink() },
+                                { icon: "share_24", onTap: () => screen.profile.share() }]
                              : []
                 }
             }
@@ -181,9 +182,11 @@ Rectangle {
             objectName: "editMenu"
             opacity: screen.profile.topButtons.length > 0 ? 1 : 0
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => screen.profile.topButtons.length > 0
             entryBuilder: () => screen.profile.topButtons.map(group => group.map(c => ({
+                key: c.command,
                 icon: c.icon,
                 title: c.title,
                 onTap: () => screen.profile.runTopCommand(c.command),

@@ -159,12 +159,14 @@ Rectangle {
             opacity: screen.profile.editable ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 150 } }
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => {
                 flick.contentY = 0
                 return screen.profile.editable && screen.profile.header.topButtons.length > 0
             }
             entryBuilder: () => screen.profile.header.topButtons.map(group => group.map(c => ({
+                key: c.command,
                 icon: c.icon,
                 title: c.title,
                 onTap: () => screen.profile.header.runCommand(c.command)

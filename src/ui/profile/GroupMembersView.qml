@@ -50,18 +50,28 @@ Column {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: view.profile.inviteToChat()
                 }
+                activeFocusOnTab: memberRow.isInviteRow
+                Keys.onReturnPressed: view.profile.inviteToChat()
+                Keys.onEnterPressed: view.profile.inviteToChat()
+                Keys.onSpacePressed: view.profile.inviteToChat()
+                FocusRing {
+                    gap: 0
+                    radius: 4
+                }
             }
             ContextMenu {
                 id: menu
                 visible: !memberRow.isInviteRow
                 anchors.fill: parent
                 entryBuilder: () => [view.profile.memberMenu(memberRow.key).map(e => ({
+                    key: e.command,
                     icon: e.icon,
                     title: e.title,
                     onTap: () => view.profile.runMemberAction(memberRow.key, e.command, false),
                     onLongTap: () => view.profile.runMemberAction(memberRow.key, e.command, true)
                 }))]
                 beforeOpen: () => memberRow.hasMenu
+                keyboardOpens: memberRow.hasMenu
                 Item {
                     width: memberRow.width
                     height: memberRow.height

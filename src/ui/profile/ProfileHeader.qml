@@ -27,6 +27,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         entryBuilder: () => headerView.header.menuEnabled
                             ? [headerView.header.avatarCommands.map(c => ({
+                                  key: c.command,
                                   icon: c.icon,
                                   title: c.title,
                                   onTap: () => headerView.header.runCommand(c.command)
@@ -34,6 +35,7 @@ Column {
                             : []
         beforeOpen: () => headerView.header.menuEnabled
                           && headerView.header.avatarCommands.length > 0
+        keyboardOpens: headerView.header.menuEnabled
         Item {
             width: headerView.header.avatarExpanded ? headerView.width : 125
             height: (headerView.header.avatarExpanded ? headerView.windowHeight / 2 : 125) + 20

@@ -57,6 +57,7 @@ Item {
             model: item.actions
             delegate: ToolbarButton {
                 required property var modelData
+                objectName: "titledAction_" + modelData.icon
                 asset: modelData.icon
                 circle: true
                 size: 32

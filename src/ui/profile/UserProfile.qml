@@ -129,10 +129,12 @@ Rectangle {
             objectName: "editMenu"
             opacity: screen.profile.editable ? 1 : 0.4
             openOnPrimaryPress: true
+            keyboardOpens: true
             animated: true
             beforeOpen: () => screen.profile.editable
                               && screen.profile.header.topButtons.length > 0
             entryBuilder: () => screen.profile.header.topButtons.map(group => group.map(c => ({
+                key: c.command,
                 icon: c.icon,
                 title: c.title,
                 onTap: () => screen.profile.header.runCommand(c.command)

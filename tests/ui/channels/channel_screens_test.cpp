@@ -310,7 +310,7 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     click(card, Qt::RightButton);
     QObject *menu = item("postMenu")->property("menu").value<QObject *>();
     ASSERT_TRUE(menu);
-    QTRY_VERIFY(menu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
     QList<QQuickItem *> menuRows;
     collect(window.contentItem(), QStringLiteral("menuRow"), menuRows);
     EXPECT_EQ(menuRows.size(), 2);
@@ -401,12 +401,12 @@ TEST_F(ChannelScreensTest, TheChannelCreatorTakesItsFieldsAndCreates)
     // takes away again.
     click(item("creatorAvatar"));
     QObject *menu = item("avatarMenu")->property("menu").value<QObject *>();
-    QTRY_VERIFY(menu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
     QList<QQuickItem *> rows;
     collect(window.contentItem(), QStringLiteral("menuRow"), rows);
     EXPECT_EQ(rows.size(), 1);
     QTest::keyClick(&window, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
     auto *picker = screen->findChild<ChannelAvatarPicker *>();
     ASSERT_TRUE(picker);
     QImage picked(64, 64, QImage::Format_RGB32);

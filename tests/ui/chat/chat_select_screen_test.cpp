@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_StickersPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SelectorsPlugin)
 

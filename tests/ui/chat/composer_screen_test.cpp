@@ -264,9 +264,47 @@ TEST_F(ComposerScreenTest, TheSmileysBarAndItsEmojiPicker)
     click(categories[0]);
     QTest::qWait(50);
     EXPECT_EQ(visible("emojiCell").size(), 1);
-    // The plain pages of the tabs still to come.
+    // The sticker tab of a user without packs.
     click(item("smilesTab2"));
-    EXPECT_EQ(text("smilesPlainPage"), S::stickers());
+    QTest::qWait(50);
+    EXPECT_TRUE(item("stickersList"));
+    EXPECT_TRUE(item("noStickerPacks"));
+    EXPECT_FALSE(item("emojiPicker"));
+    EXPECT_FALSE(item("smilesSearchButton"));
+    // The GIF tab without the GIF service's settings; its search button opens the large sheet,
+    // which leaves the bar.
+    click(item("smilesTab1"));
+    QTest::qWait(50);
+    EXPECT_TRUE(item("gifsNotSetUp"));
+    EXPECT_FALSE(item("stickersList"));
+    click(item("smilesSearchButton"));
+    QTest::qWait(300);
+    EXPECT_TRUE(item("expandedTab_gifs"));
+    EXPECT_FALSE(item("smilesBar"));
+    click(item("expandedTab_stickers"));
+    QTest::qWait(50);
+    EXPECT_TRUE(item("stickersList"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::qWait(300);
+    EXPECT_FALSE(item("expandedTab_gifs"));
+}
+
+TEST_F(ComposerScreenTest, TheSmileysBarStaysWhileThePointerIsOnIt)
+{
+    show(chatState());
+    QTest::mouseMove(window.get(), centreOf(item("smileButton")));
+    QTest::qWait(350);
+    ASSERT_TRUE(item("smilesBar"));
+    // From the button straight onto the bar: the button's leaving comes last.
+    QTest::mouseMove(window.get(), centreOf(item("smilesTab1")));
+    QTest::qWait(900);
+    EXPECT_TRUE(item("smilesBar"));
+    // Off both: the bar goes 600 ms later.
+    QTest::mouseMove(window.get(), QPoint(window->width() - 5, 5));
+    QTest::qWait(300);
+    EXPECT_TRUE(item("smilesBar"));
+    QTest::qWait(900);
+    EXPECT_FALSE(item("smilesBar"));
 }
 
 TEST_F(ComposerScreenTest, TheInvitationBarWaitsForTheAnswer)

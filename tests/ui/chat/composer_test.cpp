@@ -272,6 +272,57 @@ TEST_F(ComposerTest, EachModeSendsThroughItsEntryOfTheSendMap)
     EXPECT_EQ(actions->metadatas[0]["quote"], "line one\nline two");
 }
 
+TEST_F(ComposerTest, APickedGifIsSentAtOnceWithWhatTheComposerHolds)
+{
+    MessageState theirs = textMessage(QStringLiteral("m2"), QStringLiteral("bob"), dayTime(17, 1),
+                                      QStringLiteral("hi"));
+    const QString gif = writeImage(QStringLiteral("a.gif"), 40, 30, "PNG");
+    const QString pdf = writeFile(QStringLiteral("doc.pdf"), 10);
+    struct Case
+    {
+        const char *name;
+        std::function<void(InputExtendedConnector &)> prepare;
+        QStringList calls;
+        const char *quoted;
+    };
+    const Case cases[] = {
+        { "on its own", nullptr, { "files  [a.gif:IMAGE] ttl=-" }, nullptr },
+        { "with the typed text",
+          [this](InputExtendedConnector &c) { type(c, QStringLiteral("look")); },
+          { "files look [a.gif:IMAGE] ttl=-" },
+          nullptr },
+        { "as an answer",
+          [](InputExtendedConnector &c) { c.startReply(QStringLiteral("m2")); },
+          { "files  [a.gif:IMAGE] ttl=-" },
+          "m2" },
+        { "beside an attached file",
+          [pdf](InputExtendedConnector &c) { c.attachFiles(fileInfosOf({ pdf })); },
+          { "files  [doc.pdf:FILE,a.gif:IMAGE] ttl=-" },
+          nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        actions->calls.clear();
+        actions->metadatas.clear();
+        auto composer = open(stateFor(bob, { theirs }));
+        if (c.prepare)
+            c.prepare(*composer);
+        composer->sendFile(QStringLiteral("a.gif"), gif);
+        EXPECT_EQ(actions->calls, c.calls);
+        if (c.quoted) {
+            ASSERT_EQ(actions->metadatas.size(), 1);
+            EXPECT_EQ(actions->metadatas[0]["messageId"], c.quoted);
+        }
+        EXPECT_TRUE(composer->attachedFiles().isEmpty());
+        EXPECT_EQ(composer->messageType(), MessageType::TEXT);
+    }
+    // Without a chat nothing goes.
+    actions->calls.clear();
+    auto none = open(AppState::initialState());
+    none->sendFile(QStringLiteral("a.gif"), gif);
+    EXPECT_TRUE(actions->calls.isEmpty());
+}
+
 TEST_F(ComposerTest, NothingToSendSendsNothing)
 {
     auto composer = open(stateFor(bob));

@@ -189,7 +189,7 @@ TEST_F(ContentConnectorTest, AnUnknownChannelIsFetchedAndHandedToTheStore)
     EXPECT_TRUE(card->entries().isEmpty());
     // Nothing to open while it loads.
     card->openChannel();
-    QTRY_COMPARE(card->state(), LinkCardState::Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == LinkCardState::Ready; }));
     EXPECT_EQ(card->title(), "Fetched");
     EXPECT_EQ(loader->asked, QStringList({ "channel c9" }));
     EXPECT_EQ(actions->calls, QStringList({ "loadChannels", "addChannel c9", "avatar c9" }));
@@ -309,7 +309,7 @@ TEST_F(ContentConnectorTest, AnUnknownUserIsFetchedAsTemporaryAndInvited)
     std::unique_ptr<LinkContactContentConnector> card(contents().linkContact("zed", false));
     EXPECT_EQ(card->state(), LinkCardState::Loading);
     EXPECT_TRUE(card->entries().isEmpty());
-    QTRY_COMPARE(card->state(), LinkCardState::Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->state() == LinkCardState::Ready; }));
     // The service's answer becomes a temporary contact of the store.
     EXPECT_EQ(actions->calls, QStringList({ "addContact zed TEMPORARY" }));
     EXPECT_EQ(card->statusText(), S::unknownContact());

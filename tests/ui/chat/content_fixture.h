@@ -41,10 +41,17 @@ public:
                      .arg(ids.join(','), enumText(type), chatId.value_or(QStringLiteral("-")));
     }
     void openStickerPack(QString packId) override { calls << "pack " + packId; }
+    void loadStickerFile(QString stickerId, std::function<void(bool)> onDone) override
+    {
+        calls << "sticker file " + stickerId;
+        stickerLoads.append(std::move(onDone));
+    }
     void toast(QString text) override { calls << "toast " + text; }
     void copyText(QString text) override { calls << "copy " + text; }
 
     QStringList calls;
+    // The callbacks of the sticker files asked for, in order.
+    QList<std::function<void(bool)>> stickerLoads;
     QList<ContactState> added;
     QList<ChannelState> channels;
 };

@@ -4,6 +4,7 @@
 #include "router/navigator.h"
 #include "ui/connectors/media_collage_layout.h"
 #include "ui/connectors/media_content_connectors.h"
+#include "ui/connectors/media_viewer_params.h"
 #include "ui/connectors/message_previews.h"
 
 #include <gtest/gtest.h>
@@ -410,13 +411,14 @@ TEST(MessageMediaContent, APictureTapPushesTheViewersRoute)
     content.openViewer(QStringLiteral("b"));
     setMediaViewerNavigator(nullptr);
     ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
-    const QVariantMap params = std::any_cast<QVariantMap>(root.top()->argument);
-    EXPECT_EQ(params.value("initialMediaId").toString(), QStringLiteral("b"));
-    const QVariantList files = params.value("mediaFiles").toList();
-    ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(files[0].toMap().value("name").toString(), QStringLiteral("a.jpg"));
-    EXPECT_EQ(files[1].toMap().value("mediaType").toString(), QStringLiteral("VIDEO"));
-    EXPECT_EQ(params.value("subFolder").toString(), QString());
+    const auto *params = std::any_cast<MediaViewerParams>(&root.top()->argument);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->initialMediaId, QStringLiteral("b"));
+    ASSERT_EQ(params->mediaFiles.size(), 2);
+    EXPECT_EQ(params->mediaFiles[0].name, QStringLiteral("a.jpg"));
+    EXPECT_EQ(params->mediaFiles[1].mediaType, MediaType::VIDEO);
+    EXPECT_EQ(params->subFolder, QString());
+    EXPECT_FALSE(params->imageBytes);
 }
 
 } // namespace

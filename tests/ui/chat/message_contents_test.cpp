@@ -380,12 +380,36 @@ TEST(StickerFiles, ExistOnlyWhenNotEmptyAndUnderTheirPlainName)
         EXPECT_DOUBLE_EQ(file.value("ratio").toDouble(), c.ratio) << c.id;
     }
 
+    // Each missing file with a plain name was asked for once, a bad id never.
+    EXPECT_EQ(actions->calls, QStringList({ "sticker file empty", "sticker file missing" }));
+    actions->calls.clear();
+
     // The pack opens only with a pack id and a file that is not empty.
     contents.openStickerPack("wide", "pack-1");
     contents.openStickerPack("wide", "");
     contents.openStickerPack("empty", "pack-1");
     contents.openStickerPack("missing", "pack-1");
     EXPECT_EQ(actions->calls, QStringList({ "pack pack-1" }));
+}
+
+TEST(StickerFiles, AMissingFileIsFetchedOnceAndAFailedFetchShowsTheError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto actions = std::make_shared<RecordingContentActions>();
+    MessageContents contents(nullptr, actions, nullptr, dir.path());
+    // Asked while the view checks again: one fetch at a time.
+    contents.stickerFile("coming");
+    contents.stickerFile("coming");
+    contents.stickerFile("gone");
+    ASSERT_EQ(actions->stickerLoads.size(), 2);
+    actions->stickerLoads[0](true);
+    actions->stickerLoads[1](false);
+    EXPECT_TRUE(contents.stickerFile("gone").value("failed").toBool());
+    EXPECT_FALSE(contents.stickerFile("coming").value("failed").toBool());
+    // A fetch that will bring the file may be asked again while it is missing; a failed one not.
+    EXPECT_EQ(actions->calls,
+              QStringList({ "sticker file coming", "sticker file gone", "sticker file coming" }));
 }
 
 TEST(OwnId, CopiesAndSaysSo)

@@ -256,6 +256,8 @@ TEST_F(ChannelProfileTest, SomeoneElsesChannelJoinsOrLeavesAndSharesItsLink)
     EXPECT_EQ(log, QStringList { QStringLiteral("run(2)") });
     profile().copyLink();
     EXPECT_EQ(dialogs->copied, QStringList { QStringLiteral("https://c.example/news") });
+    profile().share();
+    EXPECT_EQ(dialogs->shared, QStringList { QStringLiteral("news") });
     // "Search post" has no screen; someone else's channel has no delete either.
     EXPECT_TRUE(profile().topButtons().isEmpty());
 }
@@ -271,7 +273,9 @@ TEST_F(ChannelProfileTest, AChannelMarkedDeletedOffersNothing)
     EXPECT_EQ(profile().info(), QStringLiteral("The channel has been deleted"));
     profile().copyId();
     profile().copyLink();
+    profile().share();
     EXPECT_TRUE(dialogs->copied.isEmpty());
+    EXPECT_TRUE(dialogs->shared.isEmpty());
 }
 
 TEST(OwnProfile, WhatLeavingTheOwnProfileSends)

@@ -155,6 +155,13 @@ protected:
         d.editor.addModerators = [this](QStringList ids) {
             calls.append(QStringLiteral("addModerators(") + ids.join(',') + ')');
         };
+        d.editor.deleteInvites = [this](QStringList ids) -> QCoro::Task<> {
+            calls.append(QStringLiteral("deleteInvites(") + ids.join(',') + ')');
+            co_return;
+        };
+        d.window.selectMembers = [this](SelectMembersParams params) {
+            calls.append(QStringLiteral("selectMembers(") + params.presentIds.join(',') + ')');
+        };
         d.editor.updateInfo = [this](std::function<void(ContactState)> ok, auto) {
             ok(*store.state().contactList.findById(QStringLiteral("g")).value());
         };
@@ -196,6 +203,32 @@ TEST_F(OtherProfileScreensTest, TheGroupProfileOfItsOwnerAndItsMembersTab)
     scrollTo(1000);
     grabBoth(QStringLiteral("group_profile_members"));
 
+    // By keyboard alone: Tab reaches the invite row and the rows with a menu; the menu key opens
+    // a row's menu, the arrows and Return choose.
+    const auto tabInto = [&](const QString &row) {
+        for (int presses = 0; presses < 60; ++presses) {
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            for (QQuickItem *at = window->activeFocusItem(); at; at = at->parentItem())
+                if (at->objectName() == row)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabInto(QStringLiteral("inviteToChatRow")));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(calls, QStringList { QStringLiteral("selectMembers(me,bob,carol,dave)") });
+    ASSERT_TRUE(tabInto(QStringLiteral("memberRow_dave")));
+    QTest::keyClick(window.get(), Qt::Key_Menu);
+    QTest::qWait(50);
+    EXPECT_TRUE(item(QStringLiteral("menuRow_addUser")));
+    EXPECT_TRUE(item(QStringLiteral("menuRow_removeInvite")));
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(calls.last(), QStringLiteral("deleteInvites(dave)"));
+    calls.clear();
+
     // Carol's menu by a secondary click: its second entry makes her a moderator.
     QQuickItem *carol = item(QStringLiteral("memberRow_carol"));
     ASSERT_TRUE(carol);
@@ -205,13 +238,14 @@ TEST_F(OtherProfileScreensTest, TheGroupProfileOfItsOwnerAndItsMembersTab)
     QTest::qWait(50);
     QList<QQuickItem *> rows;
     const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
-        if (at->objectName() == QLatin1String("menuRow") && at->isVisible())
+        if (at->objectName().startsWith(QLatin1String("menuRow_")) && at->isVisible())
             rows.append(at);
         for (QQuickItem *child : at->childItems())
             collect(child);
     };
     collect(window->contentItem());
     ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("menuRow_makeModerator"));
     QTest::mouseClick(
         window.get(), Qt::LeftButton, {},
         rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2)).toPoint());
@@ -280,6 +314,13 @@ TEST_F(OtherProfileScreensTest, ChannelProfilesOwnAndOthers)
     EXPECT_EQ(others->profile()->authorAlias(), QStringLiteral("Bob Stone"));
     EXPECT_FALSE(others->profile()->isEditable());
     grabBoth(QStringLiteral("channel_profile_others"));
+    // The id's second button shares the channel's link.
+    QQuickItem *share = item(QStringLiteral("titledAction_share_24"));
+    ASSERT_TRUE(share);
+    QTest::mouseClick(
+        window.get(), Qt::LeftButton, {},
+        share->mapToScene(QPointF(share->width() / 2, share->height() / 2)).toPoint());
+    EXPECT_EQ(dialogs->shared, QStringList { channel.id });
 
     // One's own.
     channel.admin = QStringLiteral("me");

@@ -1,13 +1,10 @@
 #include "group_fixture.h"
-#include "ui/connectors/group_member_picker.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/dialogs/wheel_picker.h"
 #include "utils/async_event.h"
 
-#include <QAbstractItemModelTester>
 #include <QCoreApplication>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -254,33 +251,6 @@ TEST(GroupEditorBundle, EveryMemberDispatchesAndLeaveKeepsTheHistory)
     const auto delegate = std::any_cast<DelegateOwnerAction>(recorder.sent->at(2));
     EXPECT_EQ(delegate.groupId, QStringLiteral("g"));
     EXPECT_EQ(delegate.serverId, QStringLiteral("b"));
-}
-
-TEST(MemberPicker, TicksPersonsWhoAreNotInTheGroup)
-{
-    ContactListState list;
-    ContactState group = groupWith("a", {}, {}, {});
-    list = list.withAllContacts({ ContactRef(personNamed("a")), ContactRef(personNamed("b")),
-                                  ContactRef(personNamed("c")), ContactRef(group) });
-    QStringList chosen;
-    MemberPickerState picker(memberCandidates(list, { "a" }),
-                             [&chosen](QStringList ids) { chosen = ids; });
-    QAbstractItemModelTester tester(picker.candidates(),
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(picker.candidates()->rowCount(), 2);
-    picker.add();
-    EXPECT_TRUE(chosen.isEmpty());
-    picker.toggle(QStringLiteral("c"));
-    picker.toggle(QStringLiteral("b"));
-    picker.toggle(QStringLiteral("b"));
-    picker.toggle(QStringLiteral("a"));
-    EXPECT_TRUE(picker.candidates()
-                    ->data(picker.candidates()->index(1), MemberCandidateTraits::SelectedRole)
-                    .toBool());
-    QSignalSpy closed(&picker, &DialogState::closeRequested);
-    picker.add();
-    EXPECT_EQ(chosen, QStringList { QStringLiteral("c") });
-    EXPECT_EQ(closed.size(), 1);
 }
 
 } // namespace vx

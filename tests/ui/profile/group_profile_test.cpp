@@ -1,6 +1,5 @@
 #include "group_fixture.h"
 #include "profile_test_support.h"
-#include "ui/connectors/group_member_picker.h"
 #include "ui/connectors/group_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/dialogs/wheel_picker.h"
@@ -161,9 +160,9 @@ protected:
         d.callbacks = calls.callbacks();
         d.dialogs = dialogs;
         d.databaseDirectory = dir.path();
-        d.window.pickMembers = [this](QStringList present, std::function<void(QStringList)> f) {
-            calls.log.append(QStringLiteral("pickMembers(") + present.join(',') + ')');
-            onPicked = std::move(f);
+        d.window.selectMembers = [this](SelectMembersParams params) {
+            calls.log.append(QStringLiteral("selectMembers(") + params.presentIds.join(',') + ')');
+            onPicked = std::move(params.onSelected);
         };
         d.window.showLeaveGroup = [this](std::function<void(bool)> leave) {
             calls.log.append(QStringLiteral("leaveDialog"));
@@ -220,7 +219,7 @@ protected:
         = std::make_shared<test::RecordingProfileDialogs>();
     std::unique_ptr<GroupProfileConnector> connector;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    std::function<void(QStringList)> onPicked;
+    std::function<void(QList<ContactState>)> onPicked;
     std::function<void(bool)> onLeave;
     int started = 0;
 };
@@ -261,7 +260,7 @@ TEST_F(GroupProfileTest, AFailedInfoRequestLeavesEverythingReadOnly)
     EXPECT_EQ(profile().membersModel()->keyAt(0), kMe);
     EXPECT_TRUE(profile().memberActions("b").isEmpty());
     profile().inviteToChat();
-    EXPECT_FALSE(calls.log.contains(QStringLiteral("pickMembers(me,b)")));
+    EXPECT_FALSE(calls.log.contains(QStringLiteral("selectMembers(me,b)")));
 }
 
 TEST_F(GroupProfileTest, WhileTheInfoLoadsTheCountShowsAndNothingIsEditable)
@@ -334,12 +333,12 @@ TEST_F(GroupProfileTest, ChosenMembersAreAddedAndPendingEditsGoOutBeforeTheProfi
     open(groupWith(kMe, {}, { kMe, "b" }, { "i" }), { personNamed("b"), personNamed("c") });
     profile().onChangeAlias(QStringLiteral("Crew"));
     profile().inviteToChat();
-    EXPECT_EQ(made(), QStringList { QStringLiteral("pickMembers(me,b,i)") });
+    EXPECT_EQ(made(), QStringList { QStringLiteral("selectMembers(me,b,i)") });
     ASSERT_TRUE(onPicked);
-    onPicked({ QStringLiteral("c") });
+    onPicked({ personNamed("c") });
     EXPECT_EQ(
         made(),
-        (QStringList { "pickMembers(me,b,i)", "addMembers(c)", "update(Crew,old)", "close" }));
+        (QStringList { "selectMembers(me,b,i)", "addMembers(c)", "update(Crew,old)", "close" }));
 }
 
 TEST_F(GroupProfileTest, SavesWhenTheProfileIsPoppedAndWhenCovered)

@@ -40,7 +40,11 @@ public:
     {
         inviteDialogs.append(contact.serverId);
     }
-    void showSendLink(QString id) override { links.append(id); }
+    void showSendLink(SendLinkParams p) override
+    {
+        links += p.contactIds.value_or(QStringList());
+        shared += p.channelIds.value_or(QStringList());
+    }
     void toast(QString text) override { toasts.append(text); }
     void copyText(QString text) override { copied.append(text); }
 
@@ -48,7 +52,8 @@ public:
     QStringList confirmations;
     int closed = 0;
     QPointer<WheelPicker> picker;
-    QStringList blockDialogs, inviteDialogs, links, toasts, copied;
+    // `links` holds the contacts and `shared` the channels offered for a link.
+    QStringList blockDialogs, inviteDialogs, links, shared, toasts, copied;
 };
 
 // A route of that name whose page is its name, with the argument.
