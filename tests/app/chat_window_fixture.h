@@ -237,6 +237,28 @@ protected:
         if (!pumpUntil([&] { return accepted(b, idOfA) && accepted(*this, idOfB); }, kScreenLimit))
             fail("the invitation was not accepted on both sides");
     }
+    // This person, registered through the window, and B, registered by the driver at a window
+    // of its own: both connected and contacts of each other.
+    struct Contacts
+    {
+        ProgramWindow &b;
+        QString idOfA, idOfB, aliasOfA, aliasOfB;
+    };
+    Contacts twoContacts()
+    {
+        ProgramWindow &b = addPerson(QStringLiteral("B"));
+        startDisplay();
+        b.startDisplay();
+        b.registerByDriver();
+        const QString idOfB = serverIdOf(b);
+        registerThroughTheWindow();
+        const QString idOfA = serverIdOf(*this);
+        b.startProgram();
+        waitConnected(*this);
+        waitConnected(b);
+        inviteAndAccept(b, idOfB, idOfA);
+        return { b, idOfA, idOfB, aliasOf(b, idOfA), aliasOf(*this, idOfB) };
+    }
     // Puts a list of file paths on the person's clipboard (as a file manager's copy does).
     void copyFiles(ProgramWindow &person, const QStringList &paths)
     {

@@ -48,19 +48,7 @@ protected:
 
 TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
 {
-    ProgramWindow &b = addPerson(QStringLiteral("B"));
-    startDisplay();
-    b.startDisplay();
-    b.registerByDriver();
-    const QString idOfB = serverIdOf(b);
-    registerThroughTheWindow();
-    const QString idOfA = serverIdOf(*this);
-    b.startProgram();
-    waitConnected(*this);
-    waitConnected(b);
-    inviteAndAccept(b, idOfB, idOfA);
-    const QString aliasOfA = aliasOf(b, idOfA);
-    const QString aliasOfB = aliasOf(*this, idOfB);
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
     endProgram();
     startProgram();
     waitConnected(*this);
@@ -90,8 +78,16 @@ TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
                           QStringLiteral("viewerImage") });
     if (!pumpUntil([&] { return maximized(*report); }, kScreenLimit))
         fail("the window was not maximised for the viewer");
-    click(waitForScreen(QStringLiteral("/mediaViewer"), { QStringLiteral("viewerNext") }),
-          QStringLiteral("viewerNext"));
+    // Clicked where the maximised window shows it: at its right edge.
+    const int width = geometry(report->window).width();
+    const ScreenReport &laidOut = waitForReport(
+        QStringLiteral("/mediaViewer"),
+        [width](const ScreenReport &shown) {
+            return shown.items.contains(QStringLiteral("viewerNext"))
+                && shown.items.value(QStringLiteral("viewerNext")).x() > width - 150;
+        },
+        "the viewer over the maximised window");
+    click(laidOut, QStringLiteral("viewerNext"));
     waitForScreen(QStringLiteral("/mediaViewer"), { QStringLiteral("viewerPage1") });
     activate(opened);
     keys({ QStringLiteral("Right") });

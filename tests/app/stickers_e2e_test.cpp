@@ -56,19 +56,7 @@ protected:
 
 TEST_F(StickersEndToEnd, AStickerAndAGifReachTheOtherWindowWhichAddsThePack)
 {
-    ProgramWindow &b = addPerson(QStringLiteral("B"));
-    startDisplay();
-    b.startDisplay();
-    b.registerByDriver();
-    const QString idOfB = serverIdOf(b);
-    registerThroughTheWindow();
-    const QString idOfA = serverIdOf(*this);
-    b.startProgram();
-    waitConnected(*this);
-    waitConnected(b);
-    inviteAndAccept(b, idOfB, idOfA);
-    const QString aliasOfA = aliasOf(b, idOfA);
-    const QString aliasOfB = aliasOf(*this, idOfB);
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
     openTheChat(*this, aliasOfB);
 
     // The picture smileys come first: GIFs are the third tab, stickers the fourth. A has no

@@ -58,7 +58,14 @@ protected:
                                      { QStringLiteral("search"), QStringLiteral("--name"), title }))
                          .trimmed()
                          .section(QLatin1Char('\n'), 0, 0);
-                return !id.isEmpty();
+                if (id.isEmpty())
+                    return false;
+                // The X server knows the window before the window manager lists it.
+                const QString listed = QString::fromUtf8(
+                    display.run(QStringLiteral("xprop"),
+                                { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }));
+                return listed.contains(QStringLiteral("0x")
+                                       + QString::number(id.toULongLong(), 16));
             },
             20000);
         return id;
