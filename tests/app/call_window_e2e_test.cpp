@@ -130,19 +130,7 @@ protected:
 
 TEST_F(CallWindowEndToEnd, AVideoCallFromTheChatHeaderWithAScreenShare)
 {
-    ProgramWindow &b = addPerson(QStringLiteral("B"));
-    startDisplay();
-    b.startDisplay();
-    b.registerByDriver();
-    const QString idOfB = serverIdOf(b);
-    registerThroughTheWindow();
-    const QString idOfA = serverIdOf(*this);
-    b.startProgram();
-    waitConnected(*this);
-    waitConnected(b);
-    inviteAndAccept(b, idOfB, idOfA);
-    const QString aliasOfA = aliasOf(b, idOfA);
-    const QString aliasOfB = aliasOf(*this, idOfB);
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
 
     // A calls B with video from the chat's header.
     openTheChat(*this, aliasOfB);
