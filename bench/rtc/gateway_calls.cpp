@@ -1,5 +1,7 @@
 #include "gateway_calls.h"
 
+#include "relay_config.h"
+
 #include <QTest>
 
 namespace vx::bench {
@@ -26,13 +28,7 @@ bool ended(test::CallPerson &who)
 bool GatewayCalls::start(test::TurnRelay &relay)
 {
     _gateway.listen();
-    Json config = gateway::ServiceModel::defaultConfig();
-    Json &pc = config["rtc"]["pcConfiguration"];
-    pc["iceServers"] = Json::array({ Json { { "urls", Json::array({ relay.url().toStdString() }) },
-                                            { "username", test::TurnRelay::kUser },
-                                            { "credential", test::TurnRelay::kPassword } } });
-    pc["iceTransportPolicy"] = "relay";
-    _gateway.model().service().setConfig(config);
+    _gateway.model().service().setConfig(test::relayOnlyConfig(relay));
     _a = std::make_unique<test::CallPerson>(QStringLiteral("A"), _gateway.url());
     _b = std::make_unique<test::CallPerson>(QStringLiteral("B"), _gateway.url(), true);
     return _a->start() && _b->start();

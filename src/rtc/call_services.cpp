@@ -16,7 +16,7 @@ namespace {
 
 GstMediaOptions &mediaOptions()
 {
-    static GstMediaOptions options;
+    static GstMediaOptions options = GstMediaOptions::fromEnvironment();
     return options;
 }
 

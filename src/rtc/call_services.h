@@ -44,8 +44,8 @@ private:
     CallScreens _screens;
 };
 
-// How the program's calls open media: real devices on every interface, unless a test driver
-// set other options before the program's start-up made its call manager.
+// How the program's calls open media: those of the environment (GstMediaOptions), unless a test
+// driver set other options before the program's start-up made its call manager.
 GstMediaOptions programMediaOptions();
 void setProgramMediaOptions(GstMediaOptions options);
 

@@ -9,6 +9,10 @@ namespace vx {
 void VideoFrameHandoff::setSink(QVideoSink *sink)
 {
     QMutexLocker lock(&_mutex);
+    // A hand-over posted to the last sink is lost with it when that sink goes, so the next frame
+    // posts again instead of waiting for it.
+    if (_sink != sink)
+        _posted = false;
     _sink = sink;
 }
 
@@ -88,7 +92,10 @@ QVideoFrame copyI420Frame(const uchar *data, qsizetype size, int width, int heig
     for (int p = 0; p < 3; ++p) {
         uchar *to = frame.bits(p);
         const int toStride = frame.bytesPerLine(p);
-        for (int r = 0; r < rows[p]; ++r)
+        // Qt's chroma planes hold half the rows rounded down: an odd height's last chroma row
+        // has no room.
+        const int toRows = toStride > 0 ? qMin(rows[p], frame.mappedBytes(p) / toStride) : 0;
+        for (int r = 0; r < toRows; ++r)
             std::memcpy(to + qsizetype(r) * toStride, planes[p] + qsizetype(r) * strides[p],
                         size_t(qMin(bytes[p], toStride)));
     }

@@ -182,15 +182,13 @@ protected:
         readOutput();
         const QPoint centre = report->items.value(item);
         const QRect window = geometry(report->window);
-        const QByteArray image
-            = query(QStringLiteral("xwd"),
-                    { QStringLiteral("-id"), report->window, QStringLiteral("-silent") });
+        const QImage image = grab(report->window);
         QList<QRgb> pixels;
         // The row lies in the middle of the right panel, which reaches the window's right edge.
         const int from = std::max(10, 2 * centre.x() - window.width() + 40);
         for (int x = from; x < window.width() - 40; x += 2) {
-            if (const auto colour = xwdPixel(image, QPoint(x, centre.y())))
-                pixels << colour->rgb();
+            if (image.rect().contains(x, centre.y()))
+                pixels << image.pixel(x, centre.y());
         }
         return pixels;
     }

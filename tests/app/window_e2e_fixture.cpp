@@ -4,7 +4,7 @@
 
 namespace vx::test {
 
-std::optional<QColor> xwdPixel(const QByteArray &image, QPoint at)
+std::optional<QImage> xwdImage(const QByteArray &image)
 {
     // The header: 25 big-endian 32-bit fields, then the window's name; then the colour map of
     // 12 bytes per entry; then the rows of pixels.
@@ -23,24 +23,39 @@ std::optional<QColor> xwdPixel(const QByteArray &image, QPoint at)
     const qint64 bytesPerLine = field(12);
     const quint32 masks[] = { field(14), field(15), field(16) };
     const qint64 colours = field(19);
-    if (at.x() < 0 || at.y() < 0 || at.x() >= width || at.y() >= height)
+    const qint64 start = headerSize + 12 * colours;
+    if (width <= 0 || height <= 0 || start + (height - 1) * bytesPerLine + 4 * width > image.size())
         return std::nullopt;
-    const qint64 offset = headerSize + 12 * colours + at.y() * bytesPerLine + 4 * qint64(at.x());
-    if (offset + 4 > image.size())
-        return std::nullopt;
-    const quint32 value = lsbFirst ? qFromLittleEndian<quint32>(image.constData() + offset)
-                                   : qFromBigEndian<quint32>(image.constData() + offset);
-    int channels[3];
+    int shifts[3];
     for (int i = 0; i < 3; ++i) {
         quint32 mask = masks[i];
-        int shift = 0;
+        shifts[i] = 0;
         while (mask && !(mask & 1)) {
             mask >>= 1;
-            ++shift;
+            ++shifts[i];
         }
-        channels[i] = int((value & masks[i]) >> shift);
     }
-    return QColor(channels[0], channels[1], channels[2]);
+    QImage out(int(width), int(height), QImage::Format_RGB32);
+    for (qint64 y = 0; y < height; ++y) {
+        const char *row = image.constData() + start + y * bytesPerLine;
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(int(y)));
+        for (qint64 x = 0; x < width; ++x) {
+            const quint32 value = lsbFirst ? qFromLittleEndian<quint32>(row + 4 * x)
+                                           : qFromBigEndian<quint32>(row + 4 * x);
+            line[x]
+                = qRgb(int((value & masks[0]) >> shifts[0]), int((value & masks[1]) >> shifts[1]),
+                       int((value & masks[2]) >> shifts[2]));
+        }
+    }
+    return out;
+}
+
+std::optional<QColor> xwdPixel(const QByteArray &image, QPoint at)
+{
+    const std::optional<QImage> decoded = xwdImage(image);
+    if (!decoded || !decoded->rect().contains(at))
+        return std::nullopt;
+    return decoded->pixelColor(at);
 }
 
 } // namespace vx::test

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -26,8 +27,10 @@
 
 namespace vx::test {
 
-// The colour at `at` of an XWD image (xwd's output for a window of a 24-bit true-colour
-// screen); none when the image is of another kind or too small.
+// An XWD image (xwd's output for a window of a 24-bit true-colour screen) as an image; none when
+// it is of another kind or cut short.
+std::optional<QImage> xwdImage(const QByteArray &image);
+// The colour at `at` of an XWD image; none when the image is of another kind or too small.
 std::optional<QColor> xwdPixel(const QByteArray &image, QPoint at);
 
 // A load of ten times the usual still passes; a screen that never comes fails in the end.
@@ -84,6 +87,9 @@ public:
         : _gateway(gateway)
         , name(std::move(name))
     {
+        // VX_KEEP_WINDOW_HOMES=1 keeps the HOMEs (with the program's logs) for a failing run.
+        if (qEnvironmentVariableIsSet("VX_KEEP_WINDOW_HOMES"))
+            home.setAutoRemove(false);
         for (const char *sub : { "config", "data", "cache", "runtime", "Downloads" })
             QDir(home.path()).mkpath(QLatin1String(sub));
         QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
@@ -454,6 +460,16 @@ public:
             fail("no pixel at " + std::to_string(at.x()) + "," + std::to_string(at.y())
                  + " in the window's image");
         return *colour;
+    }
+
+    // The window as the X server shows it now (from xwd's image).
+    QImage grab(const QString &window)
+    {
+        const std::optional<QImage> image = xwdImage(query(
+            QStringLiteral("xwd"), { QStringLiteral("-id"), window, QStringLiteral("-silent") }));
+        if (!image)
+            fail("no image of the window");
+        return *image;
     }
 
     // SIGTERM ends the program cleanly.

@@ -72,13 +72,19 @@ private:
     void closePeer(const std::shared_ptr<Peer> &peer);
     // A member's track reached the media server: every other member gets it.
     void onIncoming(Peer *peer, const QString &kind, const QString &channel);
-    // The member's offer stopped sending video: the others lose its video.
-    void dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QString &offer);
+    // The member's offer sends no video (`sending`: the sections that send video now): the
+    // others lose its video; the same sections sending again bring it back.
+    void dropStoppedVideo(const std::shared_ptr<Peer> &peer, const QStringList &sending);
     void forward(const std::shared_ptr<Peer> &to, const QString &from, const QString &kind,
                  const QString &channel);
     void unforward(const QString &callId, const QString &from, const QString &kind);
     // Offers the peer's new streams, now or once its signalling is stable.
     void renegotiate(const std::shared_ptr<Peer> &peer);
+    // The member took an offer: the streams it named start to flow.
+    void openOffered(const std::shared_ptr<Peer> &peer);
+    // A description of the media server with each sent stream named by its member; an offer
+    // marks the streams it names as offered.
+    static QString nameStreams(Peer &peer, const QString &sdp, bool offer);
 
     Send _send;
     Json _configuration = Json::object();

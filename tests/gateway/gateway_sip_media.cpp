@@ -1,6 +1,8 @@
 #define GST_USE_UNSTABLE_API
 #include "gateway_sip_media.h"
 
+#include "gateway_media_sdp.h"
+
 #include "rtc/media/telephone_events.h"
 #include "sip/sip_engine_media.h"
 
@@ -19,28 +21,6 @@
 namespace vx::gateway {
 
 namespace {
-
-GstStructure *awaitReply(GstElement *webrtc, const char *signal, gpointer argument)
-{
-    GstPromise *promise = gst_promise_new();
-    g_signal_emit_by_name(webrtc, signal, argument, promise);
-    GstStructure *reply = nullptr;
-    if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
-        const GstStructure *given = gst_promise_get_reply(promise);
-        reply = given ? gst_structure_copy(given) : nullptr;
-    }
-    gst_promise_unref(promise);
-    return reply;
-}
-
-bool failed(GstStructure *reply)
-{
-    // A success may reply with no structure at all.
-    const bool error = reply && gst_structure_has_field(reply, "error");
-    if (reply)
-        gst_structure_free(reply);
-    return error;
-}
 
 // The payload type of the offer's first Opus format.
 QString opusType(const QString &offer)
@@ -279,39 +259,17 @@ std::optional<QString> SipCalleeMedia::start(const QString &callId, const QStrin
     gst_object_unref(sink);
     gst_element_set_state(call->pipeline, GST_STATE_PLAYING);
 
-    GstSDPMessage *sdp = nullptr;
-    if (gst_sdp_message_new_from_text(offer.toUtf8().constData(), &sdp) != GST_SDP_OK)
+    if (!applyDescription(call->webrtc, "set-remote-description", GST_WEBRTC_SDP_TYPE_OFFER, offer))
         return std::nullopt;
-    GstWebRTCSessionDescription *remote
-        = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
-    const bool set = !failed(awaitReply(call->webrtc, "set-remote-description", remote));
-    gst_webrtc_session_description_free(remote);
-    if (!set)
+    std::optional<QString> answerText = createDescription(call->webrtc, "create-answer", "answer");
+    if (!answerText)
         return std::nullopt;
-    GstStructure *reply = awaitReply(call->webrtc, "create-answer", nullptr);
-    GstWebRTCSessionDescription *local = nullptr;
-    const bool made = reply
-        && gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &local, nullptr)
-        && local;
-    if (reply)
-        gst_structure_free(reply);
-    if (!made)
-        return std::nullopt;
-    gchar *text = gst_sdp_message_as_text(local->sdp);
-    QString answerText = QString::fromUtf8(text);
-    g_free(text);
-    gst_webrtc_session_description_free(local);
     if (const QString type = eventType(offer, _eventRate); _eventRate > 0 && !type.isEmpty()) {
-        answerText = withEventFormat(answerText, type, _eventRate);
+        answerText = withEventFormat(*answerText, type, _eventRate);
         call->eventRate = _eventRate;
     }
-    GstSDPMessage *taken = nullptr;
-    if (gst_sdp_message_new_from_text(answerText.toUtf8().constData(), &taken) != GST_SDP_OK)
-        return std::nullopt;
-    local = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, taken);
-    const bool applied = !failed(awaitReply(call->webrtc, "set-local-description", local));
-    gst_webrtc_session_description_free(local);
-    if (!applied)
+    if (!applyDescription(call->webrtc, "set-local-description", GST_WEBRTC_SDP_TYPE_ANSWER,
+                          *answerText))
         return std::nullopt;
     // SIP has no trickle: the answer waits for the gathering (on loopback, moments).
     for (int i = 0; i < 150; ++i) {
@@ -326,7 +284,7 @@ std::optional<QString> SipCalleeMedia::start(const QString &callId, const QStrin
         QMutexLocker lock(&call->mutex);
         candidates = call->candidates;
     }
-    call->answer = sip::withCandidates(answerText, candidates, true);
+    call->answer = sip::withCandidates(*answerText, candidates, true);
     _calls.insert(callId, call);
     return call->answer;
 }

@@ -3,6 +3,7 @@
 // only through a coturn on loopback. Each side measures the other's test tone with the level
 // element of its received audio.
 #include "call_person.h"
+#include "relay_config.h"
 #include "test_gateway.h"
 #include "turn_relay.h"
 
@@ -25,13 +26,7 @@ protected:
         ASSERT_TRUE(gateway::MediaServer::available()) << "webrtcbin or the inter elements missing";
         ASSERT_TRUE(relay.start()) << relay.error().toStdString();
         gateway.listen();
-        Json config = gateway::ServiceModel::defaultConfig();
-        Json &pc = config["rtc"]["pcConfiguration"];
-        pc["iceServers"]
-            = Json::array({ Json { { "urls", Json::array({ relay.url().toStdString() }) },
-                                   { "username", TurnRelay::kUser },
-                                   { "credential", TurnRelay::kPassword } } });
-        pc["iceTransportPolicy"] = "relay";
+        Json config = relayOnlyConfig(relay);
         // Small video keeps three programs' encoders light.
         config["rtc"]["videoConstraints"] = Json {
             { "width", 320 }, { "height", 240 }, { "frameRate", 15 }, { "facingMode", "user" }
@@ -95,10 +90,9 @@ protected:
     gateway::TestGateway gateway;
 };
 
-// Disabled until the stream ids hold: media the media server sends before the member applied
-// its offer reaches a pad under no stream id ("remote"), so a side may miss the other's tone or
-// video. Run with --gtest_also_run_disabled_tests (VX_MEDIA_SERVER_TRACE=1 shows the server).
-TEST_F(CallEndToEndTest, DISABLED_APersonCallCarriesVoiceAndVideoAndEndsInBothChats)
+// VX_MEDIA_SERVER_TRACE=1 shows what the media server does, VX_KEEP_CALL_HOMES=1 keeps the
+// call logs of the people.
+TEST_F(CallEndToEndTest, APersonCallCarriesVoiceAndVideoAndEndsInBothChats)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));
@@ -167,7 +161,7 @@ TEST_F(CallEndToEndTest, DISABLED_APersonCallCarriesVoiceAndVideoAndEndsInBothCh
     EXPECT_EQ(gateway.media().peerCount(), 0);
 }
 
-TEST_F(CallEndToEndTest, DISABLED_AThirdMemberAddedMidCallHearsAndIsHeard)
+TEST_F(CallEndToEndTest, AThirdMemberAddedMidCallHearsAndIsHeard)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));
@@ -193,7 +187,7 @@ TEST_F(CallEndToEndTest, DISABLED_AThirdMemberAddedMidCallHearsAndIsHeard)
     EXPECT_TRUE(inState(*c, "FREE")) << c->diagnostics();
 }
 
-TEST_F(CallEndToEndTest, DISABLED_AProgramKilledDuringACallRestoresItWhenStartedAgain)
+TEST_F(CallEndToEndTest, AProgramKilledDuringACallRestoresItWhenStartedAgain)
 {
     auto a = person(QStringLiteral("A"));
     auto b = person(QStringLiteral("B"));

@@ -141,6 +141,16 @@ bool GstMediaEngine::ensureInitialized()
     return ready;
 }
 
+GstMediaOptions GstMediaOptions::fromEnvironment()
+{
+    GstMediaOptions options;
+    if (qEnvironmentVariable("VANTRELUX_TEST_MEDIA") == QLatin1String("1")) {
+        options.testSources = true;
+        options.iceAddress = QStringLiteral("127.0.0.1");
+    }
+    return options;
+}
+
 GstMediaEngine::GstMediaEngine(GstMediaOptions options)
     : _d(std::make_shared<Private>())
 {
@@ -212,7 +222,6 @@ QCoro::Task<StreamPtr> GstMediaEngine::getDisplayMedia(Json constraints)
         co_return stream;
     gst::SourceSpec spec;
     spec.kind = QStringLiteral("video");
-    spec.test = _d->options.testSources;
     spec.screenSource = source;
     spec.width = 1280;
     spec.height = 720;

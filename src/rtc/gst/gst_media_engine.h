@@ -11,10 +11,16 @@ namespace vx {
 // every local address.
 struct GstMediaOptions
 {
-    // Tests: audiotestsrc and videotestsrc instead of devices, played into fakesink.
+    // Tests: a test tone (audiotestsrc) and a camera stand-in (videotestsrc, a ball whose colours
+    // invert every second) instead of devices, received audio played into fakesink. The screen
+    // is still captured as it is.
     bool testSources = false;
     // Tests: the only local address ICE gathers on (empty: every interface).
     QString iceAddress;
+
+    // The program's: real devices on every interface, unless VANTRELUX_TEST_MEDIA=1 (test runs
+    // on machines without a microphone or camera) asks for the test sources on 127.0.0.1.
+    static GstMediaOptions fromEnvironment();
 };
 
 // The media engine over GStreamer's webrtcbin (libnice ICE, Opus audio, VP8 video, SCTP data

@@ -1,7 +1,5 @@
 #define GST_USE_UNSTABLE_API
-#include "rtc/gst/gst_peer_connection.h"
-
-#include "rtc/gst/gst_dtmf_sender.h"
+#include "rtc/gst/gst_peer_connection_shared.h"
 
 #include "utils/async_event.h"
 
@@ -21,9 +19,6 @@
 namespace vx::gst {
 
 namespace {
-
-// Data channel messages above this are refused rather than cut.
-constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
 struct PromiseState
 {
@@ -139,414 +134,131 @@ QString turnUri(const QString &url, const QString &username, const QString &cred
 
 } // namespace
 
-class SenderImpl : public RtpSender
+PeerConnectionImpl::Shared::~Shared()
 {
-public:
-    TrackPtr track() const override { return trackRef; }
-    DtmfSenderPtr dtmf() const override { return dtmfSender; }
-    TrackPtr trackRef;
-    std::shared_ptr<DtmfSenderImpl> dtmfSender;
-    GstElement *bin = nullptr;
-    GstPad *sinkPad = nullptr;
-};
+    if (options.audioOutput)
+        gst_object_unref(options.audioOutput);
+    if (pipeline)
+        gst_object_unref(pipeline);
+}
 
-// What a data channel's GStreamer callbacks reach.
-struct ChannelState
+QString PeerConnectionImpl::Shared::midOf(guint mline) const
 {
-    QObject context;
-    GstWebRTCDataChannel *channel = nullptr;
-    std::function<void(QString)> onMessage;
-    QStringList received;
-    QStringList outgoing;
-    bool open = false;
-
-    ~ChannelState()
-    {
-        if (channel) {
-            g_signal_handlers_disconnect_by_data(channel, this);
-            gst_object_unref(channel);
+    GstWebRTCSessionDescription *local = nullptr;
+    g_object_get(webrtc, "local-description", &local, nullptr);
+    QString mid;
+    if (local) {
+        if (mline < gst_sdp_message_medias_len(local->sdp)) {
+            const GstSDPMedia *media = gst_sdp_message_get_media(local->sdp, mline);
+            mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "mid"));
         }
+        gst_webrtc_session_description_free(local);
     }
-    void connectSignals()
-    {
-        g_signal_connect(channel, "on-message-string",
-                         G_CALLBACK(+[](GstWebRTCDataChannel *, const gchar *text, gpointer data) {
-                             auto *state = static_cast<ChannelState *>(data);
-                             const QString copy = QString::fromUtf8(text);
-                             post(&state->context, [state, copy] { state->deliver(copy); });
-                         }),
-                         this);
-        g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel *, gpointer data) {
-                             auto *state = static_cast<ChannelState *>(data);
-                             post(&state->context, [state] { state->opened(); });
-                         }),
-                         this);
-        GstWebRTCDataChannelState ready = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
-        g_object_get(channel, "ready-state", &ready, nullptr);
-        open = ready == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
-    }
-    void deliver(const QString &text)
-    {
-        if (onMessage)
-            onMessage(text);
-        else
-            received.append(text);
-    }
-    void opened()
-    {
-        open = true;
-        for (const QString &text : std::exchange(outgoing, {}))
-            g_signal_emit_by_name(channel, "send-string", text.toUtf8().constData());
-    }
-};
+    return mid;
+}
 
-class DataChannelImpl : public DataChannel
+void PeerConnectionImpl::Shared::connectSignals()
 {
-public:
-    explicit DataChannelImpl(std::shared_ptr<ChannelState> state)
-        : _state(std::move(state))
-    {
-    }
-    QString label() const override
-    {
-        gchar *label = nullptr;
-        g_object_get(_state->channel, "label", &label, nullptr);
-        const QString text = QString::fromUtf8(label);
-        g_free(label);
-        return text;
-    }
-    bool send(const QString &text) override
-    {
-        if (text.toUtf8().size() > kMaxMessageBytes)
-            return false;
-        if (!_state->open) {
-            _state->outgoing.append(text);
-            return true;
-        }
-        g_signal_emit_by_name(_state->channel, "send-string", text.toUtf8().constData());
-        return true;
-    }
-    void close() override { gst_webrtc_data_channel_close(_state->channel); }
-    void setMessageHandler(std::function<void(QString)> onMessage) override
-    {
-        _state->onMessage = std::move(onMessage);
-        for (const QString &text : std::exchange(_state->received, {}))
-            _state->deliver(text);
-    }
-
-private:
-    std::shared_ptr<ChannelState> _state;
-};
-
-struct PeerConnectionImpl::Shared
-{
-    QObject context;
-    GstElement *pipeline = nullptr;
-    GstElement *webrtc = nullptr;
-    PeerConnectionOptions options;
-    Handlers handlers;
-    bool usesTurn = false;
-    bool closed = false;
-    QList<std::shared_ptr<SenderImpl>> senders;
-    QHash<QString, StreamPtr> remoteStreams;
-    QList<std::shared_ptr<ChannelState>> channels;
-    QMutex tracksMutex;
-    QList<std::shared_ptr<RemoteTrack>> remoteTracks;
-
-    ~Shared()
-    {
-        if (options.audioOutput)
-            gst_object_unref(options.audioOutput);
-        if (pipeline)
-            gst_object_unref(pipeline);
-    }
-
-    // Main thread.
-    void onPadAdded(std::shared_ptr<RemoteTrack> track, QString streamId)
-    {
-        if (closed)
-            return;
-        StreamPtr &stream = remoteStreams[streamId];
-        const bool added = !stream;
-        if (added)
-            stream = std::make_shared<Stream>(streamId);
-        stream->addTrack(track);
-        if (handlers.onTrack)
-            handlers.onTrack(RtcTrackEvent { track, { stream } });
-        if (added && handlers.onAddStream)
-            handlers.onAddStream(stream);
-    }
-
-    // A GStreamer thread: the decoder of a new remote track.
-    void linkDecoder(GstPad *pad)
-    {
-        GstCaps *caps = gst_pad_get_current_caps(pad);
-        if (!caps)
-            caps = gst_pad_query_caps(pad, nullptr);
-        const GstStructure *s = gst_caps_get_structure(caps, 0);
-        const QString media = QString::fromUtf8(gst_structure_get_string(s, "media"));
-        gint payload = 0;
-        gint clockRate = 0;
-        gst_structure_get_int(s, "payload", &payload);
-        gst_structure_get_int(s, "clock-rate", &clockRate);
-        // The received codec, fixed, heads the decoder: webrtcbin offers a receive-only section
-        // again with the caps its pad's peer takes, and a depayloader's ranges make none (the
-        // next offer would fail).
-        const QString received
-            = QStringLiteral("capsfilter caps=\"application/x-rtp,media=%1,encoding-name=%2,"
-                             "payload=%3,clock-rate=%4\" ! ")
-                  .arg(media, QString::fromUtf8(gst_structure_get_string(s, "encoding-name")))
-                  .arg(payload)
-                  .arg(clockRate);
-        gst_caps_unref(caps);
-        const bool audio = media == QStringLiteral("audio");
-        const QString description = received
-            + (audio ? QStringLiteral("rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
-                                      "level name=level interval=100000000 ! volume name=volume")
-                     : QStringLiteral("rtpvp8depay ! vp8dec ! videoconvert ! "
-                                      "video/x-raw,format=I420 ! "
-                                      "fakesink name=frames signal-handoffs=true sync=false"));
-        GError *error = nullptr;
-        GstElement *bin
-            = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-        if (!bin) {
-            g_clear_error(&error);
-            return;
-        }
-        gchar *msid = nullptr;
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid"))
-            g_object_get(pad, "msid", &msid, nullptr);
-        QString streamId = msid && *msid ? QString::fromUtf8(msid) : remoteMsid(pad, payload);
-        g_free(msid);
-        if (streamId.isEmpty())
-            streamId = QStringLiteral("remote");
-
-        GstElement *volume = audio ? gst_bin_get_by_name(GST_BIN(bin), "volume") : nullptr;
-        auto track = std::make_shared<RemoteTrack>(
-            newId(), audio ? QStringLiteral("audio") : QStringLiteral("video"), volume);
-        {
-            QMutexLocker lock(&tracksMutex);
-            remoteTracks.append(track);
-        }
-        gst_bin_add(GST_BIN(pipeline), bin);
-        if (audio) {
-            GstElement *level = gst_bin_get_by_name(GST_BIN(bin), "level");
-            g_object_set_data(G_OBJECT(level), "vx-track", track.get());
-            // Decoded audio buffers count as the track's frames.
-            GstPad *decoded = gst_element_get_static_pad(level, "src");
-            gst_pad_add_probe(
-                decoded, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad *, GstPadProbeInfo *, gpointer data) {
-                    static_cast<RemoteTrack *>(data)->addFrame();
-                    return GST_PAD_PROBE_OK;
-                },
-                track.get(), nullptr);
-            gst_object_unref(decoded);
-            gst_object_unref(level);
-            GstElement *sink = nullptr;
-            if (options.testSinks) {
-                sink = gst_element_factory_make("fakesink", nullptr);
-                g_object_set(sink, "sync", TRUE, nullptr);
-            } else if (options.audioOutput) {
-                sink = gst_device_create_element(options.audioOutput, nullptr);
-            }
-            if (!sink)
-                sink = gst_element_factory_make("autoaudiosink", nullptr);
-            gst_bin_add(GST_BIN(pipeline), sink);
-            gst_element_link(bin, sink);
-            gst_element_sync_state_with_parent(sink);
-            gst_object_unref(volume);
-        } else {
-            GstElement *frames = gst_bin_get_by_name(GST_BIN(bin), "frames");
-            g_signal_connect(
-                frames, "handoff",
-                G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *pad, gpointer data) {
-                    auto *remote = static_cast<RemoteTrack *>(data);
-                    remote->addFrame();
-                    // Decoded frames reach a shown tile; none is copied while nobody looks.
-                    const VideoFrameHandoffPtr output = remote->frameOutput();
-                    if (!output || !output->sink())
-                        return;
-                    GstCaps *caps = gst_pad_get_current_caps(pad);
-                    if (!caps)
-                        return;
-                    gint width = 0;
-                    gint height = 0;
-                    const GstStructure *s = gst_caps_get_structure(caps, 0);
-                    gst_structure_get_int(s, "width", &width);
-                    gst_structure_get_int(s, "height", &height);
-                    gst_caps_unref(caps);
-                    GstMapInfo map;
-                    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                        output->push(copyI420Frame(map.data, qsizetype(map.size), width, height));
-                        gst_buffer_unmap(buffer, &map);
+    g_signal_connect(webrtc, "on-negotiation-needed", G_CALLBACK(+[](GstElement *, gpointer data) {
+                         auto *s = static_cast<Shared *>(data);
+                         post(&s->context, [s] {
+                             if (!s->closed && s->localChanges != s->offeredChanges
+                                 && s->handlers.onRenegotiationNeeded)
+                                 s->handlers.onRenegotiationNeeded();
+                         });
+                     }),
+                     this);
+    g_signal_connect(
+        webrtc, "on-ice-candidate",
+        G_CALLBACK(+[](GstElement *, guint mline, gchar *candidate, gpointer data) {
+            auto *s = static_cast<Shared *>(data);
+            const QString text = QString::fromUtf8(candidate);
+            post(&s->context, [s, mline, text] {
+                if (!s->closed && s->handlers.onIceCandidate)
+                    s->handlers.onIceCandidate(Candidate { s->midOf(mline), text, int(mline) });
+            });
+        }),
+        this);
+    const auto notify = [this](const char *property, auto deliver) {
+        g_signal_connect(webrtc, property, G_CALLBACK(deliver), this);
+    };
+    notify(
+        "notify::connection-state", +[](GstElement *w, GParamSpec *, gpointer data) {
+            auto *s = static_cast<Shared *>(data);
+            GstWebRTCPeerConnectionState state;
+            g_object_get(w, "connection-state", &state, nullptr);
+            post(&s->context, [s, state] {
+                if (!s->closed && s->handlers.onConnectionState)
+                    s->handlers.onConnectionState(connectionOf(state));
+            });
+        });
+    notify(
+        "notify::signaling-state", +[](GstElement *w, GParamSpec *, gpointer data) {
+            auto *s = static_cast<Shared *>(data);
+            GstWebRTCSignalingState state;
+            g_object_get(w, "signaling-state", &state, nullptr);
+            post(&s->context, [s, state] {
+                if (!s->closed && s->handlers.onSignalingState)
+                    s->handlers.onSignalingState(signalingOf(state));
+            });
+        });
+    notify(
+        "notify::ice-gathering-state", +[](GstElement *w, GParamSpec *, gpointer data) {
+            auto *s = static_cast<Shared *>(data);
+            GstWebRTCICEGatheringState state;
+            g_object_get(w, "ice-gathering-state", &state, nullptr);
+            post(&s->context, [s, state] {
+                if (!s->closed && s->handlers.onIceGatheringState)
+                    s->handlers.onIceGatheringState(gatheringOf(state));
+            });
+        });
+    g_signal_connect(webrtc, "pad-added", G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
+                         if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
+                             static_cast<Shared *>(data)->linkDecoder(pad);
+                     }),
+                     this);
+    g_signal_connect(webrtc, "on-data-channel",
+                     G_CALLBACK(+[](GstElement *, GstWebRTCDataChannel *channel, gpointer data) {
+                         auto *s = static_cast<Shared *>(data);
+                         // Connected here, before any message can arrive.
+                         auto state = std::make_shared<ChannelState>();
+                         state->channel = GST_WEBRTC_DATA_CHANNEL(gst_object_ref(channel));
+                         state->context.moveToThread(s->context.thread());
+                         state->connectSignals();
+                         post(&s->context, [s, state] {
+                             s->channels.append(state);
+                             if (!s->closed && s->handlers.onDataChannel)
+                                 s->handlers.onDataChannel(
+                                     std::make_shared<DataChannelImpl>(state));
+                         });
+                     }),
+                     this);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus *, GstMessage *message, gpointer) -> GstBusSyncReply {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT) {
+                const GstStructure *s = gst_message_get_structure(message);
+                auto *track = static_cast<RemoteTrack *>(
+                    g_object_get_data(G_OBJECT(GST_MESSAGE_SRC(message)), "vx-track"));
+                if (track && gst_structure_has_name(s, "level")) {
+                    const GValue *peaks = gst_structure_get_value(s, "peak");
+                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                    auto *array = static_cast<GValueArray *>(g_value_get_boxed(peaks));
+                    if (array && array->n_values > 0) {
+                        const double db = g_value_get_double(g_value_array_get_nth(array, 0));
+                        track->setLevel(std::clamp(std::pow(10.0, db / 20.0), 0.0, 1.0));
+                        track->markLevel();
                     }
-                }),
-                track.get());
-            gst_object_unref(frames);
-        }
-        gst_element_sync_state_with_parent(bin);
-        GstPad *sinkPad = gst_element_get_static_pad(bin, "sink");
-        gst_pad_link(pad, sinkPad);
-        gst_object_unref(sinkPad);
-        post(&context, [this, track, streamId] { onPadAdded(track, streamId); });
-    }
-
-    // The stream id the remote description gives the pad's media ("a=msid:stream track").
-    // The stream id the remote description gives the pad's media ("a=msid:stream track"): of
-    // its transceiver's section, else of the section that carries its payload type (a bundled
-    // stream may reach a pad of another section of its kind).
-    QString remoteMsid(GstPad *pad, int payload) const
-    {
-        GstWebRTCRTPTransceiver *transceiver = nullptr;
-        g_object_get(pad, "transceiver", &transceiver, nullptr);
-        guint mline = G_MAXUINT;
-        if (transceiver) {
-            g_object_get(transceiver, "mlineindex", &mline, nullptr);
-            gst_object_unref(transceiver);
-        }
-        GstWebRTCSessionDescription *remote = nullptr;
-        g_object_get(webrtc, "remote-description", &remote, nullptr);
-        if (!remote)
-            return {};
-        const auto msidOf = [](const GstSDPMedia *media) {
-            return QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid"))
-                .section(QLatin1Char(' '), 0, 0);
-        };
-        QString id;
-        const guint count = gst_sdp_message_medias_len(remote->sdp);
-        if (mline < count)
-            id = msidOf(gst_sdp_message_get_media(remote->sdp, mline));
-        for (guint i = 0; id.isEmpty() && i < count; ++i) {
-            const GstSDPMedia *media = gst_sdp_message_get_media(remote->sdp, i);
-            for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
-                if (QByteArray(gst_sdp_media_get_format(media, f)).toInt() == payload)
-                    id = msidOf(media);
-            }
-        }
-        gst_webrtc_session_description_free(remote);
-        return id;
-    }
-
-    QString midOf(guint mline) const
-    {
-        GstWebRTCSessionDescription *local = nullptr;
-        g_object_get(webrtc, "local-description", &local, nullptr);
-        QString mid;
-        if (local) {
-            if (mline < gst_sdp_message_medias_len(local->sdp)) {
-                const GstSDPMedia *media = gst_sdp_message_get_media(local->sdp, mline);
-                mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "mid"));
-            }
-            gst_webrtc_session_description_free(local);
-        }
-        return mid;
-    }
-
-    void connectSignals()
-    {
-        g_signal_connect(webrtc, "on-negotiation-needed",
-                         G_CALLBACK(+[](GstElement *, gpointer data) {
-                             auto *s = static_cast<Shared *>(data);
-                             post(&s->context, [s] {
-                                 if (!s->closed && s->handlers.onRenegotiationNeeded)
-                                     s->handlers.onRenegotiationNeeded();
-                             });
-                         }),
-                         this);
-        g_signal_connect(
-            webrtc, "on-ice-candidate",
-            G_CALLBACK(+[](GstElement *, guint mline, gchar *candidate, gpointer data) {
-                auto *s = static_cast<Shared *>(data);
-                const QString text = QString::fromUtf8(candidate);
-                post(&s->context, [s, mline, text] {
-                    if (!s->closed && s->handlers.onIceCandidate)
-                        s->handlers.onIceCandidate(Candidate { s->midOf(mline), text, int(mline) });
-                });
-            }),
-            this);
-        const auto notify = [this](const char *property, auto deliver) {
-            g_signal_connect(webrtc, property, G_CALLBACK(deliver), this);
-        };
-        notify(
-            "notify::connection-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-                auto *s = static_cast<Shared *>(data);
-                GstWebRTCPeerConnectionState state;
-                g_object_get(w, "connection-state", &state, nullptr);
-                post(&s->context, [s, state] {
-                    if (!s->closed && s->handlers.onConnectionState)
-                        s->handlers.onConnectionState(connectionOf(state));
-                });
-            });
-        notify(
-            "notify::signaling-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-                auto *s = static_cast<Shared *>(data);
-                GstWebRTCSignalingState state;
-                g_object_get(w, "signaling-state", &state, nullptr);
-                post(&s->context, [s, state] {
-                    if (!s->closed && s->handlers.onSignalingState)
-                        s->handlers.onSignalingState(signalingOf(state));
-                });
-            });
-        notify(
-            "notify::ice-gathering-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-                auto *s = static_cast<Shared *>(data);
-                GstWebRTCICEGatheringState state;
-                g_object_get(w, "ice-gathering-state", &state, nullptr);
-                post(&s->context, [s, state] {
-                    if (!s->closed && s->handlers.onIceGatheringState)
-                        s->handlers.onIceGatheringState(gatheringOf(state));
-                });
-            });
-        g_signal_connect(webrtc, "pad-added",
-                         G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
-                             if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
-                                 static_cast<Shared *>(data)->linkDecoder(pad);
-                         }),
-                         this);
-        g_signal_connect(
-            webrtc, "on-data-channel",
-            G_CALLBACK(+[](GstElement *, GstWebRTCDataChannel *channel, gpointer data) {
-                auto *s = static_cast<Shared *>(data);
-                // Connected here, before any message can arrive.
-                auto state = std::make_shared<ChannelState>();
-                state->channel = GST_WEBRTC_DATA_CHANNEL(gst_object_ref(channel));
-                state->context.moveToThread(s->context.thread());
-                state->connectSignals();
-                post(&s->context, [s, state] {
-                    s->channels.append(state);
-                    if (!s->closed && s->handlers.onDataChannel)
-                        s->handlers.onDataChannel(std::make_shared<DataChannelImpl>(state));
-                });
-            }),
-            this);
-        GstBus *bus = gst_element_get_bus(pipeline);
-        gst_bus_set_sync_handler(
-            bus,
-            [](GstBus *, GstMessage *message, gpointer) -> GstBusSyncReply {
-                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT) {
-                    const GstStructure *s = gst_message_get_structure(message);
-                    auto *track = static_cast<RemoteTrack *>(
-                        g_object_get_data(G_OBJECT(GST_MESSAGE_SRC(message)), "vx-track"));
-                    if (track && gst_structure_has_name(s, "level")) {
-                        const GValue *peaks = gst_structure_get_value(s, "peak");
-                        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                        auto *array = static_cast<GValueArray *>(g_value_get_boxed(peaks));
-                        if (array && array->n_values > 0) {
-                            const double db = g_value_get_double(g_value_array_get_nth(array, 0));
-                            track->setLevel(std::clamp(std::pow(10.0, db / 20.0), 0.0, 1.0));
-                            track->markLevel();
-                        }
-                        G_GNUC_END_IGNORE_DEPRECATIONS
-                    }
+                    G_GNUC_END_IGNORE_DEPRECATIONS
                 }
-                // Nobody pops this bus: every message ends here.
-                return GST_BUS_DROP;
-            },
-            nullptr, nullptr);
-        gst_object_unref(bus);
-    }
-};
+            }
+            // Nobody pops this bus: every message ends here.
+            return GST_BUS_DROP;
+        },
+        nullptr, nullptr);
+    gst_object_unref(bus);
+}
 
 std::shared_ptr<PeerConnectionImpl> PeerConnectionImpl::create(const Json &configuration,
                                                                PeerConnectionOptions options)
@@ -658,6 +370,7 @@ QCoro::Task<RtcSessionDescription> PeerConnectionImpl::createOffer(Json constrai
     // webrtcbin takes no ICE restart; a lost link is rebuilt instead.
     Q_UNUSED(constraints);
     const std::shared_ptr<Shared> shared = _shared;
+    shared->offeredChanges = shared->localChanges;
     RtcSessionDescription offer
         = co_await describe(QStringLiteral("create-offer"), QStringLiteral("offer"));
     // webrtcbin offers only the codec its sink pad was given; the telephone events that the
@@ -727,6 +440,8 @@ QCoro::Task<> PeerConnectionImpl::setRemoteDescription(RtcSessionDescription des
             gst_object_unref(transceiver);
         sender->dtmfSender->setFormat(format);
     }
+    if (!shared->closed)
+        shared->followRemoteDirections();
 }
 
 QCoro::Task<> PeerConnectionImpl::addCandidate(Candidate candidate)
@@ -767,6 +482,7 @@ SenderPtr PeerConnectionImpl::addTrack(TrackPtr track, StreamPtr stream)
     gst_pad_link(out, sinkPad);
     gst_object_unref(out);
     gst_element_sync_state_with_parent(bin);
+    ++_shared->localChanges;
     auto sender = std::make_shared<SenderImpl>();
     sender->trackRef = track;
     sender->bin = bin;
@@ -789,6 +505,7 @@ void PeerConnectionImpl::removeTrack(const SenderPtr &sender)
     auto impl = std::dynamic_pointer_cast<SenderImpl>(sender);
     if (!impl || !_shared->senders.removeOne(impl))
         return;
+    ++_shared->localChanges;
     if (auto local = std::dynamic_pointer_cast<LocalTrack>(impl->trackRef))
         local->detached();
     if (impl->dtmfSender)
@@ -828,6 +545,7 @@ DataChannelPtr PeerConnectionImpl::createDataChannel(QString label)
     state->channel = channel;
     state->connectSignals();
     _shared->channels.append(state);
+    ++_shared->localChanges;
     return std::make_shared<DataChannelImpl>(state);
 }
 

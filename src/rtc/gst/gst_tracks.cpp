@@ -29,8 +29,8 @@ GstElement *sourceElement(const SourceSpec &spec)
         g_object_set(src, "is-live", TRUE, nullptr);
         if (audio)
             g_object_set(src, "wave", 0 /* sine */, "volume", 0.4, nullptr);
-        else
-            g_object_set(src, "pattern", 18 /* ball */, nullptr);
+        else // A moving ball whose picture inverts each second: live video shows plainly.
+            g_object_set(src, "pattern", 18 /* ball */, "flip", TRUE, nullptr);
         return src;
     }
     if (spec.device)

@@ -49,6 +49,11 @@ Item {
                 xScale: tile.member.mirror ? -1 : 1
             }
             Component.onCompleted: if (tile.member.hasVideo) tile.connector.attachVideo(tile.member.id, video.videoSink)
+            // Names the member's video for the window's report.
+            Item {
+                objectName: "memberVideo_" + tile.member.id
+                anchors.fill: parent
+            }
         }
         Item {
             id: audio

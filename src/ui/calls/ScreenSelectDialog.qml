@@ -11,8 +11,9 @@ Rectangle {
     signal done(var result)
 
     objectName: "screenSelectDialog"
-    width: 640
-    height: 560
+    // The dialog's box takes these, up to its share of the window.
+    implicitWidth: 640
+    implicitHeight: 560
     radius: 8
     color: "white"
 

@@ -425,13 +425,34 @@ void CallDialogConnector::toggleScreenSharing()
         _calls->toggleScreenSharing();
 }
 
+SelectMembersParams CallDialogConnector::membersToAdd(std::shared_ptr<CallManager> calls)
+{
+    const CallManagerState &state = calls->state().value();
+    SelectMembersParams params;
+    params.presentIds = state.members.ids();
+    params.maxCount = CallButtonsBar::of(state).maxNewMembers;
+    params.onSelected = [calls](QList<ContactState> chosen) {
+        calls->addMembersToCall(std::move(chosen));
+    };
+    params.copyGuestLink = [calls](std::function<void()> copied) {
+        calls->getGuestLink(std::move(copied));
+    };
+    return params;
+}
+
 void CallDialogConnector::addMember()
 {
     if (!_calls || !CallButtonsBar::of(_calls->state().value()).addMember.enabled)
         return;
-    // The members selector is another screen's; until it opens here, the guest link is the way
-    // to bring someone in.
-    _calls->getGuestLink([] {});
+    SelectMembersParams params = membersToAdd(_calls);
+    if (_openMembers) {
+        _openMembers(std::move(params));
+        return;
+    }
+    ContactSelectorConnector::Params selector;
+    selector.kind = ContactSelectorConnector::Kind::Members;
+    selector.members = std::move(params);
+    openContactSelector(store(), std::move(selector));
 }
 
 void CallDialogConnector::attachVideo(const QString &id, QVideoSink *sink)

@@ -3,6 +3,7 @@
 #include "rtc/call_manager.h"
 #include "ui/connectors/call_buttons.h"
 #include "ui/connectors/connector.h"
+#include "ui/connectors/contact_selector_connectors.h"
 #include "utils/throttler.h"
 
 #include <QPointer>
@@ -156,6 +157,7 @@ public:
     Q_INVOKABLE void toggleCamera();
     Q_INVOKABLE void toggleMicrophone();
     Q_INVOKABLE void toggleScreenSharing();
+    // Opens the members selector while the add-member control is enabled.
     Q_INVOKABLE void addMember();
     // Hands the member's frames to a VideoOutput's sink.
     Q_INVOKABLE void attachVideo(const QString &id, QVideoSink *sink);
@@ -163,6 +165,14 @@ public:
 
     // The tile values for the grid (the first six) or the side list (the rest).
     QList<CallMemberTile> memberTiles(bool grid) const;
+
+    // What the add-member control opens the members selector with: the call's members are not
+    // offered, at most as many as the call still takes may be chosen, the chosen ones are added
+    // to the call, and the guest-link row copies the call's link.
+    static SelectMembersParams membersToAdd(std::shared_ptr<CallManager> calls);
+    // Shows the members selector; by default as a dialog over the window.
+    using MembersOpener = std::function<void(SelectMembersParams)>;
+    void setMembersOpener(MembersOpener opener) { _openMembers = std::move(opener); }
 
 Q_SIGNALS:
     void callChanged();
@@ -179,6 +189,7 @@ private:
 
     std::shared_ptr<CallManager> _calls;
     QPointer<Navigator> _navigator;
+    MembersOpener _openMembers;
     int _listener = -1;
     qint64 _durationMs = 0;
     bool _timerShown = false;

@@ -11,6 +11,7 @@
 #include "ui/connectors/contact_dialogs.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -391,6 +392,18 @@ bool ContactSelectorConnector::confirm()
     }
     Q_EMIT closeRequested();
     return true;
+}
+
+void ContactSelectorConnector::copyGuestLink()
+{
+    if (_guestLinkCopied || !_params.members.copyGuestLink)
+        return;
+    _params.members.copyGuestLink([self = QPointer<ContactSelectorConnector>(this)] {
+        if (!self || self->_guestLinkCopied)
+            return;
+        self->_guestLinkCopied = true;
+        Q_EMIT self->changed();
+    });
 }
 
 void openContactSelector(AppStore *store, ContactSelectorConnector::Params params)

@@ -41,6 +41,9 @@ struct SelectMembersParams
     std::function<void(QList<ContactState>)> onSelected;
     // How many may be chosen at most; none for no limit.
     std::optional<int> maxCount;
+    // The extra row above the contacts that copies the call's guest link: it starts the copy
+    // and is called back once the link is on the clipboard. None: no such row.
+    std::function<void(std::function<void()>)> copyGuestLink;
 };
 
 // What a selector sends, and where it goes afterwards.
@@ -127,6 +130,8 @@ class ContactSelectorConnector : public VX_CONNECTOR(ContactSelectorViewModel)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hideSender READ hideSender NOTIFY changed)
     Q_PROPERTY(QString comment READ comment WRITE setComment NOTIFY changed)
+    Q_PROPERTY(bool offersGuestLink READ offersGuestLink CONSTANT)
+    Q_PROPERTY(bool guestLinkCopied READ guestLinkCopied NOTIFY changed)
 public:
     enum class Kind { Forward, Share, Members, SendLink };
     Q_ENUM(Kind)
@@ -165,6 +170,8 @@ public:
     QString comment() const { return _comment; }
     // Longer than 4096 characters is cut to the first 4096.
     void setComment(const QString &text);
+    bool offersGuestLink() const { return bool(_params.members.copyGuestLink); }
+    bool guestLinkCopied() const { return _guestLinkCopied; }
 
     // Adds the contact, or removes it when chosen; a person past the limit is not added.
     Q_INVOKABLE void toggle(const QString &id);
@@ -172,6 +179,9 @@ public:
     Q_INVOKABLE void toggleHideSender();
     // Sends and asks the dialog to close; false when the button is off.
     Q_INVOKABLE bool confirm();
+    // Copies the guest link, once per showing of the selector: a copy that failed can be tried
+    // again.
+    Q_INVOKABLE void copyGuestLink();
 
 Q_SIGNALS:
     void changed();
@@ -191,6 +201,7 @@ private:
     QString _comment;
     QList<ContactState> _selected;
     bool _loading = false;
+    bool _guestLinkCopied = false;
 };
 
 // Opens a selector as a dialog on the window's navigator; the dialog owns the connector.

@@ -7,7 +7,8 @@ import Vantrelux.Selectors
 
 // The dialog that picks chats or people: the title bar, the search and sort bar, the list with
 // multiple choice and, at the bottom, the kind's control (the hide-sender box or the comment)
-// over the confirm button. Confirming closes the dialog at once.
+// over the confirm button; a call's members selector has its guest-link row over the list.
+// Confirming closes the dialog at once.
 Rectangle {
     id: selector
     required property ContactSelectorConnector connector
@@ -85,12 +86,21 @@ Rectangle {
         model: selector.connector.rows
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // The members selector of a call offers its guest link above the contacts.
+        header: selector.connector.offersGuestLink ? guestLink : null
         delegate: SelectorRow {
             width: ListView.view.width
             onToggled: id => {
                 search.field.focus = false
                 selector.connector.toggle(id)
             }
+        }
+    }
+    Component {
+        id: guestLink
+        GuestLinkButton {
+            width: ListView.view.width
+            connector: selector.connector
         }
     }
     Column {

@@ -8,11 +8,7 @@ namespace vx {
 
 std::unique_ptr<sip::SipMediaSession> makeEngineMediaSession(const std::optional<IceServers> &ice)
 {
-    GstMediaOptions options;
-    if (qEnvironmentVariable("VANTRELUX_TEST_MEDIA") == QStringLiteral("1")) {
-        options.testSources = true;
-        options.iceAddress = QStringLiteral("127.0.0.1");
-    }
+    const GstMediaOptions options = GstMediaOptions::fromEnvironment();
     if (!GstMediaEngine::ensureInitialized())
         return nullptr;
     Json servers = Json::array();

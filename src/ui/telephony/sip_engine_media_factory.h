@@ -9,8 +9,7 @@
 namespace vx {
 
 // The media of one telephone call on a GStreamer media engine, with the ICE servers of the
-// configuration. VANTRELUX_TEST_MEDIA=1 takes test sources on the loopback address (the
-// end-to-end runs on machines without a microphone).
+// configuration and the media options of the environment (GstMediaOptions::fromEnvironment).
 std::unique_ptr<sip::SipMediaSession> makeEngineMediaSession(const std::optional<IceServers> &ice);
 
 } // namespace vx

@@ -35,7 +35,15 @@ public:
     void toggleMicrophoneMute() override { calls << QStringLiteral("microphone"); }
     void addMembersToCall(QList<ContactState> contacts) override
     {
-        calls << QStringLiteral("add:") + contacts.first().serverId;
+        QStringList ids;
+        for (const ContactState &c : contacts)
+            ids << c.serverId;
+        calls << QStringLiteral("add:") + ids.join(QLatin1Char(','));
+    }
+    void getGuestLink(std::function<void()> onCopied) override
+    {
+        calls << QStringLiteral("guestLink");
+        onCopied();
     }
     void kickMembersFromCall(QList<ContactState> contacts) override
     {
@@ -197,6 +205,33 @@ TEST_F(CallDialogConnectorTest, ControlsAndMemberButtonsGoToTheCallManager)
     EXPECT_TRUE(calls->state().value().members[0].second->isMutedLocally);
     connector.memberAction("m1", int(MemberButton::remove));
     EXPECT_EQ(calls->state().value().members.size(), 1u);
+}
+
+TEST_F(CallDialogConnectorTest, AddMemberOpensTheMembersSelectorWhileTheCallTakesMore)
+{
+    startCall(3, CallState::DIAL);
+    CallDialogConnector connector(&store, calls);
+    QList<SelectMembersParams> opened;
+    connector.setMembersOpener([&opened](SelectMembersParams p) { opened << std::move(p); });
+    connector.addMember();
+    ASSERT_EQ(opened.size(), 1);
+    const SelectMembersParams &params = opened.first();
+    EXPECT_EQ(params.presentIds, (QStringList { "m0", "m1", "m2" }));
+    EXPECT_EQ(params.maxCount, 6) << "ten in a call, the user and three members in it";
+    params.onSelected({ person(7), person(8) });
+    ASSERT_TRUE(params.copyGuestLink);
+    bool copied = false;
+    params.copyGuestLink([&copied] { copied = true; });
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(calls->calls, (QStringList { "add:m7,m8", "guestLink" }));
+
+    // Not while ringing, nor in a full call.
+    calls->state().setCallState(CallState::INCOMING_CALL);
+    connector.addMember();
+    calls->state().setCallState(CallState::CALL_IN_PROGRESS);
+    calls->state().addMembers(people(10).mid(3));
+    connector.addMember();
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(CallDialogConnectorTest, MaximizePushesTheExpandedViewOfThatMember)

@@ -336,5 +336,54 @@ TEST_F(ChatSelectScreenTest, TheForwardSelector)
     window.reset();
 }
 
+TEST_F(ChatSelectScreenTest, TheMembersSelectorOfACallWithItsGuestLink)
+{
+    AppState state = chatState();
+    state.contactList = contactsWith({ chatContact("bob", ContactType::PERSON),
+                                       chatContact("ann", ContactType::PERSON),
+                                       chatContact("cid", ContactType::PERSON),
+                                       chatContact("team", ContactType::GROUP, { kOwnId, "bob" }) },
+                                     std::nullopt);
+    setState(state);
+    ContactSelectorConnector::Params params;
+    params.kind = ContactSelectorConnector::Kind::Members;
+    params.members.presentIds = { "bob" };
+    params.members.maxCount = 8;
+    QStringList added;
+    params.members.onSelected = [&added](QList<ContactState> chosen) {
+        for (const ContactState &c : chosen)
+            added << c.serverId;
+    };
+    int copies = 0;
+    params.members.copyGuestLink = [&copies](std::function<void()> copied) {
+        ++copies;
+        copied();
+    };
+    ContactSelectorConnector selector(&store, std::make_shared<NoSelectorActions>(), params);
+    load("import QtQuick\nimport Vantrelux.Selectors\nimport Vantrelux.Connectors\n"
+         "Window {\n id: root; visible: true; color: \"#80000000\"\n"
+         " required property ContactSelectorConnector connector\n"
+         " ContactSelector { anchors.centerIn: parent; width: 460; height: 560;"
+         " connector: root.connector }\n}\n",
+         { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(&selector) } },
+         QSize(600, 620));
+    EXPECT_EQ(visible("selectorRow").size(), 2) << "persons not in the call";
+    QQuickItem *link = item("guestLinkButton");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(item("guestLinkText")->property("text").toString(), "Copy link");
+    selector.toggle("cid");
+    QTest::qWait(50);
+    grabThemes(QStringLiteral("members_selector"));
+    click(link);
+    click(link);
+    QTest::qWait(50);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(item("guestLinkText")->property("text").toString(), "Link copied");
+    grabThemes(QStringLiteral("members_selector_copied"));
+    click(item("selectorConfirm"));
+    EXPECT_EQ(added, QStringList({ "cid" }));
+    window.reset();
+}
+
 } // namespace
 } // namespace vx

@@ -221,6 +221,41 @@ TEST_F(ContactSelectorTest, ChoiceKeepsItsOrderAndTheLimitHolds)
     EXPECT_EQ(full->selectedCount(), 0);
 }
 
+TEST_F(ContactSelectorTest, TheGuestLinkRowCopiesOncePerShowingAndAfterAFailureAgain)
+{
+    EXPECT_FALSE(open(Kind::Members)->offersGuestLink());
+
+    ContactSelectorConnector::Params params;
+    params.kind = Kind::Members;
+    QList<std::function<void()>> copies;
+    params.members.copyGuestLink = [&copies](std::function<void()> copied) {
+        copies << std::move(copied);
+    };
+    const auto connector = open(params);
+    ASSERT_TRUE(connector->offersGuestLink());
+    // A copy that never calls back (the link could not be fetched) leaves the row as it was.
+    connector->copyGuestLink();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_FALSE(connector->guestLinkCopied());
+    connector->copyGuestLink();
+    ASSERT_EQ(copies.size(), 2);
+    QSignalSpy changed(connector.get(), &ContactSelectorConnector::changed);
+    copies.last()();
+    EXPECT_TRUE(connector->guestLinkCopied());
+    EXPECT_EQ(changed.size(), 1);
+    copies.first()();
+    EXPECT_EQ(changed.size(), 1) << "a late second answer changes nothing";
+    connector->copyGuestLink();
+    EXPECT_EQ(copies.size(), 2) << "the link is fetched once per showing";
+
+    // A new showing starts at "Copy link"; an answer after the dialog closed reaches nothing.
+    auto again = open(params);
+    EXPECT_FALSE(again->guestLinkCopied());
+    again->copyGuestLink();
+    again.reset();
+    copies.last()();
+}
+
 TEST_F(ContactSelectorTest, ForwardFollowsTheStoredSenderSetting)
 {
     ContactSelectorConnector::Params params;
