@@ -127,8 +127,10 @@ QCoro::Task<StreamPtr> RtcEngine::_createStream(bool audio, bool video, bool scr
     const std::optional<QString> audioIn = select(MediaDeviceKind::audioinput);
     const std::optional<QString> audioOut = select(MediaDeviceKind::audiooutput);
     if (screenSharing) {
-        const QString source
-            = _setup.chooseScreenSource ? co_await _setup.chooseScreenSource() : QString();
+        // A co_await inside ?: miscompiles with some GCC releases.
+        QString source;
+        if (_setup.chooseScreenSource)
+            source = co_await _setup.chooseScreenSource();
         Json constraints = userMediaConstraints(_setup.config, audio, false, audioIn, audioOut, {});
         constraints["video"] = Json { { "deviceId", Json { { "exact", source.toStdString() } } } };
         co_return co_await _setup.media->getDisplayMedia(std::move(constraints));
