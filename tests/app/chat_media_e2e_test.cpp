@@ -132,6 +132,9 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
         "brought B's file to A");
 
     // A clicks the file: the ring shows the progress, then the file is in the downloads folder.
+    // The gateway sends files at 8 MB/s, so the download lasts while the window reports.
+    gateway.fail("GET", QStringLiteral("/api/server/file/{id}"), gateway::Fault::throttled(8 << 20),
+                 5);
     const ScreenReport &withFile
         = waitForItem(*this, QStringLiteral("/splitView"), QStringLiteral("fileBadge"));
     EXPECT_TRUE(withFile.items.contains(QStringLiteral("fileName")));

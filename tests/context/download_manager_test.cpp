@@ -270,15 +270,21 @@ TEST_F(DownloadManagerTest, StreamsTheFileIntoPlaceWithItsProgress)
         const char *id;
         qint64 size;
         bool withLength;
+        qint64 bytesPerSecond = 0; // the gateway's rate, 0 for unlimited
     };
     const Case cases[] = {
         { "sized", 3 << 20, true },
         { "unsized", 3 << 20, false },
         { "tiny", 10, true },
+        // Slow enough for many reports on the way, the body intact.
+        { "throttled", 1 << 20, true, 4 << 20 },
     };
     for (const Case &c : cases) {
         const QString id = QString::fromUtf8(c.id);
         storeGenerated(id, c.size, c.withLength);
+        if (c.bytesPerSecond > 0)
+            gateway.fail("GET", QStringLiteral("/api/server/file/") + id,
+                         Fault::throttled(c.bytesPerSecond));
         Reports reports;
         download(id, reports);
         EXPECT_TRUE(manager->isDownloadInProgress(id)) << c.id;
@@ -294,6 +300,9 @@ TEST_F(DownloadManagerTest, StreamsTheFileIntoPlaceWithItsProgress)
         if (c.withLength) {
             EXPECT_EQ(transfer.last(), (DownloadProgress { DownloadStatus::downloaded, 100 }))
                 << c.id;
+            if (c.bytesPerSecond > 0) {
+                EXPECT_GE(transfer.size(), 4) << c.id;
+            }
             for (qsizetype i = 0; i + 1 < transfer.size(); ++i) {
                 EXPECT_EQ(transfer[i].status, DownloadStatus::running) << c.id;
                 EXPECT_LT(transfer[i].percent, 100) << c.id;

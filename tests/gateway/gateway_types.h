@@ -103,10 +103,12 @@ struct Fault
         // chunked one ends without its closing chunk
         Truncate,
         Stall, // the same, but the connection stays open and silent
+        Throttle, // answer normally, the body at `bytesPerSecond`
     };
     Kind kind = Kind::Status;
     GatewayReply reply;
     std::chrono::milliseconds delay { 0 };
+    qint64 bytesPerSecond = 0;
 
     static Fault status(int httpStatus);
     static Fault answer(GatewayReply reply);
@@ -116,6 +118,10 @@ struct Fault
     static Fault delayed(std::chrono::milliseconds by) { return Fault { Kind::Delay, {}, by }; }
     static Fault truncate() { return Fault { Kind::Truncate }; }
     static Fault stall() { return Fault { Kind::Stall }; }
+    static Fault throttled(qint64 bytesPerSecond)
+    {
+        return Fault { Kind::Throttle, {}, {}, bytesPerSecond };
+    }
 };
 
 // Readers of request bodies, lenient as a handler wants them.

@@ -118,7 +118,9 @@ private:
     enum class Cut { None, Close, Stall };
 
     GatewayReply answer(GatewayRequest request);
-    void write(QTcpSocket *socket, const GatewayReply &reply, Cut cut = Cut::None);
+    // `bytesPerSecond`: the body's rate, 0 for as fast as the socket takes it.
+    void write(QTcpSocket *socket, const GatewayReply &reply, Cut cut = Cut::None,
+               qint64 bytesPerSecond = 0);
     static bool matches(const QStringList &pattern, const QStringList &segments,
                         QHash<QString, QString> *params);
 
