@@ -38,6 +38,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChannelsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ImageEditorPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace {
 

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace vx {
 namespace {

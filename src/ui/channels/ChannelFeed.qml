@@ -3,6 +3,7 @@ import Vantrelux.Calls
 import Vantrelux.Connectors
 import Vantrelux.Dialogs
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // "/channelFeed": the selected channel's posts, the newest at the bottom; older ones load as the
 // list nears its top. The header opens the channel's profile; the bell subscribes and
@@ -76,10 +77,18 @@ Rectangle {
         visible: connector.shown
         connector: screen.connector.callBar
     }
+    PlayerBarSlot {
+        id: playerBar
+        anchors.top: callBar.visible ? callBar.bottom : appbar.bottom
+        width: parent.width
+        shown: screen.connector.playerShown
+        playerId: screen.connector.audioId
+        filePath: screen.connector.audioPath
+    }
     ListView {
         id: list
         objectName: "postList"
-        anchors.top: callBar.visible ? callBar.bottom : appbar.bottom
+        anchors.top: playerBar.bottom
         anchors.bottom: notice.visible ? notice.top : parent.bottom
         width: parent.width
         visible: screen.connector.postsLoaded

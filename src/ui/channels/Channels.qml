@@ -3,6 +3,7 @@ import Vantrelux.Calls
 import Vantrelux.Connectors
 import Vantrelux.Dialogs
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // "/channelList": the Subscribed, All and My tabs of channels, the catalogue's filter bar, and
 // on the My tab the button that creates a channel.
@@ -42,6 +43,12 @@ Rectangle {
         CallStatusBar {
             visible: connector.shown
             connector: screen.connector.callBar
+        }
+        PlayerBarSlot {
+            width: parent.width
+            shown: screen.connector.playerShown
+            playerId: screen.connector.audioId
+            filePath: screen.connector.audioPath
         }
     }
     Item {

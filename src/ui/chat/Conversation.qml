@@ -2,6 +2,7 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 import Vantrelux.Chat
+import Vantrelux.Media
 import Vantrelux.Stickers
 
 // The open chat in the right panel: the header, the voice player's bar while a voice message
@@ -71,17 +72,12 @@ Rectangle {
             height: visible ? 40 : 0
         }
         // While a voice message plays or is paused.
-        Loader {
+        PlayerBarSlot {
             id: playerBar
-            objectName: "playerBarLoader"
             width: parent.width
-            active: screen.connector.playerShown
-            visible: active
-            height: active ? 50 : 0
-            sourceComponent: AudioPlayerBar {
-                playerId: screen.connector.audioId
-                filePath: screen.connector.audioPath
-            }
+            shown: screen.connector.playerShown
+            playerId: screen.connector.audioId
+            filePath: screen.connector.audioPath
         }
         PinnedBar {
             id: pinnedBar
@@ -150,6 +146,9 @@ Rectangle {
         active: screen.connector.pinnedList.open
         sourceComponent: PinnedList {
             pinned: screen.connector.pinnedList
+            playerShown: screen.connector.playerShown
+            playerId: screen.connector.audioId
+            playerPath: screen.connector.audioPath
             Component.onCompleted: forceActiveFocus()
         }
     }

@@ -2,12 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Vantrelux.Connectors
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // All pinned messages of the chat over the conversation, newest first: a search in the app bar,
 // and per message Unpin and Go to message (its menu, or a click for the latter).
 Rectangle {
     id: screen
     required property PinnedMessagesList pinned
+    // The voice message that plays or is paused, if any: its bar shows under the app bar.
+    property bool playerShown
+    property string playerId
+    property string playerPath
 
     objectName: "pinnedList"
     color: Theme.scaffoldBackground
@@ -88,10 +93,18 @@ Rectangle {
         color: Theme.hintText
         textFormat: Text.PlainText
     }
+    PlayerBarSlot {
+        id: playerBar
+        anchors.top: appbar.bottom
+        width: parent.width
+        shown: screen.playerShown
+        playerId: screen.playerId
+        filePath: screen.playerPath
+    }
     ListView {
         id: list
         objectName: "pinnedListView"
-        anchors.top: appbar.bottom
+        anchors.top: playerBar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true

@@ -1,6 +1,7 @@
 import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // The inline player of a voice message: play or pause, the slider over the file's length and
 // the time under it, with no speed button. The button is inert until the file's length is

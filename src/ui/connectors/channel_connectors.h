@@ -106,6 +106,8 @@ class ChannelsConnector : public VX_CONNECTOR(ChannelsViewModel)
     Q_PROPERTY(vx::CallStatusBarConnector *callBar READ callBar CONSTANT)
     Q_PROPERTY(bool catalogueLoaded READ catalogueLoaded NOTIFY viewModelChanged)
     Q_PROPERTY(bool playerShown READ playerShown NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioId READ audioId NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioPath READ audioPath NOTIFY viewModelChanged)
     Q_PROPERTY(bool scrollAccel READ scrollAccel NOTIFY viewModelChanged)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY screenChanged)
     Q_PROPERTY(QString loadStatus READ loadStatus NOTIFY screenChanged)
@@ -144,6 +146,8 @@ public:
     CallStatusBarConnector *callBar() const { return _callBar; }
     bool catalogueLoaded() const { return viewModel().channelList.all.has_value(); }
     bool playerShown() const;
+    QString audioId() const { return viewModel().common.audioId; }
+    QString audioPath() const { return viewModel().common.audioPath; }
     bool scrollAccel() const { return viewModel().scrollAccel; }
     int currentTab() const { return _currentTab; }
     QString loadStatus() const { return _loadStatus; }
@@ -298,6 +302,8 @@ class ChannelFeedConnector : public VX_CONNECTOR(ChannelFeedViewModel)
     Q_PROPERTY(bool reactionsShown READ reactionsShown NOTIFY viewModelChanged)
     Q_PROPERTY(bool createPostShown READ createPostShown NOTIFY viewModelChanged)
     Q_PROPERTY(bool playerShown READ playerShown NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioId READ audioId NOTIFY viewModelChanged)
+    Q_PROPERTY(QString audioPath READ audioPath NOTIFY viewModelChanged)
     Q_PROPERTY(bool scrollAccel READ scrollAccel NOTIFY viewModelChanged)
     Q_PROPERTY(bool subscribeShown READ subscribeShown NOTIFY stateChanged)
     Q_PROPERTY(bool unsubscribeShown READ unsubscribeShown NOTIFY stateChanged)
@@ -327,6 +333,8 @@ public:
     bool reactionsShown() const { return hasChannel() && !isDeleted(); }
     bool createPostShown() const { return isOwner() && hasChannel() && !isDeleted(); }
     bool playerShown() const;
+    QString audioId() const { return viewModel().common.audioId; }
+    QString audioPath() const { return viewModel().common.audioPath; }
     bool scrollAccel() const { return viewModel().scrollAccel; }
     bool subscribeShown() const;
     bool unsubscribeShown() const;

@@ -4,6 +4,7 @@
 #include "context/media_helpers.h"
 #include "modules/service_registry.h"
 #include "recording_channel_dispatcher.h"
+#include "redux/reducers/common_reducers.h"
 #include "redux_fixture.h"
 #include "system/version.h"
 #include "ui/channels/channel_avatar_picker.h"
@@ -20,6 +21,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,48 @@ TEST_F(ChannelScreensTest, TheFeedWaitsForItsPostsAndShowsADeletedChannel)
     store.dispatch(UnselectChannelReducer {});
     QTest::qWait(20);
     EXPECT_FALSE(connector->hasChannel());
+}
+
+// A voice message that plays or is paused puts its bar above the channel list and above the
+// feed, pushing the content down; it goes once the playback stops.
+TEST_F(ChannelScreensTest, TheVoicePlayerBarStandsAboveTheListAndTheFeed)
+{
+    AppState state;
+    const ChannelState c = channel(QStringLiteral("c1"), QStringLiteral("City news"), 12);
+    state.channelList.selectedChannel = ChannelRef(c);
+    state.channelList.subscriptions = { ChannelRef(c) };
+    state.channelList.posts = { { c.id, PostList {} } };
+    state.common.playerState = AudioPlayerStatus::PAUSED;
+    state.common.audioId = QStringLiteral("voice-1.m4a");
+    state.common.audioPath = home.filePath(QStringLiteral("cache/audio/voice-1.m4a"));
+    setState(state);
+    const struct
+    {
+        const char *file;
+        const char *content;
+        std::function<ConnectorBase *()> make;
+    } screens[] = {
+        { "Channels.qml", "channelPages",
+          [&] {
+              return new ChannelsConnector(&store, dispatcher, filterParams);
+          } },
+        { "ChannelFeed.qml", "postList",
+          [&] {
+              return new ChannelFeedConnector(&store, dispatcher, nullptr);
+          } },
+    };
+    for (const auto &entry : screens) {
+        SCOPED_TRACE(entry.file);
+        setState(state);
+        show(entry.file, entry.make());
+        QQuickItem *bar = item("audioPlayerBar");
+        QQuickItem *content = item(entry.content);
+        ASSERT_TRUE(bar && content);
+        EXPECT_EQ(bar->height(), 50);
+        EXPECT_GE(content->mapToScene({ 0, 0 }).y(), bar->mapToScene({ 0, bar->height() }).y());
+        store.dispatch(StopPlayerReducer {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item("audioPlayerBar"); }));
+    }
 }
 
 TEST_F(ChannelScreensTest, ThePostEditorOffersCreateOnceTheFieldsAllowIt)

@@ -38,6 +38,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StickersPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace vx {
 namespace {

@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_StickersPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantrelux_SelectorsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace vx {
 namespace {
