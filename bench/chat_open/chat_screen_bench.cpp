@@ -77,6 +77,8 @@ public:
     void deleteChat(ContactState) override { }
     void report(ContactState) override { }
     void deleteGroup(ContactState) override { }
+    void askBlockUser(ContactState) override { }
+    void askLeaveGroup(ContactState) override { }
     void acceptInvite(ContactState, std::function<void()>) override { }
     void rejectInvite(ContactState, std::function<void()>) override { }
     void startOutgoingCall(QList<ContactState>, CallType, std::optional<QString>) override { }

@@ -2,7 +2,8 @@
 // realtime driver: B invites A, A accepts; B sends 30 texts and a reply to the third; A's window
 // opens the chat at the first unread text, jumps to the newest and shows them in order with the
 // reply's frame, A's read receipts reach B's database, and a click
-// on the reply's frame brings the quoted text into view.
+// on the reply's frame brings the quoted text into view; Block user of the chat menu asks in its
+// dialog and blocks B.
 #include "peer_driver.h"
 
 #include <QUrl>
@@ -114,6 +115,21 @@ TEST_F(ConversationEndToEnd, ThirtyTextsAndAReplyInOrderReadAndTheQuoteJumps)
     click(shown, QStringLiteral("replyFrame"));
     waitForPanel([&](const ScreenReport &s) { return inView(s, quoted); },
                  "with the quoted text in view");
+
+    // The chat menu's Block user asks in the block dialog; its Block leaves the chat open with
+    // the unblock bar, and the service knows.
+    click(waitForPanel([](const ScreenReport &s) { return s.items.contains("chatMenu"); },
+                       "with the chat menu"),
+          QStringLiteral("chatMenu"));
+    clickSettled(QStringLiteral("menuRow_blockUser"));
+    clickSettled(QStringLiteral("blockButton"));
+    waitForPanel(
+        [](const ScreenReport &s) {
+            return s.panel == QLatin1String("/conversation") && s.items.contains("unblockButton")
+                && !s.items.contains("blockUserDialog");
+        },
+        "with the unblock bar");
+    EXPECT_TRUE(gateway.model().contacts().isBlocked(a, kB));
 }
 
 } // namespace

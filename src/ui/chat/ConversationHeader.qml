@@ -96,6 +96,7 @@ Rectangle {
             height: 44
             openOnPrimaryPress: true
             entryBuilder: () => header.connector.menuSections.map(section => section.map(entry => ({
+                key: entry.key,
                 icon: entry.icon,
                 title: entry.title,
                 onTap: () => ChatMenuRunner.choose(header.connector, entry.item)

@@ -39,6 +39,9 @@ public:
     virtual void deleteChat(ContactState chat) = 0;
     virtual void report(ContactState chat) = 0;
     virtual void deleteGroup(ContactState group) = 0;
+    // Ask first: block or remove the person; leave the group keeping or clearing its history.
+    virtual void askBlockUser(ContactState chat) = 0;
+    virtual void askLeaveGroup(ContactState group) = 0;
     // `onComplete` runs when the action ends, with success or failure.
     virtual void acceptInvite(ContactState chat, std::function<void()> onComplete) = 0;
     virtual void rejectInvite(ContactState chat, std::function<void()> onComplete) = 0;

@@ -117,6 +117,8 @@ public:
     void deleteChat(ContactState chat) override { calls << "delete " + chat.serverId; }
     void report(ContactState chat) override { calls << "report " + chat.serverId; }
     void deleteGroup(ContactState group) override { calls << "deleteGroup " + group.serverId; }
+    void askBlockUser(ContactState chat) override { calls << "askBlock " + chat.serverId; }
+    void askLeaveGroup(ContactState group) override { calls << "askLeave " + group.serverId; }
     void acceptInvite(ContactState chat, std::function<void()> onComplete) override
     {
         calls << "accept " + chat.serverId;

@@ -292,6 +292,11 @@ TEST_F(ConversationConnectorTest, MenuEntriesAskOrRun)
           false, "report g" },
         { "remove", chatContact("g", ContactType::GROUP, membersOf(3), kOwnId),
           ChatMenuItem::RemoveGroup, true, "deleteGroup g" },
+        // Their own dialogs ask.
+        { "block", chatContact("p", ContactType::PERSON), ChatMenuItem::BlockUser, false,
+          "askBlock p" },
+        { "leave", chatContact("g", ContactType::GROUP, membersOf(3)), ChatMenuItem::Leave, false,
+          "askLeave g" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
