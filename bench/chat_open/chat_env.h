@@ -2,6 +2,8 @@
 
 // A database of two chats, 100,000 and 1,000 messages, interleaved in insertion order, and one
 // store over it: the chats the chat benchmarks open.
+#include "database_home.h"
+
 #include "actions/messages/message_actions.h"
 #include "db/dao/message_dao.h"
 #include "db/db_provider.h"
@@ -67,16 +69,10 @@ inline std::vector<MessageDO> chatRows(const QString &chatId, int count)
 }
 
 // One database with both chats, interleaved in insertion order, and one store.
-struct Env
+struct Env : DatabaseHome
 {
     Env()
     {
-        qputenv("HOME", QFile::encodeName(home.path()));
-        loggers = LoggerFactory::create(home.path());
-        ServiceRegistry::instance().registerSingleton(loggers);
-        provider = run(DBProvider::init());
-        ServiceRegistry::instance().registerSingleton(provider);
-        store = std::make_shared<AppStore>(loggers->getLogger(Module::STATE));
         std::vector<MessageDO> big = chatRows(kBig, kBigCount);
         std::vector<MessageDO> small = chatRows(kSmall, kSmallCount);
         std::vector<MessageDO> all;
@@ -89,15 +85,6 @@ struct Env
         }
         awaitVoid(MessageDAO().insertList(all));
     }
-    ~Env()
-    {
-        store.reset();
-        ServiceRegistry::instance().reset();
-    }
-    QTemporaryDir home;
-    std::shared_ptr<LoggerFactory> loggers;
-    std::shared_ptr<DBProvider> provider;
-    std::shared_ptr<AppStore> store;
 };
 
 inline Env &env()

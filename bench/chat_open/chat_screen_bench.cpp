@@ -7,6 +7,7 @@
 
 #include "chat_env.h"
 #include "median_reporter.h"
+#include "quick_bench.h"
 #include "quick_scroll.h"
 #include "ui/connectors/chat_connectors.h"
 #include "ui/elements/theme.h"
@@ -212,21 +213,17 @@ void scrollFigures()
 
 int main(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vx::Theme::instance()->start(0);
-    vx::bench::env();
-    vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = reporter.median("BM_FirstFrameOf1000");
-    const double big = reporter.median("BM_FirstFrameOf100000");
-    if (small > 0 && big > 0) {
-        const double ratio = big / small;
-        std::printf("BM_FirstFrameOf100000 / BM_FirstFrameOf1000 (median time): %.3f%s\n", ratio,
-                    ratio <= 1.2 ? "  target <= 1.20 met" : "  target <= 1.20 MISSED");
-    }
-    vx::scrollFigures();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runQuickBenchmarks(
+        argc, argv, [] { vx::bench::env(); },
+        [](const vx::bench::MedianReporter &reporter) {
+            const double small = reporter.median("BM_FirstFrameOf1000");
+            const double big = reporter.median("BM_FirstFrameOf100000");
+            if (small > 0 && big > 0) {
+                const double ratio = big / small;
+                std::printf("BM_FirstFrameOf100000 / BM_FirstFrameOf1000 (median time): %.3f%s\n",
+                            ratio,
+                            ratio <= 1.2 ? "  target <= 1.20 met" : "  target <= 1.20 MISSED");
+            }
+            vx::scrollFigures();
+        });
 }

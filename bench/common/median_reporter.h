@@ -67,6 +67,17 @@ private:
     std::map<std::string, double> _medians;
 };
 
+// For BENCHMARK(...)->Apply(oneTimedRunNineTimes): a benchmark that sets its own iteration time,
+// one iteration a repetition, nine repetitions, their aggregates alone, in milliseconds.
+inline void oneTimedRunNineTimes(benchmark::internal::Benchmark *b)
+{
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+}
+
 // Runs the benchmarks the command line names into `reporter`, the repetitions of all of them
 // interleaved so that a busy spell of the machine falls on each. False, with the error printed,
 // when a benchmark threw.

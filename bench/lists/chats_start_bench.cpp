@@ -145,18 +145,8 @@ void BM_StartToChats500Chats100000Messages(benchmark::State &state)
         state.SetIterationTime(startToChats(profile, true) / 1000.0);
 }
 
-BENCHMARK(BM_StartToChatsEmptyProfile)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToChats500Chats100000Messages)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToChatsEmptyProfile)->Apply(bench::oneTimedRunNineTimes);
+BENCHMARK(BM_StartToChats500Chats100000Messages)->Apply(bench::oneTimedRunNineTimes);
 
 } // namespace
 } // namespace vx

@@ -7,7 +7,9 @@
 //   50 ms.
 
 #include "big_profile.h"
+#include "database_home.h"
 #include "median_reporter.h"
+#include "quick_bench.h"
 #include "quick_scroll.h"
 #include "run_task.h"
 
@@ -69,13 +71,10 @@ struct ContactsReducer : StateReducer
     }
 };
 
-struct Env
+struct Env : DatabaseHome
 {
     Env()
     {
-        qputenv("HOME", QFile::encodeName(home.path()));
-        loggers = LoggerFactory::create(home.path());
-        ServiceRegistry::instance().registerSingleton(loggers);
         context = std::make_shared<AppContextHolder>(
             Version(QStringLiteral("1.0.0")), QStringLiteral("1"), QStringLiteral("vantrelux"),
             QStringLiteral("bench"));
@@ -85,8 +84,6 @@ struct Env
                                   .cachePath = cache,
                                   .avatarsPath = cache + QStringLiteral("/images/avatars") });
         ServiceRegistry::instance().registerSingleton(context);
-        provider = run(DBProvider::init());
-        ServiceRegistry::instance().registerSingleton(provider);
         path = CachesLocator::findOrCreateAppData() + QStringLiteral("/")
             + QLatin1String(DBProvider::kMainName) + QStringLiteral(".db");
         big_profile::fill(path, kOwn);
@@ -98,21 +95,11 @@ struct Env
                                      .arg(hit % 3 ? kWord : kWord.toUpper())
                                      .arg(hit));
         }
-        store = std::make_shared<AppStore>(loggers->getLogger(Module::STATE));
         store->dispatch(ContactsReducer());
         reader = Database::open(path, true);
     }
-    ~Env()
-    {
-        reader.reset();
-        store.reset();
-        ServiceRegistry::instance().reset();
-    }
-    QTemporaryDir home;
-    std::shared_ptr<LoggerFactory> loggers;
+    ~Env() { reader.reset(); }
     std::shared_ptr<AppContextHolder> context;
-    std::shared_ptr<DBProvider> provider;
-    std::shared_ptr<AppStore> store;
     QString path;
     // A connection of its own for the queries alone.
     std::shared_ptr<Database> reader;
@@ -240,41 +227,33 @@ BENCHMARK(BM_SearchQuery)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DelayFiredToResultsShown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DelayFiredToResultsShown)->Apply(oneTimedRunNineTimes);
 
 } // namespace
 } // namespace vx
 
 int main(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vx::Theme::instance()->start(0);
-    vx::env();
-    vx::bench::MedianReporter reporter(&vx::bench::MedianReporter::realTime);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.median("BM_PlainLikeQuery");
-    const double query = reporter.median("BM_SearchQuery");
-    const double shown = reporter.median("BM_DelayFiredToResultsShown");
-    if (plain > 0 && query > 0 && shown > 0) {
-        const double ratio = shown / plain;
-        std::printf("global search over %d messages in %d chats, %d hits (medians): plain LIKE "
+    return vx::bench::runQuickBenchmarks(
+        argc, argv, [] { vx::env(); },
+        [](const vx::bench::MedianReporter &reporter) {
+            const double plain = reporter.median("BM_PlainLikeQuery");
+            const double query = reporter.median("BM_SearchQuery");
+            const double shown = reporter.median("BM_DelayFiredToResultsShown");
+            if (plain > 0 && query > 0 && shown > 0) {
+                const double ratio = shown / plain;
+                std::printf(
+                    "global search over %d messages in %d chats, %d hits (medians): plain LIKE "
                     "%.1f ms, the search's query %.1f ms%s, delay fired to results shown %.1f ms, "
                     "ratio %.2f%s\n",
                     vx::big_profile::kChats * vx::big_profile::kMessagesPerChat,
                     vx::big_profile::kChats, vx::kHits, plain, query,
                     query <= 50 ? " (target <= 50 met)" : " (target <= 50 MISSED)", shown, ratio,
                     ratio <= 1.5 ? "  target <= 1.50 met" : "  target <= 1.50 MISSED");
-        std::printf("of which (medians): to the rows in the model %.1f ms, from the rows to "
+                std::printf(
+                    "of which (medians): to the rows in the model %.1f ms, from the rows to "
                     "their frame %.1f ms\n",
                     vx::bench::median(vx::toRows), vx::bench::median(vx::toFrame));
-    }
-    benchmark::Shutdown();
-    return 0;
+            }
+        });
 }

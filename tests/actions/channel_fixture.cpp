@@ -5,6 +5,7 @@
 #include "db/dao/post_dao.h"
 #include "modules/service_registry.h"
 #include "redux/reducers/contact_list_reducers.h"
+#include "utils/uuid.h"
 
 #include <QDir>
 
@@ -208,6 +209,24 @@ QString ChannelActionTest::avatarsPath() const
 QString ChannelActionTest::stickersPath() const
 {
     return context->systemPaths().cachePath + QStringLiteral("/stickers");
+}
+
+StickerPackState ChannelActionTest::serviceStickerPack(const QString &id,
+                                                       const QList<QByteArray> &pictures)
+{
+    gateway::ServiceModel::StickerPack pack;
+    pack.id = id;
+    for (int i = 0; i < pictures.size(); ++i)
+        pack.stickers.append({ uuidV1(), i == 0, pictures[i] });
+    QList<gateway::ServiceModel::StickerPack> packs = gateway.model().service().stickerPacks();
+    packs.append(pack);
+    gateway.model().service().setStickerPacks(packs);
+    StickerPackState state;
+    state.id = id;
+    state.leadSticker = pack.stickers.first().id;
+    for (const auto &sticker : pack.stickers)
+        state.stickers.append(sticker.id);
+    return state;
 }
 
 } // namespace vx::test

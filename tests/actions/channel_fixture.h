@@ -6,6 +6,7 @@
 #include "context/download_manager.h"
 #include "model/dto/channel_do.h"
 #include "model/dto/post_do.h"
+#include "model/sticker_pack_state.h"
 
 #include <QList>
 #include <QStringList>
@@ -89,6 +90,10 @@ protected:
     QStringList requested(const QByteArray &method, const QString &prefix = {}) const;
     // Pumps until none of these ids is downloading any more (bounded); false when one still is.
     bool waitForDownloads(const QStringList &ids);
+
+    // A pack on the service with a sticker of each of these pictures, the first one its lead;
+    // the pack's state as the store keeps it.
+    StickerPackState serviceStickerPack(const QString &id, const QList<QByteArray> &pictures);
 
     QString avatarsPath() const;
     QString stickersPath() const;

@@ -13,8 +13,6 @@
 namespace vx::test {
 namespace {
 
-using ServicePack = gateway::ServiceModel::StickerPack;
-
 class StickerPackTest : public ChannelActionTest
 {
 protected:
@@ -27,20 +25,10 @@ protected:
     // A pack of `count` stickers on the service, its first one the lead.
     StickerPackState servicePack(const QString &id, int count)
     {
-        ServicePack pack;
-        pack.id = id;
+        QList<QByteArray> pictures;
         for (int i = 0; i < count; ++i)
-            pack.stickers.append(
-                { uuidV1(), i == 0, QByteArray("sticker ") + QByteArray::number(i) });
-        QList<ServicePack> packs = gateway.model().service().stickerPacks();
-        packs.append(pack);
-        gateway.model().service().setStickerPacks(packs);
-        StickerPackState state;
-        state.id = id;
-        state.leadSticker = pack.stickers.first().id;
-        for (const auto &sticker : pack.stickers)
-            state.stickers.append(sticker.id);
-        return state;
+            pictures.append(QByteArray("sticker ") + QByteArray::number(i));
+        return serviceStickerPack(id, pictures);
     }
     void setMyPacks(const StickerPackMap &packs)
     {

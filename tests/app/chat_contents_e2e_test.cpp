@@ -25,25 +25,7 @@ protected:
     // B in A's contacts, as an accepted invitation leaves it.
     void addContactToA(const QString &serverId, const QString &alias)
     {
-        ContactDO row;
-        row.serverId = serverId;
-        row.alias = alias;
-        row.type = enumText(ContactType::PERSON);
-        row.color = QStringLiteral("4278190080");
-        row.setOption(QStringLiteral("key"), pairKey.toStdString());
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
+        insertContact(acceptedPerson(serverId, alias, pairKey));
     }
     // Opens the menu of the named card with a click and chooses its first entry.
     void chooseFirstEntry(const QString &card)

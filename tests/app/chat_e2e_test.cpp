@@ -14,39 +14,21 @@ namespace {
 
 TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
 {
-    ProgramWindow &b = addPerson(QStringLiteral("B"));
-    startDisplay();
-    b.startDisplay();
-    b.registerByDriver();
-    const QString idOfB = serverIdOf(b);
-    registerThroughTheWindow();
-    const QString idOfA = serverIdOf(*this);
-    // The new account's first run took the service's configuration (its TURN servers among
-    // it) and keeps it for the next start.
-    if (!pumpUntil(
-            [&] {
-                return !rowsOf(mainDatabaseOf(home.path()),
-                               QStringLiteral("SELECT id FROM service WHERE id = 'config'"))
-                            .empty();
-            },
-            kScreenLimit))
-        fail("the first run never stored the service's configuration");
-    b.startProgram();
-    waitConnected(*this);
-    waitConnected(b);
-
-    inviteAndAccept(b, idOfB, idOfA);
-    const QString aliasOfA = aliasOf(b, idOfA);
-    const QString aliasOfB = aliasOf(*this, idOfB);
-    // A starts anew: the chat comes back from the database.
-    endProgram();
-    startProgram();
-    waitConnected(*this);
-    openTheChat(b, aliasOfA);
-    waitForComposer(b);
+    // A starts anew once they are contacts: the chat comes back from the database.
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContactsInTheChat([this] {
+        // The new account's first run took the service's configuration (its TURN servers among
+        // it) and keeps it for the next start.
+        if (!pumpUntil(
+                [&] {
+                    return !rowsOf(mainDatabaseOf(home.path()),
+                                   QStringLiteral("SELECT id FROM service WHERE id = 'config'"))
+                                .empty();
+                },
+                kScreenLimit))
+            fail("the first run never stored the service's configuration");
+    });
 
     // A writes "Hello" and an emoji from the picker, and sends with Enter.
-    openTheChat(*this, aliasOfB);
     const ScreenReport &composer = waitForComposer(*this);
     type(composer, QStringLiteral("Hello "));
     click(composer, QStringLiteral("smileButton"));
@@ -134,11 +116,7 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
     picture.fill(QColor(0x1e, 0x88, 0xe5));
     const QString path = home.filePath(QStringLiteral("lake.png"));
     ASSERT_TRUE(picture.save(path));
-    copyFiles(*this, { path });
-    activate(*report);
-    keys({ QStringLiteral("ctrl+v") });
-    waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
-    keys({ QStringLiteral("Return") });
+    pasteAndSend(*this, { path });
     waitForMessages(
         b,
         [](const std::vector<Json> &rows) {

@@ -18,17 +18,6 @@ namespace {
 class ChatMediaEndToEnd : public ChatEndToEnd
 {
 protected:
-    // The user id of the account stored on the person's HOME.
-    static QString userIdOf(ProgramWindow &person)
-    {
-        const std::vector<Json> rows
-            = rowsOf(mainDatabaseOf(person.home.path()),
-                     QStringLiteral("SELECT data FROM service WHERE id = 'user'"));
-        if (rows.empty())
-            person.fail("no account on the HOME");
-        const Json user = Json::parse(rows.front()["data"].get<std::string>());
-        return QString::fromStdString(user.value("userId", std::string()));
-    }
     // The pair key the person keeps for the contact `serverId`.
     static QString pairKeyOf(ProgramWindow &person, const QString &serverId)
     {
@@ -69,14 +58,7 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
     NullSink sink;
     const QString noSink = sink.start();
     ASSERT_TRUE(noSink.isEmpty()) << noSink.toStdString();
-    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
-    endProgram();
-    startProgram();
-    waitConnected(*this);
-    openTheChat(b, aliasOfA);
-    waitForComposer(b);
-    openTheChat(*this, aliasOfB);
-    waitForComposer(*this);
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContactsInTheChat();
 
     // B pastes three pictures and sends them.
     QStringList pictures;
@@ -87,11 +69,7 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
         pictures << b.home.filePath(QStringLiteral("picture%1.png").arg(i));
         ASSERT_TRUE(picture.save(pictures.last()));
     }
-    copyFiles(b, pictures);
-    b.activate(*b.report);
-    b.keys({ QStringLiteral("ctrl+v") });
-    b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
-    b.keys({ QStringLiteral("Return") });
+    pasteAndSend(b, pictures);
     waitForMessages(
         *this,
         [](const std::vector<Json> &rows) {
@@ -119,11 +97,7 @@ TEST_F(ChatMediaEndToEnd, PicturesALargeFileAndAVoiceNoteReachTheOtherWindow)
             file.write(block);
         }
     }
-    copyFiles(b, { large });
-    b.activate(*b.report);
-    b.keys({ QStringLiteral("ctrl+v") });
-    b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
-    b.keys({ QStringLiteral("Return") });
+    pasteAndSend(b, { large });
     waitForMessages(
         *this,
         [](const std::vector<Json> &rows) {

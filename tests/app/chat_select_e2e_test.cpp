@@ -48,22 +48,6 @@ protected:
                   QStringLiteral("80"), QString::number(button) });
     }
 
-    void insertContact(const ContactDO &row)
-    {
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
-    }
     // A's stored messages of a chat, oldest first: id, sender, type and pin.
     struct Stored
     {

@@ -38,7 +38,8 @@ protected:
             out += row.dump() + "\n";
         return out.empty() ? "none" : out;
     }
-    static QString serverIdOf(ProgramWindow &person)
+    // A field of the account stored on the person's HOME.
+    static QString accountValueOf(ProgramWindow &person, const char *key)
     {
         const std::vector<Json> rows
             = rowsOf(mainDatabaseOf(person.home.path()),
@@ -46,8 +47,10 @@ protected:
         if (rows.empty())
             person.fail("no account on the HOME");
         const Json user = Json::parse(rows.front()["data"].get<std::string>());
-        return QString::fromStdString(user.value("serverId", std::string()));
+        return QString::fromStdString(user.value(key, std::string()));
     }
+    static QString serverIdOf(ProgramWindow &person) { return accountValueOf(person, "serverId"); }
+    static QString userIdOf(ProgramWindow &person) { return accountValueOf(person, "userId"); }
     // Waits until `test` holds of the person's stored messages.
     static void waitForMessages(ProgramWindow &person,
                                 const std::function<bool(const std::vector<Json> &)> &test,
@@ -246,13 +249,14 @@ protected:
             "with " + item.toStdString());
     }
     // This person, registered through the window, and B, registered by the driver at a window
-    // of its own: both connected and contacts of each other.
+    // of its own: both connected and contacts of each other. `registered` runs once this person
+    // is registered, before B's program starts.
     struct Contacts
     {
         ProgramWindow &b;
         QString idOfA, idOfB, aliasOfA, aliasOfB;
     };
-    Contacts twoContacts()
+    Contacts twoContacts(const std::function<void()> &registered = {})
     {
         ProgramWindow &b = addPerson(QStringLiteral("B"));
         startDisplay();
@@ -261,11 +265,27 @@ protected:
         const QString idOfB = serverIdOf(b);
         registerThroughTheWindow();
         const QString idOfA = serverIdOf(*this);
+        if (registered)
+            registered();
         b.startProgram();
         waitConnected(*this);
         waitConnected(b);
         inviteAndAccept(b, idOfB, idOfA);
         return { b, idOfA, idOfB, aliasOf(b, idOfA), aliasOf(*this, idOfB) };
+    }
+    // The two contacts; this person starts anew (the chat comes back from the database), and
+    // both have the chat open with the composer focused.
+    Contacts twoContactsInTheChat(const std::function<void()> &registered = {})
+    {
+        const Contacts contacts = twoContacts(registered);
+        endProgram();
+        startProgram();
+        waitConnected(*this);
+        openTheChat(contacts.b, contacts.aliasOfA);
+        waitForComposer(contacts.b);
+        openTheChat(*this, contacts.aliasOfB);
+        waitForComposer(*this);
+        return contacts;
     }
     // Puts a list of file paths on the person's clipboard (as a file manager's copy does).
     void copyFiles(ProgramWindow &person, const QStringList &paths)
@@ -284,6 +304,16 @@ protected:
         clipboard->write(uris.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
         clipboard->closeWriteChannel();
         pumpFor(500ms);
+    }
+
+    // The person pastes the files into the open chat, as a file manager's copy, and sends them.
+    void pasteAndSend(ProgramWindow &person, const QStringList &paths)
+    {
+        copyFiles(person, paths);
+        person.activate(*person.report);
+        person.keys({ QStringLiteral("ctrl+v") });
+        person.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
+        person.keys({ QStringLiteral("Return") });
     }
 
     // xclip serves the clipboard in the foreground until it ends with the test.

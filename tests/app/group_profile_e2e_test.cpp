@@ -38,32 +38,10 @@ protected:
                   QStringLiteral("3") });
     }
 
-    void insertRow(const ContactDO &row)
-    {
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
-    }
     // A person of A's contact list, sharing `key` with A as an accepted invitation leaves it.
     void addPersonToA(const QString &serverId, const QString &alias)
     {
-        ContactDO row;
-        row.serverId = serverId;
-        row.alias = alias;
-        row.type = enumText(ContactType::PERSON);
-        row.color = QStringLiteral("4278190080");
-        row.setOption(QStringLiteral("key"), key.toStdString());
-        insertRow(row);
+        insertContact(acceptedPerson(serverId, alias, key));
     }
     // A's stored group, once there is one: its id, or empty.
     QString storedGroupOfA()

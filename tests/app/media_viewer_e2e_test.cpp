@@ -21,11 +21,7 @@ protected:
     // B pastes the files into the chat and sends them; A stores the MEDIA message.
     void sendFiles(ProgramWindow &b, const QStringList &paths, int mediaMessages)
     {
-        copyFiles(b, paths);
-        b.activate(*b.report);
-        b.keys({ QStringLiteral("ctrl+v") });
-        b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("attachmentTile") });
-        b.keys({ QStringLiteral("Return") });
+        pasteAndSend(b, paths);
         waitForMessages(
             *this,
             [mediaMessages](const std::vector<Json> &rows) {
@@ -41,14 +37,7 @@ protected:
 
 TEST_F(MediaViewerEndToEnd, APictureIsPagedAndClosedAndAVideoPlays)
 {
-    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContacts();
-    endProgram();
-    startProgram();
-    waitConnected(*this);
-    openTheChat(b, aliasOfA);
-    waitForComposer(b);
-    openTheChat(*this, aliasOfB);
-    waitForComposer(*this);
+    const auto [b, idOfA, idOfB, aliasOfA, aliasOfB] = twoContactsInTheChat();
 
     QStringList pictures;
     const QList<QColor> colors { QColor("#1e88e5"), QColor("#fb8c00") };

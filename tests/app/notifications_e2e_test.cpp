@@ -34,25 +34,7 @@ protected:
     // B in A's contacts, as an accepted invitation leaves it.
     void addContactToA(const QString &serverId, const QString &alias)
     {
-        ContactDO row;
-        row.serverId = serverId;
-        row.alias = alias;
-        row.type = enumText(ContactType::PERSON);
-        row.color = QStringLiteral("4278190080");
-        row.setOption(QStringLiteral("key"), pairKey.toStdString());
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
+        insertContact(acceptedPerson(serverId, alias, pairKey));
     }
 
     // One step of B's driver; its JSON answer.

@@ -139,25 +139,8 @@ protected:
     // A chat with Bea, as an accepted invitation leaves it.
     void addChat()
     {
-        ContactDO row;
-        row.serverId = kBea;
-        row.alias = QStringLiteral("Bea");
-        row.type = enumText(ContactType::PERSON);
-        row.color = QStringLiteral("4278190080");
-        row.setOption(QStringLiteral("key"), VantreluxCryptoUtils::generateKey().toStdString());
-        const ColumnMap map = row.toMap();
-        QStringList columns;
-        QStringList marks;
-        std::vector<ColumnValue> values;
-        for (const QString &column : map.columns()) {
-            columns << column;
-            marks << QStringLiteral("?");
-            values.push_back(map.value(column));
-        }
-        auto db = Database::open(mainDatabaseOf(home.path()));
-        db->execute({ QStringLiteral("INSERT INTO contacts (%1) VALUES (%2)")
-                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      values });
+        insertContact(
+            acceptedPerson(kBea, QStringLiteral("Bea"), VantreluxCryptoUtils::generateKey()));
     }
     bool hasChatWithBea()
     {

@@ -5,6 +5,7 @@
 // (xdotool, through XTest). The program tells which screen shows, and which item has the keyboard
 // focus, by one report line per change (VANTRELUX_REPORT_SCREENS), so nothing waits blindly.
 #include "app_databases.h"
+#include "db_rows.h"
 #include "http_fixture.h"
 #include "virtual_display.h"
 
@@ -522,6 +523,12 @@ public:
 
     // Registers an account on this HOME through the program's own registration, without the
     // window (the registration driver on the offscreen platform).
+    // Writes the contact straight into the person's main database.
+    void insertContact(const ContactDO &row) const
+    {
+        auto db = Database::open(mainDatabaseOf(home.path()));
+        insertRow(*db, QStringLiteral("contacts"), row.toMap());
+    }
     void registerByDriver() { runDriver(QStringLiteral(REGISTRATION_DRIVER), {}, "{\"serverId\""); }
     // The driver that sets the access code, on the offscreen platform.
     void setAccessCode(const QString &code)

@@ -3,6 +3,8 @@
 // A profile's main database filled with 500 person chats of 200 texts each (100,000 messages),
 // written straight into the file the program opens: for the benchmarks and the end-to-end tests
 // that need a long history.
+#include "db_rows.h"
+
 #include "db/database.h"
 #include "model/dto/contact_do.h"
 #include "model/dto/message_do.h"
@@ -26,21 +28,6 @@ inline QString messageId(int c, int m)
     return chatId(c) + QStringLiteral("-%1").arg(m, 4, 10, QLatin1Char('0'));
 }
 
-inline void insertRow(Database &db, const QString &table, const ColumnMap &map)
-{
-    QStringList columns;
-    QStringList marks;
-    std::vector<ColumnValue> values;
-    for (const QString &column : map.columns()) {
-        columns << column;
-        marks << QStringLiteral("?");
-        values.push_back(map.value(column));
-    }
-    db.execute({ QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                 values });
-}
-
 // The chats and their messages, into the database at `path` (its tables made already); `own` is
 // the account's server id, the sender of every other message. Chat `c`'s activity is the newer
 // the higher `c`; message `m` of every chat is the newer the higher `m`.
@@ -57,7 +44,7 @@ inline void fill(const QString &path, const QString &own)
             contact.color = QStringLiteral("4278190080");
             contact.lastActivityTime = 1'700'000'000'000 + qint64(c) * 1000;
             contact.setOption(QStringLiteral("key"), std::string(128, 'a'));
-            insertRow(*db, QStringLiteral("contacts"), contact.toMap());
+            test::insertRow(*db, QStringLiteral("contacts"), contact.toMap());
             for (int m = 0; m < kMessagesPerChat; ++m) {
                 MessageDO message(
                     id, QStringLiteral("Message number %1 with some ordinary text").arg(m),
@@ -67,7 +54,7 @@ inline void fill(const QString &path, const QString &own)
                 message.sender = m % 2 ? id : own;
                 message.receiver = m % 2 ? own : id;
                 message.userTime = message.createDate;
-                insertRow(*db, QStringLiteral("messages"), message.toMap());
+                test::insertRow(*db, QStringLiteral("messages"), message.toMap());
             }
         }
     });

@@ -1,5 +1,6 @@
 // The download manager against the test gateway on loopback: queues and their limit, busy ids,
 // progress, cancellation, failures, and the files it leaves (or does not).
+#include "event_pump.h"
 #include "fake_clock.h"
 #include "test_gateway.h"
 #include "test_util.h"
@@ -40,28 +41,6 @@ using gateway::Fault;
 using gateway::GatewayModel;
 using gateway::GatewayReply;
 using namespace std::chrono_literals;
-
-// Runs the event loop until `condition` holds, for at most `limit` of real time.
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-void pumpFor(std::chrono::milliseconds duration)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    pumpUntil([&] { return elapsed.elapsed() >= duration.count(); }, duration + 1s);
-}
 
 // What one subscriber was told, in order.
 struct Reports

@@ -91,13 +91,9 @@ void MediaServer::forward(const std::shared_ptr<Peer> &to, const QString &from, 
               .arg(pt)
               .arg(ssrc)
               .arg(rtpCaps);
-    GError *error = nullptr;
-    GstElement *bin
-        = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-    if (!bin) {
-        g_clear_error(&error);
+    GstElement *bin = parseBin(description);
+    if (!bin)
         return;
-    }
     gst_bin_add(GST_BIN(to->pipeline), bin);
     // Requested with its caps: a pad without them takes over a transceiver the member's own
     // offer made, whose section then cannot be offered again. The caps' ssrc goes into the

@@ -20,6 +20,9 @@ constexpr int kLastPayloadType = 127;
 
 int nextPeerSerial();
 
+// A bin of that description, its unlinked ends made its ghost pads; null when it does not parse.
+GstElement *parseBin(const QString &description);
+
 // One member's peer connection on the media server: its webrtcbin, what the member sends and
 // what it is sent of the others.
 struct MediaServer::Peer

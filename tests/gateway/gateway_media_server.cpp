@@ -36,6 +36,15 @@ int nextPeerSerial()
     return ++peerSerial;
 }
 
+GstElement *parseBin(const QString &description)
+{
+    GError *error = nullptr;
+    GstElement *bin
+        = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    g_clear_error(&error);
+    return bin;
+}
+
 void MediaServer::Peer::linkDecoder(GstPad *pad, MediaServer *server)
 {
     GstCaps *caps = gst_pad_get_current_caps(pad);
@@ -60,13 +69,9 @@ void MediaServer::Peer::linkDecoder(GstPad *pad, MediaServer *server)
                          "video/x-raw,format=I420,width=320,height=240 ! "
                          "intervideosink channel=%1")
               .arg(channelName, fixed);
-    GError *error = nullptr;
-    GstElement *bin
-        = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-    if (!bin) {
-        g_clear_error(&error);
+    GstElement *bin = parseBin(description);
+    if (!bin)
         return;
-    }
     GstElement *decoded = gst_bin_get_by_name(GST_BIN(bin), "decoded");
     GstPad *out = gst_element_get_static_pad(decoded, "src");
     gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER,

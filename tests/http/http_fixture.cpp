@@ -4,28 +4,6 @@
 
 namespace vx::test {
 
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Wakes the loop now and then, so that the condition is looked at again.
-    QTimer tick;
-    tick.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-void pumpFor(std::chrono::milliseconds duration)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    pumpUntil([&] { return elapsed.elapsed() >= duration.count(); }, duration + 1000ms);
-}
-
 QString messageOf(const std::exception_ptr &error)
 {
     if (!error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event_pump.h"
 #include "fake_clock.h"
 #include "test_gateway.h"
 #include "test_util.h"
@@ -27,12 +28,6 @@ using gateway::Fault;
 using gateway::GatewayReply;
 using gateway::GatewayRequest;
 using namespace std::chrono_literals;
-
-// Runs the event loop until `condition` holds, for at most `limit` of real time (loopback I/O
-// only; the fake clock does not move). False when the limit passed first.
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 5000ms);
-// Runs the event loop for a short real time, to let a wrong request show up.
-void pumpFor(std::chrono::milliseconds duration);
 
 // A task that runs while the test drives the clock; its outcome is kept.
 template<typename T> class Pending

@@ -6,6 +6,7 @@
 #include "l10n/s.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
+#include "screen_helpers.h"
 #include "test_gateway.h"
 #include "test_util.h"
 
@@ -29,60 +30,19 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Vantrelux_ElementsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_ConnectorsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_DialogsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_StickersPlugin)
-Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace vx {
 namespace {
 
 using namespace test;
 
-// A picture of `size` with a gradient and a number, so that items are told apart.
-void writePicture(const QString &path, QSize size, QColor color, int number)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, color);
-    gradient.setColorAt(1, color.darker(220));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(size.height() / 4);
-    painter.setFont(font);
-    if (number > 0)
-        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
-    painter.end();
-    ASSERT_TRUE(image.save(path, "JPG"));
-}
-
 Json mediaEntry(const QString &id, const QString &name, const char *type)
 {
     return Json { { "id", id.toStdString() },
                   { "name", name.toStdString() },
                   { "mediaType", type } };
-}
-
-// QTest's waiting checks report to QTest, not to the test runner: this one's result is asserted.
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 class ChatMediaScreenTest : public StoreFixture
@@ -209,23 +169,8 @@ protected:
             out << i->property("text").toString();
         return out;
     }
-    void click(QQuickItem *target) const
-    {
-        ASSERT_TRUE(target);
-        QTest::mouseClick(
-            window.get(), Qt::LeftButton, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
-    void grabThemes(const QString &name)
-    {
-        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(dir + "/" + name + "_light.png"));
-        Theme::instance()->setThemeIndex(1);
-        QTest::qWait(80);
-        EXPECT_TRUE(window->grabWindow().save(dir + "/" + name + "_dark.png"));
-        Theme::instance()->setThemeIndex(0);
-    }
+    void click(QQuickItem *target) const { clickMiddle(window.get(), target); }
+    void grabThemes(const QString &name) { grabLightAndDark(window.get(), name); }
 
     // The dialog the navigator shows on top, in the window's dialog frame.
     QQuickItem *openDialog(const char *name)

@@ -107,6 +107,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(150);
     }
+    // The selector in the middle of a dimmed window.
+    void showSelector(ContactSelectorConnector &selector)
+    {
+        load("import QtQuick\nimport Vantrelux.Selectors\nimport Vantrelux.Connectors\n"
+             "Window {\n id: root; visible: true; color: \"#80000000\"\n"
+             " required property ContactSelectorConnector connector\n"
+             " ContactSelector { anchors.centerIn: parent; width: 460; height: 560;"
+             " connector: root.connector }\n}\n",
+             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(&selector) } },
+             QSize(600, 620));
+    }
     void show(AppState state, QSize size = QSize(900, 640))
     {
         window.reset();
@@ -318,13 +329,7 @@ TEST_F(ChatSelectScreenTest, TheForwardSelector)
     params.messages = { textMessage("m1", "bob", dayTime(17)) };
     auto selectorActions = std::make_shared<NoSelectorActions>();
     ContactSelectorConnector selector(&store, selectorActions, params);
-    load("import QtQuick\nimport Vantrelux.Selectors\nimport Vantrelux.Connectors\n"
-         "Window {\n id: root; visible: true; color: \"#80000000\"\n"
-         " required property ContactSelectorConnector connector\n"
-         " ContactSelector { anchors.centerIn: parent; width: 460; height: 560;"
-         " connector: root.connector }\n}\n",
-         { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(&selector) } },
-         QSize(600, 620));
+    showSelector(selector);
     EXPECT_EQ(visible("selectorRow").size(), 3) << "persons and the groups the user is in";
     EXPECT_TRUE(item("hideSenderBox"));
     selector.toggle("ann");
@@ -361,13 +366,7 @@ TEST_F(ChatSelectScreenTest, TheMembersSelectorOfACallWithItsGuestLink)
         copied();
     };
     ContactSelectorConnector selector(&store, std::make_shared<NoSelectorActions>(), params);
-    load("import QtQuick\nimport Vantrelux.Selectors\nimport Vantrelux.Connectors\n"
-         "Window {\n id: root; visible: true; color: \"#80000000\"\n"
-         " required property ContactSelectorConnector connector\n"
-         " ContactSelector { anchors.centerIn: parent; width: 460; height: 560;"
-         " connector: root.connector }\n}\n",
-         { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(&selector) } },
-         QSize(600, 620));
+    showSelector(selector);
     EXPECT_EQ(visible("selectorRow").size(), 2) << "persons not in the call";
     QQuickItem *link = item("guestLinkButton");
     ASSERT_TRUE(link);

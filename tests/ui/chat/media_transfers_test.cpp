@@ -1,12 +1,9 @@
 // The file transfers of a chat against the test gateway on loopback: the downloading-file
 // states (queued, progress, done, failed, cancelled, expired), the names received files are
 // stored under (hostile names from a peer included), the files that may be opened, and Save as.
-#include "test_gateway.h"
-#include "test_util.h"
+#include "download_fixture.h"
+#include "test_files.h"
 
-#include "app_context/app_context_holder.h"
-#include "context/download_manager.h"
-#include "http/base/base_http_client.h"
 #include "system/harmless_files.h"
 #include "system/logger.h"
 #include "ui/connectors/downloading_file_state.h"
@@ -37,88 +34,18 @@ namespace {
 using namespace std::chrono_literals;
 using gateway::GatewayModel;
 
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QString statusName(const AbstractDownloadingFileState &state)
 {
     return toString(state.status());
 }
 
-class MediaTransfersTest : public ::testing::Test
+class MediaTransfersTest : public GatewayDownloadsTest
 {
 protected:
-    static inline const QString kUserId = QStringLiteral("user-1");
-    static inline const QString kServerId = QStringLiteral("server-1");
-
     MediaTransfersTest()
     {
-        gateway.listen();
-        gateway.model().addAccount(kUserId, kServerId);
-        auto httpLogger
-            = std::make_shared<Logger>(Module::HTTP, home.path() + QStringLiteral("/http.log"), 0);
-        context = std::make_shared<AppContextHolder>(
-            Version(QStringLiteral("3.2.1")), QStringLiteral("1"), QStringLiteral("vantrelux"),
-            QStringLiteral("device-1"));
-        http = std::make_shared<BaseHttpClient>(httpLogger, context, gateway.url());
-        http->auth({}, kServerId, kUserId);
-        authorized = await(http->authorization()) == AuthResultType::AUTH;
-        manager = std::make_shared<DownloadManager>(
-            http,
-            std::make_shared<Logger>(Module::COMMON, home.path() + QStringLiteral("/common.log"),
-                                     0));
-        downloads = home.path() + QStringLiteral("/downloads");
-        QDir().mkpath(downloads);
-    }
-
-    ~MediaTransfersTest() override
-    {
-        manager.reset();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        pumpUntil([&] { return elapsed.elapsed() > 20; }, 1s);
-        http.reset();
-    }
-
-    void SetUp() override { ASSERT_TRUE(authorized); }
-
-    void store(const QString &id, QByteArray bytes)
-    {
-        GatewayModel::StoredFile file;
-        file.id = id;
-        file.name = id + QStringLiteral(".bin");
-        file.mediaType = QStringLiteral("FILE");
-        file.bytes = std::move(bytes);
-        gateway.model().storeFile(std::move(file));
-    }
-
-    void storeGenerated(const QString &id, qint64 size)
-    {
-        GatewayModel::StoredFile file;
-        file.id = id;
-        file.name = id + QStringLiteral(".bin");
-        file.mediaType = QStringLiteral("FILE");
-        file.generatedSize = size;
-        gateway.model().storeFile(std::move(file));
+        storedSuffix = QStringLiteral(".bin");
+        storedType = QStringLiteral("FILE");
     }
 
     std::unique_ptr<DownloadingFile> fileState(const QString &id, const QString &name)
@@ -152,14 +79,6 @@ protected:
         files.sort();
         return files;
     }
-
-    QTemporaryDir home;
-    gateway::TestGateway gateway;
-    std::shared_ptr<AppContextHolder> context;
-    std::shared_ptr<BaseHttpClient> http;
-    std::shared_ptr<DownloadManager> manager;
-    QString downloads;
-    bool authorized = false;
 };
 
 TEST_F(MediaTransfersTest, DownloadRunsWithProgressToCompleteAndOpensHarmlessFiles)

@@ -2,6 +2,7 @@
 // shared from the bar; a video with its controls over the poster (the offscreen renderer draws
 // no video frame). Pictures of both in a light and a dark theme go to screens/.
 #include "qml_window_test.h"
+#include "screen_helpers.h"
 #include "viewer_fixture.h"
 
 #include "fake_clock.h"
@@ -21,36 +22,6 @@ Q_IMPORT_QML_PLUGIN(Vantrelux_MediaPlugin)
 
 namespace vx::test {
 namespace {
-
-void writePicture(const QString &path, QSize size, QColor color, int number)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, color);
-    gradient.setColorAt(1, color.darker(220));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(size.height() / 4);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
-    painter.end();
-    ASSERT_TRUE(image.save(path, "JPG"));
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms = 15000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 class MediaViewerScreenTest : public ViewerFixture
 {
@@ -105,22 +76,11 @@ protected:
     {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name;
-        QTest::mouseClick(
-            view.get(), Qt::LeftButton, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        clickMiddle(view.get(), target);
         QTest::qWait(400);
     }
     QString title() const { return item("viewerTitle")->property("text").toString(); }
-    void grabThemes(const QString &name)
-    {
-        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-        QDir().mkpath(dir);
-        EXPECT_TRUE(view->grabWindow().save(dir + "/" + name + "_light.png"));
-        Theme::instance()->setThemeIndex(1);
-        QTest::qWait(80);
-        EXPECT_TRUE(view->grabWindow().save(dir + "/" + name + "_dark.png"));
-        Theme::instance()->setThemeIndex(0);
-    }
+    void grabThemes(const QString &name) { grabLightAndDark(view.get(), name); }
 
     QQmlEngine engine;
     Navigator navigator;

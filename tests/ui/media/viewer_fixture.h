@@ -2,14 +2,10 @@
 
 // The media viewer against the test gateway on loopback: a cache and a downloads folder in a
 // temporary home, the real HTTP client and download manager, a window that only records.
-#include "test_gateway.h"
-#include "test_util.h"
+#include "download_fixture.h"
+#include "test_files.h"
 
-#include "app_context/app_context_holder.h"
-#include "context/download_manager.h"
-#include "http/base/base_http_client.h"
 #include "services/main_window.h"
-#include "system/logger.h"
 #include "ui/connectors/media_viewer_connectors.h"
 
 #include <gtest/gtest.h>
@@ -30,28 +26,6 @@
 namespace vx::test {
 
 using namespace std::chrono_literals;
-
-inline bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick;
-    tick.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 inline QByteArray pictureBytes(QColor color, const char *format = "PNG")
 {
@@ -98,61 +72,15 @@ public:
     std::vector<std::pair<QString, nlohmann::ordered_json>> changes;
 };
 
-class ViewerFixture : public ::testing::Test
+class ViewerFixture : public GatewayDownloadsTest
 {
 protected:
-    static inline const QString kUserId = QStringLiteral("user-1");
-    static inline const QString kServerId = QStringLiteral("server-1");
-
     ViewerFixture()
     {
-        gateway.listen();
-        gateway.model().addAccount(kUserId, kServerId);
-        context = std::make_shared<AppContextHolder>(
-            Version(QStringLiteral("3.2.1")), QStringLiteral("1"), QStringLiteral("vantrelux"),
-            QStringLiteral("device-1"));
-        http = std::make_shared<BaseHttpClient>(
-            std::make_shared<Logger>(Module::HTTP, home.filePath(QStringLiteral("http.log")), 0),
-            context, gateway.url());
-        http->auth({}, kServerId, kUserId);
-        authorized = await(http->authorization()) == AuthResultType::AUTH;
-        manager = std::make_shared<DownloadManager>(
-            http,
-            std::make_shared<Logger>(Module::COMMON, home.filePath(QStringLiteral("common.log")),
-                                     0));
         cache = home.filePath(QStringLiteral("cache"));
-        downloads = home.filePath(QStringLiteral("downloads"));
         QDir().mkpath(cache);
-        QDir().mkpath(downloads);
     }
-    ~ViewerFixture() override
-    {
-        manager.reset();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        pumpUntil([&] { return elapsed.elapsed() > 20; }, 1s);
-        http.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(authorized); }
 
-    void store(const QString &id, QByteArray bytes)
-    {
-        gateway::GatewayModel::StoredFile file;
-        file.id = id;
-        file.name = id;
-        file.mediaType = QStringLiteral("MEDIA");
-        file.bytes = std::move(bytes);
-        gateway.model().storeFile(std::move(file));
-    }
-    void storeGenerated(const QString &id, qint64 size)
-    {
-        gateway::GatewayModel::StoredFile file;
-        file.id = id;
-        file.name = id;
-        file.mediaType = QStringLiteral("MEDIA");
-        file.generatedSize = size;
-        gateway.model().storeFile(std::move(file));
-    }
     int fetches(const QString &id) const
     {
         return int(gateway.requests("GET", QStringLiteral("/api/server/file/") + id).size());
@@ -198,16 +126,9 @@ protected:
         return { .id = id, .name = id + QStringLiteral(".mp4"), .mediaType = MediaType::VIDEO };
     }
 
-    QTemporaryDir home;
-    gateway::TestGateway gateway;
-    std::shared_ptr<AppContextHolder> context;
-    std::shared_ptr<BaseHttpClient> http;
-    std::shared_ptr<DownloadManager> manager;
     std::shared_ptr<FakeMainWindow> window = std::make_shared<FakeMainWindow>();
     std::shared_ptr<RecordingSettings> settings = std::make_shared<RecordingSettings>();
     QString cache;
-    QString downloads;
-    bool authorized = false;
     std::vector<FileData> shared;
     QList<QUrl> opened;
     QStringList toasts;

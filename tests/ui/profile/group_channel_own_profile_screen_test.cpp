@@ -2,6 +2,7 @@
 #include "modules/service_registry.h"
 #include "profile_test_support.h"
 #include "redux_fixture.h"
+#include "screen_helpers.h"
 #include "system/version.h"
 #include "ui/connectors/channel_profile_connectors.h"
 #include "ui/connectors/group_profile_connectors.h"
@@ -112,24 +113,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
-    void grab(const QString &name) const
-    {
-        window->contentItem()->setOpacity(0.99);
-        QTest::qWait(20);
-        window->contentItem()->setOpacity(1);
-        QTest::qWait(50);
-        const QString screens = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-        QDir().mkpath(screens);
-        EXPECT_TRUE(window->grabWindow().save(screens + QLatin1Char('/') + name));
-    }
-    void grabBoth(const QString &name)
-    {
-        Theme::instance()->setThemeIndex(0);
-        grab(name + QStringLiteral("_light.png"));
-        Theme::instance()->setThemeIndex(1);
-        grab(name + QStringLiteral("_dark.png"));
-        Theme::instance()->setThemeIndex(0);
-    }
+    void grab(const QString &name) const { test::grabRedrawn(window.get(), name); }
+    void grabBoth(const QString &name) { test::grabLightAndDark(window.get(), name); }
 
     // A group of four: `own` is the user's role.
     static ContactState team(const QString &admin, QStringList moderators)

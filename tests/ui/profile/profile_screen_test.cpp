@@ -2,6 +2,7 @@
 #include "modules/service_registry.h"
 #include "profile_test_support.h"
 #include "redux_fixture.h"
+#include "screen_helpers.h"
 #include "system/version.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/dialogs/wheel_picker.h"
@@ -45,22 +46,8 @@ protected:
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
         registry.reset();
-        const QString cache = dir.filePath(QStringLiteral("cache"));
-        for (const char *folder : { "/images/thumb", "/video/thumb" })
-            QDir().mkpath(cache + QLatin1String(folder));
-        context->setSystemPaths({ .downloadsPath = dir.filePath(QStringLiteral("downloads")),
-                                  .databasePath = dir.path(),
-                                  .cachePath = cache,
-                                  .avatarsPath = cache + QStringLiteral("/images/avatars") });
+        test::fillThumbnailCache(dir, *context);
         registry.registerSingleton(context);
-        const QColor colours[] = { Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow, Qt::darkGreen };
-        for (int i = 0; i < 4; ++i) {
-            QImage image(120, 120, QImage::Format_RGB32);
-            image.fill(colours[i]);
-            image.save(cache
-                       + (i == 3 ? QStringLiteral("/video/thumb/p3.jpg")
-                                 : QStringLiteral("/images/thumb/p%1.png").arg(i)));
-        }
     }
     void TearDown() override
     {
@@ -146,30 +133,10 @@ protected:
     {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
-        QTest::mouseClick(
-            window.get(), Qt::LeftButton, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        test::clickMiddle(window.get(), target);
     }
-    void grab(const QString &name) const
-    {
-        // The whole scene drawn afresh: a partial redraw after a scroll kept stale pixels.
-        window->contentItem()->setOpacity(0.99);
-        QTest::qWait(20);
-        window->contentItem()->setOpacity(1);
-        QTest::qWait(50);
-        const QString screens = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-        QDir().mkpath(screens);
-        EXPECT_TRUE(window->grabWindow().save(screens + QLatin1Char('/') + name));
-    }
-    // Light, then dark.
-    void grabBoth(const QString &name)
-    {
-        Theme::instance()->setThemeIndex(0);
-        grab(name + QStringLiteral("_light.png"));
-        Theme::instance()->setThemeIndex(1);
-        grab(name + QStringLiteral("_dark.png"));
-        Theme::instance()->setThemeIndex(0);
-    }
+    void grab(const QString &name) const { test::grabRedrawn(window.get(), name); }
+    void grabBoth(const QString &name) { test::grabLightAndDark(window.get(), name); }
 
     static ContactState bob(ContactType type = ContactType::PERSON)
     {

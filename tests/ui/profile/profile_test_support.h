@@ -5,7 +5,6 @@
 #include "ui/dialogs/wheel_picker.h"
 
 #include <QPointer>
-#include <QQuickItem>
 #include <QStringList>
 
 #include <any>
@@ -64,17 +63,6 @@ inline std::optional<Route> anyRoute(const QString &name, std::any argument)
     route.page = name;
     route.argument = std::move(argument);
     return route;
-}
-
-// The first visible item of that object name at or below `from`, depth first.
-inline QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
 }
 
 } // namespace vx::test

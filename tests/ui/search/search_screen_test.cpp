@@ -1,6 +1,7 @@
 // The search screens offscreen, fed by recorded loads: each tab of the global search with its
 // rows (the text marked) or its grid, a tap on a row, the in-chat search with the current hit
 // drawn selected and the keyboard's way through it; pictures in screens/, light and dark.
+#include "screen_helpers.h"
 #include "search_samples.h"
 
 #include "app_context/app_context_holder.h"
@@ -32,16 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name && from->isVisible())
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = find(child, name))
-            return found;
-    return nullptr;
-}
-
 class SearchScreenTest : public StoreFixture
 {
 protected:
@@ -50,22 +41,8 @@ protected:
         Theme::instance()->start(0);
         engine.addImportPath(QStringLiteral("qrc:/"));
         registry.reset();
-        const QString cache = dir.filePath(QStringLiteral("cache"));
-        for (const char *folder : { "/images/thumb", "/video/thumb" })
-            QDir().mkpath(cache + QLatin1String(folder));
-        context->setSystemPaths({ .downloadsPath = dir.filePath(QStringLiteral("downloads")),
-                                  .databasePath = dir.path(),
-                                  .cachePath = cache,
-                                  .avatarsPath = cache + QStringLiteral("/images/avatars") });
+        fillThumbnailCache(dir, *context);
         registry.registerSingleton(context);
-        const QColor colours[] = { Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow, Qt::darkGreen };
-        for (int i = 0; i < 4; ++i) {
-            QImage image(120, 120, QImage::Format_RGB32);
-            image.fill(colours[i]);
-            image.save(cache
-                       + (i == 3 ? QStringLiteral("/video/thumb/p3.jpg")
-                                 : QStringLiteral("/images/thumb/p%1.png").arg(i)));
-        }
         AppState state;
         state.user = ownUser();
         state.contactList = state.contactList.withAllContacts(sampleContacts());
@@ -143,25 +120,9 @@ protected:
     {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
-        QTest::mouseClick(
-            window.get(), Qt::LeftButton, {},
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        clickMiddle(window.get(), target);
     }
-    void grabBoth(const QString &name)
-    {
-        for (int theme : { 0, 1 }) {
-            Theme::instance()->setThemeIndex(theme);
-            window->contentItem()->setOpacity(0.99);
-            QTest::qWait(20);
-            window->contentItem()->setOpacity(1);
-            QTest::qWait(50);
-            const QString screens = QDir::current().absoluteFilePath(QStringLiteral("screens"));
-            QDir().mkpath(screens);
-            EXPECT_TRUE(window->grabWindow().save(screens + QLatin1Char('/') + name
-                                                  + (theme ? "_dark.png" : "_light.png")));
-        }
-        Theme::instance()->setThemeIndex(0);
-    }
+    void grabBoth(const QString &name) { grabLightAndDark(window.get(), name); }
 
     ServiceRegistry &registry = ServiceRegistry::instance();
     QTemporaryDir dir;

@@ -60,20 +60,11 @@ void StickerScreensTest::TearDown()
 
 StickerPackState StickerScreensTest::servicePack(const QString &id, int count)
 {
-    gateway::ServiceModel::StickerPack pack;
-    pack.id = id;
     const int kind = int(gateway.model().service().stickerPacks().size() % 2);
+    QList<QByteArray> pictures;
     for (int i = 0; i < count; ++i)
-        pack.stickers.append({ uuidV1(), i == 0, gateway::generatedSticker(kind, i) });
-    QList<gateway::ServiceModel::StickerPack> packs = gateway.model().service().stickerPacks();
-    packs.append(pack);
-    gateway.model().service().setStickerPacks(packs);
-    StickerPackState state;
-    state.id = id;
-    state.leadSticker = pack.stickers.first().id;
-    for (const auto &sticker : pack.stickers)
-        state.stickers.append(sticker.id);
-    return state;
+        pictures.append(gateway::generatedSticker(kind, i));
+    return serviceStickerPack(id, pictures);
 }
 
 void StickerScreensTest::setMyPacks(const StickerPackMap &packs)
