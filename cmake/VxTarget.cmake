@@ -5,6 +5,14 @@ function(vx_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endfunction()
 
+# Compiles a library's sources in batches of 8 per translation unit: about half the CPU time of
+# a clean build. File-local names must then be unique across the library's files.
+function(vx_unity target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Coroutine frames of file-local types trip this warning once files share a unit.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # Precompiled headers shared by the project's libraries.
 function(vx_target_pch target)
     target_precompile_headers(${target} PRIVATE

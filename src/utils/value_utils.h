@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ranges>
@@ -176,5 +177,12 @@ bool equalsUint8List(const std::optional<QByteArray> &a, const std::optional<QBy
 // UUID text; for version-1 UUIDs it orders by creation time. 0 for a text without three groups,
 // with more than 16 digits in them or with a digit that is not hexadecimal.
 quint64 uuidToInt(const QString &uuid);
+
+// Runs `callback` when it is set.
+inline void callIf(const std::function<void()> &callback)
+{
+    if (callback)
+        callback();
+}
 
 } // namespace vx

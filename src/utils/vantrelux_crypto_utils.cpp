@@ -7,7 +7,6 @@ namespace vx {
 
 namespace {
 
-constexpr qsizetype contactKeyLength = 128;
 // The contact key's character at this position takes no part in the message key.
 constexpr qsizetype contactKeySaltPosition = 70;
 
@@ -20,7 +19,7 @@ QString toHex(const QByteArray &bytes)
 
 bool VantreluxCryptoUtils::_isValidKey(const QString &key)
 {
-    return key.size() == contactKeyLength;
+    return key.size() == VantreluxCryptoUtils::contactKeyLength;
 }
 
 QString VantreluxCryptoUtils::_getSalted64BytesKey(const QString &key)

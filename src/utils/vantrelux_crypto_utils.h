@@ -19,6 +19,8 @@ class VantreluxCryptoUtils
 public:
     VantreluxCryptoUtils() = delete;
 
+    // The length of a contact (or group) key in characters.
+    static constexpr qsizetype contactKeyLength = 128;
     // Plaintext of both backup password verifiers; the same in every client sharing backups.
     static constexpr char backupCheckWord[] = "BACKUP";
 

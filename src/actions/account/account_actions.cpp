@@ -18,8 +18,6 @@ namespace vx {
 
 namespace {
 
-const QString kUserRow = QStringLiteral("user");
-
 bool present(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -83,7 +81,7 @@ QCoro::Task<std::optional<AppState>> CheckAccountKeysAction::reduce()
         Json keys = Json::object();
         keys["privateKey"] = privateKey.toStdString();
         keys["publicKey"] = server.publicKey->toStdString();
-        co_await ServiceDAO().updateFields(kUserRow, std::move(keys));
+        co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(keys));
         co_return std::nullopt;
     }
     const RsaKeyPair pair = co_await VantreluxCryptoUtils::generateKeyPair();
@@ -98,7 +96,7 @@ QCoro::Task<std::optional<AppState>> CheckAccountKeysAction::reduce()
     Json keys = Json::object();
     keys["privateKey"] = privatePem.toStdString();
     keys["publicKey"] = publicPem.toStdString();
-    co_await ServiceDAO().updateFields(kUserRow, std::move(keys));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(keys));
     co_return std::nullopt;
 }
 
@@ -108,7 +106,7 @@ QCoro::Task<std::optional<AppState>> UpdatePersonalIdAction::reduce()
         co_return std::nullopt;
     Json fields = Json::object();
     fields["personalId"] = personalId->toStdString();
-    co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
     store().dispatch(UpdatePersonalIdReducer({ .personalId = personalId }));
     store().dispatch(UpdateUserSettingsItemReducer(
         { .key = QStringLiteral("currentPersonalId"), .value = personalId->toStdString() }));
@@ -129,7 +127,7 @@ QCoro::Task<std::optional<AppState>> UpdateUserAliasAction::reduce()
         co_return std::nullopt;
     Json fields = Json::object();
     fields["alias"] = alias.toStdString();
-    co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
     store().dispatch(UpdateUserAliasReducer({ .alias = alias }));
     co_return std::nullopt;
 }
@@ -143,7 +141,7 @@ QCoro::Task<std::optional<AppState>> UploadUserAvatarAction::reduce()
     const QString avatarId = co_await UserHttpAPI::uploadAvatar(avatar, receivers);
     Json fields = Json::object();
     fields["avatarRefId"] = avatarId.toStdString();
-    co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
     const QString folder = co_await DBProvider::retrieveDirectory();
     own_avatar_files::removeEqual(folder, avatar);
     store().dispatch(UpdateAvatarReducer({ .avatar = avatar, .avatarId = avatarId }));
@@ -167,7 +165,7 @@ QCoro::Task<std::optional<AppState>> DeleteUserAvatarAction::reduce()
         co_return std::nullopt;
     Json fields = Json::object();
     fields["avatarRefId"] = nullptr;
-    co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
     store().dispatch(UpdateAvatarReducer({ .avatar = std::nullopt, .avatarId = QString() }));
     if (path && !path->isEmpty())
         QFile::remove(*path);
@@ -179,7 +177,7 @@ QCoro::Task<std::optional<AppState>> ActualizeOwnAvatar::reduce()
     if (!present(avatarId)) {
         Json fields = Json::object();
         fields["avatarRefId"] = nullptr;
-        co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+        co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
         store().dispatch(UpdateAvatarReducer({ .avatar = std::nullopt, .avatarId = QString() }));
         co_return std::nullopt;
     }
@@ -191,7 +189,7 @@ QCoro::Task<std::optional<AppState>> ActualizeOwnAvatar::reduce()
         throw StateError(QStringLiteral("The own avatar did not download"));
     Json fields = Json::object();
     fields["avatarRefId"] = avatarId->toStdString();
-    co_await ServiceDAO().updateFields(kUserRow, std::move(fields));
+    co_await ServiceDAO().updateFields(ServiceDAO::kUserRow, std::move(fields));
     own_avatar_files::normalize(folder);
     store().dispatch(UpdateAvatarReducer({ .avatar = *bytes, .avatarId = *avatarId }));
     co_return std::nullopt;

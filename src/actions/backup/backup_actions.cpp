@@ -14,6 +14,7 @@
 #include "services/services.h"
 #include "system/logger.h"
 #include "utils/clock.h"
+#include "utils/value_utils.h"
 #include "utils/vantrelux_crypto_utils.h"
 
 #include <QCoro/QCoroFuture>
@@ -23,12 +24,6 @@
 namespace vx {
 
 namespace {
-
-void callIf(const std::function<void()> &callback)
-{
-    if (callback)
-        callback();
-}
 
 // Copies the main database, compacted, by SQLite's own "VACUUM INTO" on the database worker (a
 // consistent copy of the open database, never its file's bytes), then encrypts the copy off

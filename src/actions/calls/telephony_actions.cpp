@@ -11,6 +11,7 @@
 #include "system/logger.h"
 #include "utils/clock.h"
 #include "utils/uuid.h"
+#include "utils/value_utils.h"
 
 namespace vx {
 
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kMaxRetries = 3;
 constexpr std::chrono::milliseconds kRetryDelay { 1000 };
-
-void callIf(const std::function<void()> &callback)
-{
-    if (callback)
-        callback();
-}
 
 } // namespace
 

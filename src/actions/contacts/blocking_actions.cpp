@@ -15,14 +15,6 @@ namespace vx {
 
 namespace {
 
-QList<ContactState> statesOf(const ContactList &list)
-{
-    QList<ContactState> states;
-    for (const ContactRef &contact : list)
-        states.append(*contact);
-    return states;
-}
-
 bool isMuted(const ContactState &contact)
 {
     return contact.getOptionsOrDefault("isMuted") == Json(true);
@@ -62,7 +54,7 @@ QCoro::Task<> applyBlocking(StoreRef store, QList<ContactState> contacts, Contac
         store->dispatch(UpdateContactReducer({ .contact = changed }));
     }
     store->dispatch(UpdateContactListReducer(
-        { .contacts = statesOf(store->state().contactList.allContacts()) }));
+        { .contacts = contactStatesOf(store->state().contactList.allContacts()) }));
     std::optional<QList<ContactState>> added;
     if (!add.isEmpty())
         added = add;
@@ -81,7 +73,7 @@ QCoro::Task<> applyMuting(StoreRef store, QList<ContactState> contacts, bool tar
             store->dispatch(ChangeContactReducer({ .id = contact.serverId, .change = change }));
     }
     store->dispatch(UpdateContactListReducer(
-        { .contacts = statesOf(store->state().contactList.allContacts()) }));
+        { .contacts = contactStatesOf(store->state().contactList.allContacts()) }));
 }
 
 } // namespace
@@ -218,7 +210,7 @@ QCoro::Task<std::optional<AppState>> UpdateBlockedContactListAction::reduce()
     }
     store().dispatch(UpdateBlockedContactListReducer({ .add = add, .remove = remove }));
     store().dispatch(
-        UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
+        UpdateContactListReducer({ .contacts = contactStatesOf(contactList().allContacts()) }));
     if (onComplete)
         onComplete();
     co_return std::nullopt;

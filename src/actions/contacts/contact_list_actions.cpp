@@ -25,18 +25,6 @@ namespace {
 const QString kConversationRoute = QStringLiteral("/conversation");
 const QString kIdleRoute = QStringLiteral("/idleScreen");
 
-// The newest message of a chat as getLastMessagesByContacts gives it; an unreadable one counts
-// as none.
-LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
-{
-    map.set(QStringLiteral("chatId"), chatId);
-    try {
-        return LastMessageState::fromModel(MessageDO::fromMap(map));
-    } catch (const RowMappingException &) {
-        return {};
-    }
-}
-
 // Static and meta entries stored without a name show the one of this table, in the current
 // language.
 void nameStaticEntries(ContactDO &row)
@@ -79,7 +67,7 @@ QCoro::Task<std::optional<AppState>> LoadContactListAction::reduce()
         const auto lastRow = last.constFind(row.serverId);
         LastMessageState lastMsg = lastRow == last.constEnd()
             ? LastMessageState()
-            : lastMessageOf(row.serverId, *lastRow);
+            : LastMessageState::fromRow(row.serverId, *lastRow);
         const auto count = unread.constFind(row.serverId);
         // Without unread messages the row's mark applies.
         const std::optional<int> unreadCount

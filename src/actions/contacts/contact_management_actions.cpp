@@ -22,14 +22,6 @@ namespace vx {
 
 namespace {
 
-QList<ContactState> statesOf(const ContactList &list)
-{
-    QList<ContactState> states;
-    for (const ContactRef &contact : list)
-        states.append(*contact);
-    return states;
-}
-
 bool isSelectedAmong(const ContactListState &list, const QStringList &ids)
 {
     return list.selectedContact && ids.contains((*list.selectedContact)->serverId);
@@ -144,7 +136,7 @@ QCoro::Task<std::optional<AppState>> TogglePinChatsAction::reduce()
         co_await applyChange(&store(), row.serverId, std::move(change));
     }
     store().dispatch(
-        UpdateContactListReducer({ .contacts = statesOf(contactList().allContacts()) }));
+        UpdateContactListReducer({ .contacts = contactStatesOf(contactList().allContacts()) }));
     co_return std::nullopt;
 }
 

@@ -30,13 +30,7 @@ namespace vx {
 
 namespace {
 
-constexpr qsizetype kKeyLength = 128;
 const QString kInviter = QStringLiteral("inviter");
-
-std::optional<ContactType> typeOf(const ContactDO &row)
-{
-    return row.type ? enumFromName<ContactType>(QStringView(*row.type)) : std::nullopt;
-}
 
 // The service messages of a chat that announce a received invitation (they name the inviter).
 QCoro::Task<std::vector<MessageDO>> invitationNotices(QString chatId)
@@ -158,7 +152,7 @@ QCoro::Task<> InviteResponder::run(QList<ContactState> receivers)
             complete();
             co_return;
         }
-        const std::optional<ContactType> type = typeOf(*row);
+        const std::optional<ContactType> type = row->typeValue();
         if (type == ContactType::GROUP_ARCHIVED || type == ContactType::INVITE_GROUP_ARCHIVED)
             close = false;
         const std::optional<Handler> handler = type ? handlerFor(*type) : std::nullopt;
@@ -207,7 +201,7 @@ QCoro::Task<> InviteResponder::acceptPersonInvite(ContactDO row)
     }
     // The older scheme: the inviter sent one half; the other half travels back as it is, and
     // the key is the inviter's half followed by ours.
-    const bool legacy = key->size() < kKeyLength;
+    const bool legacy = key->size() < VantreluxCryptoUtils::contactKeyLength;
     const QString half = legacy ? VantreluxCryptoUtils::generateHalfKey() : QString();
     OrderedMap<QString> receivers;
     receivers.insert(row.serverId, half);
@@ -254,7 +248,7 @@ QCoro::Task<> InviteResponder::deleteInvitationNotice(QString chatId)
 
 QCoro::Task<> InviteResponder::onAccepted(ContactDO row, ContactChange change)
 {
-    const std::optional<ContactType> before = typeOf(row);
+    const std::optional<ContactType> before = row.typeValue();
     std::optional<ContactType> after;
     if (before == ContactType::INVITE_RECEIVED)
         after = ContactType::PERSON;

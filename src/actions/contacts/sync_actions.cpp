@@ -32,18 +32,6 @@ namespace vx {
 
 namespace {
 
-// The newest message of a chat as getLastMessagesByContacts gives it; the empty one when the
-// row does not read.
-LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
-{
-    map.set(QStringLiteral("chatId"), chatId);
-    try {
-        return LastMessageState::fromModel(MessageDO::fromMap(map));
-    } catch (const RowMappingException &) {
-        return {};
-    }
-}
-
 constexpr std::size_t kMergeSlice = 250;
 // Caught-up messages read from the database at a time.
 constexpr qsizetype kReadSlice = 500;
@@ -92,8 +80,9 @@ QCoro::Task<std::optional<AppState>> SynchronizeAction::reduce()
         if (row && row->lastActivityTime)
             contact.lastActivityTime = row->lastActivityTime;
         const auto last = newest.constFind(contact.serverId);
-        contact.lastMsg = last == newest.constEnd() ? LastMessageState()
-                                                    : lastMessageOf(contact.serverId, *last);
+        contact.lastMsg = last == newest.constEnd()
+            ? LastMessageState()
+            : LastMessageState::fromRow(contact.serverId, *last);
         contacts.append(std::move(contact));
     }
     store().dispatch(UpdateContactListReducer({ .contacts = std::move(contacts) }));

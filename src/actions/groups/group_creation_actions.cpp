@@ -22,8 +22,6 @@ namespace vx {
 
 namespace {
 
-constexpr qsizetype kKeyLength = 128;
-
 QString textOf(const Json &object, const char *key)
 {
     const auto found = object.find(key);
@@ -91,7 +89,9 @@ OrderedMap<QString> GroupChatInviter::generatePersonalKeys(const QStringList &me
         if (!contact)
             throw StateError(QStringLiteral("No contact for a group member"));
         const Json pairKey = (*contact)->getOptionsOrDefault("key");
-        if (!pairKey.is_string() || pairKey.get_ref<const std::string &>().size() != kKeyLength)
+        if (!pairKey.is_string()
+            || pairKey.get_ref<const std::string &>().size()
+                != VantreluxCryptoUtils::contactKeyLength)
             throw StateError(QStringLiteral("No pair key for a group member"));
         keys.insert(member,
                     VantreluxCryptoUtils::encryptMessage(
@@ -135,7 +135,7 @@ QCoro::Task<std::optional<AppState>> AddGroupMemberAction::reduce()
         throw StateError(QStringLiteral("No row for the group"));
     const QString groupKey
         = row->getOptionsOrDefault<QString>(QStringLiteral("key")).value_or(QString());
-    if (groupKey.size() != kKeyLength)
+    if (groupKey.size() != VantreluxCryptoUtils::contactKeyLength)
         throw StateError(QStringLiteral("The group has no key"));
     const OrderedMap<QString> keys = generatePersonalKeys(members, groupKey);
 

@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qsizetype kKeyLength = 128;
 // The first failure queues the sending at the end; the next four retry from the front, 3 s
 // apart; later failures are not retried in this run.
 constexpr int kFrontRetries = 5;
@@ -387,7 +386,8 @@ QString AbstractMessageAction::encryptContent(const QString &text, const Contact
     if (text.isEmpty())
         return text;
     const Json key = contact.getOptionsOrDefault("key");
-    if (!key.is_string() || key.get_ref<const std::string &>().size() != kKeyLength)
+    if (!key.is_string()
+        || key.get_ref<const std::string &>().size() != VantreluxCryptoUtils::contactKeyLength)
         throw UnencryptableMessageException(QStringLiteral("No key for the chat ")
                                             + contact.serverId);
     return VantreluxCryptoUtils::encryptMessage(text,

@@ -50,14 +50,6 @@ std::exception_ptr asMissingFile(std::exception_ptr error, const QList<FileData>
     return error;
 }
 
-QList<MessageState> statesOf(const QList<MessageDO> &rows)
-{
-    QList<MessageState> states;
-    for (const MessageDO &row : rows)
-        states.append(MessageState::fromModel(row));
-    return states;
-}
-
 } // namespace
 
 // One request of the sending: these receivers' rows, their captions under their keys, the
@@ -530,7 +522,7 @@ void AbstractFileMessageAction::cancelled(std::optional<QString> containerId)
     }
     if (!pending.isEmpty())
         store().dispatch(
-            DeleteMessagesAction({ .messages = statesOf(pending), .onlyLocal = true }));
+            DeleteMessagesAction({ .messages = messageStatesOf(pending), .onlyLocal = true }));
     if (containerId)
         deleteContainer(*containerId);
 }

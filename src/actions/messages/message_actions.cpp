@@ -17,8 +17,6 @@ namespace vx {
 
 namespace {
 
-constexpr qsizetype kKeyLength = 128;
-
 // Messages grouped by chat, chats in the order first met.
 QList<std::pair<QString, QList<MessageState>>> byChat(const QList<MessageState> &messages)
 {
@@ -44,17 +42,6 @@ QStringList idsOf(const QList<MessageState> &messages)
     return ids;
 }
 
-// The newest message of a chat as getLastMessagesByContacts gives it.
-LastMessageState lastMessageOf(const QString &chatId, ColumnMap map)
-{
-    map.set(QStringLiteral("chatId"), chatId);
-    try {
-        return LastMessageState::fromModel(MessageDO::fromMap(map));
-    } catch (const RowMappingException &) {
-        return {};
-    }
-}
-
 // The local part of a deletion: rows, conversation, and the chat's last message.
 QCoro::Task<> deleteLocally(StoreRef store, QString chatId, QList<MessageState> messages)
 {
@@ -68,8 +55,9 @@ QCoro::Task<> deleteLocally(StoreRef store, QString chatId, QList<MessageState> 
     const QStringList chats { chatId };
     const QHash<QString, ColumnMap> newest = co_await rows.getLastMessagesByContacts(chats);
     const auto found = newest.constFind(chatId);
-    const LastMessageState last
-        = found == newest.constEnd() ? LastMessageState() : lastMessageOf(chatId, *found);
+    const LastMessageState last = found == newest.constEnd()
+        ? LastMessageState()
+        : LastMessageState::fromRow(chatId, *found);
     store->dispatch(UpdateLastMsgReducer({ .chatId = chatId, .lastMsg = last }));
 }
 
@@ -93,7 +81,8 @@ QCoro::Task<std::optional<AppState>> EditMessageAction::reduce()
     if (!chat)
         throw StateError(QStringLiteral("No chat for the edited message"));
     const Json key = (*chat)->getOptionsOrDefault("key");
-    if (!key.is_string() || key.get_ref<const std::string &>().size() != kKeyLength)
+    if (!key.is_string()
+        || key.get_ref<const std::string &>().size() != VantreluxCryptoUtils::contactKeyLength)
         throw StateError(QStringLiteral("No key for the chat of the edited message"));
     const QString content = message.content.value_or(QString());
     const QString encrypted = VantreluxCryptoUtils::encryptMessage(

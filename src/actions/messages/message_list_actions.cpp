@@ -11,15 +11,6 @@ namespace vx {
 
 namespace {
 
-QList<MessageState> statesOf(const std::vector<MessageDO> &rows)
-{
-    QList<MessageState> states;
-    states.reserve(qsizetype(rows.size()));
-    for (const MessageDO &row : rows)
-        states.append(MessageState::fromModel(row));
-    return states;
-}
-
 // "<column> IN (?, ?, ...)" with the values bound in order.
 void addIn(QStringList &conditions, std::vector<ColumnValue> &params, const QString &column,
            const QStringList &values)
@@ -94,7 +85,7 @@ QCoro::Task<std::optional<AppState>> LoadContactMediaMessagesAction::reduce()
     const std::vector<MessageDO> rows
         = co_await MessageDAO().getMessagesOfTypes(includeQuoted, chatId, type);
     if (onResult)
-        onResult(statesOf(rows));
+        onResult(messageStatesOf(rows));
     co_return std::nullopt;
 }
 
@@ -150,7 +141,7 @@ QCoro::Task<std::optional<AppState>> LoadMessagesListAction::reduce()
     const MessageDAO messages;
     // Read and converted on the worker: a search of many rows keeps the event loop free.
     std::function<QList<MessageState>(Database &)> job = [query = statement(filter)](Database &db) {
-        return statesOf(CRUDRepository<MessageDO>::fromMaps(db.query(query)));
+        return messageStatesOf(CRUDRepository<MessageDO>::fromMaps(db.query(query)));
     };
     QList<MessageState> none;
     const QString method = QStringLiteral("LoadMessagesListAction");

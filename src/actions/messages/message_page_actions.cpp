@@ -15,15 +15,6 @@ MessageCursor cursorOf(const MessageState &message)
     return { message.createDate.value_or(QDateTime()).toMSecsSinceEpoch(), message.id };
 }
 
-QList<MessageState> statesOf(const std::vector<MessageDO> &rows)
-{
-    QList<MessageState> states;
-    states.reserve(qsizetype(rows.size()));
-    for (const MessageDO &row : rows)
-        states.append(MessageState::fromModel(row));
-    return states;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<AppState>> AddPageAction::reduce()
@@ -54,7 +45,7 @@ QCoro::Task<std::optional<AppState>> AddPageAction::reduce()
     if (more)
         older.erase(older.begin());
     store().dispatch(AddPageReducer(
-        { .chatId = chatId, .olderMessages = statesOf(older), .olderInDatabase = more }));
+        { .chatId = chatId, .olderMessages = messageStatesOf(older), .olderInDatabase = more }));
     co_return std::nullopt;
 }
 
@@ -85,7 +76,7 @@ QCoro::Task<std::optional<AppState>> LoadHistoryToMessageAction::reduce()
     if (!now || (*now)->serverId != chatId)
         co_return std::nullopt;
     store().dispatch(LoadHistoryToMessageReducer(
-        { .message = MessageState::fromModel(*stored), .olderMessages = statesOf(older) }));
+        { .message = MessageState::fromModel(*stored), .olderMessages = messageStatesOf(older) }));
     co_return std::nullopt;
 }
 

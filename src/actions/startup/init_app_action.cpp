@@ -40,7 +40,6 @@ namespace vx {
 
 namespace {
 
-const QString kUserRow = QStringLiteral("user");
 // Stands in the state for the access code of a settings row that could not be read.
 const char *const kUnreadableAccessCode = "unreadable";
 
@@ -260,7 +259,8 @@ QCoro::Task<std::optional<AppState>> InitAppAction::reduce()
     const StoreRef app = store();
     initAutoreconnection(app);
 
-    const std::optional<User> user = co_await ServiceDAO().retrieveEntityModelById<User>(kUserRow);
+    const std::optional<User> user
+        = co_await ServiceDAO().retrieveEntityModelById<User>(ServiceDAO::kUserRow);
     const QString databaseDirectory = co_await DBProvider::retrieveDirectory();
     if (!user) {
         co_await loadSettings(app);

@@ -26,8 +26,6 @@ namespace vx {
 
 namespace {
 
-const QString kUserRow = QStringLiteral("user");
-
 QCoro::Task<> storeConfig(ServiceDO row)
 {
     const ServiceDAO dao;
@@ -162,7 +160,7 @@ QCoro::Task<std::optional<AppState>> RegisterAction::reduce()
     user.publicKey = VantreluxCryptoUtils::encodePublicKeyToPem(keys.publicKey);
     user.privateKey = VantreluxCryptoUtils::encodePrivateKeyToPem(keys.privateKey);
     ServiceDO row;
-    row.id = kUserRow;
+    row.id = ServiceDAO::kUserRow;
     row.data = QString::fromStdString(json::write(user).dump());
     const qint64 inserted = co_await ServiceDAO().insert(row);
     if (inserted == 0) {

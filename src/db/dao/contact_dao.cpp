@@ -6,14 +6,14 @@ namespace vx {
 
 namespace {
 
-const QString kTable = QStringLiteral("contacts");
+const QString kContactsTable = QStringLiteral("contacts");
 const QString kIdColumn = QStringLiteral("serverId");
 const QString kAvatar = QStringLiteral("avatar");
 
 } // namespace
 
 ContactDAO::ContactDAO(std::shared_ptr<DBProvider> provider)
-    : BaseDAO(kIdColumn, kTable, std::move(provider))
+    : BaseDAO(kIdColumn, kContactsTable, std::move(provider))
 {
 }
 
@@ -29,14 +29,14 @@ ColumnMap ContactDAO::updateColumns(const ContactDO &contact)
 SqlStatement ContactDAO::insertStatement(const ContactDO &contact, bool withReplace)
 {
     if (!withReplace) {
-        return sql::insert(kTable, contact.toMap(), "OR IGNORE");
+        return sql::insert(kContactsTable, contact.toMap(), "OR IGNORE");
     }
     if (contact.avatar) {
-        return sql::insert(kTable, contact.toMap(), "OR REPLACE");
+        return sql::insert(kContactsTable, contact.toMap(), "OR REPLACE");
     }
     // Replaces every column but the avatar, which a row read without it must not lose.
     const ColumnMap map = updateColumns(contact);
-    SqlStatement statement = sql::insert(kTable, map, "");
+    SqlStatement statement = sql::insert(kContactsTable, map, "");
     QString sets;
     for (const auto &[column, value] : map) {
         if (column == kIdColumn) {
@@ -88,7 +88,7 @@ QCoro::Task<qint64> ContactDAO::update(ContactDO &contact, bool withActivity) co
     return guarded<qint64>(
         QStringLiteral("update"),
         [id = contact.serverId, map = updateColumns(contact)](Database &db) {
-            return db.execute(sql::update(kTable, kIdColumn, id, map));
+            return db.execute(sql::update(kContactsTable, kIdColumn, id, map));
         },
         0);
 }
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<ContactDO>> ContactDAO::change(QString id, ContactChan
         QStringLiteral("change"),
         [id = std::move(id), change = std::move(change),
          now](Database &db) -> std::optional<ContactDO> {
-            const auto rows = db.query(sql::selectById(kTable, kIdColumn, id));
+            const auto rows = db.query(sql::selectById(kContactsTable, kIdColumn, id));
             if (rows.empty()) {
                 return std::nullopt;
             }
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<ContactDO>> ContactDAO::change(QString id, ContactChan
                 fields.set(QStringLiteral("lastActivityTime"), *now);
             }
             if (!fields.isEmpty()) {
-                db.execute(sql::update(kTable, kIdColumn, id, fields));
+                db.execute(sql::update(kContactsTable, kIdColumn, id, fields));
             }
             return row;
         },
@@ -158,7 +158,7 @@ QCoro::Task<std::vector<ContactDO>> ContactDAO::getList(QString orderBy) const
         QStringLiteral("getList"),
         [orderBy = std::move(orderBy)](Database &db) {
             return fromMaps(db.query(sql::select(
-                kTable,
+                kContactsTable,
                 { QStringLiteral("serverId"), QStringLiteral("personalId"), QStringLiteral("alias"),
                   QStringLiteral("type"), QStringLiteral("color"), QStringLiteral("options"),
                   QStringLiteral("info"), QStringLiteral("lastActivityTime"),

@@ -6,7 +6,7 @@ namespace vx {
 
 namespace {
 
-const QString kTable = QStringLiteral("messages");
+const QString kMessagesTable = QStringLiteral("messages");
 
 QString statusName(MessageStatus status)
 {
@@ -21,7 +21,7 @@ std::vector<MessageDO> queryMessages(Database &db, const SqlStatement &statement
 } // namespace
 
 MessageDAO::MessageDAO(std::shared_ptr<DBProvider> provider)
-    : BaseDAO(QStringLiteral("id"), kTable, std::move(provider))
+    : BaseDAO(QStringLiteral("id"), kMessagesTable, std::move(provider))
 {
 }
 
@@ -56,7 +56,7 @@ QCoro::Task<std::vector<MessageDO>> MessageDAO::getList(ColumnMap conditions) co
         QStringLiteral("getList"),
         [conditions = std::move(conditions)](Database &db) {
             return queryMessages(
-                db, sql::select(kTable, {}, conditions, QStringLiteral("createDate ASC")));
+                db, sql::select(kMessagesTable, {}, conditions, QStringLiteral("createDate ASC")));
         },
         {});
 }
@@ -285,7 +285,7 @@ QCoro::Task<> MessageDAO::updateById(QString id, MessageDO message) const
 {
     return guardedVoid(QStringLiteral("updateById"),
                        [id = std::move(id), map = message.toMap()](Database &db) {
-                           db.execute(sql::update(kTable, QStringLiteral("id"), id, map));
+                           db.execute(sql::update(kMessagesTable, QStringLiteral("id"), id, map));
                        });
 }
 

@@ -4,12 +4,12 @@ namespace vx {
 
 namespace {
 
-const QString kTable = QStringLiteral("posts");
+const QString kPostsTable = QStringLiteral("posts");
 
 } // namespace
 
 PostDAO::PostDAO(std::shared_ptr<DBProvider> provider)
-    : BaseDAO(QStringLiteral("id"), kTable, std::move(provider))
+    : BaseDAO(QStringLiteral("id"), kPostsTable, std::move(provider))
 {
 }
 
@@ -25,8 +25,8 @@ QCoro::Task<std::vector<PostDO>> PostDAO::getPostsForChannel(QString channelId) 
         [channelId = std::move(channelId)](Database &db) {
             ColumnMap conditions;
             conditions.set(QStringLiteral("channelId"), channelId);
-            return fromMaps(
-                db.query(sql::select(kTable, {}, conditions, QStringLiteral("createDate DESC"))));
+            return fromMaps(db.query(
+                sql::select(kPostsTable, {}, conditions, QStringLiteral("createDate DESC"))));
         },
         {});
 }

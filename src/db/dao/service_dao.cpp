@@ -4,7 +4,7 @@ namespace vx {
 
 namespace {
 
-const QString kTable = QStringLiteral("service");
+const QString kServiceTable = QStringLiteral("service");
 
 std::optional<QString> readData(Database &db, const QString &id)
 {
@@ -27,7 +27,7 @@ Json parseObject(const QString &data)
 } // namespace
 
 ServiceDAO::ServiceDAO(std::shared_ptr<DBProvider> provider)
-    : BaseDAO(QStringLiteral("id"), kTable, std::move(provider))
+    : BaseDAO(QStringLiteral("id"), kServiceTable, std::move(provider))
 {
 }
 

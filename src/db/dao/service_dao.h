@@ -16,6 +16,9 @@ namespace vx {
 class ServiceDAO : public BaseDAO<ServiceDO>
 {
 public:
+    // The row of the signed-in account.
+    static inline const QString kUserRow = QStringLiteral("user");
+
     explicit ServiceDAO(std::shared_ptr<DBProvider> provider = registeredDbProvider());
 
     QCoro::Task<std::optional<ServiceDO>> findById(QString id) const;

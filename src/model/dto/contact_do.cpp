@@ -117,12 +117,14 @@ void ContactDO::removeOption()
     setOptions(document);
 }
 
+std::optional<ContactType> ContactDO::typeValue() const
+{
+    return type ? enumFromName<ContactType>(QStringView(*type)) : std::nullopt;
+}
+
 bool ContactDO::typeIs(std::initializer_list<ContactType> types) const
 {
-    if (!type) {
-        return false;
-    }
-    const std::optional<ContactType> value = enumFromName<ContactType>(QStringView(*type));
+    const std::optional<ContactType> value = typeValue();
     return value && std::find(types.begin(), types.end(), *value) != types.end();
 }
 

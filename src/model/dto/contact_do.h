@@ -65,6 +65,8 @@ public:
     // Removes "customAlias" from the options.
     void removeOption();
 
+    // The ContactType `type` names; none without one or for an unknown name.
+    std::optional<ContactType> typeValue() const;
     bool isGroup() const;
     bool isTemporary() const;
     bool isPersonInvite() const;

@@ -5,6 +5,14 @@
 
 namespace vx {
 
+QList<ContactState> contactStatesOf(const ContactList &list)
+{
+    QList<ContactState> states;
+    for (const ContactRef &contact : list)
+        states.append(*contact);
+    return states;
+}
+
 namespace {
 
 bool inContactsList(const ContactState &contact)

@@ -12,6 +12,9 @@ namespace vx {
 
 using ContactList = PersistentList<ContactRef>;
 
+// The contacts of `list` as values, in its order.
+QList<ContactState> contactStatesOf(const ContactList &list);
+
 // The contact-list slice. `contacts` and `chats` are derived from `allContacts` and hold the very
 // same elements (one Shared handle per contact), so a change of one contact copies that contact
 // once and finds it in every list by pointer. `allContacts` is indexed by server id.

@@ -42,6 +42,16 @@ const Shared<Json> &LastMessageState::emptyMetadata()
     return empty;
 }
 
+LastMessageState LastMessageState::fromRow(const QString &chatId, ColumnMap row)
+{
+    row.set(QStringLiteral("chatId"), chatId);
+    try {
+        return fromModel(MessageDO::fromMap(row));
+    } catch (const RowMappingException &) {
+        return {};
+    }
+}
+
 LastMessageState LastMessageState::fromModel(const MessageDO &row)
 {
     LastMessageState last;

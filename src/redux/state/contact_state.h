@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mappers/json_mapper.h"
+#include "model/column_map.h"
 #include "model/dto/comparable_contact_model.h"
 #include "model/model_enums.h"
 #include "model/wire_enums.h"
@@ -47,6 +48,8 @@ struct LastMessageState
     Shared<Json> metadata = emptyMetadata();
 
     static LastMessageState fromModel(const MessageDO &row);
+    // From a stored message row of chat `chatId`; the empty one when the row cannot be read.
+    static LastMessageState fromRow(const QString &chatId, ColumnMap row);
     // createDate falls back to the message's userTime.
     static LastMessageState fromMessageState(const MessageState &message);
     static const Shared<Json> &emptyMetadata();

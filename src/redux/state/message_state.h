@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -108,5 +109,15 @@ struct DraftState
     bool isNotEmpty() const { return text && !text->isEmpty(); }
     bool operator==(const DraftState &other) const = default;
 };
+
+// The states of stored message rows (any range of MessageDO), in their order.
+template<typename Rows> QList<MessageState> messageStatesOf(const Rows &rows)
+{
+    QList<MessageState> states;
+    states.reserve(qsizetype(std::size(rows)));
+    for (const auto &row : rows)
+        states.append(MessageState::fromModel(row));
+    return states;
+}
 
 } // namespace vx

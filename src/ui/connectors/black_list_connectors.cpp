@@ -28,26 +28,7 @@
 
 namespace vx {
 
-namespace {
-
-template<typename Row, typename Member>
-void compareRole(QList<int> &roles, const Row &a, const Row &b, Member member, int role)
-{
-    if (a.*member != b.*member)
-        roles << role;
-}
-
-QUrl listsPage(const char *file)
-{
-    return QUrl(QStringLiteral("qrc:/Vantrelux/Lists/") + QLatin1String(file));
-}
-
-bool settingOn(const SettingsState &settings, const QString &key)
-{
-    return settings.getValue<bool>(key, false).value_or(false);
-}
-
-} // namespace
+using namespace lists_detail;
 
 QHash<int, QByteArray> PersonRowTraits::roleNames()
 {

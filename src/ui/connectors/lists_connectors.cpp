@@ -28,17 +28,19 @@
 
 namespace vx {
 
+using namespace lists_detail;
+
 namespace {
 
 const QString kConversation = QStringLiteral("/conversation");
 const QString kIdleScreen = QStringLiteral("/idleScreen");
 
-QUrl listsPage(const char *file)
+} // namespace
+
+QUrl lists_detail::listsPage(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/Vantrelux/Lists/") + QLatin1String(file));
 }
-
-} // namespace
 
 ChatsConnector::ChatsConnector(AppStore *store, ContactListActions actions, Navigator *nested,
                                Navigator *root, std::shared_ptr<CallManager> calls, QObject *parent)

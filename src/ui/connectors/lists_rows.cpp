@@ -28,21 +28,12 @@
 
 namespace vx {
 
-namespace {
+using namespace lists_detail;
 
-template<typename Row, typename Member>
-void compareRole(QList<int> &roles, const Row &a, const Row &b, Member member, int role)
-{
-    if (a.*member != b.*member)
-        roles << role;
-}
-
-bool settingOn(const SettingsState &settings, const QString &key)
+bool lists_detail::settingOn(const SettingsState &settings, const QString &key)
 {
     return settings.getValue<bool>(key, false).value_or(false);
 }
-
-} // namespace
 
 QHash<int, QByteArray> ChatTileTraits::roleNames()
 {

@@ -38,6 +38,18 @@ ProcessorServices ProcessorServices::fromRegistry()
     };
 }
 
+bool isListedIn(const Json &list, const QString &id)
+{
+    if (!list.is_array())
+        return false;
+    const std::string wanted = id.toStdString();
+    for (const Json &item : list) {
+        if (item.is_string() && item.get_ref<const std::string &>() == wanted)
+            return true;
+    }
+    return false;
+}
+
 bool isVersionAbove(const QString &version, const QString &than)
 {
     return Version(version) > Version(than);

@@ -172,5 +172,7 @@ public:
 
 // "3.1.1" is above "3.1.0": dotted versions compared part by part as numbers.
 bool isVersionAbove(const QString &version, const QString &than);
+// Whether the JSON array `list` holds the string `id`; false for anything but an array.
+bool isListedIn(const Json &list, const QString &id);
 
 } // namespace vx

@@ -15,11 +15,6 @@ namespace vx {
 
 namespace {
 
-std::optional<ContactType> typeOf(const ContactDO &row)
-{
-    return row.type ? enumFromName<ContactType>(QStringView(*row.type)) : std::nullopt;
-}
-
 QStringList idList(const std::optional<QString> &content)
 {
     if (!content)
@@ -34,14 +29,6 @@ QStringList idList(const std::optional<QString> &content)
         ids.append(QString::fromStdString(id.get<std::string>()));
     }
     return ids;
-}
-
-QList<ContactState> statesOf(const ContactList &list)
-{
-    QList<ContactState> states;
-    for (const ContactRef &contact : list)
-        states.append(*contact);
-    return states;
 }
 
 } // namespace
@@ -63,7 +50,7 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
         if (!row)
             continue;
         found = true;
-        const std::optional<ContactType> type = typeOf(*row);
+        const std::optional<ContactType> type = row->typeValue();
         if (type == ContactType::INVITE_SENT || type == ContactType::INVITE_RECEIVED) {
             const QStringList chats { row->serverId };
             _services.store->dispatch(DeleteContactsReducer({ .ids = chats }));
@@ -81,8 +68,8 @@ QCoro::Task<> AbstractBlockContactProcessor::processOwn(ServerMessage message)
         _services.store->dispatch(ChangeContactReducer({ .id = row->serverId, .change = change }));
     }
     if (found)
-        _services.store->dispatch(
-            UpdateContactListReducer({ .contacts = statesOf(state().contactList.allContacts()) }));
+        _services.store->dispatch(UpdateContactListReducer(
+            { .contacts = contactStatesOf(state().contactList.allContacts()) }));
     // The black list follows, as it does when the user blocks on this device.
     if (!changed.isEmpty()) {
         std::optional<QList<ContactState>> add;

@@ -37,18 +37,6 @@ QStringList deletedIds(const ServerMessage &message)
     return ids;
 }
 
-bool listed(const Json &list, const QString &id)
-{
-    if (!list.is_array())
-        return false;
-    const std::string wanted = id.toStdString();
-    for (const Json &item : list) {
-        if (item.is_string() && item.get_ref<const std::string &>() == wanted)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<ContactState> MessageChangeProcessor::chatOf(const ServerMessage &message,
@@ -79,7 +67,7 @@ bool MessageChangeProcessor::mayActIn(const ContactState &group, const QString &
         return true;
     const Json members = group.getInfoOrDefault("members");
     // Without a member list there is nothing to hold the actor against.
-    return !members.is_array() || listed(members, actor);
+    return !members.is_array() || isListedIn(members, actor);
 }
 
 QCoro::Task<> MessageChangeProcessor::applyEdit(ServerMessage message, bool group, bool quiet)

@@ -30,11 +30,6 @@ namespace {
 const QString kInviter = QStringLiteral("inviter");
 const QString kKey = QStringLiteral("key");
 
-std::optional<ContactType> typeOf(const ContactDO &row)
-{
-    return row.type ? enumFromName<ContactType>(QStringView(*row.type)) : std::nullopt;
-}
-
 Json contentObject(const ServerMessage &message)
 {
     if (!message.content)
@@ -51,18 +46,6 @@ std::optional<QString> textOf(const Json &object, const char *key)
     if (found == object.end() || !found->is_string())
         return std::nullopt;
     return QString::fromStdString(found->get<std::string>());
-}
-
-bool listed(const Json &list, const QString &id)
-{
-    if (!list.is_array())
-        return false;
-    const std::string wanted = id.toStdString();
-    for (const Json &item : list) {
-        if (item.is_string() && item.get_ref<const std::string &>() == wanted)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -141,7 +124,7 @@ QCoro::Task<> InviteProcessor::received(ServerMessage message, bool notify)
 {
     const QString inviter = message.sender;
     std::optional<ContactDO> stored = co_await _contactDAO.findById(inviter);
-    if (stored && typeOf(*stored) == ContactType::BLOCKED) {
+    if (stored && stored->typeValue() == ContactType::BLOCKED) {
         _services.logger->w(QStringLiteral("Invitation ") + message.id
                             + QStringLiteral(" from a blocked contact; dropped"));
         co_await commitProcessing(std::move(message));
@@ -158,13 +141,13 @@ QCoro::Task<> InviteProcessor::received(ServerMessage message, bool notify)
 
     // Read again: the user may have answered an earlier invitation meanwhile.
     stored = co_await _contactDAO.findById(inviter);
-    if (stored && typeOf(*stored) == ContactType::TEMPORARY) {
+    if (stored && stored->typeValue() == ContactType::TEMPORARY) {
         const QStringList ids { inviter };
         _services.store->dispatch(DeleteContactsReducer({ .ids = ids }), notify);
         stored.reset();
     }
     if (stored) {
-        const std::optional<ContactType> type = typeOf(*stored);
+        const std::optional<ContactType> type = stored->typeValue();
         // A peer who reinstalled invites again: the new key replaces the old one.
         if (type == ContactType::PERSON)
             _services.logger->w(QStringLiteral("Invitation ") + message.id
@@ -238,7 +221,7 @@ QCoro::Task<> InviteProcessor::sent(ServerMessage message, bool notify)
             // invitation (accepted, blocked, inviting in turn) is not taken back to it, as a copy
             // that comes again after the answer would.
             const std::optional<ContactType> type
-                = stored ? typeOf(*stored) : std::optional<ContactType>();
+                = stored ? stored->typeValue() : std::optional<ContactType>();
             if ((type == ContactType::INVITE_SENT
                  && stored->getOptionsOrDefault<QString>(kKey) == *key)
                 || (type && *type != ContactType::INVITE_SENT && *type != ContactType::TEMPORARY)) {
@@ -291,7 +274,7 @@ QCoro::Task<> AcceptedInviteProcessor::accepted(ServerMessage message, QString c
                                                 ContactType expected)
 {
     const std::optional<ContactDO> stored = co_await _contactDAO.findById(contactId);
-    const std::optional<ContactType> type = stored ? typeOf(*stored) : std::nullopt;
+    const std::optional<ContactType> type = stored ? stored->typeValue() : std::nullopt;
     if (type != expected) {
         if (type == ContactType::INVITE_SENT || type == ContactType::INVITE_RECEIVED)
             _services.logger->w(QStringLiteral("Acceptance ") + message.id
@@ -463,7 +446,7 @@ QCoro::Task<> ChatInviteProcessor::applyInvitation(ServerMessage message, Json c
         group.setOption(kKey, key->toStdString());
 
     const std::optional<ContactDO> stored = co_await _contactDAO.findById(chatId);
-    const std::optional<ContactType> type = stored ? typeOf(*stored) : std::nullopt;
+    const std::optional<ContactType> type = stored ? stored->typeValue() : std::nullopt;
     if (!stored) {
         co_await _messageDAO.insert(notice);
         co_await _contactDAO.insert(group);
@@ -475,7 +458,7 @@ QCoro::Task<> ChatInviteProcessor::applyInvitation(ServerMessage message, Json c
         // Already a member: only the owner or a moderator may give the group a new key.
         const Json info = group.getInfo();
         const bool entitled = textOf(info, "admin") == inviter.serverId
-            || listed(info.value("moderators", Json()), inviter.serverId);
+            || isListedIn(info.value("moderators", Json()), inviter.serverId);
         if (!entitled || !key) {
             _services.logger->w(QStringLiteral("Invitation ") + message.id
                                 + QStringLiteral(" into a group of the user by a plain member; "
@@ -612,7 +595,7 @@ QCoro::Task<> RejectedChatInviteProcessor::processForeign(ServerMessage message)
         co_await commitProcessing(std::move(message));
         co_return;
     }
-    const std::optional<ContactType> type = typeOf(*stored);
+    const std::optional<ContactType> type = stored->typeValue();
     const QString own = userServerId();
     if (ids.first() == own) {
         const QStringList ownId { own };
