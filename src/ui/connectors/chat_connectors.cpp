@@ -14,7 +14,6 @@
 #include "rtc/call_manager.h"
 #include "services/services.h"
 #include "system/logger.h"
-#include "ui/connectors/contact_dialogs.h"
 #include "ui/connectors/contact_list_actions.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/connectors/start_connectors.h"
@@ -100,27 +99,20 @@ public:
             ActionDispatch<AppStore>(_store), { M::toggleBlock, M::deleteContacts });
         // A removed person's chat goes; a blocked one stays open with its unblock bar.
         const QPointer<AppStore> store = _store;
-        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/BlockUserDialog.qml")),
-                            new BlockUserDialogState(std::move(chat), actions,
-                                                     [store] {
-                                                         if (store)
-                                                             store->dispatch(
-                                                                 UnselectContactReducer());
-                                                     }),
-                            QStringLiteral("blockState"));
+        showBlockUserDialog(std::move(chat), actions, [store] {
+            if (store)
+                store->dispatch(UnselectContactReducer());
+        });
     }
     void askLeaveGroup(ContactState group) override
     {
         if (!_store)
             return;
         const QPointer<AppStore> store = _store;
-        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/LeaveGroupDialog.qml")),
-                            new LeaveGroupDialogState([store, group](bool saveHistory) {
-                                if (store)
-                                    store->dispatch(LeaveGroupAction(
-                                        { .group = group, .saveHistory = saveHistory }));
-                            }),
-                            QStringLiteral("leaveState"));
+        showLeaveGroupDialog([store, group](bool saveHistory) {
+            if (store)
+                store->dispatch(LeaveGroupAction({ .group = group, .saveHistory = saveHistory }));
+        });
     }
     void acceptInvite(ContactState chat, std::function<void()> onComplete) override
     {
@@ -376,17 +368,13 @@ QList<QList<ChatMenuItem>> ConversationConnector::menu() const
 
 QVariantList ConversationConnector::menuSections() const
 {
-    // Names of the rows ("menuRow_<key>"), in the order of ChatMenuItem.
-    static const char *const keys[] = { "mute",        "unmute", "clearHistory", "blockUser",
-                                        "unblockUser", "report", "removeGroup",  "leave" };
-    static_assert(std::size(keys) == int(ChatMenuItem::Leave) + 1);
     QVariantList sections;
     for (const QList<ChatMenuItem> &section : menu()) {
         QVariantList entries;
         for (ChatMenuItem item : section) {
             const ChatMenuEntry entry = chatMenuEntry(item);
             entries << QVariantMap { { QStringLiteral("item"), int(item) },
-                                     { QStringLiteral("key"), QLatin1String(keys[int(item)]) },
+                                     { QStringLiteral("key"), entry.key },
                                      { QStringLiteral("icon"), entry.icon },
                                      { QStringLiteral("title"), entry.title } };
         }

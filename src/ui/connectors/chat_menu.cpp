@@ -98,21 +98,27 @@ ChatMenuEntry chatMenuEntry(ChatMenuItem item)
 {
     switch (item) {
     case ChatMenuItem::Mute:
-        return { item, QStringLiteral("speaker_crossed_24"), S::muteButton() };
+        return { item, QStringLiteral("speaker_crossed_24"), S::muteButton(),
+                 QStringLiteral("mute") };
     case ChatMenuItem::Unmute:
-        return { item, QStringLiteral("speaker_20"), S::unmuteButton() };
+        return { item, QStringLiteral("speaker_20"), S::unmuteButton(), QStringLiteral("unmute") };
     case ChatMenuItem::ClearHistory:
-        return { item, QStringLiteral("clear_history_20"), S::clearHistory() };
+        return { item, QStringLiteral("clear_history_20"), S::clearHistory(),
+                 QStringLiteral("clearHistory") };
     case ChatMenuItem::BlockUser:
-        return { item, QStringLiteral("black_list_20"), S::blockUserButton() };
+        return { item, QStringLiteral("black_list_20"), S::blockUserButton(),
+                 QStringLiteral("blockUser") };
     case ChatMenuItem::UnblockUser:
-        return { item, QStringLiteral("black_list_20"), S::unblockUserButton() };
+        return { item, QStringLiteral("black_list_20"), S::unblockUserButton(),
+                 QStringLiteral("unblockUser") };
     case ChatMenuItem::Report:
-        return { item, QStringLiteral("report_message_20"), S::report() };
+        return { item, QStringLiteral("report_message_20"), S::report(), QStringLiteral("report") };
     case ChatMenuItem::RemoveGroup:
-        return { item, QStringLiteral("trash_20"), S::removeGroupButton() };
+        return { item, QStringLiteral("trash_20"), S::removeGroupButton(),
+                 QStringLiteral("removeGroup") };
     case ChatMenuItem::Leave:
-        return { item, QStringLiteral("arrow_right_exit_20"), S::leaveButton() };
+        return { item, QStringLiteral("arrow_right_exit_20"), S::leaveButton(),
+                 QStringLiteral("leave") };
     }
     return { item, {}, {} };
 }

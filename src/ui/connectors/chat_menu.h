@@ -40,6 +40,8 @@ struct ChatMenuEntry
     ChatMenuItem item;
     QString icon;
     QString title;
+    // Names the menu's row ("menuRow_<key>").
+    QString key;
     bool operator==(const ChatMenuEntry &) const = default;
 };
 

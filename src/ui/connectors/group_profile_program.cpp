@@ -1,6 +1,5 @@
 // The program's side of the group profile: the store's bundles and the window's dialogs.
 #include "services/services.h"
-#include "ui/connectors/contact_dialogs.h"
 #include "ui/connectors/group_profile_connectors.h"
 
 #include <QPointer>
@@ -35,11 +34,7 @@ GroupProfileConnector::programDependencies(AppStore *store, Navigator *root,
         selector.members = std::move(params);
         openContactSelector(s, std::move(selector));
     };
-    d.window.showLeaveGroup = [](std::function<void(bool)> leave) {
-        showDialogWithState(QUrl(QStringLiteral("qrc:/Vantrelux/Profile/LeaveGroupDialog.qml")),
-                            new LeaveGroupDialogState(std::move(leave)),
-                            QStringLiteral("leaveState"));
-    };
+    d.window.showLeaveGroup = showLeaveGroupDialog;
     const QPointer<Navigator> r = root;
     d.window.backToSplitView = [r] {
         if (r)

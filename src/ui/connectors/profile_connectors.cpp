@@ -2,6 +2,7 @@
 
 #include "context/chat_backgrounds.h"
 #include "l10n/s.h"
+#include "ui/connectors/contact_dialogs.h"
 #include "ui/connectors/start_connectors.h"
 #include "ui/dialogs/wheel_picker.h"
 #include "ui/elements/contact_rows.h"
@@ -846,10 +847,15 @@ void LeaveGroupDialogState::leaveAndClear()
 
 namespace {
 
+QUrl profilePage(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/Vantrelux/Profile/") + QLatin1String(file));
+}
+
 DialogRequest profileDialog(const char *file, const char *property, QObject *state)
 {
     DialogRequest request;
-    request.source = QUrl(QStringLiteral("qrc:/Vantrelux/Profile/") + QLatin1String(file));
+    request.source = profilePage(file);
     request.properties = { { QLatin1String(property), QVariant::fromValue(state) } };
     return request;
 }
@@ -864,6 +870,21 @@ DialogRequest blockUserRequest(BlockUserDialogState *state)
 DialogRequest leaveGroupRequest(LeaveGroupDialogState *state)
 {
     return profileDialog("LeaveGroupDialog.qml", "leaveState", state);
+}
+
+void showBlockUserDialog(ContactState contact, ContactListActions actions,
+                         std::function<void()> backToSplitView)
+{
+    showDialogWithState(profilePage("BlockUserDialog.qml"),
+                        new BlockUserDialogState(std::move(contact), std::move(actions),
+                                                 std::move(backToSplitView)),
+                        QStringLiteral("blockState"));
+}
+
+void showLeaveGroupDialog(std::function<void(bool saveHistory)> leave)
+{
+    showDialogWithState(profilePage("LeaveGroupDialog.qml"),
+                        new LeaveGroupDialogState(std::move(leave)), QStringLiteral("leaveState"));
 }
 
 } // namespace vx

@@ -387,5 +387,9 @@ private:
 // The requests of the two dialogs, for DialogService::showVxDialog.
 DialogRequest blockUserRequest(BlockUserDialogState *state);
 DialogRequest leaveGroupRequest(LeaveGroupDialogState *state);
+// The two dialogs opened over the window; each state goes with its dialog.
+void showBlockUserDialog(ContactState contact, ContactListActions actions,
+                         std::function<void()> backToSplitView);
+void showLeaveGroupDialog(std::function<void(bool saveHistory)> leave);
 
 } // namespace vx
