@@ -157,6 +157,22 @@ QString PeerConnectionImpl::Shared::midOf(guint mline) const
     return mid;
 }
 
+template<auto Member, auto Convert> void PeerConnectionImpl::Shared::followState(const char *name)
+{
+    const QByteArray signal = QByteArrayLiteral("notify::") + name;
+    g_signal_connect(webrtc, signal.constData(),
+                     G_CALLBACK(+[](GstElement *w, GParamSpec *spec, gpointer data) {
+                         auto *s = static_cast<Shared *>(data);
+                         gint state = 0;
+                         g_object_get(w, g_param_spec_get_name(spec), &state, nullptr);
+                         post(&s->context, [s, state] {
+                             if (!s->closed && s->handlers.*Member)
+                                 (s->handlers.*Member)(Convert(state));
+                         });
+                     }),
+                     this);
+}
+
 void PeerConnectionImpl::Shared::connectSignals()
 {
     g_signal_connect(webrtc, "on-negotiation-needed", G_CALLBACK(+[](GstElement *, gpointer data) {
@@ -179,39 +195,9 @@ void PeerConnectionImpl::Shared::connectSignals()
             });
         }),
         this);
-    const auto notify = [this](const char *property, auto deliver) {
-        g_signal_connect(webrtc, property, G_CALLBACK(deliver), this);
-    };
-    notify(
-        "notify::connection-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-            auto *s = static_cast<Shared *>(data);
-            GstWebRTCPeerConnectionState state;
-            g_object_get(w, "connection-state", &state, nullptr);
-            post(&s->context, [s, state] {
-                if (!s->closed && s->handlers.onConnectionState)
-                    s->handlers.onConnectionState(connectionOf(state));
-            });
-        });
-    notify(
-        "notify::signaling-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-            auto *s = static_cast<Shared *>(data);
-            GstWebRTCSignalingState state;
-            g_object_get(w, "signaling-state", &state, nullptr);
-            post(&s->context, [s, state] {
-                if (!s->closed && s->handlers.onSignalingState)
-                    s->handlers.onSignalingState(signalingOf(state));
-            });
-        });
-    notify(
-        "notify::ice-gathering-state", +[](GstElement *w, GParamSpec *, gpointer data) {
-            auto *s = static_cast<Shared *>(data);
-            GstWebRTCICEGatheringState state;
-            g_object_get(w, "ice-gathering-state", &state, nullptr);
-            post(&s->context, [s, state] {
-                if (!s->closed && s->handlers.onIceGatheringState)
-                    s->handlers.onIceGatheringState(gatheringOf(state));
-            });
-        });
+    followState<&Handlers::onConnectionState, connectionOf>("connection-state");
+    followState<&Handlers::onSignalingState, signalingOf>("signaling-state");
+    followState<&Handlers::onIceGatheringState, gatheringOf>("ice-gathering-state");
     g_signal_connect(webrtc, "pad-added", G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
                          if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
                              static_cast<Shared *>(data)->linkDecoder(pad);

@@ -90,6 +90,9 @@ struct PeerConnectionImpl::Shared
     QString midOf(guint mline) const;
     // webrtcbin's signals, the bus's level messages.
     void connectSignals();
+    // Hands each change of webrtcbin's enum property `name`, converted by `Convert`, to the
+    // handler `Member` on the main thread.
+    template<auto Member, auto Convert> void followState(const char *name);
 };
 
 } // namespace vx::gst
