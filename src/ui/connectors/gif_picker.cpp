@@ -46,12 +46,9 @@ QVariant GifRowTraits::data(const GifItem &gif, int role)
 QList<int> GifRowTraits::changedRoles(const GifItem &before, const GifItem &after)
 {
     QList<int> roles;
-    if (before.previewUrl != after.previewUrl)
-        roles << PreviewRole;
-    if (before.previewWidth != after.previewWidth)
-        roles << WidthRole;
-    if (before.previewHeight != after.previewHeight)
-        roles << HeightRole;
+    compareRole(roles, before, after, &GifItem::previewUrl, PreviewRole);
+    compareRole(roles, before, after, &GifItem::previewWidth, WidthRole);
+    compareRole(roles, before, after, &GifItem::previewHeight, HeightRole);
     return roles;
 }
 

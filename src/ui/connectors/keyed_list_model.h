@@ -50,6 +50,14 @@ std::optional<std::pair<int, int>> singleMove(const Before &before, const After 
     return std::nullopt;
 }
 
+// For `changedRoles`: adds `role` when the rows differ in `member`.
+template<typename Row, typename Member>
+void compareRole(QList<int> &roles, const Row &a, const Row &b, Member member, int role)
+{
+    if (a.*member != b.*member)
+        roles << role;
+}
+
 // A list model whose rows are values keyed by a text id. `update` turns the old rows into the new
 // ones by row changes only: removals, moves and insertions (each contiguous run in one signal),
 // then `dataChanged` for the rows whose values differ, naming the roles that changed. It never

@@ -451,14 +451,6 @@ private:
 // What the lists' files share.
 namespace lists_detail {
 
-// Adds `role` when the rows differ in `member`.
-template<typename Row, typename Member>
-void compareRole(QList<int> &roles, const Row &a, const Row &b, Member member, int role)
-{
-    if (a.*member != b.*member)
-        roles << role;
-}
-
 bool settingOn(const SettingsState &settings, const QString &key);
 // A page of the Vantrelux.Lists module.
 QUrl listsPage(const char *file);

@@ -158,14 +158,10 @@ QVariant PinnedRowTraits::data(const PinnedRow &row, int role)
 QList<int> PinnedRowTraits::changedRoles(const PinnedRow &before, const PinnedRow &after)
 {
     QList<int> roles;
-    if (before.text != after.text)
-        roles << TextRole;
-    if (before.senderAlias != after.senderAlias)
-        roles << SenderAliasRole;
-    if (before.time != after.time)
-        roles << TimeRole;
-    if (before.mine != after.mine)
-        roles << MineRole;
+    compareRole(roles, before, after, &PinnedRow::text, TextRole);
+    compareRole(roles, before, after, &PinnedRow::senderAlias, SenderAliasRole);
+    compareRole(roles, before, after, &PinnedRow::time, TimeRole);
+    compareRole(roles, before, after, &PinnedRow::mine, MineRole);
     return roles;
 }
 
