@@ -95,6 +95,7 @@ Rectangle {
             width: 44
             height: 44
             openOnPrimaryPress: true
+            keyboardOpens: true
             entryBuilder: () => header.connector.menuSections.map(section => section.map(entry => ({
                 key: entry.key,
                 icon: entry.icon,

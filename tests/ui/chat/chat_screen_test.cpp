@@ -290,6 +290,22 @@ TEST_F(ChatScreenTest, TheChatMenuListsTheChatsEntries)
     EXPECT_EQ(texts("menuRowTitle"),
               QStringList({ S::muteButton(), S::clearHistory(), S::blockUserButton() }));
     grab(QStringLiteral("conversation_menu_light.png"));
+
+    // By keyboard: the menu takes the focus and opens on Enter; Escape closes it and gives the
+    // focus back.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QQuickItem *menu = item("chatMenu");
+    ASSERT_TRUE(menu);
+    menu->forceActiveFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    ASSERT_TRUE(menu->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(texts("menuRowTitle").size(), 3);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(texts("menuRowTitle").isEmpty());
+    EXPECT_TRUE(menu->hasActiveFocus());
 }
 
 // The floating bottom menu on screen: header in capitals, the entries, Cancel.
