@@ -304,11 +304,8 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     EXPECT_FALSE(gateway.model().channels().post(tides)->viewers.isEmpty());
 
     // A deletes the first post from its menu (the third entry, Remove); it goes at B too.
-    const ScreenReport feedOfA = waitForItems({ QStringLiteral("post_") + tides });
-    const QPoint at = feedOfA.items.value(QStringLiteral("post_") + tides);
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), feedOfA.window,
-              QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-              QStringLiteral("3") });
+    // The feed slides in: the click waits until the post stands still.
+    rightClick(waitForSettled(QStringLiteral("post_") + tides), QStringLiteral("post_") + tides);
     const ScreenReport menu = waitForItems({ QStringLiteral("menuRow") });
     pumpFor(1s);
     QPoint remove = menu.items.value(QStringLiteral("menuRow"));

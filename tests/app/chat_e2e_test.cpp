@@ -62,12 +62,8 @@ TEST_F(ChatEndToEnd, TwoPeopleChatThroughTheirWindows)
         "with A's message in its list");
 
     // B replies to it from the message's menu.
-    const ScreenReport &withMessage
-        = b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("messageBubble") });
-    const QPoint bubble = withMessage.items.value(QStringLiteral("messageBubble"));
-    b.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), withMessage.window,
-                QString::number(bubble.x()), QString::number(bubble.y()), QStringLiteral("click"),
-                QStringLiteral("3") });
+    b.rightClick(b.waitForSettled(QStringLiteral("messageBubble")),
+                 QStringLiteral("messageBubble"));
     b.click(b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("messageReply") }),
             QStringLiteral("messageReply"));
     const ScreenReport &replying

@@ -29,14 +29,6 @@ protected:
         click(shown, item);
         return waitFor(test, what);
     }
-    // A secondary click at the centre of a named item.
-    void rightClick(const ScreenReport &shown, const QString &item)
-    {
-        const QPoint at = shown.items.value(item);
-        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
-                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                  QStringLiteral("3") });
-    }
 
     // A person of A's contact list, sharing `key` with A as an accepted invitation leaves it.
     void addPersonToA(const QString &serverId, const QString &alias)

@@ -174,10 +174,7 @@ TEST_F(ListsEndToEnd, InvitationChatAndGroupShowInTurnAndTheKeyboardReachesEvery
     shown = waitForPanel([&](const ScreenReport &s) { return hasItem(s, groupTile); },
                          "with the group's invitation");
     EXPECT_TRUE(hasItem(shown, QStringLiteral("unread_") + group + "_-2"));
-    const QPoint at = shown.items.value(groupTile);
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
-              QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-              QStringLiteral("3") });
+    rightClick(shown, groupTile);
     shown = waitForPanel([](const ScreenReport &s) { return hasItem(s, "menuRow"); },
                          "with the group's menu");
     click(shown, QStringLiteral("menuRow"));

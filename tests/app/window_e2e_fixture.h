@@ -262,6 +262,14 @@ public:
         fail(item.toStdString() + " never stood still");
     }
     void clickSettled(const QString &item) { click(waitForSettled(item), item); }
+    // A secondary click at the centre of a named item.
+    void rightClick(const ScreenReport &shown, const QString &item)
+    {
+        const QPoint at = shown.items.value(item);
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), shown.window,
+                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                  QStringLiteral("3") });
+    }
     // Turns the mouse wheel over `over` until `item` stands well inside the window, then waits
     // for it to stand still. The report names items that a scrolled view hides, where a click
     // reaches something else.
