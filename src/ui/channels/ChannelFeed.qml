@@ -206,6 +206,7 @@ Rectangle {
     }
     ToolbarButton {
         objectName: "createPostButton"
+        keyboard: true
         visible: screen.connector.createPostShown
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -162,6 +162,7 @@ Rectangle {
     }
     ToolbarButton {
         objectName: "createChannelButton"
+        keyboard: true
         visible: screen.connector.currentTab === ChannelsConnector.My
         anchors.right: parent.right
         anchors.bottom: navigation.top

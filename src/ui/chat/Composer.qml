@@ -68,6 +68,7 @@ Rectangle {
             ToolbarButton {
                 id: smile
                 objectName: "smileButton"
+                keyboard: true
                 anchors.verticalCenter: parent.verticalCenter
                 x: 5
                 asset: "smile_24"
@@ -165,6 +166,7 @@ Rectangle {
             ToolbarButton {
                 id: attach
                 objectName: "attachButton"
+                keyboard: true
                 anchors.right: sendMenu.left
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !composer.connector.editing

@@ -72,18 +72,21 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         ToolbarButton {
             objectName: "callButton"
+            keyboard: true
             visible: header.connector.callAvailable
             asset: "call_24"
             tapHandler: () => header.connector.startCall(false)
         }
         ToolbarButton {
             objectName: "videoCallButton"
+            keyboard: true
             visible: header.connector.callAvailable
             asset: "camera_24"
             tapHandler: () => header.connector.startCall(true)
         }
         ToolbarButton {
             objectName: "searchButton"
+            keyboard: true
             asset: "search_20"
             tooltip: Texts.search
             tapHandler: () => header.connector.openSearch()

@@ -70,6 +70,7 @@ Item {
     ToolbarButton {
         id: toNewest
         objectName: "jumpToNewest"
+        keyboard: true
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 10

@@ -32,6 +32,7 @@ Rectangle {
         ToolbarButton {
             id: back
             objectName: "pinnedBack"
+            keyboard: true
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             circle: true
@@ -67,6 +68,7 @@ Rectangle {
         ToolbarButton {
             id: action
             objectName: screen.pinned.searching ? "pinnedClearSearch" : "pinnedSearchButton"
+            keyboard: true
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             visible: screen.pinned.searching || screen.pinned.count > 0

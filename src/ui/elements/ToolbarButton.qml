@@ -5,7 +5,8 @@ import Vantrelux.Elements
 // with the icon in the icon colour, on `backgroundColor` (the theme's gradient in a gradient
 // theme when that is the primary colour). A tap calls `tapHandler`, a long press
 // `longTapHandler`; with `actOnPointerDown` a primary-button press calls `tapHandler` at once.
-// With a `tooltip` it shows it 10 below on hover.
+// With a `tooltip` it shows it 10 below on hover. With `keyboard` it takes the focus by Tab and
+// Return, Enter or Space call `tapHandler`.
 Item {
     id: button
     property string asset
@@ -26,11 +27,20 @@ Item {
     property real contentInset: 10
     property string tooltip
     property bool actOnPointerDown: false
+    property bool keyboard: false
     readonly property real side: size > 0 ? size : Icons.size(asset) + 2 * contentInset
 
     objectName: "toolbarButton"
     implicitWidth: side + leftMargin + rightMargin
     implicitHeight: side + topMargin + bottomMargin
+    activeFocusOnTab: keyboard && visible
+    function press() {
+        if (button.tapHandler)
+            button.tapHandler()
+    }
+    Keys.onReturnPressed: press()
+    Keys.onEnterPressed: press()
+    Keys.onSpacePressed: press()
 
     RoundedBox {
         id: body
@@ -48,6 +58,11 @@ Item {
         borderWidth: button.borderWidth
         borderColor: button.borderColor
 
+        FocusRing {
+            target: button
+            gap: 2
+            radius: body.radius + 2
+        }
         Icon {
             objectName: "toolbarIcon"
             anchors.centerIn: parent

@@ -47,6 +47,7 @@ Rectangle {
     ToolbarButton {
         id: close
         objectName: "playerBarClose"
+        keyboard: true
         visible: player.ready
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

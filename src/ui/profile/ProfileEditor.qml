@@ -83,6 +83,7 @@ Rectangle {
             spacing: 60
             ToolbarButton {
                 objectName: "galleryButton"
+                keyboard: true
                 asset: "image_24"
                 circle: true
                 size: 48
@@ -90,6 +91,7 @@ Rectangle {
             }
             ToolbarButton {
                 objectName: screen.editor.hasAvatar ? "trashButton" : "restoreButton"
+                keyboard: true
                 asset: screen.editor.hasAvatar ? "trash_24" : "restore_24"
                 circle: true
                 size: 48

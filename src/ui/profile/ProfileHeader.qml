@@ -146,6 +146,7 @@ Column {
             ToolbarButton {
                 id: check
                 objectName: "aliasCheck"
+                keyboard: true
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 asset: "check_24"
@@ -167,6 +168,7 @@ Column {
             delegate: ToolbarButton {
                 required property var modelData
                 objectName: "headerButton_" + modelData.command
+                keyboard: true
                 asset: modelData.icon
                 size: 40
                 leftMargin: 0

@@ -58,6 +58,7 @@ Item {
             delegate: ToolbarButton {
                 required property var modelData
                 objectName: "titledAction_" + modelData.icon
+                keyboard: true
                 asset: modelData.icon
                 circle: true
                 size: 32

@@ -57,6 +57,7 @@ Item {
             objectName: "gifsSearchButton"
             anchors.verticalCenter: parent.verticalCenter
             asset: bar.picker.searchMode ? "arrow_left_24" : "search_24"
+            keyboard: true
             circle: true
             size: 44
             leftMargin: 2

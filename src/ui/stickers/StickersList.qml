@@ -64,6 +64,7 @@ Item {
         ToolbarButton {
             id: manageButton
             objectName: "manageStickersButton"
+            keyboard: true
             anchors.verticalCenter: parent.verticalCenter
             asset: "plus_rounded_24"
             circle: true

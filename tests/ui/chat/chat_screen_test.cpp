@@ -306,6 +306,21 @@ TEST_F(ChatScreenTest, TheChatMenuListsTheChatsEntries)
     QTest::qWait(50);
     EXPECT_TRUE(texts("menuRowTitle").isEmpty());
     EXPECT_TRUE(menu->hasActiveFocus());
+
+    // The header's buttons are in the Tab chain before the menu, each with its ring: Return on
+    // the video button starts a video call.
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QQuickItem *video = item("videoCallButton");
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(video->hasActiveFocus()) << window->activeFocusItem()->objectName().toStdString();
+    QQuickItem *ring = video->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    grab(QStringLiteral("conversation_header_focus_light.png"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(actions->calls.contains(QStringLiteral("call bob VIDEO -")))
+        << actions->calls.join('|').toStdString();
 }
 
 // The floating bottom menu on screen: header in capitals, the entries, Cancel.
