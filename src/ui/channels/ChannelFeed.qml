@@ -115,6 +115,7 @@ Rectangle {
             required property double likes
             required property double views
             required property var media
+            required property var mediaIds
             readonly property real viewTop: y - list.contentY
             readonly property real shown: height > 0
                 ? Math.max(0, Math.min(viewTop + height, list.height) - Math.max(viewTop, 0)) / height
@@ -138,6 +139,7 @@ Rectangle {
                 likes: entry.likes
                 views: entry.views
                 media: entry.media
+                mediaIds: entry.mediaIds
                 reactions: screen.connector.reactionsShown
                 hasMenu: screen.connector.hasChannel
                 onMenuRequested: at => {
@@ -146,6 +148,10 @@ Rectangle {
                     postMenu.openAt(local.x, local.y)
                 }
                 onLikeTapped: screen.connector.like(entry.index)
+                onMediaTapped: mediaId => {
+                    list.forceActiveFocus()
+                    screen.connector.openMedia(entry.index, mediaId)
+                }
             }
         }
         footer: Item {

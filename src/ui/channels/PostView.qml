@@ -13,6 +13,8 @@ Item {
     required property double likes
     required property double views
     required property var media
+    // The media ids of `media`, in its order.
+    property var mediaIds: []
     property bool reactions: true
     // Names the post's like control and counts for the screen report ("" : unnamed).
     property string tag
@@ -21,6 +23,7 @@ Item {
     signal likeTapped
     // At the click, in the window's coordinates.
     signal menuRequested(point at)
+    signal mediaTapped(string mediaId)
 
     objectName: "postView"
     implicitHeight: card.height + (reactionRow.visible ? reactionRow.height : 0) + 10
@@ -62,6 +65,8 @@ Item {
                 visible: post.media.length > 0
                 width: parent.width
                 files: post.media
+                ids: post.mediaIds
+                onTapped: mediaId => post.mediaTapped(mediaId)
             }
             CustomLinkify {
                 objectName: "postContent"

@@ -348,6 +348,9 @@ public:
     // A post's visible fraction changed.
     Q_INVOKABLE void postVisible(int row, double fraction);
     Q_INVOKABLE void like(int row);
+    // A tap on one of the post's pictures or videos: the viewer shows the post's media from it;
+    // the post's row is built again once the viewer is closed.
+    Q_INVOKABLE void openMedia(int row, const QString &mediaId);
     // Context-menu entries of the post: { key, title, icon }.
     Q_INVOKABLE QVariantList postActions(int row) const;
     Q_INVOKABLE void runPostAction(int row, const QString &key);

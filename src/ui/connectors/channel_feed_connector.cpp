@@ -6,6 +6,7 @@
 #include "redux/store.h"
 #include "services/services.h"
 #include "ui/connectors/channel_connectors.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "utils/clock.h"
 
 #include <QClipboard>
@@ -318,6 +319,22 @@ void ChannelFeedConnector::like(int row)
         return;
     if (std::optional<PostState> post = postAt(row))
         _dispatcher->run(PostReactionAction { .post = *post, .reaction = PostStatus::LIKED });
+}
+
+void ChannelFeedConnector::openMedia(int row, const QString &mediaId)
+{
+    const std::optional<PostState> post = postAt(row);
+    if (!post)
+        return;
+    const MediaViewerParams params = mediaViewerParams(getPostMedia(*post), mediaId);
+    const bool shown
+        = std::any_of(params.mediaFiles.cbegin(), params.mediaFiles.cend(),
+                      [&mediaId](const MediaFile &file) { return file.id == mediaId; });
+    if (!shown)
+        return;
+    pushMediaViewer(params, this, [this] {
+        QMetaObject::invokeMethod(this, &ChannelFeedConnector::updateRows, Qt::QueuedConnection);
+    });
 }
 
 QString ChannelFeedConnector::postLink(const QString &channelsWebViewUrl, const QString &postId)

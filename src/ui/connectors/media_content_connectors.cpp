@@ -49,22 +49,42 @@ void pushMediaViewer(QVariantMap params)
         navigator->pushNamed(QStringLiteral("/mediaViewer"), std::move(params));
 }
 
-void MessageMediaContent::openViewer(const QString &mediaId) const
+void pushMediaViewer(const MediaViewerParams &params, QObject *context,
+                     std::function<void()> onClosed)
 {
     Navigator *navigator = viewerNavigator();
     if (!navigator)
         return;
+    const quint64 id = navigator->pushNamed(QStringLiteral("/mediaViewer"), params);
+    if (!onClosed || !context)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(navigator, &Navigator::changed, context,
+                                   [navigator, id, connection, onClosed = std::move(onClosed)] {
+                                       if (navigator->find(id))
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       onClosed();
+                                   });
+}
+
+MediaViewerParams mediaViewerParams(const QList<MediaFile> &media, const QString &initialId)
+{
     MediaViewerParams params;
-    params.initialMediaId = mediaId;
-    for (const MediaFile &file : _media) {
+    params.initialMediaId = initialId;
+    for (const MediaFile &file : media) {
         if (file.mediaType != MediaType::IMAGE && file.mediaType != MediaType::VIDEO)
             continue;
-        // A peer's name is a display name only.
         MediaFile shown = file;
         shown.name = QFileInfo(file.name).fileName();
         params.mediaFiles << shown;
     }
-    navigator->pushNamed(QStringLiteral("/mediaViewer"), params);
+    return params;
+}
+
+void MessageMediaContent::openViewer(const QString &mediaId) const
+{
+    pushMediaViewer(mediaViewerParams(_media, mediaId));
 }
 
 MessageMediaContent::MessageMediaContent(QObject *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/wire/messages.h"
+#include "ui/connectors/media_viewer_params.h"
 
 #include <QList>
 #include <QObject>
@@ -8,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 namespace vx {
 
@@ -17,6 +20,13 @@ class Navigator;
 void setMediaViewerNavigator(Navigator *navigator);
 // "/mediaViewer" with `params` on that navigator; nothing before one is set.
 void pushMediaViewer(QVariantMap params);
+// The same with the parameters themselves; `onClosed` runs, while `context` lives, once the
+// viewer's route is gone again.
+void pushMediaViewer(const MediaViewerParams &params, QObject *context = nullptr,
+                     std::function<void()> onClosed = {});
+// The viewer's gallery of a message's or post's media: its pictures and videos in their order,
+// each named by its file name only (a peer's name is a display name), `initialId` shown first.
+MediaViewerParams mediaViewerParams(const QList<MediaFile> &media, const QString &initialId);
 
 // The media part of a MEDIA, FILE or VOICE message as its bubble draws it, made from the
 // message's metadata: the collage's rows in pixels, the files with the folder and name each is

@@ -234,7 +234,7 @@ ProfileTabs::ProfileTabs(QObject *parent)
                 },
             .downloads = optionalService<DownloadManager>(),
             .markExpired = {},
-            .openViewer = &pushMediaViewer,
+            .openViewer = [](QVariantMap params) { pushMediaViewer(std::move(params)); },
         },
         this);
 }

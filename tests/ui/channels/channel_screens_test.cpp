@@ -6,9 +6,11 @@
 #include "recording_channel_dispatcher.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux_fixture.h"
+#include "router/navigator.h"
 #include "system/version.h"
 #include "ui/channels/channel_avatar_picker.h"
 #include "ui/connectors/channel_connectors.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/elements/theme.h"
 
@@ -317,6 +319,24 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     collect(window.contentItem(), QStringLiteral("menuRow"), menuRows);
     EXPECT_EQ(menuRows.size(), 2);
     QTest::keyClick(&window, Qt::Key_Escape);
+    // A tap on the second picture opens the viewer over the window with the post's pictures,
+    // from that one.
+    Navigator root;
+    root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
+        return Route { .name = name, .argument = std::move(argument) };
+    });
+    root.pushNamed(QStringLiteral("/splitView"));
+    setMediaViewerNavigator(&root);
+    click(items("postPicture").at(1));
+    setMediaViewerNavigator(nullptr);
+    ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
+    const auto *viewer = std::any_cast<MediaViewerParams>(&root.top()->argument);
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->initialMediaId, QStringLiteral("m2"));
+    ASSERT_EQ(viewer->mediaFiles.size(), 2);
+    EXPECT_EQ(viewer->mediaFiles[0].id, QStringLiteral("m1"));
+    EXPECT_EQ(viewer->subFolder, QString());
+    root.pop();
     // Visible posts are collected for their counters (all of them are read).
     clock.advance(std::chrono::seconds(2));
     QTest::qWait(20);
