@@ -270,7 +270,15 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     const QString serverIdOfB = serverIdOf(b);
     if (!pumpUntil([&] { return theChannel()->subscribers.contains(serverIdOfB); }, 60s))
         fail("B's subscription did not reach the gateway");
-    b.waitForItems({ QStringLiteral("postPicture") });
+    // The picture's thumbnail reaches B.
+    b.waitForItems({ QStringLiteral("postPictureFile") });
+
+    // B opens the post's picture in the viewer, fetched whole from the service, and closes it.
+    b.clickSettled(QStringLiteral("postPicture"));
+    b.waitForScreen(QStringLiteral("/mediaViewer"),
+                    { QStringLiteral("viewerPage0"), QStringLiteral("viewerImage") });
+    b.keys({ QStringLiteral("Escape") });
+    b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("postPicture") });
 
     // B likes the post with the picture.
     const ScreenReport liking = b.waitForItems({ QStringLiteral("like_") + harbour });

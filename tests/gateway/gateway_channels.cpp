@@ -331,6 +331,7 @@ void TestGateway::installChannelEndpoints()
                   || file.mediaType == QLatin1String("VIDEO"))
                   file.thumbnail = part->data;
               file.owner = request.serverId;
+              file.everyoneReads = true;
               const auto &stored = _model.storeFile(std::move(file));
               // Files keep the order in which they came.
               const auto order = post->media.size();

@@ -64,7 +64,8 @@ Json requestField(const GatewayRequest &request)
 bool TestGateway::mayRead(const GatewayModel::StoredFile &file, const QString &caller)
 {
     // Files a test seeded without an owner are open to everyone.
-    if (file.owner.isEmpty() || file.owner == caller || file.readers.contains(caller))
+    if (file.everyoneReads || file.owner.isEmpty() || file.owner == caller
+        || file.readers.contains(caller))
         return true;
     return std::any_of(file.readers.begin(), file.readers.end(), [&](const QString &reader) {
         const ChatsModel::Chat *chat = _model.chats().chat(reader);

@@ -61,6 +61,8 @@ public:
         // The service is still making the thumbnail: this many more requests for it are
         // answered "not found" before it is served.
         int thumbnailMisses = 0;
+        // A channel post's media: every account may fetch it.
+        bool everyoneReads = false;
     };
     struct Container
     {

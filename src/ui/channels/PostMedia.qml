@@ -24,6 +24,7 @@ Flow {
             color: Theme.withOpacity(Theme.colorScheme.onSurface, 0.08)
             clip: true
             Image {
+                objectName: "postPictureFile"
                 anchors.fill: parent
                 visible: parent.modelData.length > 0
                 source: parent.modelData.length > 0 ? "file://" + parent.modelData : ""
