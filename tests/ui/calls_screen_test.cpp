@@ -1,5 +1,6 @@
 // The call status bar, the counters, the dial pad and the phone input on screen, in a light and
 // a dark theme.
+#include "qml_root.h"
 #include "recording_services.h"
 #include "redux_fixture.h"
 #include "ui/calls/call_elements.h"
@@ -73,11 +74,11 @@ protected:
             "  DialPad { x: (root.width - width) / 2; model: root.pad }\n"
             " }\n}\n",
             QUrl(QStringLiteral("qrc:/test/Calls.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(test::createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("bar"), QVariant::fromValue<QObject *>(bar.get()) },
               { QStringLiteral("pad"), QVariant::fromValue<QObject *>(pad.get()) },
-              { QStringLiteral("phone"), QVariant::fromValue<QObject *>(&phone) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("phone"), QVariant::fromValue<QObject *>(&phone) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override { Theme::instance()->start(0); }

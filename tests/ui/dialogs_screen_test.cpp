@@ -41,6 +41,30 @@ const QByteArray kDialog = R"(
 
 } // namespace
 
+// A screen whose QML does not load, or whose root is not what the test shows, fails the test with
+// QML's errors instead of leaving it a null window.
+TEST_F(QmlWindowTest, AComponentThatDoesNotLoadThrowsItsErrors)
+{
+    QQmlComponent broken(&engine);
+    broken.setData("import QtQuick\nWindow { noSuchProperty: 1 }\n",
+                   QUrl(QStringLiteral("qrc:/test/Broken.qml")));
+    try {
+        test::createRoot<QQuickWindow>(broken);
+        ADD_FAILURE() << "a broken component made a window";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("noSuchProperty"), std::string::npos)
+            << error.what();
+    }
+    QQmlComponent item(&engine);
+    item.setData("import QtQuick\nItem {}\n", QUrl(QStringLiteral("qrc:/test/Item.qml")));
+    EXPECT_THROW(test::createRoot<QQuickWindow>(item), std::runtime_error);
+    QQmlComponent window(&engine);
+    window.setData("import QtQuick\nWindow { width: 10; height: 10 }\n",
+                   QUrl(QStringLiteral("qrc:/test/Window.qml")));
+    std::unique_ptr<QQuickWindow> made(test::createRoot<QQuickWindow>(window));
+    EXPECT_EQ(made->width(), 10);
+}
+
 TEST_F(QmlWindowTest, DialogFrameLabelsProcessingAndCloseCross)
 {
     load(kDialog);

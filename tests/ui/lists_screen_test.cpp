@@ -1,5 +1,6 @@
 // The left panel, the black list, the group creator, the help screen and the avatar editor
 // offscreen over prepared states, with their pictures in a light and a dark theme.
+#include "qml_root.h"
 #include "ui/connectors/find_channel_dialogs.h"
 #include "ui/connectors/lists_connectors.h"
 #include "ui/elements/theme.h"
@@ -118,9 +119,8 @@ protected:
                 + QByteArray::number(width) + "; height: " + QByteArray::number(height)
                 + "; visible: true\nrequired property QtObject subject\n" + body + "\n}\n",
             QUrl(QStringLiteral("qrc:/test/Lists.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({ { "subject", QVariant::fromValue(object) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(test::createRoot<QQuickWindow>(
+            component, { { "subject", QVariant::fromValue(object) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QList<QQuickItem *> visible(const char *name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qml_root.h"
 #include "ui/elements/theme.h"
 
 #include <QDir>
@@ -43,9 +44,7 @@ protected:
                           "Window { id: root; width: 600; height: 500; visible: true\n"
                               + body + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
-        window.reset(
-            qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(createRoot<QQuickWindow>(component, properties));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QList<QQuickItem *> visible(const char *name) const

@@ -1,3 +1,4 @@
+#include "qml_root.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux_fixture.h"
 #include "ui/connectors/split_view_connector.h"
@@ -53,10 +54,10 @@ protected:
                           " SplitView { id: frame; anchors.fill: parent;"
                           " connector: root.connector; controls: root.controls }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Shell.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(test::createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
-              { QStringLiteral("controls"), QVariant::fromValue<QObject *>(controls.get()) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("controls"), QVariant::fromValue<QObject *>(controls.get()) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override { Theme::instance()->start(0); }

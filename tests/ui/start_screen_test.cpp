@@ -1,4 +1,5 @@
 #include "db/access_codes.h"
+#include "qml_root.h"
 #include "redux/reducers/settings_reducers.h"
 #include "redux_fixture.h"
 #include "test_util.h"
@@ -413,9 +414,9 @@ TEST_F(StartScreenTest, DisclaimerContinuesOnlyWhileTheTermsAreAccepted)
     auto missing = std::make_unique<DocumentConnector>(
         &store, AgreementParams { .title = QStringLiteral("User agreement") }, nullptr, &navigator);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantrelux/Start/Disclaimer.qml")));
-    screen = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-        { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(missing.get()) } }));
-    ASSERT_TRUE(screen) << component.errorString().toStdString();
+    screen = test::createRoot<QQuickItem>(
+        component,
+        { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(missing.get()) } });
     missing.release()->setParent(screen);
     screen->setParentItem(window.contentItem());
     screen->setSize(window.size());

@@ -1,6 +1,7 @@
 // The call screen, its member tiles and the call dialogs on screen, in a light and a dark theme:
 // dialling, ringing, a one-to-one video call, a group of seven, the call-back requests, the
 // device panel and the screen chooser.
+#include "qml_root.h"
 #include "recording_services.h"
 #include "redux_fixture.h"
 #include "ui/connectors/audio_devices.h"
@@ -135,11 +136,11 @@ protected:
                           " required property QtObject subject\n"
                               + body + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/CallScreen.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(test::createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("subject"), QVariant::fromValue(object) },
               { QStringLiteral("width"), width },
-              { QStringLiteral("height"), height } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("height"), height } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(50);
     }

@@ -3,6 +3,7 @@
 #include "app_context/app_context_holder.h"
 #include "context/media_helpers.h"
 #include "modules/service_registry.h"
+#include "qml_root.h"
 #include "recording_channel_dispatcher.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux_fixture.h"
@@ -108,10 +109,9 @@ protected:
         delete screen;
         QQmlComponent component(
             &engine, QUrl(QStringLiteral("qrc:/Vantrelux/Channels/") + QLatin1String(file)));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        screen = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector) } }));
-        ASSERT_TRUE(screen) << component.errorString().toStdString();
+        screen = test::createRoot<QQuickItem>(
+            component,
+            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector) } });
         connector->setParent(screen);
         screen->setParentItem(window.contentItem());
         screen->setSize(window.size());

@@ -4,6 +4,7 @@
 #include "chat_fixture.h"
 #include "fake_audio_player.h"
 #include "l10n/s.h"
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "screen_helpers.h"
@@ -148,11 +149,11 @@ protected:
             " DialogFrame { anchors.fill: parent; visible: root.routeId !== undefined;"
             " routeId: root.routeId }\n}\n",
             QUrl(QStringLiteral("qrc:/test/ChatMedia.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
               { QStringLiteral("width"), size.width() },
-              { QStringLiteral("height"), size.height() } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("height"), size.height() } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(300);
     }

@@ -3,6 +3,7 @@
 // in a light, a dark and a gradient theme and at the smallest window. Pictures go to screens/.
 #include "chat_fixture.h"
 #include "l10n/s.h"
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "ui/connectors/chat_connectors.h"
@@ -90,11 +91,11 @@ protected:
                           " required property ConversationConnector connector\n"
                           " Conversation { anchors.fill: parent; connector: root.connector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Chat.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
               { QStringLiteral("width"), size.width() },
-              { QStringLiteral("height"), size.height() } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("height"), size.height() } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The list places itself once its rows have settled.
         QTest::qWait(150);
@@ -345,9 +346,8 @@ TEST_F(ChatScreenTest, TheFloatingBottomMenu)
                       " FloatingBottomMenu { id: menu; model: root.model }\n"
                       " Component.onCompleted: menu.open()\n}\n",
                       QUrl(QStringLiteral("qrc:/test/Menu.qml")));
-    window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-        { { QStringLiteral("model"), QVariant::fromValue<QObject *>(&model) } })));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window.reset(createRoot<QQuickWindow>(
+        component, { { QStringLiteral("model"), QVariant::fromValue<QObject *>(&model) } }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(300);
     ASSERT_TRUE(item("floatingMenuContent"));

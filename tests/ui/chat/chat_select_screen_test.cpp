@@ -3,6 +3,7 @@
 // a dark theme. Pictures go to screens/.
 #include "chat_fixture.h"
 #include "l10n/s.h"
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "selection_fixture.h"
@@ -102,8 +103,7 @@ protected:
         QVariantMap all = properties;
         all.insert(QStringLiteral("width"), size.width());
         all.insert(QStringLiteral("height"), size.height());
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(all)));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(createRoot<QQuickWindow>(component, all));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(150);
     }

@@ -3,6 +3,7 @@
 // and a dark theme; the composer's keys. Pictures go to screens/.
 #include "chat_fixture.h"
 #include "l10n/s.h"
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "ui/chat/emoji_catalogue.h"
@@ -72,11 +73,11 @@ protected:
                           " required property ConversationConnector connector\n"
                           " Conversation { anchors.fill: parent; connector: root.connector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Composer.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
               { QStringLiteral("width"), size.width() },
-              { QStringLiteral("height"), size.height() } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("height"), size.height() } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(150);
     }
@@ -337,8 +338,7 @@ TEST_F(ComposerScreenTest, TheTextSelectionView)
                           " SelectText { id: view; anchors.fill: parent\n"
                           "  messageText: \"The quick brown fox jumps over the lazy dog\" }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Select.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(createRoot<QQuickWindow>(component));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QObject *view = window->property("view").value<QObject *>();
         view->setProperty("canReply", canReply);

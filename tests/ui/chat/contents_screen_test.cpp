@@ -4,6 +4,7 @@
 // call record's menus and the copy button set off what they should. Pictures go to screens/.
 #include "content_fixture.h"
 #include "l10n/s.h"
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "redux_fixture.h"
 #include "ui/connectors/chat_connectors.h"
@@ -135,11 +136,11 @@ protected:
                           " required property ConversationConnector connector\n"
                           " Conversation { anchors.fill: parent; connector: root.connector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Contents.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        window.reset(createRoot<QQuickWindow>(
+            component,
             { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) },
               { QStringLiteral("width"), size.width() },
-              { QStringLiteral("height"), size.height() } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+              { QStringLiteral("height"), size.height() } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(200);
     }

@@ -1,6 +1,7 @@
 // The media viewer offscreen: three pictures paged by the side zones and the keys, turned and
 // shared from the bar; a video with its controls over the poster (the offscreen renderer draws
 // no video frame). Pictures of both in a light and a dark theme go to screens/.
+#include "qml_root.h"
 #include "qml_window_test.h"
 #include "screen_helpers.h"
 #include "viewer_fixture.h"
@@ -60,9 +61,9 @@ protected:
             " DialogFrame { anchors.fill: parent; visible: root.routeId !== undefined;"
             " focus: visible; routeId: root.routeId }\n}\n",
             QUrl(QStringLiteral("qrc:/test/MediaViewer.qml")));
-        view.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) } })));
-        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view.reset(createRoot<QQuickWindow>(
+            component,
+            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         QTest::qWait(400);
     }

@@ -1,6 +1,7 @@
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "profile_test_support.h"
+#include "qml_root.h"
 #include "redux_fixture.h"
 #include "screen_helpers.h"
 #include "system/version.h"
@@ -107,9 +108,8 @@ protected:
                               .arg(QLatin1String(type), QLatin1String(page))
                               .toUtf8(),
                           QUrl(QStringLiteral("qrc:/test/OtherProfile.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue(connector) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(test::createRoot<QQuickWindow>(
+            component, { { QStringLiteral("connector"), QVariant::fromValue(connector) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }

@@ -1,6 +1,7 @@
 #include "app_context/app_context_holder.h"
 #include "modules/service_registry.h"
 #include "profile_test_support.h"
+#include "qml_root.h"
 #include "redux_fixture.h"
 #include "screen_helpers.h"
 #include "system/version.h"
@@ -123,9 +124,9 @@ protected:
             " ContactProfilePage { anchors.fill: parent; connector: root.connector }\n"
             "}\n",
             QUrl(QStringLiteral("qrc:/test/Profile.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(test::createRoot<QQuickWindow>(
+            component,
+            { { QStringLiteral("connector"), QVariant::fromValue<QObject *>(connector.get()) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QQuickItem *item(const QString &name) const { return find(window->contentItem(), name); }
@@ -256,10 +257,10 @@ TEST_F(ProfileScreenTest, TheBlockAndLeaveDialogs)
                       "   leaveState: root.leaveState }\n"
                       "}\n",
                       QUrl(QStringLiteral("qrc:/test/ProfileDialogs.qml")));
-    window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+    window.reset(test::createRoot<QQuickWindow>(
+        component,
         { { QStringLiteral("blockState"), QVariant::fromValue<QObject *>(&block) },
-          { QStringLiteral("leaveState"), QVariant::fromValue<QObject *>(&leave) } })));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+          { QStringLiteral("leaveState"), QVariant::fromValue<QObject *>(&leave) } }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     grabBoth(QStringLiteral("block_user_dialog"));
     click(QStringLiteral("blockButton"));

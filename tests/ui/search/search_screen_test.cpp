@@ -1,6 +1,7 @@
 // The search screens offscreen, fed by recorded loads: each tab of the global search with its
 // rows (the text marked) or its grid, a tap on a row, the in-chat search with the current hit
 // drawn selected and the keyboard's way through it; pictures in screens/, light and dark.
+#include "qml_root.h"
 #include "screen_helpers.h"
 #include "search_samples.h"
 
@@ -68,10 +69,8 @@ protected:
                               + type + " connector\n " + screen
                               + " { anchors.fill: parent; connector: root.connector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Search.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("connector"), QVariant::fromValue(connector) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(createRoot<QQuickWindow>(
+            component, { { QStringLiteral("connector"), QVariant::fromValue(connector) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void openGlobal()

@@ -1,6 +1,7 @@
 // The sticker panel, the sticker manager, the pack view and the GIF tab offscreen on the action
 // stack and the test gateway, with their pictures in a light and a dark theme; taps on them
 // reach their connectors.
+#include "qml_root.h"
 #include "sticker_fixture.h"
 
 #include "ui/connectors/gif_picker.h"
@@ -75,12 +76,8 @@ protected:
                                 "required property QtObject subject\n"
                               + body + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Stickers.qml")));
-        if (!component.isReady())
-            FAIL() << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({ { "subject", QVariant::fromValue(object) } })));
-        if (!window)
-            FAIL() << component.errorString().toStdString();
+        window.reset(
+            createRoot<QQuickWindow>(component, { { "subject", QVariant::fromValue(object) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QList<QQuickItem *> visible(const char *name) const

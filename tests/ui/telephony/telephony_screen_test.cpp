@@ -1,6 +1,7 @@
 // The dial screen, a call in progress and the call history on screen, light and dark.
 #include "fake_clock.h"
 #include "fake_sip_connector.h"
+#include "qml_root.h"
 #include "scripted_peer.h"
 #include "system/logger_factory.h"
 #include "ui/elements/theme.h"
@@ -81,9 +82,9 @@ protected:
                               + " { objectName: \"screen\"; anchors.fill: parent;"
                                 " connector: root.screenConnector }\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Telephony.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("screenConnector"), QVariant::fromValue(screenConnector) } })));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window.reset(test::createRoot<QQuickWindow>(
+            component,
+            { { QStringLiteral("screenConnector"), QVariant::fromValue(screenConnector) } }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
