@@ -312,8 +312,9 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     EXPECT_FALSE(gateway.model().channels().post(tides)->viewers.isEmpty());
 
     // A deletes the first post from its menu (the third entry, Remove); it goes at B too.
-    // The feed slides in: the click waits until the post stands still.
-    rightClick(waitForSettled(QStringLiteral("post_") + tides), QStringLiteral("post_") + tides);
+    // The post with the picture fills the feed: the older one above it is scrolled into view.
+    rightClick(scrollUpIntoView(QStringLiteral("post_") + tides, QStringLiteral("postList"), 130),
+               QStringLiteral("post_") + tides);
     const ScreenReport menu = waitForItems({ QStringLiteral("menuRow") });
     pumpFor(1s);
     QPoint remove = menu.items.value(QStringLiteral("menuRow"));

@@ -290,6 +290,24 @@ public:
         }
         fail("the view never scrolled " + item.toStdString() + " into the window");
     }
+    // The same upwards: turns the wheel back over `over` until the centre of `item` is at least
+    // `top` below the window's top edge, where a view's header no longer covers it.
+    const ScreenReport &scrollUpIntoView(const QString &item, const QString &over, int top)
+    {
+        waitForItems({ item, over });
+        for (int turn = 0; turn < 15; ++turn) {
+            readOutput();
+            const QPoint at = report->items.value(item, QPoint(0, -1));
+            if (at.y() >= top)
+                return waitForSettled(item);
+            const QPoint wheel = report->items.value(over);
+            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
+                      QString::number(wheel.x()), QString::number(wheel.y()),
+                      QStringLiteral("click"), QStringLiteral("4") });
+            pumpFor(std::chrono::milliseconds(400));
+        }
+        fail("the view never scrolled " + item.toStdString() + " down into the window");
+    }
     // Tab until the named item has the keyboard focus.
     void tabTo(const QString &item)
     {
