@@ -271,14 +271,14 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     if (!pumpUntil([&] { return theChannel()->subscribers.contains(serverIdOfB); }, 60s))
         fail("B's subscription did not reach the gateway");
     // The picture's thumbnail reaches B.
-    b.waitForItems({ QStringLiteral("postPictureFile") });
+    b.waitForItems({ QStringLiteral("collageThumbnail") });
 
     // B opens the post's picture in the viewer, fetched whole from the service, and closes it.
-    b.clickSettled(QStringLiteral("postPicture"));
+    b.clickSettled(QStringLiteral("collageItem"));
     b.waitForScreen(QStringLiteral("/mediaViewer"),
                     { QStringLiteral("viewerPage0"), QStringLiteral("viewerImage") });
     b.keys({ QStringLiteral("Escape") });
-    b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("postPicture") });
+    b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("collageItem") });
 
     // B likes the post with the picture.
     const ScreenReport liking = b.waitForItems({ QStringLiteral("like_") + harbour });

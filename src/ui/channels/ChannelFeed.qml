@@ -114,8 +114,7 @@ Rectangle {
             required property bool liked
             required property double likes
             required property double views
-            required property var media
-            required property var mediaIds
+            required property string mediaMetadata
             readonly property real viewTop: y - list.contentY
             readonly property real shown: height > 0
                 ? Math.max(0, Math.min(viewTop + height, list.height) - Math.max(viewTop, 0)) / height
@@ -138,8 +137,7 @@ Rectangle {
                 liked: entry.liked
                 likes: entry.likes
                 views: entry.views
-                media: entry.media
-                mediaIds: entry.mediaIds
+                mediaMetadata: entry.mediaMetadata
                 reactions: screen.connector.reactionsShown
                 hasMenu: screen.connector.hasChannel
                 onMenuRequested: at => {

@@ -1,6 +1,8 @@
 import QtQuick
+import Vantrelux.Connectors
 import Vantrelux.Dialogs
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // One post: a card with its title, its pictures, its text with live links and its date, and
 // under it, when reactions are offered, the like control and the view count.
@@ -12,9 +14,8 @@ Item {
     required property bool liked
     required property double likes
     required property double views
-    required property var media
-    // The media ids of `media`, in its order.
-    property var mediaIds: []
+    // The post's media files as a media message's metadata; empty without media.
+    property string mediaMetadata
     property bool reactions: true
     // Names the post's like control and counts for the screen report ("" : unnamed).
     property string tag
@@ -60,12 +61,17 @@ Item {
                 color: Theme.textTheme.titleLarge.color
                 textFormat: Text.PlainText
             }
-            PostMedia {
+            MessageMediaContent {
+                id: mediaContent
+                metadata: post.mediaMetadata
+            }
+            MediaCollage {
                 objectName: "postMedia"
-                visible: post.media.length > 0
+                visible: mediaContent.mediaCount > 0
                 width: parent.width
-                files: post.media
-                ids: post.mediaIds
+                rows: mediaContent.mediaCount > 0 && width > 0
+                      ? mediaContent.collageRows(width, post.Window.height, width) : []
+                cacheDirectory: mediaContent.cacheDirectory
                 onTapped: mediaId => post.mediaTapped(mediaId)
             }
             CustomLinkify {

@@ -1,6 +1,7 @@
 import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
+import Vantrelux.Media
 
 // The media part above a MEDIA, FILE or VOICE message's caption: the collage, the files or the
 // voice player, made from the message's metadata.

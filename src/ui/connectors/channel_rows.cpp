@@ -83,21 +83,27 @@ PostRow PostRow::of(const PostState &post)
     row.liked = post.localStatus == PostStatus::LIKED;
     row.likes = post.likesCount;
     row.views = post.viewsCount;
+    Json files = Json::array();
     for (const MediaFile &file : getPostMedia(post)) {
         if (file.mediaType != MediaType::IMAGE && file.mediaType != MediaType::VIDEO)
             continue;
         const auto path = mediaCachePath(file, false, false);
         row.media << (path && QFileInfo::exists(*path) ? *path : QString());
         row.mediaIds << file.id;
+        files.push_back(json::write(file));
     }
+    if (!files.empty())
+        row.mediaMetadata = QString::fromStdString(Json { { "mediaFiles", files } }.dump());
     return row;
 }
 
 QHash<int, QByteArray> PostRowTraits::roleNames()
 {
-    return { { IdRole, "postId" },   { HeaderRole, "header" }, { ContentRole, "content" },
-             { DateRole, "date" },   { LikedRole, "liked" },   { LikesRole, "likes" },
-             { ViewsRole, "views" }, { MediaRole, "media" },   { MediaIdsRole, "mediaIds" } };
+    return { { IdRole, "postId" },         { HeaderRole, "header" },
+             { ContentRole, "content" },   { DateRole, "date" },
+             { LikedRole, "liked" },       { LikesRole, "likes" },
+             { ViewsRole, "views" },       { MediaRole, "media" },
+             { MediaIdsRole, "mediaIds" }, { MediaMetadataRole, "mediaMetadata" } };
 }
 
 QVariant PostRowTraits::data(const PostRow &row, int role)
@@ -121,6 +127,8 @@ QVariant PostRowTraits::data(const PostRow &row, int role)
         return row.media;
     case MediaIdsRole:
         return row.mediaIds;
+    case MediaMetadataRole:
+        return row.mediaMetadata;
     default:
         return {};
     }

@@ -72,6 +72,9 @@ struct PostRow
     // the cache is an empty text.
     QStringList media;
     QStringList mediaIds;
+    // The post's media files as a media message's metadata ({"mediaFiles": [...]}): the collage
+    // is drawn from it; empty when the post has none.
+    QString mediaMetadata;
 
     bool operator==(const PostRow &) const = default;
 
@@ -90,6 +93,7 @@ struct PostRowTraits
         ViewsRole,
         MediaRole,
         MediaIdsRole,
+        MediaMetadataRole,
     };
     static QString key(const PostRow &row) { return row.id; }
     static QHash<int, QByteArray> roleNames();

@@ -290,7 +290,7 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     show("ChannelFeed.qml", connector);
     EXPECT_FALSE(item("postsLoading"));
     EXPECT_GE(items("postView").size(), 2);
-    EXPECT_EQ(items("postPicture").size(), 2);
+    EXPECT_EQ(items("collageItem").size(), 2);
     EXPECT_TRUE(item("likedIcon"));
     EXPECT_FALSE(item("createPostButton")) << "not the owner";
     ASSERT_TRUE(item("feedSubscribers"));
@@ -327,7 +327,7 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     });
     root.pushNamed(QStringLiteral("/splitView"));
     setMediaViewerNavigator(&root);
-    click(items("postPicture").at(1));
+    click(items("collageItem").at(1));
     setMediaViewerNavigator(nullptr);
     ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
     const auto *viewer = std::any_cast<MediaViewerParams>(&root.top()->argument);

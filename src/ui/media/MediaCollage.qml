@@ -2,7 +2,7 @@ import QtQuick
 import Vantrelux.Connectors
 import Vantrelux.Elements
 
-// The pictures and videos of a message in rows that share a height and fill the width. A
+// The pictures and videos of a message or a post in rows that share a height and fill the width. A
 // missing thumbnail shows its blur hash, a loading mark, or the video stub; a video carries the
 // download button with its progress and its length; an item still uploading is darkened. What a
 // cell shows only at times is made only then: the cells are made anew for every message a
