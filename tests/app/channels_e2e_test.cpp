@@ -280,9 +280,9 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     b.keys({ QStringLiteral("Escape") });
     b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("collageItem") });
 
-    // B likes the post with the picture.
-    const ScreenReport liking = b.waitForItems({ QStringLiteral("like_") + harbour });
-    b.click(liking, QStringLiteral("like_") + harbour);
+    // B likes the post with the picture, once the window the viewer maximised is back in its
+    // place.
+    b.clickSettled(QStringLiteral("like_") + harbour);
     b.waitForItems({ QStringLiteral("liked_") + harbour });
     if (!pumpUntil([&] { return gateway.model().channels().post(harbour)->likes.size() == 1; },
                    60s))

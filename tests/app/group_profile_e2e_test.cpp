@@ -265,8 +265,14 @@ TEST_F(GroupProfileEndToEnd, TheOwnerManagesTheGroupFromItsProfile)
               QStringLiteral("renamed Harbour ") + sha256(*picture));
     waitForItems({ QStringLiteral("chatTitle_") + group + QStringLiteral("_Harbour") });
 
-    // B made a moderator from its row's menu.
+    // The group's picture opens in the viewer from the profile's header.
     openGroupProfile(group);
+    clickSettled(QStringLiteral("headerAvatarImage"));
+    waitForScreen(QStringLiteral("/mediaViewer"), { QStringLiteral("viewerImage") });
+    keys({ QStringLiteral("Escape") });
+    waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("headerAvatarImage") });
+
+    // B made a moderator from its row's menu.
     scrollIntoView(QStringLiteral("memberRow_") + kB, kScroll);
     chooseFromMenu(QStringLiteral("memberRow_") + kB, QStringLiteral("makeModerator"));
     waitAtService(

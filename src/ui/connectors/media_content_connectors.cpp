@@ -82,6 +82,17 @@ MediaViewerParams mediaViewerParams(const QList<MediaFile> &media, const QString
     return params;
 }
 
+MediaViewerParams avatarViewerParams(const QString &id, const QString &name,
+                                     const QByteArray &bytes, const QString &subFolder)
+{
+    MediaViewerParams params;
+    params.mediaFiles = { MediaFile { .id = id, .name = name, .mediaType = MediaType::IMAGE } };
+    params.subFolder = subFolder;
+    if (!bytes.isEmpty())
+        params.imageBytes = bytes;
+    return params;
+}
+
 void MessageMediaContent::openViewer(const QString &mediaId) const
 {
     pushMediaViewer(mediaViewerParams(_media, mediaId));

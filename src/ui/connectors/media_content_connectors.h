@@ -27,6 +27,9 @@ void pushMediaViewer(const MediaViewerParams &params, QObject *context = nullptr
 // The viewer's gallery of a message's or post's media: its pictures and videos in their order,
 // each named by its file name only (a peer's name is a display name), `initialId` shown first.
 MediaViewerParams mediaViewerParams(const QList<MediaFile> &media, const QString &initialId);
+// The viewer's one picture of an avatar: an IMAGE file of `id` named `name`, shown from `bytes`.
+MediaViewerParams avatarViewerParams(const QString &id, const QString &name,
+                                     const QByteArray &bytes, const QString &subFolder);
 
 // The media part of a MEDIA, FILE or VOICE message as its bubble draws it, made from the
 // message's metadata: the collage's rows in pixels, the files with the folder and name each is

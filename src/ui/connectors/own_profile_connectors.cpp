@@ -1,6 +1,7 @@
 #include "ui/connectors/own_profile_connectors.h"
 
 #include "l10n/s.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/start_connectors.h"
 
 #include <QColor>
@@ -170,6 +171,17 @@ void UserProfileState::selectPage(int index)
     _selected = index;
     _hasChanges = true;
     refresh();
+}
+
+void UserProfileState::openPage(int index) const
+{
+    if (index < 0 || index >= _items.size() || _items[index].bytes.isEmpty())
+        return;
+    const QString id = index == _selected
+        ? _user.serverId + QStringLiteral("-avatar")
+        : _user.serverId + QLatin1Char('_') + QString::number(index) + QStringLiteral("-avatar");
+    pushMediaViewer(avatarViewerParams(id, alias() + QStringLiteral(".jpg"), _items[index].bytes,
+                                       QStringLiteral("avatars")));
 }
 
 void UserProfileState::onChangeAlias(QString alias)
@@ -373,6 +385,15 @@ void ProfileEditorState::restoreAvatar()
             co_await self->_inputs.restoreAvatar(id);
         }
     }(this);
+}
+
+void ProfileEditorState::openAvatar() const
+{
+    if (!_avatar || _avatar->isEmpty())
+        return;
+    const QString alias = _fieldText.isEmpty() ? _user.alias : _fieldText;
+    pushMediaViewer(avatarViewerParams(_user.serverId + QStringLiteral("-avatar"),
+                                       alias + QStringLiteral(".jpg"), *_avatar, QString()));
 }
 
 void ProfileEditorState::copyId()

@@ -122,6 +122,8 @@ public:
     const QList<CarouselItemEntity> &items() const { return _items; }
 
     Q_INVOKABLE void selectPage(int index);
+    // A double tap on a page with a picture: the viewer shows that picture.
+    Q_INVOKABLE void openPage(int index) const;
     void onChangeAlias(QString alias);
     // A new picture (bytes), or the chosen one removed (none).
     void onChangeAvatar(std::optional<QByteArray> avatar);
@@ -235,6 +237,8 @@ public:
     Q_INVOKABLE void removeAvatar();
     Q_INVOKABLE void restoreAvatar();
     Q_INVOKABLE void copyId();
+    // A tap on the avatar: the viewer shows it.
+    Q_INVOKABLE void openAvatar() const;
     void onPicked(QByteArray bytes);
     void save();
 

@@ -11,6 +11,7 @@
 #include "services/services.h"
 #include "system/logger.h"
 #include "ui/connectors/contact_dialogs.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/media_viewer_params.h"
 #include "ui/connectors/profile_connectors.h"
 #include "ui/dialogs/dialog_service.h"
@@ -194,13 +195,9 @@ ContactProfileConnector::Dependencies ContactProfileConnector::programDependenci
     d.openMediaViewer = [viewerNavigator](QString avatarId, QString name, QByteArray bytes) {
         if (!viewerNavigator)
             return;
-        MediaViewerParams params;
-        params.mediaFiles
-            = { MediaFile { .id = avatarId, .name = name, .mediaType = MediaType::IMAGE } };
-        params.subFolder = QStringLiteral("avatars");
-        if (!bytes.isEmpty())
-            params.imageBytes = bytes;
-        viewerNavigator->pushNamed(QStringLiteral("/mediaViewer"), params);
+        viewerNavigator->pushNamed(
+            QStringLiteral("/mediaViewer"),
+            avatarViewerParams(avatarId, name, bytes, QStringLiteral("avatars")));
     };
     d.images = optionalService<ProfileImagePicker>();
     d.windowRatio = [] {

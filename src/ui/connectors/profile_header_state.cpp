@@ -7,6 +7,7 @@
 #include "l10n/s.h"
 #include "model/dto/chat_do.h"
 #include "model/dto/contact_do.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/dialogs/dialog_states.h"
 
 #include <QPointer>
@@ -208,9 +209,14 @@ void ProfileHeaderState::runCommand(const QString &id)
 
 void ProfileHeaderState::tapAvatar()
 {
-    if (!hasAvatar() || !_inputs.avatarId || !_inputs.isEnabled || !_hooks.openViewer)
+    if (!hasAvatar() || !_inputs.avatarId || !_inputs.isEnabled)
         return;
-    _hooks.openViewer(*_inputs.avatarId, alias() + QStringLiteral(".jpg"), *avatar());
+    const QString name = alias() + QStringLiteral(".jpg");
+    if (_hooks.openViewer)
+        _hooks.openViewer(*_inputs.avatarId, name, *avatar());
+    else
+        pushMediaViewer(
+            avatarViewerParams(*_inputs.avatarId, name, *avatar(), QStringLiteral("avatars")));
 }
 
 void ProfileHeaderState::callOnChangeAvatar(std::optional<QString> avatarId)

@@ -67,6 +67,8 @@ Rectangle {
                 topRightRadius: 92
                 bottomRightRadius: 92
                 bottomLeftRadius: 0
+                TapHandler { onTapped: screen.editor.openAvatar() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
             CustomAvatar {
                 objectName: "editorAvatarPlaceholder"

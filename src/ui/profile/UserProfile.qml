@@ -71,6 +71,7 @@ Rectangle {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: screen.profile.selectPage(page.index)
+                        onDoubleClicked: screen.profile.openPage(page.index)
                     }
                 }
             }

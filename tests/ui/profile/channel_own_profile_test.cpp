@@ -1,6 +1,7 @@
 #include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "ui/connectors/channel_profile_connectors.h"
+#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
 
@@ -306,6 +307,25 @@ TEST(OwnProfile, WhatLeavingTheOwnProfileSends)
     EXPECT_EQ(ownProfileSavePlan(untouched), OwnProfileSavePlan {});
 }
 
+// The window's root navigator while a test runs: what the viewer was opened with.
+struct ViewerRoot
+{
+    ViewerRoot()
+    {
+        root.setRouteFactory(&anyRoute);
+        root.pushNamed(QStringLiteral("/splitView"));
+        setMediaViewerNavigator(&root);
+    }
+    ~ViewerRoot() { setMediaViewerNavigator(nullptr); }
+    const MediaViewerParams *shown() const
+    {
+        return root.top()->name == QLatin1String("/mediaViewer")
+            ? std::any_cast<MediaViewerParams>(&root.top()->argument)
+            : nullptr;
+    }
+    Navigator root;
+};
+
 class OwnProfileTest : public test::StoreFixture
 {
 protected:
@@ -410,6 +430,23 @@ TEST_F(OwnProfileTest, RemovingTheAvatarLeavesItsFileToTheDeletion)
     EXPECT_EQ(log, QStringList { QStringLiteral("deleteAvatar(avatar1000.jpg)") });
 }
 
+TEST_F(OwnProfileTest, ADoubleTapOnAPageWithAPictureOpensItInTheViewer)
+{
+    writeAvatar(QStringLiteral("avatar1000.jpg"), "old");
+    openProfile(QByteArray("old"));
+    ViewerRoot viewer;
+    profile().openPage(1);
+    EXPECT_FALSE(viewer.shown()) << "the empty page has no picture";
+    profile().openPage(0);
+    const MediaViewerParams *params = viewer.shown();
+    ASSERT_TRUE(params);
+    ASSERT_EQ(params->mediaFiles.size(), 1);
+    EXPECT_EQ(params->mediaFiles[0].id, QStringLiteral("me-avatar"));
+    EXPECT_EQ(params->mediaFiles[0].name, QStringLiteral("Ann.jpg"));
+    EXPECT_EQ(params->subFolder, QStringLiteral("avatars"));
+    EXPECT_EQ(params->imageBytes, QByteArray("old"));
+}
+
 TEST_F(OwnProfileTest, NothingIsEditableBeforeTheDirectoryIsKnown)
 {
     openProfile(QByteArray("old"), false);
@@ -482,6 +519,22 @@ TEST_F(ProfileEditorTest, RemovingPassesTheAvatarFileAndRestoringBeforeLeavingSe
     EXPECT_TRUE(editor->editor()->hasAvatar());
     navigator.pop();
     EXPECT_EQ(log, QStringList { QStringLiteral("restore(av1)") });
+}
+
+TEST_F(ProfileEditorTest, ATapOnTheAvatarOpensItInTheViewerWhenThereIsOne)
+{
+    ViewerRoot viewer;
+    openEditor(std::nullopt);
+    editor->editor()->openAvatar();
+    EXPECT_FALSE(viewer.shown());
+    openEditor(QByteArray("old"));
+    editor->editor()->openAvatar();
+    const MediaViewerParams *params = viewer.shown();
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->mediaFiles[0].id, QStringLiteral("me-avatar"));
+    EXPECT_EQ(params->mediaFiles[0].name, QStringLiteral("Ann.jpg"));
+    EXPECT_EQ(params->subFolder, QString());
+    EXPECT_EQ(params->imageBytes, QByteArray("old"));
 }
 
 TEST_F(ProfileEditorTest, APickedImageIsUploadedUnderAFreshName)

@@ -1,5 +1,8 @@
 #include "ui/connectors/profile_header_state.h"
 
+#include "router/navigator.h"
+#include "ui/connectors/media_content_connectors.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QTest>
@@ -111,6 +114,52 @@ TEST_F(ProfileHeaderTest, CommandsFollowTheSituation)
         EXPECT_EQ(header->topButtons().size(), c.topGroups) << c.name;
         EXPECT_EQ(header->editable(), c.actions) << c.name;
     }
+}
+
+// A tap on the picture opens it in the viewer over the window only with a picture, an avatar id
+// and the header enabled; without a screen's own opener the root navigator's viewer shows it.
+TEST_F(ProfileHeaderTest, ATapOnThePictureOpensTheViewerOnlyWhenItMay)
+{
+    Navigator root;
+    root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
+        return Route { .name = name, .argument = std::move(argument) };
+    });
+    root.pushNamed(QStringLiteral("/splitView"));
+    setMediaViewerNavigator(&root);
+    struct Case
+    {
+        const char *name;
+        bool avatar;
+        bool avatarId;
+        bool enabled;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "picture, id, enabled", true, true, true, true },
+        { "no picture", false, true, true, false },
+        { "no avatar id", true, false, true, false },
+        { "disabled", true, true, false, false },
+    };
+    for (const Case &c : cases) {
+        make(false, c.avatar ? std::optional<QByteArray>("img") : std::nullopt, true, true, false);
+        ProfileHeaderInputs in = header->inputs();
+        in.avatarId = c.avatarId ? std::optional<QString>(QStringLiteral("av1")) : std::nullopt;
+        in.isEnabled = c.enabled;
+        header->setInputs(in);
+        header->tapAvatar();
+        EXPECT_EQ(root.top()->name == QLatin1String("/mediaViewer"), c.opens) << c.name;
+        if (c.opens) {
+            const auto *params = std::any_cast<MediaViewerParams>(&root.top()->argument);
+            ASSERT_TRUE(params) << c.name;
+            ASSERT_EQ(params->mediaFiles.size(), 1);
+            EXPECT_EQ(params->mediaFiles[0].id, QStringLiteral("av1"));
+            EXPECT_EQ(params->mediaFiles[0].name, QStringLiteral("Bob Stone.jpg"));
+            EXPECT_EQ(params->subFolder, QStringLiteral("avatars"));
+            EXPECT_EQ(params->imageBytes, QByteArray("img"));
+            root.pop();
+        }
+    }
+    setMediaViewerNavigator(nullptr);
 }
 
 TEST_F(ProfileHeaderTest, TheFirstFillIsNoEdit)
