@@ -280,9 +280,9 @@ TEST_F(ChannelsEndToEnd, AChannelsPostsReachASubscriberWhoLikesOne)
     b.keys({ QStringLiteral("Escape") });
     b.waitForScreen(QStringLiteral("/splitView"), { QStringLiteral("collageItem") });
 
-    // B likes the post with the picture, once the window the viewer maximised is back in its
-    // place.
-    b.clickSettled(QStringLiteral("like_") + harbour);
+    // B likes the post with the picture, scrolled into view again if the feed moved meanwhile.
+    b.click(b.scrollIntoView(QStringLiteral("like_") + harbour, QStringLiteral("postList"), 15),
+            QStringLiteral("like_") + harbour);
     b.waitForItems({ QStringLiteral("liked_") + harbour });
     if (!pumpUntil([&] { return gateway.model().channels().post(harbour)->likes.size() == 1; },
                    60s))

@@ -270,17 +270,17 @@ public:
                   QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                   QStringLiteral("3") });
     }
-    // Turns the mouse wheel over `over` until `item` stands well inside the window, then waits
-    // for it to stand still. The report names items that a scrolled view hides, where a click
-    // reaches something else.
-    const ScreenReport &scrollIntoView(const QString &item, const QString &over)
+    // Turns the mouse wheel over `over` until `item` stands `margin` above the window's bottom,
+    // then waits for it to stand still. The report names items that a scrolled view hides, where a
+    // click reaches something else.
+    const ScreenReport &scrollIntoView(const QString &item, const QString &over, int margin = 60)
     {
         waitForItems({ item, over });
         for (int turn = 0; turn < 15; ++turn) {
             readOutput();
             const QRect window = geometry(report->window);
             const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
-            if (at.y() < window.height() - 60)
+            if (at.y() < window.height() - margin)
                 return waitForSettled(item);
             const QPoint wheel = report->items.value(over);
             xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,

@@ -147,7 +147,8 @@ Rectangle {
                 }
                 onLikeTapped: screen.connector.like(entry.index)
                 onMediaTapped: mediaId => {
-                    list.forceActiveFocus()
+                    // The focus leaves whatever had it, without going to the list.
+                    screen.forceActiveFocus()
                     screen.connector.openMedia(entry.index, mediaId)
                 }
             }

@@ -319,8 +319,18 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     collect(window.contentItem(), QStringLiteral("menuRow"), menuRows);
     EXPECT_EQ(menuRows.size(), 2);
     QTest::keyClick(&window, Qt::Key_Escape);
+    QQuickItem *list = item("postList");
+    ASSERT_TRUE(list);
+    const auto newestBottom = [&] {
+        QQuickItem *newest = item("post_p0");
+        return newest ? newest->mapToItem(list, QPointF(0, newest->height())).y() : -1.0;
+    };
     // A tap on the second picture opens the viewer over the window with the post's pictures,
-    // from that one.
+    // from that one. The feed stays where it was, also in a window lower than the post.
+    window.resize(520, 330);
+    screen->setSize(window.size());
+    QTest::qWait(100);
+    const double bottomBeforeTap = newestBottom();
     Navigator root;
     root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
         return Route { .name = name, .argument = std::move(argument) };
@@ -329,6 +339,11 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     setMediaViewerNavigator(&root);
     click(items("collageItem").at(1));
     setMediaViewerNavigator(nullptr);
+    QTest::qWait(100);
+    EXPECT_NEAR(newestBottom(), bottomBeforeTap, 1);
+    window.resize(520, 720);
+    screen->setSize(window.size());
+    QTest::qWait(100);
     ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
     const auto *viewer = std::any_cast<MediaViewerParams>(&root.top()->argument);
     ASSERT_TRUE(viewer);
@@ -337,6 +352,35 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     EXPECT_EQ(viewer->mediaFiles[0].id, QStringLiteral("m1"));
     EXPECT_EQ(viewer->subFolder, QString());
     root.pop();
+    // The window grows and shrinks again, as around the media viewer: the newest post still
+    // ends at the bottom of the feed.
+    const double bottomBefore = newestBottom();
+    EXPECT_NEAR(bottomBefore, list->height(), 1);
+    for (const QSize size : { QSize(520, 1100), QSize(520, 720) }) {
+        window.resize(size);
+        screen->setSize(window.size());
+        QTest::qWait(100);
+        EXPECT_NEAR(newestBottom(), list->height(), 1) << size.height();
+    }
+    // The newest post grows (here its text, as a picture does once its size is known), also while
+    // the feed is hidden under the viewer: it still ends at the bottom of the feed, its reactions
+    // in view.
+    for (const bool hidden : { false, true }) {
+        if (hidden)
+            screen->setVisible(false);
+        AppState grown = store.state();
+        PostList list = grown.channelList.posts.first().second;
+        PostState first = *list.first();
+        first.content
+            = first.content.value_or(QString()) + QStringLiteral("\nWith\nfour\nmore lines.");
+        list.first() = PostRef(first);
+        grown.channelList.posts = { { c.id, list } };
+        setState(grown);
+        QTest::qWait(150);
+        screen->setVisible(true);
+        QTest::qWait(150);
+        EXPECT_NEAR(newestBottom(), item("postList")->height(), 1) << hidden;
+    }
     // Visible posts are collected for their counters (all of them are read).
     clock.advance(std::chrono::seconds(2));
     QTest::qWait(20);
