@@ -6,6 +6,7 @@
 #include "rtc/gst/gst_desktop_capturer.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,22 +51,32 @@ protected:
         window.setProcessEnvironment(env);
         window.start(QStringLiteral("xmessage"),
                      { QStringLiteral("-title"), title, QStringLiteral("a window to share") });
+        // The search may name more than one window of that title (xmessage's own and its
+        // shell's): the one is taken that the window manager lists, which the X server knows
+        // before the manager does.
         QString id;
         (void)QTest::qWaitFor(
             [&] {
-                id = QString::fromUtf8(
-                         display.run(QStringLiteral("xdotool"),
-                                     { QStringLiteral("search"), QStringLiteral("--name"), title }))
-                         .trimmed()
-                         .section(QLatin1Char('\n'), 0, 0);
-                if (id.isEmpty())
-                    return false;
-                // The X server knows the window before the window manager lists it.
+                const QStringList found
+                    = QString::fromUtf8(display.run(QStringLiteral("xdotool"),
+                                                    { QStringLiteral("search"),
+                                                      QStringLiteral("--name"), title }))
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
                 const QString listed = QString::fromUtf8(
                     display.run(QStringLiteral("xprop"),
                                 { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }));
-                return listed.contains(QStringLiteral("0x")
-                                       + QString::number(id.toULongLong(), 16));
+                seen = QStringLiteral("found [%1], listed %2")
+                           .arg(found.join(QLatin1Char(',')), listed.trimmed());
+                for (const QString &candidate : found) {
+                    const QString hex = QStringLiteral("0x")
+                        + QString::number(candidate.trimmed().toULongLong(), 16);
+                    if (listed.contains(QRegularExpression(QRegularExpression::escape(hex)
+                                                           + QStringLiteral("\\b")))) {
+                        id = candidate.trimmed();
+                        return true;
+                    }
+                }
+                return false;
             },
             20000);
         return id;
@@ -73,6 +84,8 @@ protected:
 
     QTemporaryDir folder;
     VirtualDisplay display { folder.path() };
+    // What the last look for the window found, for a failure's message.
+    QString seen;
     QList<std::pair<const char *, QByteArray>> previous;
     QProcess window;
     GstDesktopCapturer capturer;
@@ -97,7 +110,8 @@ TEST_F(DesktopCapturerTest, ScreensComeWithAThumbnailOfTheirPicture)
 TEST_F(DesktopCapturerTest, AWindowIsAddedRenamedAndRemoved)
 {
     const QString id = openWindow(QStringLiteral("Capture me"));
-    ASSERT_FALSE(id.isEmpty());
+    ASSERT_FALSE(id.isEmpty()) << seen.toStdString() << "; xmessage "
+                               << window.readAllStandardError().toStdString();
     const QList<CaptureSourcePtr> windows = await(capturer.getSources(CaptureSourceType::window));
     CaptureSourcePtr mine;
     for (const CaptureSourcePtr &source : windows) {
