@@ -89,7 +89,6 @@ PostRow PostRow::of(const PostState &post)
             continue;
         const auto path = mediaCachePath(file, false, false);
         row.media << (path && QFileInfo::exists(*path) ? *path : QString());
-        row.mediaIds << file.id;
         files.push_back(json::write(file));
     }
     if (!files.empty())
@@ -99,11 +98,10 @@ PostRow PostRow::of(const PostState &post)
 
 QHash<int, QByteArray> PostRowTraits::roleNames()
 {
-    return { { IdRole, "postId" },         { HeaderRole, "header" },
-             { ContentRole, "content" },   { DateRole, "date" },
-             { LikedRole, "liked" },       { LikesRole, "likes" },
-             { ViewsRole, "views" },       { MediaRole, "media" },
-             { MediaIdsRole, "mediaIds" }, { MediaMetadataRole, "mediaMetadata" } };
+    return { { IdRole, "postId" },       { HeaderRole, "header" },
+             { ContentRole, "content" }, { DateRole, "date" },
+             { LikedRole, "liked" },     { LikesRole, "likes" },
+             { ViewsRole, "views" },     { MediaMetadataRole, "mediaMetadata" } };
 }
 
 QVariant PostRowTraits::data(const PostRow &row, int role)
@@ -123,10 +121,6 @@ QVariant PostRowTraits::data(const PostRow &row, int role)
         return row.likes;
     case ViewsRole:
         return row.views;
-    case MediaRole:
-        return row.media;
-    case MediaIdsRole:
-        return row.mediaIds;
     case MediaMetadataRole:
         return row.mediaMetadata;
     default:

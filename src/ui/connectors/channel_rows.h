@@ -69,9 +69,8 @@ struct PostRow
     qint64 likes = 0;
     qint64 views = 0;
     // The thumbnails of the post's pictures and videos in the media order; a file not yet in
-    // the cache is an empty text.
+    // the cache is an empty text, and the feed loads the post's media while one is.
     QStringList media;
-    QStringList mediaIds;
     // The post's media files as a media message's metadata ({"mediaFiles": [...]}): the collage
     // is drawn from it; empty when the post has none.
     QString mediaMetadata;
@@ -91,8 +90,6 @@ struct PostRowTraits
         LikedRole,
         LikesRole,
         ViewsRole,
-        MediaRole,
-        MediaIdsRole,
         MediaMetadataRole,
     };
     static QString key(const PostRow &row) { return row.id; }
