@@ -275,38 +275,35 @@ public:
     // click reaches something else.
     const ScreenReport &scrollIntoView(const QString &item, const QString &over, int margin = 60)
     {
-        waitForItems({ item, over });
-        for (int turn = 0; turn < 15; ++turn) {
-            readOutput();
-            const QRect window = geometry(report->window);
-            const QPoint at = report->items.value(item, QPoint(0, 1 << 20));
-            if (at.y() < window.height() - margin)
-                return waitForSettled(item);
-            const QPoint wheel = report->items.value(over);
-            xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
-                      QString::number(wheel.x()), QString::number(wheel.y()),
-                      QStringLiteral("click"), QStringLiteral("5") });
-            pumpFor(std::chrono::milliseconds(400));
-        }
-        fail("the view never scrolled " + item.toStdString() + " into the window");
+        return wheelUntilInPlace(item, over, QStringLiteral("5"), [&](QPoint at) {
+            return at.y() < geometry(report->window).height() - margin;
+        });
     }
-    // The same upwards: turns the wheel back over `over` until the centre of `item` is at least
-    // `top` below the window's top edge, where a view's header no longer covers it.
+    // The same upwards: turns the wheel back until the centre of `item` is at least `top` below
+    // the window's top edge, where a view's header no longer covers it.
     const ScreenReport &scrollUpIntoView(const QString &item, const QString &over, int top)
+    {
+        return wheelUntilInPlace(item, over, QStringLiteral("4"),
+                                 [top](QPoint at) { return at.y() >= top; });
+    }
+    // Wheel clicks of `button` ("4" up, "5" down) over `over` until the centre of `item` passes
+    // `inPlace`; then it waits for the item to stand still.
+    const ScreenReport &wheelUntilInPlace(const QString &item, const QString &over,
+                                          const QString &button,
+                                          const std::function<bool(QPoint)> &inPlace)
     {
         waitForItems({ item, over });
         for (int turn = 0; turn < 15; ++turn) {
             readOutput();
-            const QPoint at = report->items.value(item, QPoint(0, -1));
-            if (at.y() >= top)
+            if (report->items.contains(item) && inPlace(report->items.value(item)))
                 return waitForSettled(item);
             const QPoint wheel = report->items.value(over);
             xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), report->window,
                       QString::number(wheel.x()), QString::number(wheel.y()),
-                      QStringLiteral("click"), QStringLiteral("4") });
+                      QStringLiteral("click"), button });
             pumpFor(std::chrono::milliseconds(400));
         }
-        fail("the view never scrolled " + item.toStdString() + " down into the window");
+        fail("the view never scrolled " + item.toStdString() + " into the window");
     }
     // Tab until the named item has the keyboard focus.
     void tabTo(const QString &item)
