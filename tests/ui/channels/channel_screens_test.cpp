@@ -7,13 +7,12 @@
 #include "recording_channel_dispatcher.h"
 #include "redux/reducers/common_reducers.h"
 #include "redux_fixture.h"
-#include "router/navigator.h"
 #include "system/version.h"
 #include "ui/channels/channel_avatar_picker.h"
 #include "ui/connectors/channel_connectors.h"
-#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/screen_factory.h"
 #include "ui/elements/theme.h"
+#include "viewer_root.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -331,27 +330,21 @@ TEST_F(ChannelScreensTest, TheFeedShowsTextAndPicturePostsWithReactions)
     screen->setSize(window.size());
     QTest::qWait(100);
     const double bottomBeforeTap = newestBottom();
-    Navigator root;
-    root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
-        return Route { .name = name, .argument = std::move(argument) };
-    });
-    root.pushNamed(QStringLiteral("/splitView"));
-    setMediaViewerNavigator(&root);
-    click(items("collageItem").at(1));
-    setMediaViewerNavigator(nullptr);
+    {
+        test::ViewerRoot viewer;
+        click(items("collageItem").at(1));
+        const MediaViewerParams *shown = viewer.shown();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->initialMediaId, QStringLiteral("m2"));
+        ASSERT_EQ(shown->mediaFiles.size(), 2);
+        EXPECT_EQ(shown->mediaFiles[0].id, QStringLiteral("m1"));
+        EXPECT_EQ(shown->subFolder, QString());
+    }
     QTest::qWait(100);
     EXPECT_NEAR(newestBottom(), bottomBeforeTap, 1);
     window.resize(520, 720);
     screen->setSize(window.size());
     QTest::qWait(100);
-    ASSERT_EQ(root.top()->name, QStringLiteral("/mediaViewer"));
-    const auto *viewer = std::any_cast<MediaViewerParams>(&root.top()->argument);
-    ASSERT_TRUE(viewer);
-    EXPECT_EQ(viewer->initialMediaId, QStringLiteral("m2"));
-    ASSERT_EQ(viewer->mediaFiles.size(), 2);
-    EXPECT_EQ(viewer->mediaFiles[0].id, QStringLiteral("m1"));
-    EXPECT_EQ(viewer->subFolder, QString());
-    root.pop();
     // The window grows and shrinks again, as around the media viewer: the newest post still
     // ends at the bottom of the feed.
     const double bottomBefore = newestBottom();

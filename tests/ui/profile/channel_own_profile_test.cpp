@@ -1,9 +1,9 @@
 #include "profile_test_support.h"
 #include "redux_fixture.h"
 #include "ui/connectors/channel_profile_connectors.h"
-#include "ui/connectors/media_content_connectors.h"
 #include "ui/connectors/own_profile_connectors.h"
 #include "ui/connectors/screen_factory.h"
+#include "viewer_root.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -307,25 +307,6 @@ TEST(OwnProfile, WhatLeavingTheOwnProfileSends)
     EXPECT_EQ(ownProfileSavePlan(untouched), OwnProfileSavePlan {});
 }
 
-// The window's root navigator while a test runs: what the viewer was opened with.
-struct ViewerRoot
-{
-    ViewerRoot()
-    {
-        root.setRouteFactory(&anyRoute);
-        root.pushNamed(QStringLiteral("/splitView"));
-        setMediaViewerNavigator(&root);
-    }
-    ~ViewerRoot() { setMediaViewerNavigator(nullptr); }
-    const MediaViewerParams *shown() const
-    {
-        return root.top()->name == QLatin1String("/mediaViewer")
-            ? std::any_cast<MediaViewerParams>(&root.top()->argument)
-            : nullptr;
-    }
-    Navigator root;
-};
-
 class OwnProfileTest : public test::StoreFixture
 {
 protected:
@@ -434,7 +415,7 @@ TEST_F(OwnProfileTest, ADoubleTapOnAPageWithAPictureOpensItInTheViewer)
 {
     writeAvatar(QStringLiteral("avatar1000.jpg"), "old");
     openProfile(QByteArray("old"));
-    ViewerRoot viewer;
+    test::ViewerRoot viewer;
     profile().openPage(1);
     EXPECT_FALSE(viewer.shown()) << "the empty page has no picture";
     profile().openPage(0);
@@ -523,7 +504,7 @@ TEST_F(ProfileEditorTest, RemovingPassesTheAvatarFileAndRestoringBeforeLeavingSe
 
 TEST_F(ProfileEditorTest, ATapOnTheAvatarOpensItInTheViewerWhenThereIsOne)
 {
-    ViewerRoot viewer;
+    test::ViewerRoot viewer;
     openEditor(std::nullopt);
     editor->editor()->openAvatar();
     EXPECT_FALSE(viewer.shown());

@@ -1,7 +1,6 @@
 #include "ui/connectors/profile_header_state.h"
 
-#include "router/navigator.h"
-#include "ui/connectors/media_content_connectors.h"
+#include "viewer_root.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -120,12 +119,7 @@ TEST_F(ProfileHeaderTest, CommandsFollowTheSituation)
 // and the header enabled; without a screen's own opener the root navigator's viewer shows it.
 TEST_F(ProfileHeaderTest, ATapOnThePictureOpensTheViewerOnlyWhenItMay)
 {
-    Navigator root;
-    root.setRouteFactory([](const QString &name, std::any argument) -> std::optional<Route> {
-        return Route { .name = name, .argument = std::move(argument) };
-    });
-    root.pushNamed(QStringLiteral("/splitView"));
-    setMediaViewerNavigator(&root);
+    test::ViewerRoot viewer;
     struct Case
     {
         const char *name;
@@ -147,19 +141,17 @@ TEST_F(ProfileHeaderTest, ATapOnThePictureOpensTheViewerOnlyWhenItMay)
         in.isEnabled = c.enabled;
         header->setInputs(in);
         header->tapAvatar();
-        EXPECT_EQ(root.top()->name == QLatin1String("/mediaViewer"), c.opens) << c.name;
-        if (c.opens) {
-            const auto *params = std::any_cast<MediaViewerParams>(&root.top()->argument);
-            ASSERT_TRUE(params) << c.name;
+        const MediaViewerParams *params = viewer.shown();
+        EXPECT_EQ(params != nullptr, c.opens) << c.name;
+        if (params) {
             ASSERT_EQ(params->mediaFiles.size(), 1);
             EXPECT_EQ(params->mediaFiles[0].id, QStringLiteral("av1"));
             EXPECT_EQ(params->mediaFiles[0].name, QStringLiteral("Bob Stone.jpg"));
             EXPECT_EQ(params->subFolder, QStringLiteral("avatars"));
             EXPECT_EQ(params->imageBytes, QByteArray("img"));
-            root.pop();
+            viewer.root.pop();
         }
     }
-    setMediaViewerNavigator(nullptr);
 }
 
 TEST_F(ProfileHeaderTest, TheFirstFillIsNoEdit)
